@@ -75,13 +75,23 @@ struct Welch {
 
 // Inputs of `size` bytes for every run are made first (fill: class cls into
 // slot), so both classes cost the same to set up; load(slot) copies one into
-// place untimed, run() is timed. Returns the largest |t| over the crops
-// (all measurements, and those below the 90th and 99th percentiles).
+// place untimed, run() is timed. Returns the largest |t| over the crops, as
+// dudect takes them: all measurements, and those below the percentiles
+// 1 - 2^-k (the 50th, 75th, ... 99.9th). On a loaded machine more than a
+// tenth of the runs of a long operation are stretched (preemption, another
+// process in the caches); the stretching is independent of the random class
+// order, so it hides a leak only in the upper crops, never makes one.
 using Fill = std::function<void(int, std::mt19937&, uint8_t*)>;
 using Load = std::function<void(const uint8_t*)>;
 using Run = std::function<void()>;
 
-double Measure(int runs, uint32_t seed, size_t size, const Fill& fill, const Load& load, const Run& run) {
+struct Measured {
+  double t = 0;         // the largest |t|
+  double crop = 1;      // the crop it was seen at
+  double mean[2] = {};  // the two classes' mean ticks below that crop
+};
+
+Measured Measure(int runs, uint32_t seed, size_t size, const Fill& fill, const Load& load, const Run& run) {
   std::mt19937 rng(seed);
   std::vector<int> classes(static_cast<size_t>(runs));
   std::vector<uint8_t> inputs(static_cast<size_t>(runs) * size);
@@ -102,14 +112,15 @@ double Measure(int runs, uint32_t seed, size_t size, const Fill& fill, const Loa
   }
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
-  double largest = 0;
-  for (double crop : {1.0, 0.99, 0.9}) {
+  Measured largest;
+  for (int k = 0; k <= 10; ++k) {
+    const double crop = 1.0 - std::ldexp(k == 0 ? 0.0 : 1.0, -k);
     const double limit = sorted[static_cast<size_t>(crop * (runs - 1))];
     Welch w;
     for (int i = 0; i < runs; ++i) {
       if (times[static_cast<size_t>(i)] <= limit) w.Add(classes[static_cast<size_t>(i)], times[static_cast<size_t>(i)]);
     }
-    largest = std::max(largest, std::fabs(w.T()));
+    if (std::fabs(w.T()) > largest.t) largest = {std::fabs(w.T()), crop, {w.mean[0], w.mean[1]}};
   }
   return largest;
 }
@@ -132,12 +143,19 @@ void Expect(const char* name, bool leakExpected, int runs, size_t size, const Fi
             const Run& run) {
   int agree = 0, disagree = 0;
   for (int attempt = 0; attempt < 3 && agree < 2 && disagree < 2; ++attempt) {
-    const double t = Measure(runs << (attempt == 0 ? 0 : 1), 12345u + 7919u * static_cast<uint32_t>(attempt), size,
-                             fill, load, run);
-    const bool leak = t > kLeakT;
+    const Measured m = Measure(runs << (attempt == 0 ? 0 : 1), 12345u + 7919u * static_cast<uint32_t>(attempt), size,
+                               fill, load, run);
+    const bool leak = m.t > kLeakT;
     (leak == leakExpected ? agree : disagree) += 1;
-    std::printf("%-56s |t| = %7.2f  %s\n", attempt == 0 ? name : "  measured again", t,
+    std::printf("%-56s |t| = %7.2f  %s", attempt == 0 ? name : "  measured again", m.t,
                 leak == leakExpected ? "ok" : (leakExpected ? "not detected" : "leaks"));
+    // A wrong verdict says how far apart the classes were, for telling a
+    // leak from a disturbance of the machine.
+    if (leak != leakExpected) {
+      std::printf(" (below the %.1fth percentile: fixed %.0f, random %.0f ticks)", 100 * m.crop, m.mean[0],
+                  m.mean[1]);
+    }
+    std::printf("\n");
     if (attempt == 0 && leak == leakExpected) return;
   }
   if (disagree >= 2) {
