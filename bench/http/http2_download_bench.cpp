@@ -1,7 +1,10 @@
 // A 1 GiB download over HTTP/2 (TLS with ALPN h2) from nginx on 127.0.0.1,
 // started here with a fresh certificate: the library's engine against
 // libcurl with nghttp2 (CURL_HTTP_VERSION_2TLS) in the same run, both
-// taking the body into a sink.
+// taking the body into a sink; and ToFile: the HTTP component through the C
+// interface, a fresh object with its default settings, HTTPVersion "2.0" and
+// the server's certificate accepted, writing LocalFile, against a fresh
+// libcurl handle writing the same file with fwrite, in alternating rounds.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
+#include "velquor/http/http.h"
 
 namespace {
 
@@ -99,6 +103,52 @@ void Peer_H2Download1GiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+void H2DownloadToFile(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  std::ifstream pemFile(server.nginx.dir + "/cert.pem");
+  const std::string pem((std::istreambuf_iterator<char>(pemFile)), std::istreambuf_iterator<char>());
+  const std::string url = server.Url("/big.bin");
+  const std::string file = server.nginx.dir + "/download.bin";
+  const auto whole = [&] {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 && st.st_size == kFileSize;
+  };
+  const auto ours = [&] {
+    unlink(file.c_str());
+    void* http = Velquor_HTTP_Create(nullptr, nullptr, 0);
+    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_HTTPVERSION, 0, "2.0", 0);
+    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(), static_cast<int>(pem.size()));
+    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_LOCALFILE, 0, file.c_str(), 0);
+    void* args[2] = {const_cast<char*>(url.c_str()), nullptr};
+    int lens[2] = {0, 0};
+    const int rc = Velquor_HTTP_Do(http, VELQUOR_HTTP_METHOD_GET, 1, args, lens, nullptr);
+    if (rc != 0) state.SkipWithError(Velquor_HTTP_GetLastError(http));
+    Velquor_HTTP_Destroy(http);
+    if (rc == 0 && !whole()) state.SkipWithError("the file is not whole");
+    return rc == 0 && whole();
+  };
+  const auto peer = [&] {
+    unlink(file.c_str());
+    CURL* curl = curl_easy_init();
+    FILE* out = std::fopen(file.c_str(), "wb");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    const bool ok = out != nullptr && curl_easy_perform(curl) == CURLE_OK;
+    if (out != nullptr) std::fclose(out);
+    curl_easy_cleanup(curl);
+    if (!ok || !whole()) state.SkipWithError("curl failed");
+    return ok && whole();
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, ours, peer)) break;
+  }
+  unlink(file.c_str());
+}
+
 // Arguments: our receive buffer ("InBufferSize", 0 the default 65536, -1
 // "InBufferSize=0": no SO_RCVBUF, the kernel sizes the window as for
 // libcurl) and our local window ("HTTP2LocalWindowSize", 0 the default
@@ -120,6 +170,7 @@ BENCHMARK(Peer_H2Download1GiB)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+BENCHMARK(H2DownloadToFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Ours_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
 BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
 
@@ -128,5 +179,9 @@ BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->It
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(22, x, ratio, "curl --http2"); });
+    r.ForEachPaired([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(22, x + " (C interface, fresh object, defaults)", ratio,
+                                 "libcurl h2 writing the same file");
+    });
   });
 }
