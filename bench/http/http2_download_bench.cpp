@@ -22,12 +22,12 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "http_file_downloads.h"
 #include "discard_sinks.h"
 #include "sparse_file.h"
 #include "nginx_server.h"
 #include "foundation/io/data_stream.h"
 #include "http/engine/http_client_engine.h"
-#include "velquor/http/http.h"
 
 namespace {
 
@@ -108,45 +108,18 @@ void H2DownloadToFile(benchmark::State& state) {
   if (server.port == 0) return state.SkipWithError("nginx did not start");
   std::ifstream pemFile(server.nginx.dir + "/cert.pem");
   const std::string pem((std::istreambuf_iterator<char>(pemFile)), std::istreambuf_iterator<char>());
-  const std::string url = server.Url("/big.bin");
-  const std::string file = server.nginx.dir + "/download.bin";
-  const auto whole = [&] {
-    struct stat st {};
-    return stat(file.c_str(), &st) == 0 && st.st_size == kFileSize;
-  };
-  const auto ours = [&] {
-    unlink(file.c_str());
-    void* http = Velquor_HTTP_Create(nullptr, nullptr, 0);
-    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_HTTPVERSION, 0, "2.0", 0);
-    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(), static_cast<int>(pem.size()));
-    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_LOCALFILE, 0, file.c_str(), 0);
-    void* args[2] = {const_cast<char*>(url.c_str()), nullptr};
-    int lens[2] = {0, 0};
-    const int rc = Velquor_HTTP_Do(http, VELQUOR_HTTP_METHOD_GET, 1, args, lens, nullptr);
-    if (rc != 0) state.SkipWithError(Velquor_HTTP_GetLastError(http));
-    Velquor_HTTP_Destroy(http);
-    if (rc == 0 && !whole()) state.SkipWithError("the file is not whole");
-    return rc == 0 && whole();
-  };
-  const auto peer = [&] {
-    unlink(file.c_str());
-    CURL* curl = curl_easy_init();
-    FILE* out = std::fopen(file.c_str(), "wb");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    const bool ok = out != nullptr && curl_easy_perform(curl) == CURLE_OK;
-    if (out != nullptr) std::fclose(out);
-    curl_easy_cleanup(curl);
-    if (!ok || !whole()) state.SkipWithError("curl failed");
-    return ok && whole();
-  };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, ours, peer)) break;
-  }
-  unlink(file.c_str());
+  velquor::bench::DownloadToFileRounds(
+      state, 3, server.Url("/big.bin"), server.nginx.dir + "/download.bin", kFileSize,
+      [&pem](void* http) {
+        Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_HTTPVERSION, 0, "2.0", 0);
+        Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
+                         static_cast<int>(pem.size()));
+      },
+      [](CURL* curl) {
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      });
 }
 
 // Arguments: our receive buffer ("InBufferSize", 0 the default 65536, -1
