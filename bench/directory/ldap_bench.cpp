@@ -4,7 +4,10 @@
 // SearchResult) and by liblber (ber_scanf over the same messages, values
 // taken in place). And a search of 100000 entries from a slapd that the
 // benchmark starts on loopback, by the engine and by ldapsearch (ldap-utils)
-// against the same server. Prints the ratios ours/peer of throughput.
+// against the same server; Component_Search100k: the search through the LDAP
+// component's C interface (a fresh object with its default settings: bind,
+// search, unbind; SearchResult events counted) against ldapsearch in
+// alternating rounds. Prints the ratios ours/peer of throughput.
 #include <benchmark/benchmark.h>
 #include <lber.h>
 
@@ -16,6 +19,8 @@
 #include "../tests/directory/ldap_test_tlv.h"
 #include "../tests/directory/slapd_peer.h"
 #include "directory/ldap/ldap_client_engine.h"
+#include "velquor.h"
+#include "web/component_host.h"
 
 #include "bench_ratio.h"
 
@@ -162,6 +167,18 @@ void Ours_Search100k(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSearchEntries);
 }
 
+// One ldapsearch run: the entries it printed, -1 when it failed.
+long LdapsearchEntries(int port) {
+  const std::string command = "ldapsearch -LLL -x -H ldap://127.0.0.1:" + std::to_string(port) + "/ -D " +
+                              velquor::ldap_test::kAdmin + " -w " + velquor::ldap_test::kAdminPassword +
+                              " -b ou=people,dc=example,dc=com '(objectClass=inetOrgPerson)' | grep -c '^dn:'";
+  FILE* pipe = popen(command.c_str(), "r");
+  long count = -1;
+  if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) count = -1;
+  if (pipe != nullptr) pclose(pipe);
+  return count;
+}
+
 void Peer_Search100k(benchmark::State& state) {
   std::string why;
   velquor::ldap_test::SlapdPeer* peer = Server(&why);
@@ -169,23 +186,63 @@ void Peer_Search100k(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  const std::string command = "ldapsearch -LLL -x -H ldap://127.0.0.1:" + std::to_string(peer->port()) + "/ -D " +
-                              velquor::ldap_test::kAdmin + " -w " + velquor::ldap_test::kAdminPassword +
-                              " -b ou=people,dc=example,dc=com '(objectClass=inetOrgPerson)' | grep -c '^dn:'";
   for (auto _ : state) {
-    FILE* pipe = popen(command.c_str(), "r");
-    long count = 0;
-    if (pipe == nullptr || std::fscanf(pipe, "%ld", &count) != 1) state.SkipWithError("ldapsearch failed");
-    if (pipe != nullptr) pclose(pipe);
-    if (count != kSearchEntries) state.SkipWithError("ldapsearch lost entries");
+    const long count = LdapsearchEntries(peer->port());
+    if (count < 0) state.SkipWithError("ldapsearch failed");
+    if (count >= 0 && count != kSearchEntries) state.SkipWithError("ldapsearch lost entries");
   }
   state.SetItemsProcessed(state.iterations() * kSearchEntries);
+}
+
+int CountResults(void* context, int event, int, void**, int*) {
+  if (event == VELQUOR_LDAP_EVENT_SEARCHRESULT) ++*static_cast<long*>(context);
+  return 0;
+}
+
+// The search as a user of the LDAP component runs it: a fresh object with
+// its defaults binds, searches and unbinds; the entries its events gave.
+long ComponentEntries(int port) {
+  long entries = 0;
+  velquor::peer_test::ComponentHost ldap(VELQUOR_COMPONENT_FUNCTIONS(LDAP, VELQUOR_LDAP_METHOD_CONFIG), CountResults,
+                                         &entries);
+  ldap.SetText(VELQUOR_LDAP_PROP_SERVERNAME, "127.0.0.1");
+  ldap.SetInt(VELQUOR_LDAP_PROP_SERVERPORT, port);
+  ldap.SetText(VELQUOR_LDAP_PROP_DN, velquor::ldap_test::kAdmin);
+  ldap.SetText(VELQUOR_LDAP_PROP_PASSWORD, velquor::ldap_test::kAdminPassword);
+  int rc = ldap.Do(VELQUOR_LDAP_METHOD_BIND);
+  if (rc == 0) {
+    ldap.SetText(VELQUOR_LDAP_PROP_DN, "ou=people,dc=example,dc=com");
+    rc = ldap.Do(VELQUOR_LDAP_METHOD_SEARCH, {"(objectClass=inetOrgPerson)"});
+  }
+  if (rc == 0) ldap.Do(VELQUOR_LDAP_METHOD_UNBIND);
+  return rc == 0 ? entries : -1;
+}
+
+void Component_Search100k(benchmark::State& state) {
+  std::string why;
+  velquor::ldap_test::SlapdPeer* peer = Server(&why);
+  if (peer == nullptr) return state.SkipWithError(why.c_str());
+  const auto side = [&](long (*entries)(int), const char* what) {
+    return [&state, entries, what, port = peer->port()] {
+      if (entries(port) == kSearchEntries) return true;
+      state.SkipWithError(what);
+      return false;
+    };
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, side(ComponentEntries, "the component's search failed"),
+                                        side(LdapsearchEntries, "ldapsearch failed"))) {
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * kSearchEntries);
 }
 
 BENCHMARK(Ours_DecodeEntries);
 BENCHMARK(Peer_DecodeEntries);
 BENCHMARK(Ours_Search100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(Peer_Search100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(Component_Search100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
@@ -193,6 +250,9 @@ int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(14, x, ratio, x.rfind("Search100k", 0) == 0 ? "ldapsearch, same slapd" : "OpenLDAP liblber");
+    });
+    reporter.ForEachPaired([](const std::string&, double ratio) {
+      velquor::bench::PrintRatio(14, "Search100k (C interface, fresh object, defaults)", ratio, "ldapsearch, same slapd");
     });
   });
 }

@@ -1,7 +1,10 @@
 // A 1 GiB download over HTTP/2 (TLS with ALPN h2) from nginx on 127.0.0.1,
 // started here with a fresh certificate: the library's engine against
 // libcurl with nghttp2 (CURL_HTTP_VERSION_2TLS) in the same run, both
-// taking the body into a sink.
+// taking the body into a sink; and ToFile: the HTTP component through the C
+// interface, a fresh object with its default settings, HTTPVersion "2.0" and
+// the server's certificate accepted, writing LocalFile, against a fresh
+// libcurl handle writing the same file with fwrite, in alternating rounds.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -19,6 +22,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "http_file_downloads.h"
 #include "discard_sinks.h"
 #include "sparse_file.h"
 #include "nginx_server.h"
@@ -99,6 +103,25 @@ void Peer_H2Download1GiB(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+void H2DownloadToFile(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("nginx did not start");
+  std::ifstream pemFile(server.nginx.dir + "/cert.pem");
+  const std::string pem((std::istreambuf_iterator<char>(pemFile)), std::istreambuf_iterator<char>());
+  velquor::bench::DownloadToFileRounds(
+      state, 3, server.Url("/big.bin"), server.nginx.dir + "/download.bin", kFileSize,
+      [&pem](void* http) {
+        Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_HTTPVERSION, 0, "2.0", 0);
+        Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
+                         static_cast<int>(pem.size()));
+      },
+      [](CURL* curl) {
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+      });
+}
+
 // Arguments: our receive buffer ("InBufferSize", 0 the default 65536, -1
 // "InBufferSize=0": no SO_RCVBUF, the kernel sizes the window as for
 // libcurl) and our local window ("HTTP2LocalWindowSize", 0 the default
@@ -120,6 +143,7 @@ BENCHMARK(Peer_H2Download1GiB)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+BENCHMARK(H2DownloadToFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Ours_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
 BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(20)->UseRealTime();
 
@@ -128,5 +152,9 @@ BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->It
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(22, x, ratio, "curl --http2"); });
+    r.ForEachPaired([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(22, x + " (C interface, fresh object, defaults)", ratio,
+                                 "libcurl h2 writing the same file");
+    });
   });
 }

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "bench_ratio.h"
+#include "http_file_downloads.h"
 #include "nginx_server.h"
 #include "sparse_file.h"
 #include "velquor/http/http.h"
@@ -136,40 +137,9 @@ void PeerKeptGets(benchmark::State& state, bool https) {
 void DownloadToFile1GiB(benchmark::State& state) {
   Server& server = TheServer();
   if (server.plainPort == 0) return state.SkipWithError("nginx did not start");
-  const std::string url = server.Url(false, "/big.bin");
-  const std::string file = server.nginx.dir + "/download.bin";
-  auto size = [&] {
-    struct stat st {};
-    return stat(file.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-  };
-  auto ours = [&] {
-    unlink(file.c_str());
-    void* http = Velquor_HTTP_Create(nullptr, nullptr, 0);
-    Velquor_HTTP_Set(http, VELQUOR_HTTP_PROP_LOCALFILE, 0, file.c_str(), 0);
-    void* args[2] = {const_cast<char*>(url.c_str()), nullptr};
-    int lens[2] = {0, 0};
-    const int rc = Velquor_HTTP_Do(http, VELQUOR_HTTP_METHOD_GET, 1, args, lens, nullptr);
-    if (rc != 0) state.SkipWithError(Velquor_HTTP_GetLastError(http));
-    Velquor_HTTP_Destroy(http);
-    if (rc == 0 && size() != kFileSize) state.SkipWithError("the file is not whole");
-    return rc == 0 && size() == kFileSize;
-  };
-  auto peer = [&] {
-    unlink(file.c_str());
-    CURL* curl = curl_easy_init();
-    FILE* out = std::fopen(file.c_str(), "wb");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-    const bool ok = out != nullptr && curl_easy_perform(curl) == CURLE_OK;
-    if (out != nullptr) std::fclose(out);
-    curl_easy_cleanup(curl);
-    if (!ok || size() != kFileSize) state.SkipWithError("curl failed");
-    return ok && size() == kFileSize;
-  };
-  for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, kFileRounds, ours, peer)) break;
-  }
-  unlink(file.c_str());
+  velquor::bench::DownloadToFileRounds(
+      state, kFileRounds, server.Url(false, "/big.bin"), server.nginx.dir + "/download.bin", kFileSize, [](void*) {},
+      [](CURL*) {});
 }
 
 void Ours_KeptHttpsGets(benchmark::State& state) { OursKeptGets(state, true); }

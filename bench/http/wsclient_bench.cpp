@@ -7,6 +7,10 @@
 // - receive: a text "give <count> <size>" after which the server writes the
 //   batch.
 // Prints the ratio ours/peer of the median payload bytes per second.
+// Component: the same send and receive through the WSClient component's C
+// interface, a fresh object with its default settings per round (connect,
+// the batch, disconnect), against a fresh Beast connection per round, in
+// alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "http/websocket/websocket_client.h"
+#include "velquor.h"
 
 #include "bench_ratio.h"
 
@@ -235,12 +240,107 @@ void Floor_Receive(benchmark::State& state) {
   ws->next_layer().close();
 }
 
+// What the WSClient component's DataIn events brought.
+struct Counts {
+  int64_t messages = 0, texts = 0;
+};
+
+int CountSink(void* context, int event, int, void** argv, int*) {
+  if (event != VELQUOR_WSCLIENT_EVENT_DATAIN) return 0;
+  Counts& counts = *static_cast<Counts*>(context);
+  const bool text = reinterpret_cast<intptr_t>(argv[0]) == velquor::kWsText;
+  if (reinterpret_cast<intptr_t>(argv[2]) != 0) ++(text ? counts.texts : counts.messages);
+  return 0;
+}
+
+// One round through the C interface: a fresh WSClient with its defaults
+// connects, sends the batch and "done" (or asks for the batch) and waits
+// for the answer with DoEvents, then disconnects.
+bool ComponentRound(bool send, int size, int count) {
+  Counts counts;
+  void* client = Velquor_WSClient_Create(CountSink, &counts, 0);
+  const std::string url = "ws://127.0.0.1:" + std::to_string(TheServer().Port()) + "/";
+  void* args[2] = {const_cast<char*>(url.c_str()), nullptr};
+  int lens[2] = {0, 0};
+  const auto run = [&](int method, int argc) { return Velquor_WSClient_Do(client, method, argc, args, lens, nullptr); };
+  int rc = run(VELQUOR_WSCLIENT_METHOD_CONNECTTO, 1);
+  const std::string payload(static_cast<size_t>(size), '\x07');
+  const std::string request = "give " + std::to_string(count) + " " + std::to_string(size);
+  if (send) {
+    Velquor_WSClient_Set(client, VELQUOR_WSCLIENT_PROP_DATAFORMAT, 0, reinterpret_cast<void*>(intptr_t{2}), 0);
+    for (int i = 0; rc == 0 && i < count; ++i) {
+      args[0] = const_cast<char*>(payload.data());
+      lens[0] = size;
+      rc = run(VELQUOR_WSCLIENT_METHOD_SEND, 1);
+    }
+    args[0] = const_cast<char*>("done");
+  } else {
+    args[0] = const_cast<char*>(request.c_str());
+  }
+  lens[0] = 0;
+  if (rc == 0) rc = run(VELQUOR_WSCLIENT_METHOD_SENDTEXT, 1);
+  int64_t& counter = send ? counts.texts : counts.messages;
+  const int64_t target = send ? 1 : count;
+  for (int steps = 0; rc == 0 && counter < target && steps < 1000000; ++steps) rc = run(VELQUOR_WSCLIENT_METHOD_DOEVENTS, 0);
+  const bool done = rc == 0 && counter >= target;
+  run(VELQUOR_WSCLIENT_METHOD_DISCONNECT, 0);
+  Velquor_WSClient_Destroy(client);
+  return done;
+}
+
+// The same round by a fresh Beast client.
+bool BeastRound(bool send, int size, int count) {
+  try {
+    net::io_context io;
+    auto ws = PeerConnect(io);
+    beast::flat_buffer buffer;
+    if (send) {
+      const std::string payload(static_cast<size_t>(size), '\x07');
+      ws->binary(true);
+      for (int i = 0; i < count; ++i) ws->write(net::buffer(payload));
+      ws->text(true);
+      ws->write(net::buffer(std::string("done")));
+      ws->read(buffer);
+    } else {
+      ws->text(true);
+      ws->write(net::buffer("give " + std::to_string(count) + " " + std::to_string(size)));
+      for (int i = 0; i < count; ++i) {
+        buffer.clear();
+        ws->read(buffer);
+      }
+    }
+    ws->close(websocket::close_code::normal);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Arguments: 1 send, 0 receive; the message size.
+void Component(benchmark::State& state) {
+  const bool send = state.range(0) != 0;
+  const int size = static_cast<int>(state.range(1));
+  const int count = BatchCount(size);
+  const auto ours = [&] { return ComponentRound(send, size, count) || (state.SkipWithError("WSClient failed"), false); };
+  const auto peer = [&] { return BeastRound(send, size, count) || (state.SkipWithError("Beast failed"), false); };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 5, ours, peer)) break;
+  }
+  state.SetBytesProcessed(state.iterations() * 5 * count * static_cast<int64_t>(size));
+}
+
 // Five repetitions each, the median standing for the benchmark.
 BENCHMARK(Ours_Send)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Peer_Send)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Ours_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Peer_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
 BENCHMARK(Floor_Receive)->Arg(1024)->Arg(1 << 20)->Repetitions(5)->UseRealTime();
+BENCHMARK(Component)
+    ->ArgsProduct({{1, 0}, {1024, 1 << 20}})
+    ->ArgNames({"send", "size"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -255,6 +355,9 @@ int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(count, args.data(), [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(18, x, ratio, "Boost.Beast client");
+    });
+    r.ForEachPaired([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(18, x + " (C interface, fresh object, defaults)", ratio, "Boost.Beast client");
     });
     // How near the server's pace each client's receive comes.
     for (const char* x : {"Receive/1024/repeats:5/real_time", "Receive/1048576/repeats:5/real_time"}) {

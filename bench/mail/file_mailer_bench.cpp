@@ -4,6 +4,9 @@
 // per send, its start included). Beside the rate each side reports its peak
 // resident size above its size before the send (peak_MiB): the engine
 // composes into a temporary file and streams it, so its peak stays bounded.
+// Component_SendAttachment: the FileMailer component through the C
+// interface, a fresh object with its default settings per send, against the
+// Python peer in alternating rounds.
 #include <fcntl.h>
 
 #include <chrono>
@@ -15,6 +18,8 @@
 #include "bench_ratio.h"
 #include "mail/file_mailer_engine.h"
 #include "smtp_sink_server.h"
+#include "velquor.h"
+#include "web/component_host.h"
 
 namespace {
 
@@ -98,27 +103,68 @@ void Ours_SendAttachment(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+// One send by the Python peer: its peak resident size in MiB, or -1 when it
+// failed.
+double PythonSend(int port) {
+  const std::string command = "/usr/bin/python3 " + std::string(VELQUOR_SOURCE_DIR) + "/bench/mail/file_mailer_peer.py " +
+                              AttachmentFile() + " " + std::to_string(port);
+  FILE* peer = popen(command.c_str(), "r");
+  if (peer == nullptr) return -1;
+  long long kib = -1;
+  const bool read = std::fscanf(peer, "PEAK_KIB %lld", &kib) == 1;
+  if (pclose(peer) != 0 || !read) return -1;
+  return static_cast<double>(kib) / 1024.0;
+}
+
 void Peer_SendAttachment(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
   if (AttachmentFile().empty()) return state.SkipWithError("no attachment file");
-  const std::string command = "/usr/bin/python3 " + std::string(VELQUOR_SOURCE_DIR) + "/bench/mail/file_mailer_peer.py " +
-                              AttachmentFile() + " " + std::to_string(server.port);
   double peakMib = 0;
   for (auto _ : state) {
-    FILE* peer = popen(command.c_str(), "r");
-    if (peer == nullptr) return state.SkipWithError("python3 did not start");
-    long long kib = -1;
-    const bool read = std::fscanf(peer, "PEAK_KIB %lld", &kib) == 1;
-    if (pclose(peer) != 0 || !read) return state.SkipWithError("the Python send failed");
-    if (kib / 1024.0 > peakMib) peakMib = kib / 1024.0;
+    const double peak = PythonSend(server.port);
+    if (peak < 0) return state.SkipWithError("the Python send failed");
+    if (peak > peakMib) peakMib = peak;
   }
   state.counters["peak_MiB"] = peakMib;
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+// The FileMailer component as a user sends with it: a fresh object with its
+// default settings, the addresses, the text and the attachment, Send.
+bool ComponentSend(benchmark::State& state, int port) {
+  velquor::peer_test::ComponentHost mailer(
+      VELQUOR_COMPONENT_FUNCTIONS(FileMailer, VELQUOR_FILEMAILER_METHOD_CONFIG), nullptr, nullptr);
+  mailer.SetText(VELQUOR_FILEMAILER_PROP_MAILSERVER, "127.0.0.1");
+  mailer.SetInt(VELQUOR_FILEMAILER_PROP_MAILPORT, port);
+  mailer.SetText(VELQUOR_FILEMAILER_PROP_FROM, "ann@x.example");
+  mailer.SetText(VELQUOR_FILEMAILER_PROP_SENDTO, "bo@y.example");
+  mailer.SetText(VELQUOR_FILEMAILER_PROP_SUBJECT, "Benchmark");
+  mailer.SetText(VELQUOR_FILEMAILER_PROP_MESSAGETEXT, "The file is attached.");
+  int rc = mailer.Do(VELQUOR_FILEMAILER_METHOD_ADDATTACHMENT, {AttachmentFile()});
+  if (rc == 0) rc = mailer.Do(VELQUOR_FILEMAILER_METHOD_SEND);
+  if (rc != 0) state.SkipWithError(mailer.LastError().c_str());
+  return rc == 0;
+}
+
+void Component_SendAttachment(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("aiosmtpd (python3-aiosmtpd) did not start");
+  if (AttachmentFile().empty()) return state.SkipWithError("no attachment file");
+  const auto peer = [&] {
+    if (PythonSend(server.port) >= 0) return true;
+    state.SkipWithError("the Python send failed");
+    return false;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, [&] { return ComponentSend(state, server.port); }, peer)) break;
+  }
+  state.SetBytesProcessed(state.iterations() * 3 * kFileSize);
+}
+
 BENCHMARK(Ours_SendAttachment)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(Peer_SendAttachment)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(Component_SendAttachment)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -126,6 +172,9 @@ int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(6, x, ratio, "Python email + smtplib");
+    });
+    r.ForEachPaired([](const std::string& name, double ratio) {
+      velquor::bench::PrintRatio(6, name + " (C interface, fresh object, defaults)", ratio, "Python email + smtplib");
     });
   });
 }

@@ -2,7 +2,9 @@
 // pass) over a 10 MB document against libxml2's HTML parser as
 // `xmllint --html --noout` runs it on the same file, in one run. The peer's
 // time is the whole process (its start is a few milliseconds of the
-// hundreds its parse takes).
+// hundreds its parse takes). Component_Walk: the same walk through the
+// HTMLMailer component's C interface (a fresh object, MessageHTML set and
+// MessageText read), against xmllint in alternating rounds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +18,7 @@
 
 #include "bench_ratio.h"
 #include "mail/html_mailer_engine.h"
+#include "velquor.h"
 
 extern char** environ;
 
@@ -70,35 +73,70 @@ void Ours_Walk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 
-void Peer_Walk(benchmark::State& state) {
-  const std::string& path = DocumentFile();
-  if (path.empty()) {
-    state.SkipWithError("no document file");
-    return;
-  }
+// One run of xmllint over the document file; false when it did not run.
+bool RunXmllint(const std::string& path) {
   char program[] = "xmllint", html[] = "--html", noout[] = "--noout";
   char* argv[] = {program, html, noout, const_cast<char*>(path.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // Its complaints about the HTML go nowhere.
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int status = 0;
+  const bool ran = posix_spawnp(&pid, program, &actions, nullptr, argv, environ) == 0 &&
+                   waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) != 127;
+  posix_spawn_file_actions_destroy(&actions);
+  return ran;
+}
+
+void Peer_Walk(benchmark::State& state) {
+  const std::string& path = DocumentFile();
+  if (path.empty()) {
+    state.SkipWithError("no document file");
+    return;
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, program, &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
-        !WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+    if (!RunXmllint(path)) {
       state.SkipWithError("xmllint (libxml2-utils) did not run");
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  posix_spawn_file_actions_destroy(&actions);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Document().size()));
+}
+
+// The walk as a user gets it: a fresh HTMLMailer object, MessageHTML set,
+// the plain text read back (a Set of MessageHTML walks it).
+bool ComponentWalk(benchmark::State& state) {
+  const std::string& doc = Document();
+  void* mailer = Velquor_HTMLMailer_Create(nullptr, nullptr, 0);
+  int rc = Velquor_HTMLMailer_Set(mailer, VELQUOR_HTMLMAILER_PROP_MESSAGEHTML, 0, doc.data(), static_cast<int>(doc.size()));
+  const auto* text =
+      static_cast<const char*>(Velquor_HTMLMailer_Get(mailer, VELQUOR_HTMLMAILER_PROP_MESSAGETEXT, 0, nullptr, nullptr));
+  if (rc == 0 && (text == nullptr || text[0] == '\0')) rc = -1;
+  if (rc != 0) state.SkipWithError("the HTMLMailer walk failed");
+  Velquor_HTMLMailer_Destroy(mailer);
+  return rc == 0;
+}
+
+void Component_Walk(benchmark::State& state) {
+  const std::string& path = DocumentFile();
+  if (path.empty()) return state.SkipWithError("no document file");
+  const auto peer = [&] {
+    if (RunXmllint(path)) return true;
+    state.SkipWithError("xmllint (libxml2-utils) did not run");
+    return false;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 5, [&] { return ComponentWalk(state); }, peer)) break;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 5 * static_cast<int64_t>(Document().size()));
 }
 
 BENCHMARK(Ours_Walk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Peer_Walk)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(Component_Walk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -108,6 +146,10 @@ int main(int argc, char** argv) {
     const auto ours = r.Rate("Ours_Walk/min_time:2.000");
     const auto peer = r.Rate("Peer_Walk/min_time:2.000/manual_time");
     if (ours && peer && *peer > 0) velquor::bench::PrintRatio(6, "Walk", *ours / *peer, "xmllint --html --noout (libxml2)");
+    r.ForEachPaired([](const std::string& name, double ratio) {
+      velquor::bench::PrintRatio(6, name + " (C interface, fresh object, defaults)", ratio,
+                                 "xmllint --html --noout (libxml2)");
+    });
   });
   if (!DocumentFile().empty()) std::remove(DocumentFile().c_str());
   return rc;

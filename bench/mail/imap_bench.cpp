@@ -13,7 +13,11 @@
 //   from fresh memory, each repetition being a new connection.
 //   Sink: the engine writes the decoded part to a message stream that keeps
 //   nothing, and libcurl's write callback keeps nothing.
-// Both sides leave the socket buffer sizes to the system, as libcurl does
+// - Component_Retrieve: the Retrieve messages through the IMAP component's C
+//   interface, a fresh object with its default settings per round (connect,
+//   SELECT, RetrieveMessageText per message), against a fresh libcurl handle
+//   in alternating rounds.
+// Both engine sides leave the socket buffer sizes to the system, as libcurl does
 // (the engine's default fixes SO_RCVBUF and SO_SNDBUF at 64 KB, which stops
 // the kernel from growing the TCP window; "InBufferSize=0" and
 // "OutBufferSize=0" keep them unset). Ratios are of the medians;
@@ -27,6 +31,8 @@
 #include "dovecot_server.h"
 #include "foundation/io/data_stream.h"
 #include "mail/imap/imap_client_engine.h"
+#include "velquor.h"
+#include "web/component_host.h"
 
 namespace {
 
@@ -148,6 +154,16 @@ CURL* PeerConnected(int port, int64_t* bytes) {
   return curl;
 }
 
+// Every message over a connected handle; false when a transfer failed.
+bool CurlRetrieveAll(CURL* curl, int port) {
+  for (int i = 1; i <= kMessages; ++i) {
+    const std::string url = PeerUrl(port, i, "");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (curl_easy_perform(curl) != CURLE_OK) return false;
+  }
+  return true;
+}
+
 void Peer_Retrieve(benchmark::State& state) {
   Dovecot& server = TheServer();
   if (server.port == 0) return state.SkipWithError(server.why.c_str());
@@ -155,16 +171,55 @@ void Peer_Retrieve(benchmark::State& state) {
   CURL* curl = PeerConnected(server.port, &bytes);
   if (curl == nullptr) return state.SkipWithError("curl failed");
   bool failed = false;
-  for (auto _ : state) {
-    for (int i = 1; i <= kMessages && !failed; ++i) {
-      const std::string url = PeerUrl(server.port, i, "");
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      failed = curl_easy_perform(curl) != CURLE_OK;
-    }
-  }
+  for (auto _ : state) failed = failed || !CurlRetrieveAll(curl, server.port);
   curl_easy_cleanup(curl);
   if (failed) return state.SkipWithError("curl failed");
   state.SetBytesProcessed(bytes);
+}
+
+// The IMAP component as a user retrieves with it: a fresh object with its
+// default settings, connect, SELECT, each message's text read from Message.
+bool ComponentRetrieveAll(benchmark::State& state, int port, int64_t& bytes) {
+  velquor::peer_test::ComponentHost imap(VELQUOR_COMPONENT_FUNCTIONS(IMAP, VELQUOR_IMAP_METHOD_CONFIG), nullptr,
+                                         nullptr);
+  imap.SetText(VELQUOR_IMAP_PROP_MAILSERVER, "127.0.0.1");
+  imap.SetInt(VELQUOR_IMAP_PROP_MAILPORT, port);
+  imap.SetText(VELQUOR_IMAP_PROP_USER, "ann");
+  imap.SetText(VELQUOR_IMAP_PROP_PASSWORD, "pw");
+  int rc = imap.Do(VELQUOR_IMAP_METHOD_CONNECT);
+  if (rc == 0) rc = imap.Do(VELQUOR_IMAP_METHOD_SELECTMAILBOX);
+  for (int i = 1; rc == 0 && i <= kMessages; ++i) {
+    imap.SetText(VELQUOR_IMAP_PROP_MESSAGESET, std::to_string(i));
+    rc = imap.Do(VELQUOR_IMAP_METHOD_RETRIEVEMESSAGETEXT);
+    int length = 0;
+    if (rc == 0 && Velquor_IMAP_Get(imap.handle, VELQUOR_IMAP_PROP_MESSAGE, 0, &length, nullptr) != nullptr) {
+      bytes += length;
+    }
+  }
+  if (rc == 0) rc = imap.Do(VELQUOR_IMAP_METHOD_DISCONNECT);
+  if (rc != 0) state.SkipWithError(imap.LastError().c_str());
+  return rc == 0;
+}
+
+void Component_Retrieve(benchmark::State& state) {
+  Dovecot& server = TheServer();
+  if (server.port == 0) return state.SkipWithError(server.why.c_str());
+  int64_t ours = 0;
+  const auto peer = [&] {
+    int64_t bytes = 0;
+    CURL* curl = PeerConnected(server.port, &bytes);
+    const bool done = curl != nullptr && CurlRetrieveAll(curl, server.port);
+    if (curl != nullptr) curl_easy_cleanup(curl);
+    if (!done) state.SkipWithError("curl failed");
+    return done;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, [&] { return ComponentRetrieveAll(state, server.port, ours); },
+                                        peer)) {
+      break;
+    }
+  }
+  state.SetBytesProcessed(ours);
 }
 
 // What libcurl hands over, kept in memory: reserved once from the size that
@@ -221,11 +276,15 @@ BENCHMARK_CAPTURE(Peer_FetchDecoded, Sink, true)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
 BENCHMARK(Ours_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
 BENCHMARK(Peer_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(Component_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(1, x, ratio, "libcurl imap://"); });
+    r.ForEachPaired([](const std::string& name, double ratio) {
+      velquor::bench::PrintRatio(1, name + " (C interface, fresh object, defaults)", ratio, "libcurl imap://");
+    });
   });
 }

@@ -5,7 +5,10 @@
 // slixmpp clients in one python3 process (bench/messaging/xmpp_slixmpp_bench.py).
 // Both sides pass the same server, so the ratio compares the clients'
 // sending, parsing and dispatch with the server's share in common. Prints
-// the ratio ours/peer of messages per second.
+// the ratio ours/peer of messages per second. Component: two XMPP
+// components through the C interface, fresh objects with their default
+// settings, against the slixmpp run in alternating rounds, each side timed
+// from its first send.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +20,8 @@
 #include "bench_ratio.h"
 #include "messaging/xmpp/xmpp_client_engine.h"
 #include "net/client/tls_client_socket.h"
+#include "velquor.h"
+#include "web/component_host.h"
 
 namespace {
 
@@ -94,6 +99,21 @@ void Ours_Messages2000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+// One slixmpp run: the seconds from its first send until the last message
+// arrived, or -1 when it failed.
+double SlixmppSeconds(int port) {
+  const std::string command = std::string("/usr/bin/python3 ") + VELQUOR_SOURCE_DIR +
+                              "/bench/messaging/xmpp_slixmpp_bench.py " + std::to_string(port) + " " +
+                              std::to_string(kMessages) + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  double millis = -1000;
+  if (pipe == nullptr || std::fscanf(pipe, "elapsed_ms %lf", &millis) != 1) millis = -1000;
+  if (pipe != nullptr) pclose(pipe);
+  return millis / 1000;
+}
+
+bool HaveSlixmpp() { return std::system("/usr/bin/python3 -c 'import slixmpp' >/dev/null 2>&1") == 0; }
+
 void Peer_Messages2000(benchmark::State& state) {
   std::string why;
   velquor::xmpp_test::ProsodyPeer* peer = Server(&why);
@@ -101,24 +121,72 @@ void Peer_Messages2000(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  if (std::system("/usr/bin/python3 -c 'import slixmpp' >/dev/null 2>&1") != 0) {
-    state.SkipWithError("no python3-slixmpp");
-    return;
-  }
-  const std::string command = std::string("/usr/bin/python3 ") + VELQUOR_SOURCE_DIR + "/bench/messaging/xmpp_slixmpp_bench.py " +
-                              std::to_string(peer->port()) + " " + std::to_string(kMessages) + " 2>/dev/null";
+  if (!HaveSlixmpp()) return state.SkipWithError("no python3-slixmpp");
   for (auto _ : state) {
-    FILE* pipe = popen(command.c_str(), "r");
-    double millis = 0;
-    if (pipe == nullptr || std::fscanf(pipe, "elapsed_ms %lf", &millis) != 1) state.SkipWithError("slixmpp failed");
-    if (pipe != nullptr) pclose(pipe);
-    state.SetIterationTime(millis / 1000);
+    const double seconds = SlixmppSeconds(peer->port());
+    if (seconds < 0) state.SkipWithError("slixmpp failed");
+    state.SetIterationTime(seconds < 0 ? 0 : seconds);
   }
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
+int CountMessages(void* context, int event, int, void**, int*) {
+  if (event == VELQUOR_XMPP_EVENT_MESSAGEIN) ++*static_cast<long*>(context);
+  return 0;
+}
+
+using velquor::peer_test::ComponentHost;
+
+bool ComponentLogin(ComponentHost& c, int port, const char* user, const char* password) {
+  c.SetText(VELQUOR_XMPP_PROP_IMSERVER, "localhost");
+  c.SetInt(VELQUOR_XMPP_PROP_IMPORT, port);
+  c.SetText(VELQUOR_XMPP_PROP_USER, user);
+  c.SetText(VELQUOR_XMPP_PROP_PASSWORD, password);
+  return c.Do(VELQUOR_XMPP_METHOD_CONNECT) == 0;
+}
+
+// The messages as users of the XMPP component send and take them: two
+// fresh objects with their defaults log in; the seconds from the first send
+// until the second has every message, or -1 when something failed.
+double ComponentSeconds(int port) {
+  long received = 0;
+  ComponentHost alice(VELQUOR_COMPONENT_FUNCTIONS(XMPP, VELQUOR_XMPP_METHOD_CONFIG), nullptr, nullptr);
+  ComponentHost bob(VELQUOR_COMPONENT_FUNCTIONS(XMPP, VELQUOR_XMPP_METHOD_CONFIG), CountMessages, &received);
+  if (!ComponentLogin(alice, port, "alice", "secret1") || !ComponentLogin(bob, port, "bob", "s3cr3t")) return -1;
+  alice.SetInt(VELQUOR_XMPP_PROP_MESSAGETYPE, 1);
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMessages; ++i) {
+    alice.SetText(VELQUOR_XMPP_PROP_MESSAGETEXT, "message number " + std::to_string(i));
+    if (alice.Do(VELQUOR_XMPP_METHOD_SENDMESSAGE, {"bob@localhost/Velquor XMPP Agent"}) != 0) return -1;
+    // bob reads as the messages come, as a running client does.
+    if (i % 50 == 49) bob.Do(VELQUOR_XMPP_METHOD_DOEVENTS);
+  }
+  const auto limit = started + std::chrono::seconds(120);
+  while (received < kMessages && std::chrono::steady_clock::now() < limit) bob.Do(VELQUOR_XMPP_METHOD_DOEVENTS);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  alice.Do(VELQUOR_XMPP_METHOD_DISCONNECT);
+  bob.Do(VELQUOR_XMPP_METHOD_DISCONNECT);
+  return received == kMessages ? seconds : -1;
+}
+
+void Component(benchmark::State& state) {
+  std::string why;
+  velquor::xmpp_test::ProsodyPeer* peer = Server(&why);
+  if (peer == nullptr) return state.SkipWithError(why.c_str());
+  if (!HaveSlixmpp()) return state.SkipWithError("no python3-slixmpp");
+  const int port = peer->port();
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleavedSelfTimed(state, 3, [&] { return ComponentSeconds(port); },
+                                                 [&] { return SlixmppSeconds(port); },
+                                                 "the component's or slixmpp's messages failed")) {
+      break;
+    }
+  }
+}
+
 BENCHMARK(Ours_Messages2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(Peer_Messages2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(Component)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
@@ -126,6 +194,10 @@ int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(14, x, ratio, "python3-slixmpp, same prosody");
+    });
+    reporter.ForEachPaired([](const std::string&, double ratio) {
+      velquor::bench::PrintRatio(14, "Messages2000 (C interface, fresh objects, defaults)", ratio,
+                                 "python3-slixmpp, same prosody");
     });
   });
 }

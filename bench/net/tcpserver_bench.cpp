@@ -7,7 +7,10 @@
 // then close_notify; a client that takes more than 10 s fails. The rates
 // are handshakes and echo round trips per second of the run's real time;
 // the two servers are measured back to back in rounds and the median of
-// the rounds' ratios is printed as ours/peer.
+// the rounds' ratios is printed as ours/peer. A third server in each round
+// is the TCPServer component through the C interface: a fresh object with its
+// default settings apart from the certificate, the start mode, the address
+// and DefaultEOL, echoing from its DataIn event.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,7 +30,11 @@
 #include <thread>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
 #include "net/server/tcp_server_base.h"
+#include "velquor.h"
 
 #include "bench_ratio.h"
 #include "tls_bench_peers.h"
@@ -203,6 +210,52 @@ Result MeasureOurs(const Certificates& certificates) {
   return r;
 }
 
+// The component's echo: each line back with its LF.
+int EchoSink(void* context, int event, int, void** argv, int* lens) {
+  if (event != VELQUOR_TCPSERVER_EVENT_DATAIN) return 0;
+  std::string line(static_cast<const char*>(argv[1]), static_cast<size_t>(lens[1]));
+  line += '\n';
+  void* args[3] = {argv[0], line.data(), nullptr};
+  int argLens[3] = {0, static_cast<int>(line.size()), 0};
+  return Velquor_TCPServer_Do(*static_cast<void**>(context), VELQUOR_TCPSERVER_METHOD_SEND, 2, args, argLens, nullptr);
+}
+
+Result MeasureComponent(const Certificates& certificates) {
+  std::ifstream file(certificates.File("ecdsa.both.pem"));
+  const std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The handle is the sink's context, so the variable is named first.
+  void* server = nullptr;
+  server = Velquor_TCPServer_Create(EchoSink, &server, 0);
+  const auto setInt = [&](int property, intptr_t value) {
+    return Velquor_TCPServer_Set(server, property, 0, reinterpret_cast<void*>(value), 0);
+  };
+  const auto setBytes = [&](int property, const std::string& value) {
+    return Velquor_TCPServer_Set(server, property, 0, value.data(), static_cast<int>(value.size()));
+  };
+  setInt(VELQUOR_TCPSERVER_PROP_SSLCERTSTORETYPE, 7);
+  setBytes(VELQUOR_TCPSERVER_PROP_SSLCERTSTORE, pem);
+  setBytes(VELQUOR_TCPSERVER_PROP_SSLCERTSUBJECT, "*");
+  setInt(VELQUOR_TCPSERVER_PROP_SSLSTARTMODE, 0);
+  setBytes(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1");
+  setBytes(VELQUOR_TCPSERVER_PROP_DEFAULTEOL, "\n");
+  Result r;
+  if (Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_STARTLISTENING, 0, nullptr, nullptr, nullptr) != 0) {
+    std::printf("the component did not listen: %s\n", Velquor_TCPServer_GetLastError(server));
+  } else {
+    const int port = static_cast<int>(
+        reinterpret_cast<intptr_t>(Velquor_TCPServer_Get(server, VELQUOR_TCPSERVER_PROP_LOCALPORT, 0, nullptr, nullptr)));
+    std::atomic<bool> done{false};
+    std::thread clients([&] {
+      r = RunClients(port);
+      done = true;
+    });
+    while (!done) Velquor_TCPServer_Do(server, VELQUOR_TCPSERVER_METHOD_DOEVENTS, 0, nullptr, nullptr, nullptr);
+    clients.join();
+  }
+  Velquor_TCPServer_Destroy(server);
+  return r;
+}
+
 Result MeasurePeer(const Certificates& certificates) {
   OpensslServer server(certificates, "ecdsa", "-tls1_3 -rev -groups X25519");
   if (!server.Up()) return {};
@@ -218,24 +271,32 @@ int main() {
     std::printf("skipped: openssl cannot make the certificates or is missing\n");
     return 0;
   }
-  std::vector<double> handshakeRatios, echoRatios;
+  // Per round the engine, the peer and the component; ratios to the peer.
+  std::vector<double> handshakeRatios[2], echoRatios[2];
   for (int round = 0; round < kRounds; ++round) {
     const Result ours = MeasureOurs(certificates);
     const Result peer = MeasurePeer(certificates);
-    std::printf("round %d: ours %d handshakes, %d round trips, %d failed in %.2f s; "
-                "s_server %d handshakes, %d round trips, %d failed in %.2f s\n",
-                round + 1, ours.handshakes, ours.roundTrips, ours.failed, ours.seconds, peer.handshakes,
-                peer.roundTrips, peer.failed, peer.seconds);
-    if (ours.seconds <= 0 || peer.seconds <= 0 || peer.handshakes == 0) continue;
-    handshakeRatios.push_back((ours.handshakes / ours.seconds) / (peer.handshakes / peer.seconds));
-    echoRatios.push_back((ours.roundTrips / ours.seconds) / (peer.roundTrips / peer.seconds));
+    const Result component = MeasureComponent(certificates);
+    for (const auto& [name, x] : {std::pair<const char*, const Result&>{"ours", ours}, {"s_server", peer},
+                                  {"component", component}}) {
+      std::printf("round %d: %s %d handshakes, %d round trips, %d failed in %.2f s\n", round + 1, name, x.handshakes,
+                  x.roundTrips, x.failed, x.seconds);
+    }
+    if (peer.seconds <= 0 || peer.handshakes == 0) continue;
+    const Result* sides[2] = {&ours, &component};
+    for (int i = 0; i < 2; ++i) {
+      if (sides[i]->seconds <= 0) continue;
+      handshakeRatios[i].push_back((sides[i]->handshakes / sides[i]->seconds) / (peer.handshakes / peer.seconds));
+      echoRatios[i].push_back((sides[i]->roundTrips / sides[i]->seconds) / (peer.roundTrips / peer.seconds));
+    }
   }
-  if (handshakeRatios.empty()) return 0;
-  std::sort(handshakeRatios.begin(), handshakeRatios.end());
-  std::sort(echoRatios.begin(), echoRatios.end());
-  velquor::bench::PrintRatio(28, "tls13_echo_handshakes", handshakeRatios[handshakeRatios.size() / 2],
-                             "openssl s_server -rev, 1000 clients");
-  velquor::bench::PrintRatio(28, "tls13_echo_round_trips", echoRatios[echoRatios.size() / 2],
-                             "openssl s_server -rev, 1000 clients");
+  for (int i = 0; i < 2; ++i) {
+    if (handshakeRatios[i].empty()) continue;
+    const std::string suffix = i == 0 ? "" : " (C interface, fresh object, defaults)";
+    velquor::bench::PrintRatio(28, "tls13_echo_handshakes" + suffix, velquor::bench::Median(handshakeRatios[i]),
+                               "openssl s_server -rev, 1000 clients");
+    velquor::bench::PrintRatio(28, "tls13_echo_round_trips" + suffix, velquor::bench::Median(echoRatios[i]),
+                               "openssl s_server -rev, 1000 clients");
+  }
   return 0;
 }

@@ -5,7 +5,9 @@
 //     non-blocking recvfrom() loop;
 //   Stream_8KiB: a sender thread sends 8 KiB datagrams for a second, the
 //     library receiving, against iperf3 -u (its server's count of datagrams
-//     received over its own one-second test).
+//     received over its own one-second test); Component_Stream_8KiB: the
+//     same receive through the UDP component's C interface, a fresh object
+//     with its default settings, DataIn events counted.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,11 +19,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "bench_ratio.h"
 #include "net/datagram/udp_port.h"
+#include "velquor.h"
 
 namespace {
 
@@ -124,6 +128,59 @@ void Peer_Drain_64B(benchmark::State& s) { PeerDrain(s, 64, 50000); }
 void Ours_Drain_8KiB(benchmark::State& s) { OursDrain(s, 8192, 4000); }
 void Peer_Drain_8KiB(benchmark::State& s) { PeerDrain(s, 8192, 4000); }
 
+// A sender thread sends 8 KiB datagrams to the port at full speed for one
+// second while `step` receives; the seconds it ran.
+double SendForASecond(int port, const std::function<void()>& step) {
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string d(8192, 's');
+    while (!stop.load(std::memory_order_relaxed)) {
+      sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    }
+    close(fd);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) step();
+  stop = true;
+  sender.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int CountSink(void* context, int event, int, void**, int*) {
+  if (event == VELQUOR_UDP_EVENT_DATAIN) ++*static_cast<int64_t*>(context);
+  return 0;
+}
+
+// The stream as a user of the UDP component receives it: a fresh object
+// with its default settings, bound to 127.0.0.1, DoEvents for a second.
+void Component_Stream_8KiB(benchmark::State& state) {
+  int64_t total = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    int64_t datagrams = 0;
+    void* udp = Velquor_UDP_Create(CountSink, &datagrams, 0);
+    Velquor_UDP_Set(udp, VELQUOR_UDP_PROP_LOCALHOST, 0, "127.0.0.1", 0);
+    void* args[1] = {nullptr};
+    int lens[1] = {0};
+    if (Velquor_UDP_Do(udp, VELQUOR_UDP_METHOD_ACTIVATE, 0, args, lens, nullptr) != 0) {
+      state.SkipWithError(Velquor_UDP_GetLastError(udp));
+      Velquor_UDP_Destroy(udp);
+      return;
+    }
+    const int port = static_cast<int>(
+        reinterpret_cast<intptr_t>(Velquor_UDP_Get(udp, VELQUOR_UDP_PROP_LOCALPORT, 0, nullptr, nullptr)));
+    seconds += SendForASecond(port, [&] { Velquor_UDP_Do(udp, VELQUOR_UDP_METHOD_DOEVENTS, 0, args, lens, nullptr); });
+    Velquor_UDP_Destroy(udp);
+    total += datagrams;
+  }
+  state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(total) / seconds);
+}
+
 // A sender thread at full speed for one second; the library receives.
 void Ours_Stream_8KiB(benchmark::State& state) {
   CountingPort p;
@@ -140,25 +197,7 @@ void Ours_Stream_8KiB(benchmark::State& state) {
   double seconds = 0;
   for (auto _ : state) {
     p.datagrams = 0;
-    std::atomic<bool> stop{false};
-    const int port = p.GetLocalPort();
-    std::thread sender([&] {
-      int fd = socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(static_cast<uint16_t>(port));
-      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      std::string d(8192, 's');
-      while (!stop.load(std::memory_order_relaxed)) {
-        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-      }
-      close(fd);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) p.Wait(1, nullptr);
-    stop = true;
-    sender.join();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += SendForASecond(p.GetLocalPort(), [&] { p.Wait(1, nullptr); });
     total += p.datagrams;
   }
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(total) / seconds);
@@ -207,11 +246,17 @@ BENCHMARK(Ours_Drain_8KiB)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(Peer_Drain_8KiB)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Ours_Stream_8KiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_Stream_8KiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Component_Stream_8KiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(14, x, ratio, x.rfind("Stream", 0) == 0 ? "iperf3 -u" : "recvfrom loop");
     });
+    const auto ours = r.Rate("Component_Stream_8KiB/iterations:1/repeats:3/real_time");
+    const auto peer = r.Rate("Peer_Stream_8KiB/iterations:1/repeats:3/real_time");
+    if (ours && peer && *peer > 0) {
+      velquor::bench::PrintRatio(14, "Stream_8KiB (C interface, fresh object, defaults)", *ours / *peer, "iperf3 -u");
+    }
   });
 }

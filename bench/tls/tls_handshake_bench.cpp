@@ -4,7 +4,10 @@
 // chain and host name, for TLS 1.3 with X25519 and an ECDSA-P256 or an
 // RSA-2048 server certificate, and TLS 1.2 ECDHE-RSA (P-256, AES-128-GCM);
 // then the engine with its default settings (TLS 1.2 and 1.3, the default
-// key shares) against itself with an X25519 share alone and libssl.
+// key shares) against itself with an X25519 share alone and libssl, and the
+// TCPClient component through the C interface (a fresh object per handshake
+// with its default settings, implicit TLS, the CA file as SSLCACertFilePaths,
+// connect to "localhost" and disconnect) against libssl.
 // The machine is shared, so the two clients run back to back in rounds of
 // the same count against the same server, and the median of the rounds'
 // ratios is printed as ours/peer.
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "tls/engine/tls_engine.h"
+#include "velquor.h"
 
 #include "bench_ratio.h"
 #include "tls_bench_peers.h"
@@ -150,6 +154,24 @@ SSL_CTX* PeerContext(const Case& c, const std::string& caFile) {
   return context;
 }
 
+// A handshake as a user of the TCPClient component makes one: a fresh
+// object, implicit TLS checked against the CA file, connect, disconnect.
+bool ComponentHandshake(const std::string& caFile, int port) {
+  void* tcp = Velquor_TCPClient_Create(nullptr, nullptr, 0);
+  Velquor_TCPClient_Set(tcp, VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 0, reinterpret_cast<void*>(intptr_t{1}), 0);
+  std::string setting = "SSLCACertFilePaths=" + caFile;
+  void* config[2] = {setting.data(), nullptr};
+  int configLens[2] = {0, 0};
+  Velquor_TCPClient_Do(tcp, VELQUOR_TCPCLIENT_METHOD_CONFIG, 1, config, configLens, nullptr);
+  char host[] = "localhost";
+  void* args[3] = {host, reinterpret_cast<void*>(static_cast<intptr_t>(port)), nullptr};
+  int lens[3] = {0, 0, 0};
+  const int rc = Velquor_TCPClient_Do(tcp, VELQUOR_TCPCLIENT_METHOD_CONNECTTO, 2, args, lens, nullptr);
+  if (rc == 0) Velquor_TCPClient_Do(tcp, VELQUOR_TCPCLIENT_METHOD_DISCONNECT, 0, args, lens, nullptr);
+  Velquor_TCPClient_Destroy(tcp);
+  return rc == 0;
+}
+
 // Handshakes per second of count handshakes, 0 when one fails.
 template <class Run>
 double Rate(int count, Run run) {
@@ -215,28 +237,31 @@ int main() {
   Case x25519Only = defaults;
   x25519Only.ourKeyShares = "ecdhe_x25519";
   OpensslServer server(certificates, defaults.key, defaults.serverOptions);
-  if (!server.Up() || !OurHandshake(defaults, caFile, server.port) || !OurHandshake(x25519Only, caFile, server.port)) {
+  if (!server.Up() || !OurHandshake(defaults, caFile, server.port) || !OurHandshake(x25519Only, caFile, server.port) ||
+      !ComponentHandshake(caFile, server.port)) {
     std::printf("%s: skipped, openssl s_server did not start or a warm-up handshake failed\n", defaults.name);
     return 0;
   }
   SSL_CTX* context = PeerContext(defaults, caFile);
-  std::vector<double> shareRatios, peerRatios;
+  std::vector<double> shareRatios, peerRatios, componentRatios;
   for (int round = 0; round < kRounds; ++round) {
     const double ours = Rate(kHandshakesPerRound, [&] { return OurHandshake(defaults, caFile, server.port); });
     const double single = Rate(kHandshakesPerRound, [&] { return OurHandshake(x25519Only, caFile, server.port); });
     const double peer = Rate(kHandshakesPerRound, [&] { return PeerHandshake(context, server.port); });
-    std::printf("%s round %d: default shares %.0f/s, X25519 share only %.0f/s, libssl %.0f/s\n", defaults.name,
-                round + 1, ours, single, peer);
+    const double component = Rate(kHandshakesPerRound, [&] { return ComponentHandshake(caFile, server.port); });
+    std::printf("%s round %d: default shares %.0f/s, X25519 share only %.0f/s, libssl %.0f/s, component %.0f/s\n",
+                defaults.name, round + 1, ours, single, peer, component);
     if (single > 0) shareRatios.push_back(ours / single);
     if (peer > 0) peerRatios.push_back(ours / peer);
+    if (peer > 0) componentRatios.push_back(component / peer);
   }
   SSL_CTX_free(context);
   if (shareRatios.empty() || peerRatios.empty()) return 0;
-  std::sort(shareRatios.begin(), shareRatios.end());
-  std::sort(peerRatios.begin(), peerRatios.end());
-  velquor::bench::PrintRatio(24, defaults.name, peerRatios[peerRatios.size() / 2],
+  velquor::bench::PrintRatio(24, defaults.name, velquor::bench::Median(peerRatios),
                              "libssl client, same openssl s_server");
-  velquor::bench::PrintRatio(24, "DefaultShares/X25519Only", shareRatios[shareRatios.size() / 2],
+  velquor::bench::PrintRatio(24, "DefaultShares/X25519Only", velquor::bench::Median(shareRatios),
                              "our client with the X25519 share alone, same openssl s_server");
+  velquor::bench::PrintRatio(24, "TCPClient handshake (C interface, fresh object, defaults)",
+                             velquor::bench::Median(componentRatios), "libssl client, same openssl s_server");
   return 0;
 }

@@ -2,7 +2,9 @@
 // scratch folder), passive binary mode to /dev/null, and upload of a 1 GiB
 // file into the server's incoming/ folder: the library's engine against
 // libcurl's ftp:// in the same run, in interleaved rounds (medians), with the
-// data socket's default buffer sizes and with the system's.
+// data socket's default buffer sizes and with the system's; and both through
+// the FTP component's C interface, a fresh object with its default settings
+// per transfer, against a fresh libcurl handle per transfer.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -23,6 +25,8 @@
 #include "discard_sinks.h"
 #include "sparse_file.h"
 #include "transfer/ftp/ftp_client_engine.h"
+#include "velquor.h"
+#include "web/component_host.h"
 #include "../tests/loopback_ports.h"
 
 namespace {
@@ -104,6 +108,78 @@ void SetUpOurs(velquor::ftp::FtpClientEngine& ftp, const Server& server, int64_t
   }
 }
 
+// A download to /dev/null, or an upload of upload.bin, with libcurl's
+// handle `curl` set up for it; false when it failed.
+bool CurlTransfer(benchmark::State& state, CURL* curl, const Server& server, bool upload) {
+  FILE* source = nullptr;
+  if (upload) {
+    source = fopen((server.dir + "/upload.bin").c_str(), "rb");
+    if (source == nullptr) {
+      state.SkipWithError("upload.bin did not open");
+      return false;
+    }
+    curl_easy_setopt(curl, CURLOPT_READDATA, source);
+  }
+  const CURLcode rc = curl_easy_perform(curl);
+  if (source != nullptr) fclose(source);
+  if (rc == CURLE_OK) return true;
+  state.SkipWithError("curl failed");
+  return false;
+}
+
+// A libcurl handle for the download of big.bin or the upload to
+// incoming/peer.bin.
+CURL* CurlHandle(const Server& server, bool upload) {
+  CURL* curl = curl_easy_init();
+  const std::string url =
+      "ftp://127.0.0.1:" + std::to_string(server.port) + (upload ? "/incoming/peer.bin" : "/big.bin");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
+  if (upload) {
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
+  } else {
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscard);
+  }
+  return curl;
+}
+
+// The FTP component as a user transfers with it: a fresh object with its
+// default settings, logon, the download or upload, logoff.
+bool ComponentTransfer(benchmark::State& state, const Server& server, bool upload) {
+  velquor::peer_test::ComponentHost ftp(VELQUOR_COMPONENT_FUNCTIONS(FTP, VELQUOR_FTP_METHOD_CONFIG), nullptr, nullptr);
+  ftp.SetText(VELQUOR_FTP_PROP_REMOTEHOST, "127.0.0.1");
+  ftp.SetInt(VELQUOR_FTP_PROP_REMOTEPORT, server.port);
+  ftp.SetText(VELQUOR_FTP_PROP_USER, "anonymous");
+  ftp.SetText(VELQUOR_FTP_PROP_REMOTEFILE, upload ? "incoming/ours.bin" : "big.bin");
+  ftp.SetText(VELQUOR_FTP_PROP_LOCALFILE, upload ? server.dir + "/upload.bin" : "/dev/null");
+  if (!upload) ftp.SetInt(VELQUOR_FTP_PROP_OVERWRITE, 1);  // /dev/null is there already
+  int rc = ftp.Do(VELQUOR_FTP_METHOD_LOGON);
+  if (rc == 0) rc = ftp.Do(upload ? VELQUOR_FTP_METHOD_UPLOAD : VELQUOR_FTP_METHOD_DOWNLOAD);
+  if (rc == 0) rc = ftp.Do(VELQUOR_FTP_METHOD_LOGOFF);
+  if (rc != 0) state.SkipWithError(ftp.LastError().c_str());
+  return rc == 0;
+}
+
+// Range 0: download, 1: upload; a fresh object and a fresh handle per round.
+void ComponentTransfers(benchmark::State& state) {
+  Server& server = TheServer();
+  if (server.port == 0) return state.SkipWithError("vsftpd did not start");
+  const bool upload = state.range(0) != 0;
+  const auto peer = [&] {
+    CURL* curl = CurlHandle(server, upload);
+    const bool done = CurlTransfer(state, curl, server, upload);
+    curl_easy_cleanup(curl);
+    return done;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, kRounds, [&] { return ComponentTransfer(state, server, upload); },
+                                        peer)) {
+      break;
+    }
+  }
+}
+
 void Download(benchmark::State& state) {
   Server& server = TheServer();
   if (server.port == 0) return state.SkipWithError("vsftpd did not start");
@@ -113,21 +189,13 @@ void Download(benchmark::State& state) {
   ftp.LocalFile.SetFileName("/dev/null");
   // /dev/null is there already.
   ftp.Overwrite = true;
-  CURL* curl = curl_easy_init();
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/big.bin";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, velquor::bench::CurlDiscard);
-  curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
+  CURL* curl = CurlHandle(server, false);
   auto ours = [&] {
     if (ftp.PerformAction(velquor::ftp::kActionDownload) == 0) return true;
     state.SkipWithError(ftp.lastErrorText.CStr());
     return false;
   };
-  auto peer = [&] {
-    if (curl_easy_perform(curl) == CURLE_OK) return true;
-    state.SkipWithError("curl failed");
-    return false;
-  };
+  auto peer = [&] { return CurlTransfer(state, curl, server, false); };
   for (auto _ : state) {
     if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
   }
@@ -142,30 +210,13 @@ void Upload(benchmark::State& state) {
   SetUpOurs(ftp, server, state.range(0));
   ftp.RemoteFile.Assign("incoming/ours.bin");
   ftp.LocalFile.SetFileName((server.dir + "/upload.bin").c_str());
-  CURL* curl = curl_easy_init();
-  const std::string url = "ftp://127.0.0.1:" + std::to_string(server.port) + "/incoming/peer.bin";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERPWD, "anonymous:");
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFileSize));
+  CURL* curl = CurlHandle(server, true);
   auto ours = [&] {
     if (ftp.PerformAction(velquor::ftp::kActionUpload) == 0) return true;
     state.SkipWithError(ftp.lastErrorText.CStr());
     return false;
   };
-  auto peer = [&] {
-    FILE* source = fopen((server.dir + "/upload.bin").c_str(), "rb");
-    if (source == nullptr) {
-      state.SkipWithError("upload.bin did not open");
-      return false;
-    }
-    curl_easy_setopt(curl, CURLOPT_READDATA, source);
-    const CURLcode rc = curl_easy_perform(curl);
-    fclose(source);
-    if (rc == CURLE_OK) return true;
-    state.SkipWithError("curl failed");
-    return false;
-  };
+  auto peer = [&] { return CurlTransfer(state, curl, server, true); };
   for (auto _ : state) {
     if (!velquor::bench::RunInterleaved(state, kRounds, ours, peer)) break;
   }
@@ -175,6 +226,13 @@ void Upload(benchmark::State& state) {
 
 BENCHMARK(Download)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Upload)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(ComponentTransfers)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("upload")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

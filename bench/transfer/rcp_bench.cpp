@@ -4,7 +4,10 @@
 // library's engine against rsh-client's rcp program in the same run. Each
 // copy includes rshd's start and the remote rcp, for both sides. Needs root
 // (reserved ports) and port 514 free on 127.0.0.1, which rsh-client's rcp
-// always dials.
+// always dials. Component: both copies through the RCP component's C
+// interface, a fresh object with its default settings apart from the
+// protocol (rsh), host, port, user and files, against rcp in alternating
+// rounds.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,6 +20,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "velquor.h"
+#include "web/component_host.h"
 
 #include "bench_ratio.h"
 #include "transfer/rcp/rcp_client_engine.h"
@@ -97,21 +103,65 @@ void Run(benchmark::State& state, int action, const std::string& local, const st
   state.SetBytesProcessed(state.iterations() * kFileSize);
 }
 
+// One copy by rsh-client's rcp; false when it failed.
+bool PeerCopy(const std::string& from, const std::string& to) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/usr/bin/rcp", "rcp", from.c_str(), to.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void RunPeer(benchmark::State& state, const std::string& from, const std::string& to) {
   Server& server = TheServer();
   if (!server.up) return state.SkipWithError("rshd on 127.0.0.1:514 did not start (root, port 514 free?)");
   if (access("/usr/bin/rcp", X_OK) != 0) return state.SkipWithError("rsh-client's rcp is not installed");
   for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      execl("/usr/bin/rcp", "rcp", from.c_str(), to.c_str(), nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("rcp failed");
+    if (!PeerCopy(from, to)) return state.SkipWithError("rcp failed");
   }
   state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+// A copy as a user of the RCP component makes it: a fresh object, rsh to
+// 127.0.0.1:514 as root, GetFile or PutFile.
+bool ComponentCopy(benchmark::State& state, bool upload, const std::string& local, const std::string& remote) {
+  velquor::peer_test::ComponentHost rcp(VELQUOR_COMPONENT_FUNCTIONS(RCP, VELQUOR_RCP_METHOD_CONFIG), nullptr, nullptr);
+  rcp.SetInt(VELQUOR_RCP_PROP_PROTOCOL, 1);
+  rcp.SetText(VELQUOR_RCP_PROP_REMOTEHOST, "127.0.0.1");
+  rcp.SetInt(VELQUOR_RCP_PROP_REMOTEPORT, kShellPort);
+  rcp.SetText(VELQUOR_RCP_PROP_USER, "root");
+  rcp.SetText(VELQUOR_RCP_PROP_LOCALFILE, local);
+  rcp.SetText(VELQUOR_RCP_PROP_REMOTEFILE, remote);
+  const int rc = rcp.Do(upload ? VELQUOR_RCP_METHOD_PUTFILE : VELQUOR_RCP_METHOD_GETFILE);
+  if (rc != 0) state.SkipWithError(rcp.LastError().c_str());
+  return rc == 0;
+}
+
+// Range 0: download, 1: upload.
+void Component(benchmark::State& state) {
+  Server& server = TheServer();
+  if (!server.up) return state.SkipWithError("rshd on 127.0.0.1:514 did not start (root, port 514 free?)");
+  if (access("/usr/bin/rcp", X_OK) != 0) return state.SkipWithError("rsh-client's rcp is not installed");
+  const bool upload = state.range(0) != 0;
+  const std::string& dir = server.dir;
+  const std::string remote = "root@127.0.0.1:" + dir;
+  const auto ours = [&] {
+    return upload ? ComponentCopy(state, true, dir + "/source.bin", dir + "/ours-up.bin")
+                  : ComponentCopy(state, false, dir + "/ours-down.bin", dir + "/source.bin");
+  };
+  const auto peer = [&] {
+    const bool done = upload ? PeerCopy(dir + "/source.bin", remote + "/peer-up.bin")
+                             : PeerCopy(remote + "/source.bin", dir + "/peer-down.bin");
+    if (!done) state.SkipWithError("rcp failed");
+    return done;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, ours, peer)) break;
+  }
+  state.SetBytesProcessed(state.iterations() * 3 * kFileSize);
 }
 
 void Ours_Download(benchmark::State& state) {
@@ -131,11 +181,15 @@ BENCHMARK(Ours_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 BENCHMARK(Peer_Download)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Ours_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Peer_Upload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(Component)->Arg(0)->Arg(1)->ArgName("upload")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(10, x, ratio, "rsh-client rcp"); });
+    r.ForEachPaired([](const std::string& x, double ratio) {
+      velquor::bench::PrintRatio(10, x + " (C interface, fresh object, defaults)", ratio, "rsh-client rcp");
+    });
   });
 }

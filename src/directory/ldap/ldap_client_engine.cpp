@@ -148,22 +148,11 @@ int LdapClientEngine::AppendHex(const void* bytes, int length, ByteString& text)
   return rc == kOk ? text.ToUpperAscii() : rc;
 }
 
-// Lines of 16 bytes separated by CR LF: the offset, the cells, the characters.
+// Lines of 16 bytes separated by CR LF: the offset, the cells, two blanks,
+// the characters.
 int LdapClientEngine::AppendHexDump(const void* bytes, int length, ByteString& text) {
   text.Clear();
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  for (int line = 0; line < length; line += 16) {
-    int rc = text.AppendFormat("%s%08X  ", line > 0 ? "\r\n" : "", line);
-    for (int i = line; rc == kOk && i < line + 16; ++i) {
-      rc = i < length ? text.AppendFormat("%02X ", p[i]) : text.AppendText("   ");
-    }
-    if (rc == kOk) rc = text.AppendText("  ");
-    for (int i = line; rc == kOk && i < line + 16; ++i) {
-      rc = text.AppendChar(i >= length ? ' ' : (p[i] >= 0x20 && p[i] <= 0x7E) ? static_cast<char>(p[i]) : '.');
-    }
-    if (rc != kOk) return rc;
-  }
-  return kOk;
+  return length > 0 ? text.AppendHexDump(bytes, length, nullptr, 2) : kOk;
 }
 
 // ---- Events -------------------------------------------------------------------

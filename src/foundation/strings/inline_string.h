@@ -108,7 +108,9 @@ class InlineString {
   int AppendXmlEscaped(const char* text);
   int AppendBackslashQuoted(const char* text);
   int AppendQuoted(const char* text);
-  int AppendHexDump(const void* data, int len, const char* linePrefix);
+  // Lines of 16 bytes: the prefix, the offset in 8 hex digits, two blanks,
+  // the cells, `gap` blanks, the characters (others as '.'), CR LF between.
+  int AppendHexDump(const void* data, int len, const char* linePrefix, int gap = 3);
 
   // Replacing the whole contents.
   int Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
