@@ -126,18 +126,17 @@ void FreeLargeBlock(void* block, std::size_t size) {
   }
   ObserveFree(block, size);
   void* drop = block;
-  std::size_t dropSize = size;
   {
     std::lock_guard<std::mutex> hold(g_kept_lock);
     std::size_t total = size;
-    int free = -1;
+    int empty = -1;
     for (int i = 0; i < kKeptSlots; ++i) {
       total += g_kept[i].size;
-      if (g_kept[i].block == nullptr) free = i;
+      if (g_kept[i].block == nullptr) empty = i;
     }
-    if (free >= 0 && total <= kKeptTotal) {
+    if (empty >= 0 && total <= kKeptTotal) {
       Poison(block, size);
-      g_kept[free] = KeptBlock{block, size};
+      g_kept[empty] = KeptBlock{block, size};
       drop = nullptr;
     } else {
       // No room: the smaller of the new block and the smallest kept one
@@ -149,15 +148,13 @@ void FreeLargeBlock(void* block, std::size_t size) {
       KeptBlock& k = g_kept[smallest];
       if (k.block != nullptr && k.size < size && total - k.size <= kKeptTotal) {
         drop = k.block;
-        dropSize = k.size;
+        Unpoison(k.block, k.size);
         Poison(block, size);
         k = KeptBlock{block, size};
-        Unpoison(drop, dropSize);
       }
     }
   }
   if (drop != nullptr) std::free(drop);
-  (void)dropSize;
 }
 
 void ReleaseKeptBlocks() {
