@@ -329,6 +329,37 @@ TEST(XmlParserEvents, InterruptClearsTheParser) {
   EXPECT_EQ(parser.InputLength(), 0u);
 }
 
+// Without a handler the parser copies no texts out for events; the records
+// of comments and CDATA sections must still be the ones a parse with a
+// handler builds, with comments kept or not, for sections of other names,
+// empty ones, names with spaces, and UTF-8 input whose characters the
+// decoder turns into references.
+TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
+  const char* const docs[] = {
+      "<r>a<![CDATA[<raw & text>]]>b<!-- note -->c</r>",
+      "<r><![CDATA[]]><![ CDATA [x]]><![INCLUDE[y]]><x><![CDATA[z]]></x></r>",
+      "<r>t<!---->u<![CDATA[\xC3\xA9]]><!-- \xC3\xA9 -->v</r>",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xC3\xA9<![CDATA[\xE2\x82\xAC]]><!--\xE2\x82\xAC--></r>",
+  };
+  for (const char* doc : docs) {
+    for (int preserveAll = 0; preserveAll <= 1; ++preserveAll) {
+      XmlParser plain;
+      plain.buildDom = 1;
+      plain.preserveAll = preserveAll;
+      ASSERT_EQ(ParseWhole(plain, doc), 0) << doc;
+      XmlParser traced;
+      EventRecorder rec;
+      traced.handler = &rec;
+      traced.buildDom = 1;
+      traced.preserveAll = preserveAll;
+      ASSERT_EQ(ParseWhole(traced, doc), 0) << doc;
+      EXPECT_EQ(std::string(plain.Document().Data(), plain.Document().Size()),
+                std::string(traced.Document().Data(), traced.Document().Size()))
+          << doc << " preserveAll " << preserveAll;
+    }
+  }
+}
+
 TEST(XmlParserEvents, CompactionKeepsPendingMarkup) {
   // With the original text not kept, consumed input is dropped between
   // chunks; events stay the same for any chunking.

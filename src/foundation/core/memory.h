@@ -14,6 +14,21 @@ void* AllocateBlock(std::size_t size);
 // Releases a block taken from AllocateBlock; `size` is the size it was given.
 void FreeBlock(void* block, std::size_t size);
 
+// Blocks of kLargeBlockMinimum bytes or more (a whole document set as a
+// property, a parse's records): a released one is kept (at most two, 256 MiB
+// together) for the next large request it fits, so that a host that parses
+// one large document after another on fresh objects writes into the same
+// pages again instead of having the kernel fault in and zero new ones each
+// time. AllocateLargeBlock returns a block of at least size bytes and its
+// real size in *granted (null when memory is exhausted or the test seam fails
+// it); FreeLargeBlock takes a block back with the size it was granted.
+// Smaller sizes are plain AllocateBlock / FreeBlock.
+constexpr std::size_t kLargeBlockMinimum = std::size_t{16} << 20;
+void* AllocateLargeBlock(std::size_t size, std::size_t* granted);
+void FreeLargeBlock(void* block, std::size_t size);
+// Frees the large blocks kept for reuse.
+void ReleaseKeptBlocks();
+
 // A hint that [block, block + size) is a large buffer filled front to back:
 // where the system has large pages on request, the whole pages inside it are
 // asked to be backed by them (fewer page faults as it fills). Changes nothing

@@ -33,6 +33,48 @@ TEST(InlineStringStorage, GrowsByHalfAndReturnsInline) {
   EXPECT_EQ(s.Data()[99], 0);
 }
 
+// A large string's block, released, is the block the next large string of
+// about its size gets (its capacity that of the kept block); a small string,
+// one the block cannot hold, or an allocation the test seam fails gets none.
+TEST(InlineStringStorage, LargeBlocksAreKeptForTheNextLargeString) {
+  ReleaseKeptBlocks();
+  const int large = static_cast<int>(kLargeBlockMinimum);
+  const char* first = nullptr;
+  int firstCapacity = 0;
+  {
+    ByteString s;
+    ASSERT_EQ(s.Resize(large), 0);
+    first = s.Data();
+    firstCapacity = s.Capacity();
+    std::memset(s.MutableData(), 'q', static_cast<std::size_t>(large));
+  }
+  {
+    ByteString tooSmall;
+    ASSERT_EQ(tooSmall.Resize(large / 4), 0);  // below the large size: a plain block
+    EXPECT_NE(tooSmall.Data(), first);
+  }
+  {
+    memory_test_seam::FailAfter(0);
+    ByteString failed;
+    EXPECT_EQ(failed.Resize(large), kOutOfMemory);
+    memory_test_seam::Reset();
+  }
+  {
+    ByteString again;
+    ASSERT_EQ(again.Assign(std::string(static_cast<std::size_t>(large) - 8, 'r').c_str()), 0);
+    EXPECT_EQ(again.Data(), first);
+    EXPECT_EQ(again.Capacity(), firstCapacity);
+    EXPECT_EQ(again.Data()[large - 9], 'r');
+    EXPECT_EQ(again.Data()[large - 8], 0);
+  }
+  {
+    ByteString far;
+    ASSERT_EQ(far.Resize(firstCapacity * 2 + 2), 0);
+    EXPECT_NE(far.Data(), first);
+  }
+  ReleaseKeptBlocks();
+}
+
 TEST(InlineStringStorage, NegativeResizeEmpties) {
   ByteString s("abc");
   ASSERT_EQ(s.Resize(-5), 0);
