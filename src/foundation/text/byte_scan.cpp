@@ -29,6 +29,19 @@ const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Le
   return p;
 }
 
+const char* FindAnyOfWithControls(const char* p, const char* end, char a, char b, char c, Level level) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (level == kAvx2) return detail::FindAnyOfWithControlsAvx2(p, end, a, b, c);
+#endif
+  while (end - p >= 16) {
+    const uint32_t bits = MaskWithControls16(p, a, b, c, level);
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+  while (p < end && static_cast<unsigned char>(*p) >= 0x20 && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
+
 const char* SkipNumberChars(const char* p, const char* end, Level level) {
 #if defined(__x86_64__) && defined(__SSE2__)
   if (level == kAvx2) return detail::SkipNumberCharsAvx2(p, end);

@@ -1,9 +1,10 @@
 // The scans of the text parsers and writers: for the next of up to three
 // given bytes, which the parsers' text and string runs use (the JSON
 // parser's '"' and '\\', the XML parser's markup and reference bytes), past a
-// run of number characters, and for the bytes that writers escape. The
-// variant is chosen per parse through the CPU-feature dispatch: AVX2 (32
-// bytes a step), SSE2 (16 bytes; every x86-64 processor has it, so it is used
+// run of number characters or of JSON whitespace, and for the bytes that
+// writers escape. The variant is chosen per parse through the CPU-feature
+// dispatch: AVX2 (64-byte blocks for the searches, 32 bytes a step for the
+// number run), SSE2 (16 bytes; every x86-64 processor has it, so it is used
 // whenever the dispatch is not narrowed to the portable code), and the
 // portable one (the byte search 8 bytes a step in a 64-bit word, the rest a
 // byte a step). Every variant reads only inside [p, end).
@@ -77,8 +78,36 @@ inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level 
   return bits;
 }
 
-// The first byte in [p, end) that is a, b or c, or end.
+// The first byte in [p, end) that is a, b or c, or end. The AVX2 variant
+// takes 64-byte blocks (two loads, one 64-bit mask) while the input lasts.
 const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level);
+
+// The first byte in [p, end) that is a, b, c or a control byte (below 0x20),
+// or end: a string body's scan that validates as it goes.
+const char* FindAnyOfWithControls(const char* p, const char* end, char a, char b, char c, Level level);
+
+// The whitespace of the JSON parser: space, tab, line feed, form feed and
+// carriage return.
+inline bool IsJsonSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Bit i set when byte i of the 16 bytes at p is no JSON whitespace (p + 16
+// must lie inside the input).
+inline uint32_t NonSpaceMask16(const char* p, Level level) {
+#if defined(__SSE2__)
+  if (level != kPortable) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Tab to carriage return less the vertical tab: v - '\t' is at most 4.
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+    const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\v')),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
+    const __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(space)) & 0xFFFFu;
+  }
+#endif
+  uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(!IsJsonSpace(static_cast<unsigned char>(p[i]))) << i;
+  return bits;
+}
 
 // The characters of a JSON number as its parser takes them: digits, '+',
 // '-', '.', 'E' and 'e'.
@@ -113,6 +142,7 @@ const char* SkipNumberChars(const char* p, const char* end, Level level);
 
 namespace detail {
 const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
+const char* FindAnyOfWithControlsAvx2(const char* p, const char* end, char a, char b, char c);
 const char* SkipNumberCharsAvx2(const char* p, const char* end);
 }  // namespace detail
 
