@@ -26,7 +26,7 @@ Level ChooseLevel();
 
 // Bit i set when byte i of the 16 bytes at p is a, b or c (p + 16 must lie
 // inside the input). Inline, so that constant bytes fold into the loop.
-inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
+inline __attribute__((always_inline)) uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -63,7 +63,7 @@ inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
 // Bit i set when byte i of the 16 bytes at p is a, b, c or a control byte
 // (below 0x20), the bytes that text writers escape (p + 16 must lie inside
 // the input).
-inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level level) {
+inline __attribute__((always_inline)) uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -92,7 +92,7 @@ inline bool IsJsonSpace(unsigned char c) { return c == ' ' || c == '\t' || c == 
 
 // Bit i set when byte i of the 16 bytes at p is no JSON whitespace (p + 16
 // must lie inside the input).
-inline uint32_t NonSpaceMask16(const char* p, Level level) {
+inline __attribute__((always_inline)) uint32_t NonSpaceMask16(const char* p, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -117,7 +117,7 @@ inline bool IsNumberChar(unsigned char c) {
 
 // Bit i set when byte i of the 16 bytes at p is no number character (p + 16
 // must lie inside the input).
-inline uint32_t NonNumberMask16(const char* p, Level level) {
+inline __attribute__((always_inline)) uint32_t NonNumberMask16(const char* p, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

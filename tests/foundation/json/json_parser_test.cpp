@@ -473,6 +473,66 @@ TEST(JsonParserValidate, ValuesAsRfc8259WritesThem) {
   EXPECT_EQ(ParseInPieces("[True]", {}, true, 0, 0, false, true).error, "Invalid JSON literal.");
 }
 
+// The tree-building path checks numbers and string bodies with masks of 16
+// and 32 bytes, escapes and control bytes in the scan that finds a string's
+// end: in every scan variant it takes exactly what the byte-by-byte grammar
+// takes. Numbers: every text of up to five of the bytes below, alone and
+// with digits before or after it so that it spans a 16-byte step; strings:
+// each escape form and control byte at offsets around the 16- and 64-byte
+// steps.
+TEST(JsonParserValidate, FastChecksTakeWhatTheGrammarTakesInEveryScanVariant) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  std::vector<std::string> numbers;
+  const char alphabet[] = "01-+.eE";
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& t : level) {
+      for (int c = 0; c < 7; ++c) next.push_back(t + alphabet[c]);
+    }
+    for (const std::string& t : next) {
+      numbers.push_back(t);
+      numbers.push_back("1234567890123" + t);
+      numbers.push_back(t + "0123456789012");
+    }
+    level = std::move(next);
+  }
+  std::vector<std::string> strings;
+  for (const char* escape : {"\\n", "\\\"", "\\/", "\\\\", "\\b", "\\f", "\\r", "\\t", "\\u00e9", "\\uD83D",
+                             "\\x", "\\u12", "\\u12g4", "\\U0041", "\x01", "\x1f", "\t", " ", "\x7f", "\xc3\xa9"}) {
+    for (int at : {0, 1, 14, 15, 16, 17, 31, 32, 47, 62, 63, 64, 65, 100}) {
+      strings.push_back(std::string(static_cast<size_t>(at), 's') + escape + std::string(static_cast<size_t>(at % 7), 't'));
+      strings.push_back(std::string(static_cast<size_t>(at), 's') + escape);
+    }
+  }
+  for (const Variant& v : variants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    auto parses = [](const std::string& doc) {
+      JsonParser p;
+      p.BuildDOM = 1;
+      p.ValidateValues = 1;
+      int rc = p.ParseChunk(doc.data(), static_cast<int>(doc.size()));
+      return (rc == 0 ? p.FinishParse() : rc) == 0;
+    };
+    const std::string room(40, ' ');
+    for (const std::string& t : numbers) {
+      const bool valid = IsJsonNumber(t.data(), static_cast<int>(t.size()));
+      EXPECT_EQ(parses("[" + t + "]" + room), valid) << v.name << " " << t;
+      EXPECT_EQ(parses("{\"k\":" + t + "}" + room), valid) << v.name << " " << t;
+    }
+    for (const std::string& t : strings) {
+      const Outcome slow = ParseInPieces("[\"" + t + "\"]", {1, 2}, true, 0, 0, false, true);
+      EXPECT_EQ(parses("[\"" + t + "\"]" + room), slow.code == 0) << v.name << " " << t;
+      EXPECT_EQ(parses("{\"" + t + "\":1}" + room), slow.code == 0) << v.name << " name " << t;
+    }
+  }
+}
+
 // Every allocation of a parse, serialisation and edit failing in turn ends in
 // 200 or a clean result, never a crash or a leak.
 TEST(JsonParserMemory, EveryFailedAllocationIsReported) {
