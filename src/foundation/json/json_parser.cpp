@@ -219,36 +219,43 @@ inline __attribute__((always_inline)) bool IsJsonStringBody(const char* p, int n
 
 // A number as RFC 8259 writes it, given bytes that are all number
 // characters: for one of up to 32 bytes with the input going on as far from
-// its start, from masks of its signs, points, exponent marks and zeros alone
-// (every other byte is a digit), with no branch on the text; else by
-// IsJsonNumber.
+// its start, from the places of its signs, points and exponent marks alone
+// (the bytes between them are digits); else by IsJsonNumber.
 inline __attribute__((always_inline)) bool IsJsonNumberText(const char* p, int n, const char* end,
                                                              byte_scan::Level level) {
   const int span = n <= 16 ? 16 : 32;
   if (n > 32 || end - p < span) return IsJsonNumber(p, n);
-  const uint64_t inside = (uint64_t{1} << n) - 1;
-  auto maskOf = [&](char a, char b) __attribute__((always_inline)) {
-    uint64_t m = byte_scan::Mask16(p, a, b, b, level);
-    if (span == 32) m |= static_cast<uint64_t>(byte_scan::Mask16(p + 16, a, b, b, level)) << 16;
-    return m & inside;
+  auto marksOf = [&](const char* at) __attribute__((always_inline)) {
+    return byte_scan::Mask16(at, '.', 'e', 'E', level) | byte_scan::Mask16(at, '-', '+', '+', level);
   };
-  const uint64_t minus = maskOf('-', '-'), plus = maskOf('+', '+'), points = maskOf('.', '.');
-  const uint64_t exponents = maskOf('e', 'E'), zeros = maskOf('0', '0');
-  const uint64_t digits = inside & ~(minus | plus | points | exponents);
-  const uint64_t afterExponent = exponents << 1;
-  const uint64_t exponentSigns = (minus | plus) & afterExponent;
-  const uint64_t first = uint64_t{1} << (minus & 1);  // the integer's first digit
-  // Each term holds the bytes out of place: a minus not first nor after the
-  // exponent mark, a plus not after it; a second point or mark, a point
-  // after the mark; a point without a digit on each side, a mark without one
-  // before and one (after its sign) after; no first digit, or a digit after
-  // a leading zero.
-  const uint64_t wrong = (((minus & ~uint64_t{1}) | plus) & ~afterExponent) | (points & (points - 1)) |
-                         (exponents & (exponents - 1)) | (points & ~(exponents - 1)) | (points & ~(digits << 1)) |
-                         ((points << 1) & ~digits) | (exponents & ~(digits << 1)) |
-                         (afterExponent & ~(digits | exponentSigns)) | ((exponentSigns << 1) & ~digits) |
-                         (first & ~digits) | (((zeros & first) << 1) & digits);
-  return wrong == 0;
+  uint32_t marks = marksOf(p);
+  if (span == 32) marks |= marksOf(p + 16) << 16;
+  if (n < 32) marks &= (1u << n) - 1;
+  int i = 0;
+  if (p[0] == '-') {
+    marks &= ~1u;
+    i = 1;
+  }
+  // The integer: digits up to the next mark, no leading zero.
+  int next = marks != 0 ? __builtin_ctz(marks) : n;
+  if (next == i || (p[i] == '0' && next - i > 1)) return false;
+  if (next == n) return true;
+  if (p[next] == '.') {
+    marks &= marks - 1;
+    const int after = marks != 0 ? __builtin_ctz(marks) : n;
+    if (after == next + 1) return false;
+    next = after;
+    if (next == n) return true;
+  }
+  if (p[next] != 'e' && p[next] != 'E') return false;
+  marks &= marks - 1;
+  int j = next + 1;
+  if (marks != 0 && __builtin_ctz(marks) == j) {
+    if (p[j] != '+' && p[j] != '-') return false;
+    marks &= marks - 1;
+    ++j;
+  }
+  return marks == 0 && j < n;
 }
 
 const char kBadNumber[] = "Invalid JSON number.";
@@ -749,16 +756,17 @@ value: {
     cur->type = kJsonString;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
-    // Most numbers end within 32 bytes: up to two inline masks find the end
-    // of those.
+    // Most numbers end within 32 bytes: two inline masks find the end of
+    // those.
     ++p;
-    uint32_t bits = 0;
-    int at = p;
-    for (int step = 0; step < 2 && bits == 0 && n - at >= 16; ++step, at += 16) {
-      bits = byte_scan::NonNumberMask16(buf + at, level);
+    if (n - p >= 32) {
+      const uint64_t bits = byte_scan::NonNumberMask16(buf + p, level) |
+                            byte_scan::NonNumberMask16(buf + p + 16, level) << 16;
+      p = bits != 0 ? p + __builtin_ctzll(bits)
+                    : static_cast<int>(byte_scan::SkipNumberChars(buf + p + 32, buf + n, level) - buf);
+    } else {
+      p = static_cast<int>(byte_scan::SkipNumberChars(buf + p, buf + n, level) - buf);
     }
-    p = bits != 0 ? at - 16 + __builtin_ctz(bits)
-                  : static_cast<int>(byte_scan::SkipNumberChars(buf + at, buf + n, level) - buf);
     if (p >= n || (kClass.c[static_cast<unsigned char>(buf[p])] & 5) == 0) {
       p = start;
       goto out;
