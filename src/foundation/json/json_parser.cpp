@@ -756,6 +756,57 @@ value: {
     cur->type = kJsonString;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
+    // From the third item of an array of numbers written without spaces
+    // ("1,2.5,-3]", this item right after its comma): masks of 64 bytes give the end of each number and the
+    // comma or bracket after it, so that finding the next number does not
+    // wait on reading this one. A number the run does not take (one that
+    // runs past the block, is followed by another byte or is refused by
+    // Validate) goes on by the path below.
+    if (n - p >= 64 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->prev != nullptr &&
+        cur->prev->type == kJsonNumber && depth_ > 0 && nest_[depth_ - 1] == kKindArray) {
+      int q = p;  // the current number's first byte, a number character
+      while (n - q >= 64) {
+        const int base = q;
+        const byte_scan::NumberListMasks m = byte_scan::NumberList64(buf + base, level);
+        for (;;) {
+          const uint64_t rest = m.other >> (q - base);
+          if (rest == 0) break;  // the number reaches the block's end
+          const int end = q + __builtin_ctzll(rest);
+          const uint64_t endBit = uint64_t{1} << (end - base);
+          if (((m.commas | m.closes) & endBit) == 0 ||
+              (validate && !IsJsonNumberText(buf + q, end - q, buf + n, level))) {
+            goto numberByPath;
+          }
+          if (!doc_.arena.CopyShortText(buf + q, end - q, n - q, cur->value)) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          cur->type = kJsonNumber;
+          cur->end = end;
+          const int next = end + 1;
+          if ((m.closes & endBit) != 0 || next - base >= 64 || ((m.other >> (next - base)) & 1) != 0) {
+            // The bracket, or a comma the path after values takes.
+            p = end;
+            lastSig_ = '0';
+            cur = cur->parent;
+            goto after;
+          }
+          JsonNode* item = doc_.NewNode(cur->parent, next);
+          if (item == nullptr) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          item->valueStart = next;
+          item->type = kJsonNull;
+          cur = item;
+          lastSig_ = ',';
+          q = next;
+        }
+        if (q == base) break;  // a number of 64 bytes or more
+      }
+    numberByPath:
+      p = start = q;
+    }
     // Most numbers end within 32 bytes: two inline masks find the end of
     // those.
     ++p;

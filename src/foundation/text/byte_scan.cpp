@@ -55,4 +55,18 @@ const char* SkipNumberChars(const char* p, const char* end, Level level) {
   return p;
 }
 
+NumberListMasks NumberList64(const char* p, Level level) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (level == kAvx2) return detail::NumberList64Avx2(p);
+#endif
+  NumberListMasks m{0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const char* at = p + 16 * k;
+    m.other |= static_cast<uint64_t>(NonNumberMask16(at, level)) << (16 * k);
+    m.commas |= static_cast<uint64_t>(Mask16(at, ',', ',', ',', level)) << (16 * k);
+    m.closes |= static_cast<uint64_t>(Mask16(at, ']', ']', ']', level)) << (16 * k);
+  }
+  return m;
+}
+
 }  // namespace velquor::byte_scan

@@ -140,10 +140,20 @@ inline __attribute__((always_inline)) uint32_t NonNumberMask16(const char* p, Le
 // The first byte in [p, end) that is no number character, or end.
 const char* SkipNumberChars(const char* p, const char* end, Level level);
 
+// The bytes of a list of numbers in the 64 bytes at p (p + 64 must lie
+// inside the input): bit i of each mask stands for byte i.
+struct NumberListMasks {
+  uint64_t other;   // no number character
+  uint64_t commas;  // ','
+  uint64_t closes;  // ']'
+};
+NumberListMasks NumberList64(const char* p, Level level);
+
 namespace detail {
 const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
 const char* FindAnyOfWithControlsAvx2(const char* p, const char* end, char a, char b, char c);
 const char* SkipNumberCharsAvx2(const char* p, const char* end);
+NumberListMasks NumberList64Avx2(const char* p);
 }  // namespace detail
 
 }  // namespace velquor::byte_scan

@@ -1,5 +1,6 @@
 // The AVX2 variants of the byte scans: the searches for given bytes take
-// 64-byte blocks, the number run 32 bytes a step.
+// 64-byte blocks, the number run 32 bytes a step, the masks of a number
+// list 64 bytes at once.
 #include "foundation/text/byte_scan.h"
 
 #if defined(__x86_64__)
@@ -54,21 +55,39 @@ const char* FindAnyOfWithControlsAvx2(const char* p, const char* end, char a, ch
   return Find<true>(p, end, a, b, c);
 }
 
+// 0xFF in each byte of v that is a number character.
+__attribute__((target("avx2"), always_inline)) inline __m256i NumberBytes(__m256i v) {
+  const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+  const __m256i s = _mm256_sub_epi8(v, _mm256_set1_epi8('+'));
+  const __m256i sign = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')),
+                                           _mm256_cmpeq_epi8(_mm256_min_epu8(s, _mm256_set1_epi8(3)), s));
+  const __m256i exponent = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
+  return _mm256_or_si256(_mm256_or_si256(digit, sign), exponent);
+}
+
 __attribute__((target("avx2"))) const char* SkipNumberCharsAvx2(const char* p, const char* end) {
   while (end - p >= 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
-    const __m256i s = _mm256_sub_epi8(v, _mm256_set1_epi8('+'));
-    const __m256i sign = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(',')),
-                                             _mm256_cmpeq_epi8(_mm256_min_epu8(s, _mm256_set1_epi8(3)), s));
-    const __m256i exponent = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
-    const __m256i number = _mm256_or_si256(_mm256_or_si256(digit, sign), exponent);
-    const uint32_t bits = ~static_cast<uint32_t>(_mm256_movemask_epi8(number));
+    const uint32_t bits = ~static_cast<uint32_t>(_mm256_movemask_epi8(NumberBytes(v)));
     if (bits != 0) return p + __builtin_ctz(bits);
     p += 32;
   }
   return SkipNumberChars(p, end, kSse2);
+}
+
+__attribute__((target("avx2"))) NumberListMasks NumberList64Avx2(const char* p) {
+  NumberListMasks m{0, 0, 0};
+  for (int half = 0; half < 2; ++half) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+    const int shift = 32 * half;
+    m.other |= static_cast<uint64_t>(~static_cast<uint32_t>(_mm256_movemask_epi8(NumberBytes(v)))) << shift;
+    m.commas |= static_cast<uint64_t>(static_cast<uint32_t>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(','))))) << shift;
+    m.closes |= static_cast<uint64_t>(static_cast<uint32_t>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(']'))))) << shift;
+  }
+  return m;
 }
 
 }  // namespace velquor::byte_scan::detail

@@ -533,6 +533,78 @@ TEST(JsonParserValidate, FastChecksTakeWhatTheGrammarTakesInEveryScanVariant) {
   }
 }
 
+// Lists of numbers without spaces go by 64-byte masks from their third item:
+// in every scan variant, with and without Validate, the tree, the result and
+// each item's place in the text are those of the byte-by-byte path, for
+// numbers of every length across the block ends and for a list that another
+// byte, a nested value or a refused number interrupts at each place.
+TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  struct Doc {
+    std::string text;
+    std::vector<std::pair<int, int>> items;  // each item's value start and end, spaces outside
+  };
+  auto list = [](const std::vector<std::string>& items, const std::string& after) {
+    Doc d{"[", {}};
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i) d.text += ',';
+      const std::string& item = items[i];
+      const int at = static_cast<int>(d.text.size());
+      const int lead = static_cast<int>(item.find_first_not_of(' '));
+      d.text += item;
+      d.items.emplace_back(at + lead, at + static_cast<int>(item.find_last_not_of(' ')) + 1);
+    }
+    d.text += "]" + after;
+    return d;
+  };
+  std::vector<Doc> docs;
+  for (int length = 1; length <= 70; ++length) {
+    std::vector<std::string> items;
+    for (int i = 0; i < 12; ++i) {
+      std::string number = i % 2 ? "-" : "";
+      for (int k = static_cast<int>(number.size()); k < length; ++k) number += static_cast<char>('1' + (i + k) % 9);
+      items.push_back(number);
+    }
+    docs.push_back(list(items, ""));
+    docs.push_back(list(items, std::string(70, ' ')));
+  }
+  for (const char* odd : {"01", "1.", "-", "1e5", "2.5E-3", " 7", "7 ", "\"s\"", "[1,2,3]", "{}", "true", "1x", "1}"}) {
+    for (int at = 0; at < 30; ++at) {
+      std::vector<std::string> items;
+      for (int i = 0; i < 30; ++i) items.push_back(i == at ? odd : std::to_string(i * 37 % 1000));
+      docs.push_back(list(items, std::string(64, ' ')));
+    }
+  }
+  for (const Doc& d : docs) {
+    for (bool validate : {false, true}) {
+      const Outcome slow = ParseInPieces(d.text, {}, true, 0, 0, false, validate);
+      for (const Variant& v : variants) {
+        if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+        ScopedCpuFeatures features(v.mask);
+        JsonParser fast;
+        fast.BuildDOM = 1;
+        fast.ValidateValues = validate ? 1 : 0;
+        int rc = fast.ParseChunk(d.text.data(), static_cast<int>(d.text.size()));
+        if (rc == 0) rc = fast.FinishParse();
+        ASSERT_EQ(rc, slow.code) << v.name << " " << d.text;
+        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << d.text;
+        if (rc != 0) continue;
+        size_t i = 0;
+        for (const JsonNode* item = fast.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+          ASSERT_LT(i, d.items.size());
+          if (item->type != kJsonNumber) continue;
+          EXPECT_EQ(item->valueStart, d.items[i].first) << v.name << " item " << i << " " << d.text;
+          EXPECT_EQ(item->end, d.items[i].second) << v.name << " item " << i << " " << d.text;
+        }
+      }
+    }
+  }
+}
+
 // Every allocation of a parse, serialisation and edit failing in turn ends in
 // 200 or a clean result, never a crash or a leak.
 TEST(JsonParserMemory, EveryFailedAllocationIsReported) {
