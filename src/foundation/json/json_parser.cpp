@@ -669,7 +669,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   // Whitespace: most runs of a compact document are none or one byte, which
   // two byte tests take; a longer run (a line break and its indentation) goes
   // 16 bytes a step.
-  auto skipWs = [&] __attribute__((always_inline)) {
+  auto skipWs = [&]() __attribute__((always_inline)) {
     if (p >= n || kClass.c[static_cast<unsigned char>(buf[p])] != 1) return;
     ++p;
     if (p >= n || kClass.c[static_cast<unsigned char>(buf[p])] != 1) return;
@@ -694,7 +694,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
     const char* const text = buf + p + 1;
     const char* const end = buf + n;
     const char* q = NextStop(text, end, '"', '\\', '\\', validate, level);
-    if (q >= end || static_cast<unsigned char>(*q) < 0x20) return false;
+    if (q >= end || (validate && static_cast<unsigned char>(*q) < 0x20)) return false;
     const int length = static_cast<int>(q - text);
     if (*q == '"') {
       const bool bare = isName || stripQuotes;
@@ -725,7 +725,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       }
       if (i > n) return false;
       i = static_cast<int>(NextStop(buf + i, end, '"', '\\', '\\', validate, level) - buf);
-      if (i >= n || static_cast<unsigned char>(buf[i]) < 0x20) return false;
+      if (i >= n || (validate && static_cast<unsigned char>(buf[i]) < 0x20)) return false;
       if (buf[i] == '"') break;
     }
     const int e = i + 1;
@@ -756,14 +756,15 @@ value: {
     cur->type = kJsonString;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
-    // From the third item of an array of numbers written without spaces
+    // From the fourth item of an array of numbers written without spaces
     // ("1,2.5,-3]", this item right after its comma): masks of 64 bytes give the end of each number and the
     // comma or bracket after it, so that finding the next number does not
     // wait on reading this one. A number the run does not take (one that
     // runs past the block, is followed by another byte or is refused by
     // Validate) goes on by the path below.
-    if (n - p >= 64 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->prev != nullptr &&
-        cur->prev->type == kJsonNumber && depth_ > 0 && nest_[depth_ - 1] == kKindArray) {
+    if (n - p >= 64 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->type == kJsonNumber &&
+        cur->prev->prev != nullptr && cur->prev->prev->prev != nullptr && depth_ > 0 &&
+        nest_[depth_ - 1] == kKindArray) {
       int q = p;  // the current number's first byte, a number character
       while (n - q >= 64) {
         const int base = q;

@@ -533,7 +533,7 @@ TEST(JsonParserValidate, FastChecksTakeWhatTheGrammarTakesInEveryScanVariant) {
   }
 }
 
-// Lists of numbers without spaces go by 64-byte masks from their third item:
+// Lists of numbers without spaces go by 64-byte masks from their fourth item:
 // in every scan variant, with and without Validate, the tree, the result and
 // each item's place in the text are those of the byte-by-byte path, for
 // numbers of every length across the block ends and for a list that another
