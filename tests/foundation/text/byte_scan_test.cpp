@@ -93,41 +93,37 @@ TEST(ByteScan, NumberRunStopsAtTheFirstByteOutsideItsSetInEveryVariant) {
   }
 }
 
-// The mask of the bytes writers escape: every byte value at every place of
-// the 16, in every variant.
-TEST(ByteScan, MaskWithControlsTakesControlBytesAndTheThreeGiven) {
+// The masks of 16 bytes, each against its own rule: every byte value at
+// every place of the 16, among filler bytes the mask does not take, in
+// every variant.
+TEST(ByteScan, MasksOfSixteenTakeEveryByteByTheirRule) {
+  struct MaskCase {
+    const char* name;
+    char filler;
+    uint32_t (*mask)(const char*, byte_scan::Level);
+    bool (*takes)(int b);
+  };
+  const MaskCase cases[] = {
+      // The bytes writers escape.
+      {"controls", 'a', [](const char* p, byte_scan::Level l) { return byte_scan::MaskWithControls16(p, '"', '\\', '/', l); },
+       [](int b) { return b < 0x20 || b == '"' || b == '\\' || b == '/'; }},
+      // The bytes that are no JSON whitespace.
+      {"non-space", ' ', byte_scan::NonSpaceMask16,
+       [](int b) { return !(b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'); }},
+  };
   for (const Variant& v : kVariants) {
     if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
     ScopedCpuFeatures features(v.mask);
     const byte_scan::Level level = byte_scan::ChooseLevel();
-    for (int b = 0; b < 256; ++b) {
-      for (int at = 0; at < 16; ++at) {
-        char block[16];
-        std::memset(block, 'a', sizeof block);
-        block[at] = static_cast<char>(b);
-        const bool hit = b < 0x20 || b == '"' || b == '\\' || b == '/';
-        EXPECT_EQ(byte_scan::MaskWithControls16(block, '"', '\\', '/', level), hit ? 1u << at : 0u)
-            << v.name << " byte " << b << " at " << at;
-      }
-    }
-  }
-}
-
-// The mask of the bytes that are no JSON whitespace: every byte value at
-// every place of the 16, in every variant.
-TEST(ByteScan, NonSpaceMaskTakesAllButTheFiveWhitespaceBytes) {
-  for (const Variant& v : kVariants) {
-    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
-    ScopedCpuFeatures features(v.mask);
-    const byte_scan::Level level = byte_scan::ChooseLevel();
-    for (int b = 0; b < 256; ++b) {
-      for (int at = 0; at < 16; ++at) {
-        char block[16];
-        std::memset(block, ' ', sizeof block);
-        block[at] = static_cast<char>(b);
-        const bool space = b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
-        EXPECT_EQ(byte_scan::NonSpaceMask16(block, level), space ? 0u : 1u << at)
-            << v.name << " byte " << b << " at " << at;
+    for (const MaskCase& c : cases) {
+      for (int b = 0; b < 256; ++b) {
+        for (int at = 0; at < 16; ++at) {
+          char block[16];
+          std::memset(block, c.filler, sizeof block);
+          block[at] = static_cast<char>(b);
+          EXPECT_EQ(c.mask(block, level), c.takes(b) ? 1u << at : 0u)
+              << v.name << " " << c.name << " byte " << b << " at " << at;
+        }
       }
     }
   }
