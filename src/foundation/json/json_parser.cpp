@@ -762,7 +762,7 @@ value: {
     // wait on reading this one. A number the run does not take (one that
     // runs past the block, is followed by another byte or is refused by
     // Validate) goes on by the path below.
-    if (n - p >= 64 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->type == kJsonNumber &&
+    if (n - p >= 64 && p > 0 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->type == kJsonNumber &&
         cur->prev->prev != nullptr && cur->prev->prev->prev != nullptr && depth_ > 0 &&
         nest_[depth_ - 1] == kKindArray) {
       int q = p;  // the current number's first byte, a number character

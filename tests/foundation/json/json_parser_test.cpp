@@ -592,6 +592,21 @@ TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
         if (rc == 0) rc = fast.FinishParse();
         ASSERT_EQ(rc, slow.code) << v.name << " " << d.text;
         EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << d.text;
+        // Cut after the fifth comma, the second chunk (a heap block of its
+        // own, so that the sanitizer build sees a read before it) is read in
+        // place from a number whose list began in the first.
+        const size_t cut = d.text.find(',', d.text.find(',', d.text.find(',', d.text.find(',', d.text.find(',') + 1) + 1) + 1) + 1);
+        if (cut != std::string::npos) {
+          JsonParser split;
+          split.BuildDOM = 1;
+          split.ValidateValues = validate ? 1 : 0;
+          int code = split.ParseChunk(d.text.data(), static_cast<int>(cut + 1));
+          const std::vector<char> rest(d.text.begin() + static_cast<std::ptrdiff_t>(cut + 1), d.text.end());
+          if (code == 0) code = split.ParseChunk(rest.data(), static_cast<int>(rest.size()));
+          if (code == 0) code = split.FinishParse();
+          EXPECT_EQ(code, slow.code) << v.name << " cut at " << cut + 1 << " " << d.text;
+          EXPECT_EQ(Canonical(split.Root()), slow.tree) << v.name << " cut at " << cut + 1 << " " << d.text;
+        }
         if (rc != 0) continue;
         size_t i = 0;
         for (const JsonNode* item = fast.Root()->firstChild; item != nullptr; item = item->next, ++i) {
