@@ -28,6 +28,10 @@ void* JsonArena::AllocateSlow(std::size_t size) {
   if (want < size + sizeof(Block)) want = size + sizeof(Block);
   Block* b = static_cast<Block*>(AllocateBlock(want));
   if (b == nullptr) return nullptr;
+  // A large block is filled front to back: backed by large pages where the
+  // system gives them, it takes a page fault for every 2 MB instead of every
+  // 4 KB (a fresh tree of a large document is otherwise bound by them).
+  AdviseLargeBuffer(b, want);
   b->size = want;
   b->next = head_;
   head_ = b;

@@ -64,16 +64,20 @@ class JsonArena {
     out.length = length;
     return true;
   }
-  // The same for a length below 16 whose source has 16 readable bytes: one
-  // 16-byte copy when the block has room for it.
-  bool CopyShortText(const char* data16, int32_t length, JsonText& out) {
+  // The same for a text of up to 31 bytes whose source has readable bytes
+  // from data on: one 16-byte move (a length below 16, 16 readable) or two
+  // (below 32, 32 readable) when the block has room for them; else as
+  // CopyText.
+  bool CopyShortText(const char* data, int32_t length, std::ptrdiff_t readable, JsonText& out) {
     if (length <= 0) {
       out = JsonText{};
       return true;
     }
-    if (limit_ - cursor_ < 16) return CopyText(data16, length, out);
+    const int32_t span = length < 16 ? 16 : 32;
+    if (length >= 32 || readable < span || limit_ - cursor_ < span) return CopyText(data, length, out);
     char* p = cursor_;
-    __builtin_memcpy(p, data16, 16);
+    __builtin_memcpy(p, data, 16);
+    if (span == 32) __builtin_memcpy(p + 16, data + 16, 16);
     p[length] = 0;
     cursor_ += (length + 8) & ~7;  // length + 1, aligned to 8
     out.data = p;

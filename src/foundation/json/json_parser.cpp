@@ -73,15 +73,25 @@ char* PutUtf8(char* out, uint32_t cp) {
   return out;
 }
 
-// The first of the bytes a, b and c in [p, end), or end: most stops inside
-// strings come within 16 bytes, which one inline mask finds without a call.
-inline const char* NextStop(const char* p, const char* end, char a, char b, char c, byte_scan::Level level) {
+// The first of the bytes a, b and c (and, with controls, of the control
+// bytes) in [p, end), or end: most stops inside strings come within 16
+// bytes, which one inline mask finds without a call.
+inline __attribute__((always_inline)) const char* NextStop(const char* p, const char* end, char a, char b, char c,
+                                                          bool controls, byte_scan::Level level) {
   if (end - p >= 16) {
-    const uint32_t bits = byte_scan::Mask16(p, a, b, c, level);
+    const uint32_t bits =
+        controls ? byte_scan::MaskWithControls16(p, a, b, c, level) : byte_scan::Mask16(p, a, b, c, level);
     if (bits != 0) return p + __builtin_ctz(bits);
     p += 16;
   }
-  return byte_scan::FindAnyOf(p, end, a, b, c, level);
+  return controls ? byte_scan::FindAnyOfWithControls(p, end, a, b, c, level)
+                  : byte_scan::FindAnyOf(p, end, a, b, c, level);
+}
+
+// True when the four bytes at p are hexadecimal digits.
+inline bool IsHex4(const char* p) {
+  return (HexDigitValue(static_cast<unsigned char>(p[0])) | HexDigitValue(static_cast<unsigned char>(p[1])) |
+          HexDigitValue(static_cast<unsigned char>(p[2])) | HexDigitValue(static_cast<unsigned char>(p[3]))) >= 0;
 }
 
 // Decodes the backslash escapes of in[0, len) into out (room for len bytes:
@@ -215,7 +225,7 @@ inline __attribute__((always_inline)) bool IsJsonNumberText(const char* p, int n
                                                              byte_scan::Level level) {
   const int span = n <= 16 ? 16 : 32;
   if (n > 32 || end - p < span) return IsJsonNumber(p, n);
-  auto marksOf = [&](const char* at) {
+  auto marksOf = [&](const char* at) __attribute__((always_inline)) {
     return byte_scan::Mask16(at, '.', 'e', 'E', level) | byte_scan::Mask16(at, '-', '+', '+', level);
   };
   uint32_t marks = marksOf(p);
@@ -630,19 +640,19 @@ int JsonParser::DocumentComplete() {
   docStarted_ = false;
   if (inputFormat_ == 0) {
     state_ = 12;
-    return FireEndDocument();
+    return wantEvents ? FireEndDocument() : kOk;
   }
   state_ = 13;
   if (inputFormat_ == 2) {
     if (recordEnd.IsEmpty()) {
       state_ = 15;
       delimMatch_ = 0;
-      return FireEndDocument();
+      return wantEvents ? FireEndDocument() : kOk;
     }
     delimMatch_ = -1;  // the end delimiter has not started
     return kOk;
   }
-  return FireEndDocument();
+  return wantEvents ? FireEndDocument() : kOk;
 }
 
 int JsonParser::RunFast(const char* buf, int n, int& pos) {
@@ -656,39 +666,40 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
   for (int at = p; at < n && at - p < 4096; at += 64) __builtin_prefetch(buf + at);
   const bool stripQuotes = (StringProcessingOptions & 1) != 0;
   const bool validate = ValidateValues != 0;
-  // Whitespace a byte at a time: runs are short, and a scan of 16 bytes
-  // measured slower here.
-  auto skipWs = [&] {
+  // Whitespace: most runs of a compact document are none or one byte, which
+  // two byte tests take; a longer run (a line break and its indentation) goes
+  // 16 bytes a step.
+  auto skipWs = [&]() __attribute__((always_inline)) {
+    if (p >= n || kClass.c[static_cast<unsigned char>(buf[p])] != 1) return;
+    ++p;
+    if (p >= n || kClass.c[static_cast<unsigned char>(buf[p])] != 1) return;
+    for (; n - p >= 16; p += 16) {
+      const uint32_t bits = byte_scan::NonSpaceMask16(buf + p, level);
+      if (bits != 0) {
+        p += __builtin_ctz(bits);
+        return;
+      }
+    }
     while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
   };
   // Stores the string (a member name, or a value) whose quote is at p into
-  // field and moves p past it; false when it does not end in this input or
-  // memory runs out (rc set then). The scan for its closing quote finds the
-  // first backslash too: a string without one is copied in one move, at its
-  // length; one with escapes is scanned on to its end and decoded into
-  // storage of its raw length.
+  // field and moves p past it; false when it does not end in this input,
+  // memory runs out (rc set then) or, with validate, its body is not as RFC
+  // 8259 writes it (the full path then says why). The scan for its closing
+  // quote finds the first backslash (and with validate the first control
+  // byte) too: a string without one is copied in one move, at its length;
+  // one with escapes is scanned on to its end, each escape checked with
+  // validate, and decoded into storage of its raw length.
   auto storeString = [&](bool isName, JsonText& field) __attribute__((always_inline)) -> bool {
     const char* const text = buf + p + 1;
     const char* const end = buf + n;
-    const char* q = text;
-    if (end - text >= 16) {
-      // Most names and many values end within 16 bytes: one inline mask
-      // finds those, and one 16-byte move copies them.
-      const uint32_t bits = byte_scan::Mask16(text, '"', '\\', '\\', level);
-      q = bits != 0 ? text + __builtin_ctz(bits) : NextStop(text + 16, end, '"', '\\', '\\', level);
-    } else {
-      q = byte_scan::FindAnyOf(text, end, '"', '\\', '\\', level);
-    }
-    if (q >= end) return false;
+    const char* q = NextStop(text, end, '"', '\\', '\\', validate, level);
+    if (q >= end || (validate && static_cast<unsigned char>(*q) < 0x20)) return false;
     const int length = static_cast<int>(q - text);
     if (*q == '"') {
       const bool bare = isName || stripQuotes;
-      bool stored;
-      if (bare && length < 16 && end - text >= 16) {
-        stored = doc_.arena.CopyShortText(text, length, field);
-      } else {
-        stored = bare ? doc_.arena.CopyText(text, length, field) : doc_.arena.CopyText(text - 1, length + 2, field);
-      }
+      const bool stored = bare ? doc_.arena.CopyShortText(text, length, end - text, field)
+                               : doc_.arena.CopyShortText(text - 1, length + 2, end - text + 1, field);
       if (!stored) {
         rc = SetOutOfMemoryText(kOutOfMemory);
         return false;
@@ -696,15 +707,25 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       p += length + 2;
       return true;
     }
-    // Past each escape (a \u one is six bytes, whatever follows the u) to
-    // the closing quote.
+    // Past each escape (a \u one is six bytes, whatever follows the u
+    // without validate) to the closing quote.
     int i = static_cast<int>(q - buf);
     for (;;) {
       if (i + 1 >= n) return false;
-      i += buf[i + 1] == 'u' ? 6 : 2;
+      const char e = buf[i + 1];
+      if (e == 'u') {
+        if (validate && (n - i < 6 || !IsHex4(buf + i + 2))) return false;
+        i += 6;
+      } else {
+        if (validate && e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' &&
+            e != 't') {
+          return false;
+        }
+        i += 2;
+      }
       if (i > n) return false;
-      i = static_cast<int>(NextStop(buf + i, end, '"', '\\', '\\', level) - buf);
-      if (i >= n) return false;
+      i = static_cast<int>(NextStop(buf + i, end, '"', '\\', '\\', validate, level) - buf);
+      if (i >= n || (validate && static_cast<unsigned char>(buf[i]) < 0x20)) return false;
       if (buf[i] == '"') break;
     }
     const int e = i + 1;
@@ -732,19 +753,69 @@ value: {
   cur->valueStart = p;
   if (c == '"') {
     if (!storeString(false, cur->value)) goto out;
-    // A value Validate refuses goes back to the full path, which says why.
-    if (validate && !IsJsonStringBody(buf + start + 1, p - start - 2, buf + n, level)) {
-      p = start;
-      goto out;
-    }
     cur->type = kJsonString;
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
+    // From the fourth item of an array of numbers written without spaces
+    // ("1,2.5,-3]", this item right after its comma): masks of 64 bytes give the end of each number and the
+    // comma or bracket after it, so that finding the next number does not
+    // wait on reading this one. A number the run does not take (one that
+    // runs past the block, is followed by another byte or is refused by
+    // Validate) goes on by the path below.
+    if (n - p >= 64 && p > 0 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->type == kJsonNumber &&
+        cur->prev->prev != nullptr && cur->prev->prev->prev != nullptr && depth_ > 0 &&
+        nest_[depth_ - 1] == kKindArray) {
+      int q = p;  // the current number's first byte, a number character
+      while (n - q >= 64) {
+        const int base = q;
+        const byte_scan::NumberListMasks m = byte_scan::NumberList64(buf + base, level);
+        for (;;) {
+          const uint64_t rest = m.other >> (q - base);
+          if (rest == 0) break;  // the number reaches the block's end
+          const int end = q + __builtin_ctzll(rest);
+          const uint64_t endBit = uint64_t{1} << (end - base);
+          if (((m.commas | m.closes) & endBit) == 0 ||
+              (validate && !IsJsonNumberText(buf + q, end - q, buf + n, level))) {
+            goto numberByPath;
+          }
+          if (!doc_.arena.CopyShortText(buf + q, end - q, n - q, cur->value)) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          cur->type = kJsonNumber;
+          cur->end = end;
+          const int next = end + 1;
+          if ((m.closes & endBit) != 0 || next - base >= 64 || ((m.other >> (next - base)) & 1) != 0) {
+            // The bracket, or a comma the path after values takes.
+            p = end;
+            lastSig_ = '0';
+            cur = cur->parent;
+            goto after;
+          }
+          JsonNode* item = doc_.NewNode(cur->parent, next);
+          if (item == nullptr) {
+            rc = SetOutOfMemoryText(kOutOfMemory);
+            goto out;
+          }
+          item->valueStart = next;
+          item->type = kJsonNull;
+          cur = item;
+          lastSig_ = ',';
+          q = next;
+        }
+        if (q == base) break;  // a number of 64 bytes or more
+      }
+    numberByPath:
+      p = start = q;
+    }
+    // Most numbers end within 32 bytes: two inline masks find the end of
+    // those.
     ++p;
-    if (n - p >= 16) {
-      const uint32_t bits = byte_scan::NonNumberMask16(buf + p, level);
-      p = bits != 0 ? p + __builtin_ctz(bits)
-                    : static_cast<int>(byte_scan::SkipNumberChars(buf + p + 16, buf + n, level) - buf);
+    if (n - p >= 32) {
+      const uint64_t bits = byte_scan::NonNumberMask16(buf + p, level) |
+                            byte_scan::NonNumberMask16(buf + p + 16, level) << 16;
+      p = bits != 0 ? p + __builtin_ctzll(bits)
+                    : static_cast<int>(byte_scan::SkipNumberChars(buf + p + 32, buf + n, level) - buf);
     } else {
       p = static_cast<int>(byte_scan::SkipNumberChars(buf + p, buf + n, level) - buf);
     }
@@ -756,10 +827,7 @@ value: {
       p = start;
       goto out;
     }
-    const bool stored = p - start < 16 && n - start >= 16
-                            ? doc_.arena.CopyShortText(buf + start, p - start, cur->value)
-                            : doc_.SetText(cur->value, buf + start, p - start);
-    if (!stored) {
+    if (!doc_.arena.CopyShortText(buf + start, p - start, n - start, cur->value)) {
       rc = SetOutOfMemoryText(kOutOfMemory);
       goto out;
     }
@@ -835,12 +903,7 @@ member: {
   if (p >= n) goto out;
   if (buf[p] == '}') goto after;
   if (buf[p] != '"') goto out;
-  const int nameAt = p;
   if (!storeString(true, cur->name)) goto out;
-  if (validate && !IsJsonStringBody(buf + nameAt + 1, p - nameAt - 2, buf + n, level)) {
-    p = nameAt;
-    goto out;
-  }
   lastSig_ = '"';
   goto colon;
 }
@@ -958,7 +1021,7 @@ int JsonParser::Run(const char* buf, int n) {
           case 1:
             if (!docStarted_) {
               docStarted_ = true;
-              rc = FireStartDocument();
+              rc = wantEvents ? FireStartDocument() : kOk;
               if (rc != kOk) break;
             }
             if (c == '{' || c == '[') {
@@ -1242,7 +1305,7 @@ int JsonParser::Run(const char* buf, int n) {
           }
           ++delimMatch_;
           ++p;
-          if (delimMatch_ == dl) rc = FireEndDocument();
+          if (delimMatch_ == dl && wantEvents) rc = FireEndDocument();
           continue;
         }
         if (cls == 1) {

@@ -70,7 +70,8 @@ class JsonParser : public ErrorHolder {
   // Event operations; these do nothing. A nonzero result of FireStartDocument,
   // FireEndDocument or of the FireEndElement that closes an element ends the
   // current ParseChunk with that code. Subclasses that override them set
-  // wantEvents so that the parser builds the texts they receive.
+  // wantEvents; without it the parser calls none of them (a parse with no
+  // receiver touches no event machinery) and builds no texts for them.
   virtual int FireCharacters(const char* text);
   virtual int FireEndElement(const char* element);
   virtual int FireError(int code, const char* description);

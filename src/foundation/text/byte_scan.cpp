@@ -16,17 +16,34 @@ Level ChooseLevel() {
 #endif
 }
 
+namespace {
+
+// The SSE2 and portable searches: 16 bytes a step, the last bytes one by one.
+template <bool kControls>
+const char* Find(const char* p, const char* end, char a, char b, char c, Level level) {
+  while (end - p >= 16) {
+    const uint32_t bits = kControls ? MaskWithControls16(p, a, b, c, level) : Mask16(p, a, b, c, level);
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+  while (p < end && (!kControls || static_cast<unsigned char>(*p) >= 0x20) && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
+
+}  // namespace
+
 const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level) {
 #if defined(__x86_64__) && defined(__SSE2__)
   if (level == kAvx2) return detail::FindAnyOfAvx2(p, end, a, b, c);
 #endif
-  while (end - p >= 16) {
-    const uint32_t bits = Mask16(p, a, b, c, level);
-    if (bits != 0) return p + __builtin_ctz(bits);
-    p += 16;
-  }
-  while (p < end && *p != a && *p != b && *p != c) ++p;
-  return p;
+  return Find<false>(p, end, a, b, c, level);
+}
+
+const char* FindAnyOfWithControls(const char* p, const char* end, char a, char b, char c, Level level) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (level == kAvx2) return detail::FindAnyOfWithControlsAvx2(p, end, a, b, c);
+#endif
+  return Find<true>(p, end, a, b, c, level);
 }
 
 const char* SkipNumberChars(const char* p, const char* end, Level level) {
@@ -40,6 +57,20 @@ const char* SkipNumberChars(const char* p, const char* end, Level level) {
   }
   while (p < end && IsNumberChar(static_cast<unsigned char>(*p))) ++p;
   return p;
+}
+
+NumberListMasks NumberList64(const char* p, Level level) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (level == kAvx2) return detail::NumberList64Avx2(p);
+#endif
+  NumberListMasks m{0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const char* at = p + 16 * k;
+    m.other |= static_cast<uint64_t>(NonNumberMask16(at, level)) << (16 * k);
+    m.commas |= static_cast<uint64_t>(Mask16(at, ',', ',', ',', level)) << (16 * k);
+    m.closes |= static_cast<uint64_t>(Mask16(at, ']', ']', ']', level)) << (16 * k);
+  }
+  return m;
 }
 
 }  // namespace velquor::byte_scan

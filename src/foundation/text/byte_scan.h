@@ -1,9 +1,10 @@
 // The scans of the text parsers and writers: for the next of up to three
 // given bytes, which the parsers' text and string runs use (the JSON
 // parser's '"' and '\\', the XML parser's markup and reference bytes), past a
-// run of number characters, and for the bytes that writers escape. The
-// variant is chosen per parse through the CPU-feature dispatch: AVX2 (32
-// bytes a step), SSE2 (16 bytes; every x86-64 processor has it, so it is used
+// run of number characters or of JSON whitespace, and for the bytes that
+// writers escape. The variant is chosen per parse through the CPU-feature
+// dispatch: AVX2 (64-byte blocks for the searches, 32 bytes a step for the
+// number run), SSE2 (16 bytes; every x86-64 processor has it, so it is used
 // whenever the dispatch is not narrowed to the portable code), and the
 // portable one (the byte search 8 bytes a step in a 64-bit word, the rest a
 // byte a step). Every variant reads only inside [p, end).
@@ -25,7 +26,7 @@ Level ChooseLevel();
 
 // Bit i set when byte i of the 16 bytes at p is a, b or c (p + 16 must lie
 // inside the input). Inline, so that constant bytes fold into the loop.
-inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
+inline __attribute__((always_inline)) uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -62,7 +63,7 @@ inline uint32_t Mask16(const char* p, char a, char b, char c, Level level) {
 // Bit i set when byte i of the 16 bytes at p is a, b, c or a control byte
 // (below 0x20), the bytes that text writers escape (p + 16 must lie inside
 // the input).
-inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level level) {
+inline __attribute__((always_inline)) uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -77,8 +78,36 @@ inline uint32_t MaskWithControls16(const char* p, char a, char b, char c, Level 
   return bits;
 }
 
-// The first byte in [p, end) that is a, b or c, or end.
+// The first byte in [p, end) that is a, b or c, or end. The AVX2 variant
+// takes 64-byte blocks (two loads, one 64-bit mask) while the input lasts.
 const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Level level);
+
+// The first byte in [p, end) that is a, b, c or a control byte (below 0x20),
+// or end: a string body's scan that validates as it goes.
+const char* FindAnyOfWithControls(const char* p, const char* end, char a, char b, char c, Level level);
+
+// The whitespace of the JSON parser: space, tab, line feed, form feed and
+// carriage return.
+inline bool IsJsonSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Bit i set when byte i of the 16 bytes at p is no JSON whitespace (p + 16
+// must lie inside the input).
+inline __attribute__((always_inline)) uint32_t NonSpaceMask16(const char* p, Level level) {
+#if defined(__SSE2__)
+  if (level != kPortable) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Tab to carriage return less the vertical tab: v - '\t' is at most 4.
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+    const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\v')),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
+    const __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(space)) & 0xFFFFu;
+  }
+#endif
+  uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(!IsJsonSpace(static_cast<unsigned char>(p[i]))) << i;
+  return bits;
+}
 
 // The characters of a JSON number as its parser takes them: digits, '+',
 // '-', '.', 'E' and 'e'.
@@ -88,7 +117,7 @@ inline bool IsNumberChar(unsigned char c) {
 
 // Bit i set when byte i of the 16 bytes at p is no number character (p + 16
 // must lie inside the input).
-inline uint32_t NonNumberMask16(const char* p, Level level) {
+inline __attribute__((always_inline)) uint32_t NonNumberMask16(const char* p, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -111,9 +140,20 @@ inline uint32_t NonNumberMask16(const char* p, Level level) {
 // The first byte in [p, end) that is no number character, or end.
 const char* SkipNumberChars(const char* p, const char* end, Level level);
 
+// The bytes of a list of numbers in the 64 bytes at p (p + 64 must lie
+// inside the input): bit i of each mask stands for byte i.
+struct NumberListMasks {
+  uint64_t other;   // no number character
+  uint64_t commas;  // ','
+  uint64_t closes;  // ']'
+};
+NumberListMasks NumberList64(const char* p, Level level);
+
 namespace detail {
 const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
+const char* FindAnyOfWithControlsAvx2(const char* p, const char* end, char a, char b, char c);
 const char* SkipNumberCharsAvx2(const char* p, const char* end);
+NumberListMasks NumberList64Avx2(const char* p);
 }  // namespace detail
 
 }  // namespace velquor::byte_scan

@@ -473,6 +473,153 @@ TEST(JsonParserValidate, ValuesAsRfc8259WritesThem) {
   EXPECT_EQ(ParseInPieces("[True]", {}, true, 0, 0, false, true).error, "Invalid JSON literal.");
 }
 
+// The tree-building path checks numbers and string bodies with masks of 16
+// and 32 bytes, escapes and control bytes in the scan that finds a string's
+// end: in every scan variant it takes exactly what the byte-by-byte grammar
+// takes. Numbers: every text of up to five of the bytes below, alone and
+// with digits before or after it so that it spans a 16-byte step; strings:
+// each escape form and control byte at offsets around the 16- and 64-byte
+// steps.
+TEST(JsonParserValidate, FastChecksTakeWhatTheGrammarTakesInEveryScanVariant) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  std::vector<std::string> numbers;
+  const char alphabet[] = "01-+.eE";
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 5; ++length) {
+    std::vector<std::string> next;
+    for (const std::string& t : level) {
+      for (int c = 0; c < 7; ++c) next.push_back(t + alphabet[c]);
+    }
+    for (const std::string& t : next) {
+      numbers.push_back(t);
+      numbers.push_back("1234567890123" + t);
+      numbers.push_back(t + "0123456789012");
+    }
+    level = std::move(next);
+  }
+  std::vector<std::string> strings;
+  for (const char* escape : {"\\n", "\\\"", "\\/", "\\\\", "\\b", "\\f", "\\r", "\\t", "\\u00e9", "\\uD83D",
+                             "\\x", "\\u12", "\\u12g4", "\\U0041", "\x01", "\x1f", "\t", " ", "\x7f", "\xc3\xa9"}) {
+    for (int at : {0, 1, 14, 15, 16, 17, 31, 32, 47, 62, 63, 64, 65, 100}) {
+      strings.push_back(std::string(static_cast<size_t>(at), 's') + escape + std::string(static_cast<size_t>(at % 7), 't'));
+      strings.push_back(std::string(static_cast<size_t>(at), 's') + escape);
+    }
+  }
+  for (const Variant& v : variants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    auto parses = [](const std::string& doc) {
+      JsonParser p;
+      p.BuildDOM = 1;
+      p.ValidateValues = 1;
+      int rc = p.ParseChunk(doc.data(), static_cast<int>(doc.size()));
+      return (rc == 0 ? p.FinishParse() : rc) == 0;
+    };
+    const std::string room(40, ' ');
+    for (const std::string& t : numbers) {
+      const bool valid = IsJsonNumber(t.data(), static_cast<int>(t.size()));
+      EXPECT_EQ(parses("[" + t + "]" + room), valid) << v.name << " " << t;
+      EXPECT_EQ(parses("{\"k\":" + t + "}" + room), valid) << v.name << " " << t;
+    }
+    for (const std::string& t : strings) {
+      const Outcome slow = ParseInPieces("[\"" + t + "\"]", {1, 2}, true, 0, 0, false, true);
+      EXPECT_EQ(parses("[\"" + t + "\"]" + room), slow.code == 0) << v.name << " " << t;
+      EXPECT_EQ(parses("{\"" + t + "\":1}" + room), slow.code == 0) << v.name << " name " << t;
+    }
+  }
+}
+
+// Lists of numbers without spaces go by 64-byte masks from their fourth item:
+// in every scan variant, with and without Validate, the tree, the result and
+// each item's place in the text are those of the byte-by-byte path, for
+// numbers of every length across the block ends and for a list that another
+// byte, a nested value or a refused number interrupts at each place.
+TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
+  struct Variant {
+    const char* name;
+    uint32_t mask;
+  };
+  const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  struct Doc {
+    std::string text;
+    std::vector<std::pair<int, int>> items;  // each item's value start and end, spaces outside
+  };
+  auto list = [](const std::vector<std::string>& items, const std::string& after) {
+    Doc d{"[", {}};
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i) d.text += ',';
+      const std::string& item = items[i];
+      const int at = static_cast<int>(d.text.size());
+      const int lead = static_cast<int>(item.find_first_not_of(' '));
+      d.text += item;
+      d.items.emplace_back(at + lead, at + static_cast<int>(item.find_last_not_of(' ')) + 1);
+    }
+    d.text += "]" + after;
+    return d;
+  };
+  std::vector<Doc> docs;
+  for (int length = 1; length <= 70; ++length) {
+    std::vector<std::string> items;
+    for (int i = 0; i < 12; ++i) {
+      std::string number = i % 2 ? "-" : "";
+      for (int k = static_cast<int>(number.size()); k < length; ++k) number += static_cast<char>('1' + (i + k) % 9);
+      items.push_back(number);
+    }
+    docs.push_back(list(items, ""));
+    docs.push_back(list(items, std::string(70, ' ')));
+  }
+  for (const char* odd : {"01", "1.", "-", "1e5", "2.5E-3", " 7", "7 ", "\"s\"", "[1,2,3]", "{}", "true", "1x", "1}"}) {
+    for (int at = 0; at < 30; ++at) {
+      std::vector<std::string> items;
+      for (int i = 0; i < 30; ++i) items.push_back(i == at ? odd : std::to_string(i * 37 % 1000));
+      docs.push_back(list(items, std::string(64, ' ')));
+    }
+  }
+  for (const Doc& d : docs) {
+    for (bool validate : {false, true}) {
+      const Outcome slow = ParseInPieces(d.text, {}, true, 0, 0, false, validate);
+      for (const Variant& v : variants) {
+        if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+        ScopedCpuFeatures features(v.mask);
+        JsonParser fast;
+        fast.BuildDOM = 1;
+        fast.ValidateValues = validate ? 1 : 0;
+        int rc = fast.ParseChunk(d.text.data(), static_cast<int>(d.text.size()));
+        if (rc == 0) rc = fast.FinishParse();
+        ASSERT_EQ(rc, slow.code) << v.name << " " << d.text;
+        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << d.text;
+        // Cut after the fifth comma, the second chunk (a heap block of its
+        // own, so that the sanitizer build sees a read before it) is read in
+        // place from a number whose list began in the first.
+        const size_t cut = d.text.find(',', d.text.find(',', d.text.find(',', d.text.find(',', d.text.find(',') + 1) + 1) + 1) + 1);
+        if (cut != std::string::npos) {
+          JsonParser split;
+          split.BuildDOM = 1;
+          split.ValidateValues = validate ? 1 : 0;
+          int code = split.ParseChunk(d.text.data(), static_cast<int>(cut + 1));
+          const std::vector<char> rest(d.text.begin() + static_cast<std::ptrdiff_t>(cut + 1), d.text.end());
+          if (code == 0) code = split.ParseChunk(rest.data(), static_cast<int>(rest.size()));
+          if (code == 0) code = split.FinishParse();
+          EXPECT_EQ(code, slow.code) << v.name << " cut at " << cut + 1 << " " << d.text;
+          EXPECT_EQ(Canonical(split.Root()), slow.tree) << v.name << " cut at " << cut + 1 << " " << d.text;
+        }
+        if (rc != 0) continue;
+        size_t i = 0;
+        for (const JsonNode* item = fast.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+          ASSERT_LT(i, d.items.size());
+          if (item->type != kJsonNumber) continue;
+          EXPECT_EQ(item->valueStart, d.items[i].first) << v.name << " item " << i << " " << d.text;
+          EXPECT_EQ(item->end, d.items[i].second) << v.name << " item " << i << " " << d.text;
+        }
+      }
+    }
+  }
+}
+
 // Every allocation of a parse, serialisation and edit failing in turn ends in
 // 200 or a clean result, never a crash or a leak.
 TEST(JsonParserMemory, EveryFailedAllocationIsReported) {

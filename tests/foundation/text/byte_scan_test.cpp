@@ -1,5 +1,5 @@
 // The byte scans: every variant finds the first of its bytes, or the end of a
-// run, at each offset of the 16- and 32-byte steps and the tails after them,
+// run, at each offset of the 64-, 32- and 16-byte steps and the tails after them,
 // and reads nothing past the end (each buffer is a heap block of exactly its
 // length, so the sanitizer build sees any read beyond it).
 #include <gtest/gtest.h>
@@ -23,12 +23,14 @@ TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
   const auto& variants = kVariants;
   // Bytes with the high bit set sit around the hits: the portable variant's
   // word arithmetic must not take them (or a borrow from them) for a match.
-  const char stops[3] = {'<', '&', '\xFF'};
+  // The control bytes stop only the search that takes them. Lengths up to
+  // 140 cover the 64-byte blocks, the 32- and 16-byte steps and the tails.
+  const char stops[5] = {'<', '&', '\xFF', '\x01', '\x1F'};
   for (const Variant& v : variants) {
     if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
     ScopedCpuFeatures features(v.mask);
     const byte_scan::Level level = byte_scan::ChooseLevel();
-    for (int length = 0; length <= 80; ++length) {
+    for (int length = 0; length <= 140; ++length) {
       std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length)]);
       char* text = buffer.get();
       auto fill = [&] {
@@ -36,14 +38,20 @@ TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
       };
       fill();
       EXPECT_EQ(byte_scan::FindAnyOf(text, text + length, '<', '&', '\xFF', level), text + length) << v.name;
+      EXPECT_EQ(byte_scan::FindAnyOfWithControls(text, text + length, '<', '&', '\xFF', level), text + length)
+          << v.name;
       for (int at = 0; at < length; ++at) {
         for (char stop : stops) {
+          const bool control = static_cast<unsigned char>(stop) < 0x20;
           fill();
           text[at] = stop;
           if (at + 1 < length) text[length - 1] = '<';  // a later stop is not the first
-          EXPECT_EQ(byte_scan::FindAnyOf(text, text + length, '<', '&', '\xFF', level) - text, at)
+          const int plain = control ? (at + 1 < length ? length - 1 : length) : at;
+          EXPECT_EQ(byte_scan::FindAnyOf(text, text + length, '<', '&', '\xFF', level) - text, plain)
               << v.name << " length " << length << " at " << at;
-          if (length - at >= 16) {
+          EXPECT_EQ(byte_scan::FindAnyOfWithControls(text, text + length, '<', '&', '\xFF', level) - text, at)
+              << v.name << " length " << length << " at " << at;
+          if (length - at >= 16 && !control) {
             EXPECT_EQ(byte_scan::Mask16(text + at, '<', '&', '\xFF', level) & 1u, 1u) << v.name;
           }
         }
@@ -85,21 +93,37 @@ TEST(ByteScan, NumberRunStopsAtTheFirstByteOutsideItsSetInEveryVariant) {
   }
 }
 
-// The mask of the bytes writers escape: every byte value at every place of
-// the 16, in every variant.
-TEST(ByteScan, MaskWithControlsTakesControlBytesAndTheThreeGiven) {
+// The masks of 16 bytes, each against its own rule: every byte value at
+// every place of the 16, among filler bytes the mask does not take, in
+// every variant.
+TEST(ByteScan, MasksOfSixteenTakeEveryByteByTheirRule) {
+  struct MaskCase {
+    const char* name;
+    char filler;
+    uint32_t (*mask)(const char*, byte_scan::Level);
+    bool (*takes)(int b);
+  };
+  const MaskCase cases[] = {
+      // The bytes writers escape.
+      {"controls", 'a', [](const char* p, byte_scan::Level l) { return byte_scan::MaskWithControls16(p, '"', '\\', '/', l); },
+       [](int b) { return b < 0x20 || b == '"' || b == '\\' || b == '/'; }},
+      // The bytes that are no JSON whitespace.
+      {"non-space", ' ', byte_scan::NonSpaceMask16,
+       [](int b) { return !(b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'); }},
+  };
   for (const Variant& v : kVariants) {
     if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
     ScopedCpuFeatures features(v.mask);
     const byte_scan::Level level = byte_scan::ChooseLevel();
-    for (int b = 0; b < 256; ++b) {
-      for (int at = 0; at < 16; ++at) {
-        char block[16];
-        std::memset(block, 'a', sizeof block);
-        block[at] = static_cast<char>(b);
-        const bool hit = b < 0x20 || b == '"' || b == '\\' || b == '/';
-        EXPECT_EQ(byte_scan::MaskWithControls16(block, '"', '\\', '/', level), hit ? 1u << at : 0u)
-            << v.name << " byte " << b << " at " << at;
+    for (const MaskCase& c : cases) {
+      for (int b = 0; b < 256; ++b) {
+        for (int at = 0; at < 16; ++at) {
+          char block[16];
+          std::memset(block, c.filler, sizeof block);
+          block[at] = static_cast<char>(b);
+          EXPECT_EQ(c.mask(block, level), c.takes(b) ? 1u << at : 0u)
+              << v.name << " " << c.name << " byte " << b << " at " << at;
+        }
       }
     }
   }
