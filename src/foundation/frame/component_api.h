@@ -517,8 +517,10 @@ class ComponentApi final : public ComponentApiBase {
 
   int Do(int method, int argc, void** argv, int* lens, int64_t* result) {
     if (method > 10000) method -= 10000;
-    BeginCall();
+    // The arguments go to their record before BeginCall: they need not be
+    // kept in registers across its (rare) call.
     MethodCall call{argc < 0 ? 0 : argc, argv, lens, result};
+    BeginCall();
     // The described methods first: no row holds the Config method or one
     // of 2000-2003 (checked at compile time).
     if (method >= 0 && method < static_cast<int>(kMethodRows.size())) {
