@@ -104,10 +104,14 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // ---- Hooks of the component frame ---------------------------------------
   // The error-text step of every Set and Do: 0 nothing; 200 "Out of memory.";
   // 301 "Interrupted." unless a text ("Timeout.") is already set; any other
-  // code the system text, when no text is set. Returns code.
-  int SetErrorText(int code) override;
+  // code the system text, when no text is set. Returns code. Code 0 is
+  // answered here, so that a frame that calls it on the engine itself (a
+  // known type) pays only this test on a call that succeeded.
+  int SetErrorText(int code) override { return code == 0 ? 0 : SetFailureText(code); }
   int SetProcessIdleEvents(bool on) override;
   int DispatchSocketNow(long socket) override { return ProcessSocketEvents(socket); }
+  // SetErrorText of a code other than 0.
+  int SetFailureText(int code);
 
   // ---- Event machinery ----------------------------------------------------
   // OR or XOR bits into the interest mask; the host is told in run-loop mode. 0.

@@ -180,7 +180,7 @@ void SocketComponentBase::SetSystemErrorText(int code) {
   lastErrorText = static_cast<ByteString&&>(joined);
 }
 
-int SocketComponentBase::SetErrorText(int code) {
+int SocketComponentBase::SetFailureText(int code) {
   switch (code) {
     case 0:
       return 0;

@@ -22,11 +22,6 @@ int AssignJoined(ByteString& text, const char* a, const char* b, const char* c, 
 
 }  // namespace
 
-void ErrorHolder::ClearLastError() {
-  lastErrorText.Clear();
-  lastErrorCode = 0;
-}
-
 int ErrorHolder::SetOutOfMemoryText(int code) {
   if (code == kOutOfMemory) lastErrorText.Assign("Out of memory.");
   return code;

@@ -15,8 +15,12 @@ namespace velquor {
 
 class ErrorHolder {
  public:
-  // Back to "no error": code 0, text empty.
-  void ClearLastError();
+  // Back to "no error": code 0, text empty. Most calls find nothing set
+  // (Get runs it on every read): then the text is left alone.
+  void ClearLastError() {
+    if (!lastErrorText.IsEmpty() || !lastErrorText.IsInline()) lastErrorText.Clear();
+    lastErrorCode = 0;
+  }
   // Sets "Out of memory." when code is 200; returns code.
   int SetOutOfMemoryText(int code);
   // lastErrorText = text; the code is untouched. 0 or 200.

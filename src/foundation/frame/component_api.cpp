@@ -41,12 +41,6 @@ const char* MethodCall::Bytes(int i, int* length) const {
   return p != nullptr ? p : "";
 }
 
-void MethodCall::SetResultSlot(void* value, int length) const {
-  if (argv == nullptr) return;
-  argv[argc] = value;
-  if (lens != nullptr) lens[argc] = length;
-}
-
 // ---- Construction and error access -----------------------------------------
 
 void* ComponentApiBase::operator new(std::size_t size, const std::nothrow_t&) noexcept { return AllocateBlock(size); }
@@ -112,13 +106,8 @@ void ComponentApiBase::NameRefusedNumber(int code, const char* property) {
 }
 
 int ComponentApiBase::FinishCall(int code) {
-  if (socketLevel_ != nullptr) {
-    code = socketLevel_->SetErrorText(code);
-  } else if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) {
-    base_->SetOutOfMemoryText(code);
-  }
-  base_->lastErrorCode = code;
-  return code;
+  if (socketLevel_ != nullptr) return StoreLastCode(socketLevel_->SetErrorText(code));
+  return FinishWithoutSocketLevel(code);
 }
 
 int ComponentApiBase::DoConfig(MethodCall& call) {

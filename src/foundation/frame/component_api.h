@@ -171,7 +171,11 @@ struct MethodCall {
   void ReturnInt64(int64_t v) const {
     if (result != nullptr) *result = v;
   }
-  void SetResultSlot(void* value, int length) const;
+  void SetResultSlot(void* value, int length) const {
+    if (argv == nullptr) return;
+    argv[argc] = value;
+    if (lens != nullptr) lens[argc] = length;
+  }
 };
 
 template <class Engine>
@@ -293,8 +297,9 @@ class ComponentApiBase : public ComponentEventInterface {
   // is nothing to clear.
   void BeginCall() {
     const ByteString& eventText = base_->eventErrorText;
-    if (!eventText.IsEmpty() || !eventText.IsInline() || base_->eventErrorCode != 0 || callFailed_ ||
-        !firstFailureText_.IsEmpty() || !firstFailureText_.IsInline() || firstFailureCode_ != 0) {
+    // One test of the lengths and codes together, then the storage.
+    if ((eventText.Length() | base_->eventErrorCode | firstFailureText_.Length() | firstFailureCode_) != 0 ||
+        callFailed_ || !eventText.IsInline() || !firstFailureText_.IsInline()) {
       ClearCallState();
     }
   }
@@ -313,6 +318,16 @@ class ComponentApiBase : public ComponentEventInterface {
   // the property's store cannot hold) gets a text naming the property.
   void NameRefusedNumber(int code, const char* property);
   int FinishCall(int code);
+  // FinishCall of an engine without the socket level: 200 gets "Out of
+  // memory." when no text is set.
+  int FinishWithoutSocketLevel(int code) {
+    if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) base_->SetOutOfMemoryText(code);
+    return StoreLastCode(code);
+  }
+  int StoreLastCode(int code) {
+    base_->lastErrorCode = code;
+    return code;
+  }
 
   ByteString answer_;       // the answers of BuildInfo and MajorVersion
   ByteString getScratch_;   // texts that getters build (PropertyValue::scratch)
@@ -471,7 +486,7 @@ class ComponentApi final : public ComponentApiBase {
     BeginCall();
     if (p->count != nullptr && !HoldsIndex(*p, index)) {
       SetIndexErrorText(*p);
-      return FinishCall(kArrayIndexOutOfRange);
+      return FinishEngineCall(kArrayIndexOutOfRange);
     }
     PropertyValue v;
     switch (p->kind) {
@@ -497,22 +512,26 @@ class ComponentApi final : public ComponentApiBase {
     }
     const int code = p->set(engine_, p->count != nullptr ? index : 0, v);
     if (code != kOk && (p->kind == PropertyKind::kInt || p->kind == PropertyKind::kInt64)) NameRefusedNumber(code, p->id.name);
-    return FinishCall(code);
+    return FinishEngineCall(code);
   }
 
   int Do(int method, int argc, void** argv, int* lens, int64_t* result) {
     if (method > 10000) method -= 10000;
-    BeginCall();
+    // The arguments go to their record before BeginCall: they need not be
+    // kept in registers across its (rare) call.
     MethodCall call{argc < 0 ? 0 : argc, argv, lens, result};
+    BeginCall();
+    // The described methods first: no row holds the Config method or one
+    // of 2000-2003 (checked at compile time).
+    if (method >= 0 && method < static_cast<int>(kMethodRows.size())) {
+      const int row = kMethodRows[static_cast<std::size_t>(method)];
+      if (row >= 0) return FinishEngineCall(Desc::Methods()[static_cast<std::size_t>(row)].call(engine_, call));
+    }
     if (method == Desc::kConfigMethod.number) return DoConfig(call);
     if (method >= 2000 && method <= 2003) {
       bool handled = false;
       const int code = DoInternal(method, call, &handled);
       if (handled) return code;
-    }
-    if (method >= 0 && method < static_cast<int>(kMethodRows.size())) {
-      const int row = kMethodRows[static_cast<std::size_t>(method)];
-      if (row >= 0) return FinishCall(Desc::Methods()[static_cast<std::size_t>(row)].call(engine_, call));
     }
     ClearLastError();
     return kOk;
@@ -561,6 +580,17 @@ class ComponentApi final : public ComponentApiBase {
   }
 
   static void* IntResult(int32_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+
+  // FinishCall on the engine itself: engine_ is a complete object of type
+  // Engine, so its error-text step is called directly (inline where the
+  // engine defines it in its class), not through the socket level's table.
+  int FinishEngineCall(int code) {
+    if constexpr (std::is_base_of_v<SocketLevelServices, Engine>) {
+      return StoreLastCode(engine_.Engine::SetErrorText(code));
+    } else {
+      return FinishWithoutSocketLevel(code);
+    }
+  }
 
   // Method number -> its row in Desc::Methods() (-1: none), so that Do finds
   // a method by index. Numbers are below 10000 (checked at compile time).

@@ -58,10 +58,13 @@ class ProtobufMessage : public ErrorHolder {
       fieldNumber = static_cast<int32_t>(tag >> 3);
       wireType = static_cast<int32_t>(tag & 7);
       readTopState = kFieldStarted;
-      number = fieldNumber;
+      number = static_cast<int32_t>(tag >> 3);
       return 0;
     }
-    return ReadFieldNumberSlow(number);
+    int32_t slow = 0;
+    const int rc = ReadFieldNumberSlow(slow);
+    if (rc == 0) number = slow;
+    return rc;
   }
   int ReadBool(int32_t& value) {
     uint64_t v = 0;
@@ -209,6 +212,10 @@ class ProtobufMessage : public ErrorHolder {
   // buffer, room for a tag and a value in the buffer's storage, a state
   // that takes the value. Everything else, every failure included, goes
   // through the *Slow step, which does the whole operation as before.
+  // The slow steps fill locals of their own, never the caller's variable:
+  // a variable whose address has left for a function outside may be any
+  // member to the compiler, which would then read the cursor and the state
+  // again after every store to it, between one read and the next.
   static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
   // A varint at the cursor that ends within the eight bytes there: out
@@ -234,7 +241,8 @@ class ProtobufMessage : public ErrorHolder {
   // A byte below 0x80 at the cursor (a tag of fields 1 to 15): out gets it
   // and the cursor moves past it. False (nothing changed) otherwise.
   bool TryOneByte(uint64_t& out) {
-    if (cursor < 0 || cursor >= buffer.Length()) return false;
+    // One unsigned comparison: a negative cursor is far above any length.
+    if (static_cast<uint32_t>(cursor) >= static_cast<uint32_t>(buffer.Length())) return false;
     const unsigned char b = buffer.Bytes()[cursor];
     if (b >= 0x80) return false;
     out = b;
@@ -259,19 +267,42 @@ class ProtobufMessage : public ErrorHolder {
       FinishFastValue();
       return 0;
     }
-    return ReadVarintValueSlow(name, out);
+    uint64_t slow = 0;
+    const int rc = ReadVarintValueSlow(name, slow);
+    if (rc == 0) out = slow;
+    return rc;
+  }
+  // A fixed value of Bytes bytes inside the buffer at the cursor: out gets
+  // it and the cursor moves past it. False (nothing changed) otherwise.
+  template <int Bytes>
+  bool TryFixed(uint64_t& out) {
+    // In 64 bits a negative cursor is far above any length.
+    if (!kLittleEndian ||
+        static_cast<uint64_t>(static_cast<uint32_t>(cursor)) + Bytes > static_cast<uint64_t>(buffer.Length())) {
+      return false;
+    }
+    std::conditional_t<Bytes == 4, uint32_t, uint64_t> v = 0;
+    std::memcpy(&v, buffer.Data() + cursor, Bytes);
+    cursor += Bytes;
+    out = v;
+    return true;
   }
   template <int Bytes>
   int ReadFixedValue(const char* name, uint64_t& out) {
-    if (kLittleEndian && TakesFastValue() && cursor >= 0 && buffer.Length() - cursor >= Bytes) {
-      std::conditional_t<Bytes == 4, uint32_t, uint64_t> v = 0;
-      std::memcpy(&v, buffer.Data() + cursor, Bytes);
-      cursor += Bytes;
-      FinishFastValue();
-      out = v;
+    // The field's value first: a packed element is the rarer read.
+    if (readTopState == kFieldStarted) {
+      if (TryFixed<Bytes>(out)) [[likely]] {
+        readTopState = kBetweenFields;
+        return 0;
+      }
+    } else if (readTopState == kInsidePacked && packedRemaining >= 1 && TryFixed<Bytes>(out)) {
+      --packedRemaining;
       return 0;
     }
-    return ReadFixedValueSlow(name, Bytes, out);
+    uint64_t slow = 0;
+    const int rc = ReadFixedValueSlow(name, Bytes, slow);
+    if (rc == 0) out = slow;
+    return rc;
   }
   int ReadFieldNumberSlow(int32_t& number);
   int ReadVarint(uint64_t& out);
