@@ -526,32 +526,39 @@ int CloudStorageClientBase::SetUploadSource(const char* fileName) {
   return 1;
 }
 
-int CloudStorageClientBase::ReadFragment(ByteString& buffer, int64_t totalSize, const char* memoryData) {
-  const int32_t n = static_cast<int32_t>(std::min<int64_t>(totalSize - StartByte, CloudFragmentSize));
-  if (fragmentFromFile_ || fragmentFromStream_) {
-    if (buffer.Resize(n) != kOk) return kOutOfMemory;
-    int error = 0;
-    if (fragmentFromFile_) {
-      error = fragmentFile_.Read(buffer.MutableData(), n);
-    } else {
-      int32_t got = 0;
-      while (got < n) {
-        const int r = UploadStreamSource->Read(buffer.MutableData() + got, n - got);
-        if (r <= 0) {
-          error = r < 0 ? -r : 6;
-          break;
-        }
-        got += r;
-      }
-    }
-    if (error != 0) {
-      SetLastErrorText("Error when reading ", fragmentFromFile_ ? "file" : "stream", "", "");
-      AppendLastErrorText("; code ", error, ".");
-      return fragmentFromFile_ ? kCloudFileError : kCloudStreamError;
-    }
-    return 0;
+int CloudStorageClientBase::ReadFragment(CloudFragment& fragment, int64_t at, int64_t totalSize,
+                                         const char* memoryData, CloudFragmentReader& reader, bool background) {
+  const int32_t n = static_cast<int32_t>(std::min<int64_t>(totalSize - at, CloudFragmentSize));
+  fragment.ClearDigests();
+  if (!fragmentFromStream_) {
+    FragmentDigestIds(fragment.digestIds);
+    reader.Start(fragment, fragmentFromFile_ ? &fragmentFile_ : nullptr, fragmentFromFile_ ? nullptr : memoryData + at, n,
+                 background);
+    return background ? 0 : ReportFragmentRead(reader.Wait());
   }
-  return buffer.Assign(memoryData + StartByte, n) == kOk ? 0 : kOutOfMemory;
+  if (fragment.bytes.Resize(n) != kOk) return kOutOfMemory;
+  int32_t got = 0;
+  while (got < n) {
+    const int r = UploadStreamSource->Read(fragment.bytes.MutableData() + got, n - got);
+    if (r <= 0) {
+      SetLastErrorText("Error when reading ", "stream", "", "");
+      AppendLastErrorText("; code ", r < 0 ? -r : 6, ".");
+      return kCloudStreamError;
+    }
+    got += r;
+  }
+  return 0;
+}
+
+int CloudStorageClientBase::ReportFragmentRead(int code) {
+  if (code == 0 || code == kOutOfMemory) return code;
+  SetLastErrorText("Error when reading ", "file", "", "");
+  AppendLastErrorText("; code ", code, ".");
+  return kCloudFileError;
+}
+
+const ByteString* CloudStorageClientBase::FragmentDigest(int32_t id) const {
+  return sendingFragment_ != nullptr ? sendingFragment_->Digest(id) : nullptr;
 }
 
 int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* memoryData, const char* fileName) {
@@ -586,12 +593,25 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
     return SetError(kCloudInvalidValue, "No upload data.");
   }
   BeginUploadProgress(totalSize);
-  int rc = 0;
-  ByteString buffer;
-  while (StartByte < totalSize) {
-    if ((rc = ReadFragment(buffer, totalSize, memoryData)) != 0) break;
+  // Two fragments take turns: one is sent while the reader fills the
+  // other. The reader is joined after every send, before anything else
+  // happens, so that no path leaves it running.
+  CloudFragment fragments[2];
+  CloudFragmentReader reader;
+  int current = 0;
+  int rc = ReadFragment(fragments[0], StartByte, totalSize, memoryData, reader, false);
+  while (rc == 0 && StartByte < totalSize) {
+    CloudFragment& fragment = fragments[current];
+    CloudFragment& next = fragments[1 - current];
     const int64_t before = StartByte;
-    if ((rc = UploadFragment(buffer, totalSize)) != 0) break;
+    const int64_t following = StartByte + fragment.bytes.Length();
+    const bool ahead = !fragmentFromStream_ && following < totalSize;
+    if (ahead) ReadFragment(next, following, totalSize, memoryData, reader, true);
+    sendingFragment_ = &fragment;
+    rc = UploadFragment(fragment.bytes, totalSize);
+    sendingFragment_ = nullptr;
+    const int read = reader.Wait();
+    if (rc != 0) break;
     if (StartByte <= before) {
       rc = SetError(kCloudInvalidValue, "The fragment upload did not advance StartByte.");
       break;
@@ -603,7 +623,21 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
       rc = SetError(kCloudAborted, "Upload was aborted by user.");
       break;
     }
+    if (StartByte >= totalSize) break;
+    if (ahead && StartByte == following) {
+      rc = ReportFragmentRead(read);
+      current = 1 - current;
+    } else {
+      // The send took another length than the whole fragment: the next
+      // one starts where it ended.
+      if (fragmentFromFile_ && fragmentFile_.Seek(StartByte, SEEK_SET) != StartByte) {
+        rc = ReportFragmentRead(kFileCannotPosition);
+        break;
+      }
+      rc = ReadFragment(fragment, StartByte, totalSize, memoryData, reader, false);
+    }
   }
+  reader.Wait();
   if (progress.depth < 2) {
     ResetProgress();
   } else {

@@ -1,11 +1,12 @@
 // The transfer level of the storage engines: the Range header, its settings,
 // parameters, the Progress sequences of downloads and uploads over real
 // requests to the S3 fake, uploads in fragments (count, index, abort), the
-// raw capture and the download-path checks.
+// raw capture and the download-path checks, and the fragments read ahead.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -56,8 +57,20 @@ class TestClient : public CloudStorageClientBase {
     if (number == abortAt) interrupt = 1;
     return 0;
   }
+  void FragmentDigestIds(int32_t ids[2]) override {
+    ids[0] = digestIds[0];
+    ids[1] = digestIds[1];
+  }
   int UploadFragment(ByteString& buffer, int64_t) override {
     sentFragments.emplace_back(buffer.Data(), buffer.Length());
+    for (int i = 0; i < 2; ++i) {
+      const ByteString* digest = FragmentDigest(digestIds[i]);
+      seenDigests[i].emplace_back(digest != nullptr ? std::string(digest->Data(), digest->Length()) : "");
+    }
+    if (acceptBytes > 0) {
+      StartByte += std::min<int64_t>(acceptBytes, buffer.Length());
+      return 0;
+    }
     if (!fragmentUrl.empty()) {
       const std::string url = fragmentUrl + "?partNumber=" + std::to_string(FragmentIndex + 1);
       SetUrl(url.c_str(), 0);
@@ -84,6 +97,11 @@ class TestClient : public CloudStorageClientBase {
   std::vector<std::string> sentFragments;
   std::vector<std::string> errorBodies;
   std::string fragmentUrl;
+  // The digests asked for with each fragment, and those each send found.
+  int32_t digestIds[2] = {0, 0};
+  std::vector<std::string> seenDigests[2];
+  // Above 0: each send takes only this many bytes of its fragment.
+  int64_t acceptBytes = 0;
   int32_t abortAt = -1;
   int parsed = 0;
   int lastCode = 0;
@@ -394,6 +412,62 @@ TEST_F(CloudTransferPeer, FragmentedUploadCountsIndexesAndAbort) {
               0u)
         << missing.lastErrorText.CStr();
   }
+}
+
+// A file's or memory's fragments are read (and digested) ahead, while the
+// one before is sent: each send still finds its own bytes and their digests,
+// a send that takes part of its fragment has the next one start where it
+// ended, and a read that fails ahead is reported only after the fragments
+// before it were sent and completed.
+TEST(CloudUploadPath, FragmentsReadAhead) {
+  const std::string data = "0123456789abcdefghijKLMNO";  // 25 bytes
+  char path[] = "/tmp/velquor-ahead-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, data.data(), data.size()), 25);
+  close(fd);
+  constexpr int32_t kMd5 = 24, kSha256 = 25;
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    TestClient client;
+    client.Set("FragmentSize=10");
+    client.digestIds[0] = kSha256;
+    client.digestIds[1] = kMd5;
+    ASSERT_EQ(client.UploadInFragments(25, fromFile ? nullptr : data.data(), fromFile ? path : nullptr), 0)
+        << client.lastErrorText.CStr();
+    ASSERT_EQ(client.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij", "KLMNO"}));
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.seenDigests[i].size(), 3u);
+      for (size_t n = 0; n < 3; ++n) {
+        ByteString expected;
+        ASSERT_EQ(CryptoProvider::ComputeHash(client.digestIds[i],
+                                              reinterpret_cast<const uint8_t*>(client.sentFragments[n].data()),
+                                              static_cast<int>(client.sentFragments[n].size()), expected),
+                  0);
+        EXPECT_EQ(client.seenDigests[i][n], std::string(expected.Data(), expected.Length())) << i << " " << n;
+      }
+    }
+
+    TestClient partial;
+    partial.Set("FragmentSize=10");
+    partial.acceptBytes = 8;
+    ASSERT_EQ(partial.UploadInFragments(25, fromFile ? nullptr : data.data(), fromFile ? path : nullptr), 0)
+        << partial.lastErrorText.CStr();
+    EXPECT_EQ(partial.sentFragments,
+              (std::vector<std::string>{"0123456789", "89abcdefgh", "ghijKLMNO", "O"}));
+    // Without digests asked, none is found.
+    EXPECT_EQ(partial.seenDigests[0], (std::vector<std::string>(4, "")));
+  }
+  // The file is 10 bytes shorter than the upload: the third read fails
+  // while the second fragment is sent, and is reported after it.
+  TestClient shorter;
+  shorter.Set("FragmentSize=10");
+  EXPECT_EQ(shorter.UploadInFragments(35, nullptr, path), 611);
+  EXPECT_STREQ(shorter.lastErrorText.CStr(), "Error when reading file; code 10.");
+  EXPECT_EQ(shorter.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij"}));
+  EXPECT_EQ(shorter.fragments, (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {2, 4}}));
+  EXPECT_EQ(shorter.StartByte, 20);
+  unlink(path);
 }
 
 TEST_F(CloudTransferPeer, EmptyUploadReportsZeroThenHundred) {
