@@ -23,42 +23,37 @@ void CloudFragment::ClearDigests() {
 
 void CloudFragmentReader::Start(CloudFragment& fragment, FileHandle* file, const char* memory, int32_t count,
                                 bool background) {
-  Wait();
+  worker_.Wait();
   fragment_ = &fragment;
   file_ = file;
   memory_ = memory;
   count_ = count;
   result_ = 0;
-  // Without a thread the work is done here, and Wait only reports it.
-  running_ = background && pthread_create(&thread_, nullptr, &CloudFragmentReader::Run, this) == 0;
-  if (!running_) result_ = Fill();
+  worker_.Start(&CloudFragmentReader::Fill, this, background);
 }
 
 int CloudFragmentReader::Wait() {
-  if (running_) {
-    pthread_join(thread_, nullptr);
-    running_ = false;
-  }
+  worker_.Wait();
   return result_;
 }
 
-void* CloudFragmentReader::Run(void* self) {
-  auto* reader = static_cast<CloudFragmentReader*>(self);
-  reader->result_ = reader->Fill();
-  return nullptr;
-}
-
-int CloudFragmentReader::Fill() {
-  CloudFragment& fragment = *fragment_;
+void CloudFragmentReader::Fill(void* self) {
+  auto& reader = *static_cast<CloudFragmentReader*>(self);
+  CloudFragment& fragment = *reader.fragment_;
+  reader.result_ = 0;
   for (ByteString& digest : fragment.digests) digest.Clear();
   // The storage of the fragment before is reused: a resize within it
   // neither allocates nor fills.
   fragment.bytes.ClearKeepCapacity();
-  if (fragment.bytes.Resize(count_) != kOk) return kOutOfMemory;
-  if (file_ != nullptr) {
-    if (const int rc = file_->Read(fragment.bytes.MutableData(), count_); rc != 0) return rc;
-  } else if (count_ > 0) {
-    std::memcpy(fragment.bytes.MutableData(), memory_, static_cast<size_t>(count_));
+  if (fragment.bytes.Resize(reader.count_) != kOk) {
+    reader.result_ = kOutOfMemory;
+    return;
+  }
+  if (reader.file_ != nullptr) {
+    reader.result_ = reader.file_->Read(fragment.bytes.MutableData(), reader.count_);
+    if (reader.result_ != 0) return;
+  } else if (reader.count_ > 0) {
+    std::memcpy(fragment.bytes.MutableData(), reader.memory_, static_cast<size_t>(reader.count_));
   }
   for (int i = 0; i < 2; ++i) {
     if (fragment.digestIds[i] == 0) continue;
@@ -67,7 +62,6 @@ int CloudFragmentReader::Fill() {
       fragment.digests[i].Clear();
     }
   }
-  return 0;
 }
 
 }  // namespace velquor

@@ -672,6 +672,132 @@ int CloudStorageClientBase::RewindUploadStream(int64_t position) {
   return 0;
 }
 
+namespace {
+
+// The blocks of a file whose digests are computed side by side.
+constexpr int kSideBySideBlock = 4194304;
+
+// Up to one block of the file into block (fewer bytes only at its end).
+int ReadHashBlock(FileHandle& file, ByteString& block, int& got) {
+  got = 0;
+  while (got < kSideBySideBlock) {
+    int n = 0;
+    if (const int rc = file.ReadSome(block.MutableData() + got, kSideBySideBlock - got, n); rc != 0) return rc;
+    if (n == 0) break;
+    got += n;
+  }
+  return 0;
+}
+
+// The worker's part of one round: the second digest over the current
+// block, and the next block read.
+struct SideBySideRound {
+  MessageOperation* digest = nullptr;
+  const char* block = nullptr;
+  int length = 0;
+  int finish = 0;
+  int digestResult = 0;
+  FileHandle* file = nullptr;
+  ByteString* next = nullptr;
+  int readResult = 0;
+  int got = 0;
+
+  static void Run(void* self) {
+    auto& round = *static_cast<SideBySideRound*>(self);
+    round.digestResult = 0;
+    round.readResult = 0;
+    round.got = 0;
+    if (round.digest != nullptr) {
+      round.digestResult = round.digest->Update(reinterpret_cast<const uint8_t*>(round.block), round.length, round.finish);
+    }
+    if (round.file != nullptr) round.readResult = ReadHashBlock(*round.file, *round.next, round.got);
+  }
+};
+
+}  // namespace
+
+int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* data, int32_t length,
+                                             const char* fileName, ByteString out[2]) {
+  out[0].Clear();
+  out[1].Clear();
+  const char* file = fileName != nullptr && *fileName != 0 ? fileName : nullptr;
+  if (data == nullptr && file == nullptr && UploadStreamSource == nullptr && LocalFileSet()) {
+    file = LocalFile.fileName.CStr();
+  }
+  if (data == nullptr && file == nullptr) {
+    // The caller's stream is read on the caller's thread, once per digest.
+    for (int i = 0; i < 2; ++i) {
+      if (ids[i] == 0) continue;
+      if (const int rc = HashUploadBody(ids[i], data, length, fileName, out[i]); rc != 0) return rc;
+    }
+    return 0;
+  }
+  CryptoProvider providers[2];
+  MessageOperation* digests[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    if (ids[i] == 0) continue;
+    if (providers[i].BeginHash(ids[i], CryptoProvider::kDefaultProvider) == 0) digests[i] = providers[i].Message();
+    if (digests[i] == nullptr) {
+      SetLastErrorText("Could not create hash algorithm ", ids[i], ".");
+      return kCloudRefused;
+    }
+  }
+  CloudWorker worker;
+  SideBySideRound round;
+  round.digest = digests[1];
+  int rc = 0;
+  if (data != nullptr) {
+    round.block = data;
+    round.length = length;
+    round.finish = 1;
+    worker.Start(&SideBySideRound::Run, &round, digests[1] != nullptr);
+    if (digests[0] != nullptr) rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
+    worker.Wait();
+    if (rc == 0) rc = round.digestResult;
+  } else {
+    FileHandle handle;
+    if (handle.OpenForRead(file, 0) != 0) {
+      SetLastErrorText("Cannot open file \"", file, "\" for reading.", "");
+      return kCloudFileError;
+    }
+    // Each round: this thread updates the first digest with the block,
+    // the worker the second, and reads the next block meanwhile.
+    ByteString blocks[2];
+    if (blocks[0].Resize(kSideBySideBlock) != kOk || blocks[1].Resize(kSideBySideBlock) != kOk) return kOutOfMemory;
+    int current = 0;
+    int got = 0;
+    if (ReadHashBlock(handle, blocks[0], got) != 0) return SetError(kCloudFileError, "Error when reading file.");
+    for (;;) {
+      round.block = blocks[current].Data();
+      round.length = got;
+      round.finish = got == 0 ? 1 : 0;
+      round.file = got > 0 ? &handle : nullptr;
+      round.next = &blocks[1 - current];
+      worker.Start(&SideBySideRound::Run, &round, true);
+      if (digests[0] != nullptr) {
+        rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, got == 0);
+      }
+      worker.Wait();
+      if (rc == 0) rc = round.digestResult;
+      if (rc != 0 || got == 0) break;
+      if (round.readResult != 0) {
+        rc = SetError(kCloudFileError, "Error when reading file.");
+        break;
+      }
+      got = round.got;
+      current = 1 - current;
+    }
+  }
+  if (rc != 0) return rc;
+  for (int i = 0; i < 2; ++i) {
+    if (digests[i] != nullptr &&
+        out[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()), digests[i]->ResultLength()) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  return 0;
+}
+
 int CloudStorageClientBase::HashUploadBody(int32_t digestId, const char* data, int32_t length, const char* fileName,
                                            ByteString& out) {
   out.Clear();

@@ -7,7 +7,8 @@
 // FragmentComplete event, a Progress event counted over several requests,
 // the raw request/response capture and its own configuration settings.
 // Everything runs on the caller's thread, except the read (and digests) of
-// the next fragment of a file or memory upload (CloudFragmentReader).
+// the next fragment of a file or memory upload (CloudFragmentReader) and the
+// second digest of an upload body (HashUploadBodies), on a CloudWorker.
 #pragma once
 
 #include <cstdint>
@@ -171,6 +172,12 @@ class CloudStorageClientBase : public HttpClientEngine {
   // bytes): the given bytes, else the file, else the upload stream from its
   // position (restored afterwards), else LocalFile.
   int HashUploadBody(int32_t digestId, const char* data, int32_t length, const char* fileName, ByteString& out);
+  // The digests ids[0] and ids[1] (0: not wanted) of the same body, side by
+  // side: over the bytes or the file, a worker thread computes the second
+  // (and reads the file's next block) while this one computes the first;
+  // over the stream, one after the other through HashUploadBody.
+  int HashUploadBodies(const int32_t ids[2], const char* data, int32_t length, const char* fileName,
+                       ByteString out[2]);
 
   // ---- Client-side encryption and compression -------------------------------------
   // Encryption is in force when EncryptionPassword, EncryptionIV or

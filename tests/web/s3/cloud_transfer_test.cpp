@@ -746,5 +746,58 @@ TEST(CloudUploadPath, HashOfBytesFileAndStream) {
   EXPECT_EQ(std::string(client.lastErrorText.CStr()).rfind("Could not create hash algorithm", 0), 0u);
 }
 
+// Two digests side by side (the worker reads the file's next 4 MiB block and
+// computes the second) equal each digest computed alone: over bytes, over
+// files that end inside a block, exactly on a block end or are empty, and
+// over a stream; a missing file and an unknown digest fail as alone.
+TEST(CloudUploadPath, DigestsSideBySide) {
+  const int32_t ids[2] = {25, 24};  // SHA-256, MD5
+  std::string body(8 * 1048576 + 5, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131) >> 7);
+  char path[] = "/tmp/velquor-sides-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const size_t size : {body.size(), body.size() - 5, size_t{3}, size_t{0}}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(body.data(), static_cast<std::streamsize>(size));
+    TestClient client;
+    ByteString together[2], alone;
+    ASSERT_EQ(client.HashUploadBodies(ids, nullptr, 0, path, together), 0) << client.lastErrorText.CStr();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.HashUploadBody(ids[i], nullptr, 0, path, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+    }
+    ASSERT_EQ(client.HashUploadBodies(ids, body.data(), static_cast<int32_t>(size), nullptr, together), 0);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.HashUploadBody(ids[i], body.data(), static_cast<int32_t>(size), nullptr, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+    }
+    MemoryStream stream;
+    stream.Write(body.data(), static_cast<int>(size));
+    stream.Seek(0, SEEK_SET);
+    client.UploadStreamSource = &stream;
+    ASSERT_EQ(client.HashUploadBodies(ids, nullptr, 0, nullptr, together), 0);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.HashUploadBody(ids[i], nullptr, 0, path, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+    }
+    client.UploadStreamSource = nullptr;
+  }
+  // Only the first digest wanted: the second stays empty.
+  TestClient client;
+  const int32_t first[2] = {25, 0};
+  ByteString out[2];
+  ASSERT_EQ(client.HashUploadBodies(first, nullptr, 0, path, out), 0);
+  EXPECT_EQ(out[0].Length(), 32);
+  EXPECT_EQ(out[1].Length(), 0);
+  unlink(path);
+  EXPECT_EQ(client.HashUploadBodies(ids, nullptr, 0, path, out), 611);
+  EXPECT_EQ(std::string(client.lastErrorText.CStr()), std::string("Cannot open file \"") + path + "\" for reading.");
+  const int32_t unknown[2] = {25, 9999};
+  EXPECT_EQ(client.HashUploadBodies(unknown, "abc", 3, nullptr, out), 601);
+  EXPECT_EQ(std::string(client.lastErrorText.CStr()).rfind("Could not create hash algorithm", 0), 0u);
+}
+
 }  // namespace
 }  // namespace velquor
