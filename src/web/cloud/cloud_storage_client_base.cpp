@@ -532,8 +532,8 @@ int CloudStorageClientBase::ReadFragment(CloudFragment& fragment, int64_t at, in
   fragment.ClearDigests();
   if (!fragmentFromStream_) {
     FragmentDigestIds(fragment.digestIds);
-    reader.Start(fragment, fragmentFromFile_ ? &fragmentFile_ : nullptr, fragmentFromFile_ ? nullptr : memoryData + at, n,
-                 background);
+    FileHandle* file = fragmentFromFile_ ? &fragmentFile_ : nullptr;
+    reader.Start(fragment, file, file != nullptr ? nullptr : memoryData + at, n, background);
     return background ? 0 : ReportFragmentRead(reader.Wait());
   }
   if (fragment.bytes.Resize(n) != kOk) return kOutOfMemory;
@@ -708,7 +708,8 @@ struct SideBySideRound {
     round.readResult = 0;
     round.got = 0;
     if (round.digest != nullptr) {
-      round.digestResult = round.digest->Update(reinterpret_cast<const uint8_t*>(round.block), round.length, round.finish);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(round.block);
+      round.digestResult = round.digest->Update(bytes, round.length, round.finish);
     }
     if (round.file != nullptr) round.readResult = ReadHashBlock(*round.file, *round.next, round.got);
   }
