@@ -762,7 +762,10 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
       return kCloudFileError;
     }
     // Each round: this thread updates the first digest with the block,
-    // the worker the second, and reads the next block meanwhile.
+    // the worker the second, and reads the next block meanwhile. With one
+    // digest the round's read is done here: a thread for each block would
+    // only save its copy, and cost a wait for the thread where the cores
+    // are busy.
     ByteString blocks[2];
     if (blocks[0].Resize(kSideBySideBlock) != kOk || blocks[1].Resize(kSideBySideBlock) != kOk) return kOutOfMemory;
     int current = 0;
@@ -774,7 +777,7 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
       round.finish = got == 0 ? 1 : 0;
       round.file = got > 0 ? &handle : nullptr;
       round.next = &blocks[1 - current];
-      worker.Start(&SideBySideRound::Run, &round, true);
+      worker.Start(&SideBySideRound::Run, &round, digests[1] != nullptr);
       if (digests[0] != nullptr) {
         rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, got == 0);
       }

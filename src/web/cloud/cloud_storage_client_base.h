@@ -175,7 +175,8 @@ class CloudStorageClientBase : public HttpClientEngine {
   // The digests ids[0] and ids[1] (0: not wanted) of the same body, side by
   // side: over the bytes or the file, a worker thread computes the second
   // (and reads the file's next block) while this one computes the first;
-  // over the stream, one after the other through HashUploadBody.
+  // over the stream, one after the other through HashUploadBody. With
+  // ids[1] 0 everything runs here.
   int HashUploadBodies(const int32_t ids[2], const char* data, int32_t length, const char* fileName,
                        ByteString out[2]);
 
