@@ -689,29 +689,17 @@ int ReadHashBlock(FileHandle& file, ByteString& block, int& got) {
   return 0;
 }
 
-// The worker's part of one round: the second digest over the current
-// block, and the next block read.
+// The worker's part of one round: the second digest over the block.
 struct SideBySideRound {
   MessageOperation* digest = nullptr;
   const char* block = nullptr;
   int length = 0;
   int finish = 0;
-  int digestResult = 0;
-  FileHandle* file = nullptr;
-  ByteString* next = nullptr;
-  int readResult = 0;
-  int got = 0;
+  int result = 0;
 
   static void Run(void* self) {
     auto& round = *static_cast<SideBySideRound*>(self);
-    round.digestResult = 0;
-    round.readResult = 0;
-    round.got = 0;
-    if (round.digest != nullptr) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(round.block);
-      round.digestResult = round.digest->Update(bytes, round.length, round.finish);
-    }
-    if (round.file != nullptr) round.readResult = ReadHashBlock(*round.file, *round.next, round.got);
+    round.result = round.digest->Update(reinterpret_cast<const uint8_t*>(round.block), round.length, round.finish);
   }
 };
 
@@ -746,26 +734,25 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   CloudWorker worker;
   SideBySideRound round;
   round.digest = digests[1];
+  const bool sideBySide = digests[1] != nullptr;
   int rc = 0;
   if (data != nullptr) {
     round.block = data;
     round.length = length;
     round.finish = 1;
-    worker.Start(&SideBySideRound::Run, &round, digests[1] != nullptr);
+    if (sideBySide) worker.Start(&SideBySideRound::Run, &round, true);
     if (digests[0] != nullptr) rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
     worker.Wait();
-    if (rc == 0) rc = round.digestResult;
+    if (rc == 0 && sideBySide) rc = round.result;
   } else {
     FileHandle handle;
     if (handle.OpenForRead(file, 0) != 0) {
       SetLastErrorText("Cannot open file \"", file, "\" for reading.", "");
       return kCloudFileError;
     }
-    // Each round: this thread updates the first digest with the block,
-    // the worker the second, and reads the next block meanwhile. With one
-    // digest the round's read is done here: a thread for each block would
-    // only save its copy, and cost a wait for the thread where the cores
-    // are busy.
+    // Each round: the worker updates the second digest (MD5, the slower)
+    // with the block while this thread updates the first and reads the
+    // next block into the other buffer. The end is an empty block.
     ByteString blocks[2];
     if (blocks[0].Resize(kSideBySideBlock) != kOk || blocks[1].Resize(kSideBySideBlock) != kOk) return kOutOfMemory;
     int current = 0;
@@ -775,20 +762,20 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
       round.block = blocks[current].Data();
       round.length = got;
       round.finish = got == 0 ? 1 : 0;
-      round.file = got > 0 ? &handle : nullptr;
-      round.next = &blocks[1 - current];
-      worker.Start(&SideBySideRound::Run, &round, digests[1] != nullptr);
+      if (sideBySide) worker.Start(&SideBySideRound::Run, &round, true);
       if (digests[0] != nullptr) {
-        rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, got == 0);
+        rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, round.finish);
       }
+      int next = 0;
+      const int read = rc == 0 && got > 0 ? ReadHashBlock(handle, blocks[1 - current], next) : 0;
       worker.Wait();
-      if (rc == 0) rc = round.digestResult;
+      if (rc == 0 && sideBySide) rc = round.result;
       if (rc != 0 || got == 0) break;
-      if (round.readResult != 0) {
+      if (read != 0) {
         rc = SetError(kCloudFileError, "Error when reading file.");
         break;
       }
-      got = round.got;
+      got = next;
       current = 1 - current;
     }
   }

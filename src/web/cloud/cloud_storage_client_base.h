@@ -174,7 +174,7 @@ class CloudStorageClientBase : public HttpClientEngine {
   int HashUploadBody(int32_t digestId, const char* data, int32_t length, const char* fileName, ByteString& out);
   // The digests ids[0] and ids[1] (0: not wanted) of the same body, side by
   // side: over the bytes or the file, a worker thread computes the second
-  // (and reads the file's next block) while this one computes the first;
+  // while this one computes the first (and reads the file's next block);
   // over the stream, one after the other through HashUploadBody. With
   // ids[1] 0 everything runs here.
   int HashUploadBodies(const int32_t ids[2], const char* data, int32_t length, const char* fileName,
