@@ -69,13 +69,17 @@ test_tree() {
   return "$status"
 }
 
-# Only net_tests is built under ThreadSanitizer (-O0: a minute and a half on
-# four cores without ccache), for its tests of objects on several threads.
+# Only net_tests and web_tests are built under ThreadSanitizer (-O0: a minute
+# and a half on four cores without ccache for net_tests), for the tests of
+# objects on several threads and of the uploads whose reads and digests run
+# on a worker thread.
 thread_tests() {
   cmake -S . -B build-tsan -G Ninja -DVELQUOR_TESTS=ON -DVELQUOR_TSAN=ON -DVELQUOR_OBJC=OFF \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
-    cmake --build build-tsan -j "$jobs" --target net_tests &&
-    TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*'
+    cmake --build build-tsan -j "$jobs" --target net_tests web_tests &&
+    TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*' &&
+    TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/web_tests \
+      --gtest_filter='CloudUploadPath.*:CloudTransferPeer.Fragmented*:S3ObjectPeer.SingleOrMultipart*:S3ObjectPeer.Interrupted*'
 }
 
 # A full run keeps four build trees; the free space is printed first, since

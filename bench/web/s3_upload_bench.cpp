@@ -1,5 +1,6 @@
 // A 1 GiB upload body: its SHA-256 and MD5 as the S3 engine computes them
-// for signing and Content-MD5 (HashUploadBody over the file) against
+// for signing and Content-MD5 (HashUploadBody over the file, and the two
+// side by side on two threads as a PUT with Content-MD5 does) against
 // OpenSSL's EVP digests over the same file; and the upload itself to the
 // tests' S3 fake (its "sink" bucket reads and hashes each body without
 // keeping it), ours through CreateObject with LocalFile, signed, the payload
@@ -112,6 +113,28 @@ void Hash_1GiB(benchmark::State& state) {
   }
 }
 BENCHMARK(Hash_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same two digests as a single PUT with Content-MD5 computes them: side
+// by side (HashUploadBodies: MD5 and the file's next block on a worker
+// thread, SHA-256 here), against the same EVP digests one after the other.
+void HashSideBySide_1GiB(benchmark::State& state) {
+  if (!velquor::bench::MakeCachedSparseFile(kFile, kSize)) {
+    state.SkipWithError("no 1 GiB file");
+    return;
+  }
+  velquor::S3ClientEngine engine;
+  engine.Reset(0);
+  auto ours = [&] {
+    const int32_t ids[2] = {25, 24};
+    velquor::ByteString digests[2];
+    return engine.HashUploadBodies(ids, nullptr, 0, kFile.c_str(), digests) == 0 && digests[0].Length() == 32 &&
+           digests[1].Length() == 16;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, ours, PeerHash)) state.SkipWithError("a digest failed");
+  }
+}
+BENCHMARK(HashSideBySide_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 bool OursUpload(bool multipart) {
   velquor::S3ClientEngine engine;
@@ -339,6 +362,7 @@ int main(int argc, char** argv) {
     reporter.ForEachPaired([](const std::string& name, double ratio) {
       const char* peer = "libcurl PUT of the same file, same server (/1: ours multipart)";
       if (name.rfind("Hash", 0) == 0) peer = "OpenSSL EVP SHA-256 + MD5, same file";
+      if (name.rfind("HashSideBySide", 0) == 0) peer = "OpenSSL EVP SHA-256 then MD5, same file (ours: two threads)";
       if (name.rfind("EncryptTransform", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + EVP SHA-256 of it";
       if (name.rfind("EncryptedUpload", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file, EVP SHA-256, libcurl PUT of it";
       velquor::bench::PrintRatio(24, name, ratio, peer);

@@ -526,32 +526,39 @@ int CloudStorageClientBase::SetUploadSource(const char* fileName) {
   return 1;
 }
 
-int CloudStorageClientBase::ReadFragment(ByteString& buffer, int64_t totalSize, const char* memoryData) {
-  const int32_t n = static_cast<int32_t>(std::min<int64_t>(totalSize - StartByte, CloudFragmentSize));
-  if (fragmentFromFile_ || fragmentFromStream_) {
-    if (buffer.Resize(n) != kOk) return kOutOfMemory;
-    int error = 0;
-    if (fragmentFromFile_) {
-      error = fragmentFile_.Read(buffer.MutableData(), n);
-    } else {
-      int32_t got = 0;
-      while (got < n) {
-        const int r = UploadStreamSource->Read(buffer.MutableData() + got, n - got);
-        if (r <= 0) {
-          error = r < 0 ? -r : 6;
-          break;
-        }
-        got += r;
-      }
-    }
-    if (error != 0) {
-      SetLastErrorText("Error when reading ", fragmentFromFile_ ? "file" : "stream", "", "");
-      AppendLastErrorText("; code ", error, ".");
-      return fragmentFromFile_ ? kCloudFileError : kCloudStreamError;
-    }
-    return 0;
+int CloudStorageClientBase::ReadFragment(CloudFragment& fragment, int64_t at, int64_t totalSize,
+                                         const char* memoryData, CloudFragmentReader& reader, bool background) {
+  const int32_t n = static_cast<int32_t>(std::min<int64_t>(totalSize - at, CloudFragmentSize));
+  fragment.ClearDigests();
+  if (!fragmentFromStream_) {
+    FragmentDigestIds(fragment.digestIds);
+    FileHandle* file = fragmentFromFile_ ? &fragmentFile_ : nullptr;
+    reader.Start(fragment, file, file != nullptr ? nullptr : memoryData + at, n, background);
+    return background ? 0 : ReportFragmentRead(reader.Wait());
   }
-  return buffer.Assign(memoryData + StartByte, n) == kOk ? 0 : kOutOfMemory;
+  if (fragment.bytes.Resize(n) != kOk) return kOutOfMemory;
+  int32_t got = 0;
+  while (got < n) {
+    const int r = UploadStreamSource->Read(fragment.bytes.MutableData() + got, n - got);
+    if (r <= 0) {
+      SetLastErrorText("Error when reading ", "stream", "", "");
+      AppendLastErrorText("; code ", r < 0 ? -r : 6, ".");
+      return kCloudStreamError;
+    }
+    got += r;
+  }
+  return 0;
+}
+
+int CloudStorageClientBase::ReportFragmentRead(int code) {
+  if (code == 0 || code == kOutOfMemory) return code;
+  SetLastErrorText("Error when reading ", "file", "", "");
+  AppendLastErrorText("; code ", code, ".");
+  return kCloudFileError;
+}
+
+const ByteString* CloudStorageClientBase::FragmentDigest(int32_t id) const {
+  return sendingFragment_ != nullptr ? sendingFragment_->Digest(id) : nullptr;
 }
 
 int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* memoryData, const char* fileName) {
@@ -586,12 +593,25 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
     return SetError(kCloudInvalidValue, "No upload data.");
   }
   BeginUploadProgress(totalSize);
-  int rc = 0;
-  ByteString buffer;
-  while (StartByte < totalSize) {
-    if ((rc = ReadFragment(buffer, totalSize, memoryData)) != 0) break;
+  // Two fragments take turns: one is sent while the reader fills the
+  // other. The reader is joined after every send, before anything else
+  // happens, so that no path leaves it running.
+  CloudFragment fragments[2];
+  CloudFragmentReader reader;
+  int current = 0;
+  int rc = ReadFragment(fragments[0], StartByte, totalSize, memoryData, reader, false);
+  while (rc == 0 && StartByte < totalSize) {
+    CloudFragment& fragment = fragments[current];
+    CloudFragment& next = fragments[1 - current];
     const int64_t before = StartByte;
-    if ((rc = UploadFragment(buffer, totalSize)) != 0) break;
+    const int64_t following = StartByte + fragment.bytes.Length();
+    const bool ahead = !fragmentFromStream_ && following < totalSize;
+    if (ahead) ReadFragment(next, following, totalSize, memoryData, reader, true);
+    sendingFragment_ = &fragment;
+    rc = UploadFragment(fragment.bytes, totalSize);
+    sendingFragment_ = nullptr;
+    const int read = reader.Wait();
+    if (rc != 0) break;
     if (StartByte <= before) {
       rc = SetError(kCloudInvalidValue, "The fragment upload did not advance StartByte.");
       break;
@@ -603,7 +623,21 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
       rc = SetError(kCloudAborted, "Upload was aborted by user.");
       break;
     }
+    if (StartByte >= totalSize) break;
+    if (ahead && StartByte == following) {
+      rc = ReportFragmentRead(read);
+      current = 1 - current;
+    } else {
+      // The send took another length than the whole fragment: the next
+      // one starts where it ended.
+      if (fragmentFromFile_ && fragmentFile_.Seek(StartByte, SEEK_SET) != StartByte) {
+        rc = ReportFragmentRead(kFileCannotPosition);
+        break;
+      }
+      rc = ReadFragment(fragment, StartByte, totalSize, memoryData, reader, false);
+    }
   }
+  reader.Wait();
   if (progress.depth < 2) {
     ResetProgress();
   } else {
@@ -634,6 +668,123 @@ int CloudStorageClientBase::RewindUploadStream(int64_t position) {
   if (position < 0 || UploadStreamSource == nullptr) return 0;
   if (UploadStreamSource->Seek(position, SEEK_SET) != position) {
     return SetError(kCloudStreamError, "Failed to rewind upload stream to previous position.");
+  }
+  return 0;
+}
+
+namespace {
+
+// The blocks of a file whose digests are computed side by side.
+constexpr int kSideBySideBlock = 4194304;
+
+// Up to one block of the file into block (fewer bytes only at its end).
+int ReadHashBlock(FileHandle& file, ByteString& block, int& got) {
+  got = 0;
+  while (got < kSideBySideBlock) {
+    int n = 0;
+    if (const int rc = file.ReadSome(block.MutableData() + got, kSideBySideBlock - got, n); rc != 0) return rc;
+    if (n == 0) break;
+    got += n;
+  }
+  return 0;
+}
+
+// The worker's part of one round: the second digest over the block.
+struct SideBySideRound {
+  MessageOperation* digest = nullptr;
+  const char* block = nullptr;
+  int length = 0;
+  int finish = 0;
+  int result = 0;
+
+  static void Run(void* self) {
+    auto& round = *static_cast<SideBySideRound*>(self);
+    round.result = round.digest->Update(reinterpret_cast<const uint8_t*>(round.block), round.length, round.finish);
+  }
+};
+
+}  // namespace
+
+int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* data, int32_t length,
+                                             const char* fileName, ByteString out[2]) {
+  out[0].Clear();
+  out[1].Clear();
+  const char* file = fileName != nullptr && *fileName != 0 ? fileName : nullptr;
+  if (data == nullptr && file == nullptr && UploadStreamSource == nullptr && LocalFileSet()) {
+    file = LocalFile.fileName.CStr();
+  }
+  if (data == nullptr && file == nullptr) {
+    // The caller's stream is read on the caller's thread, once per digest.
+    for (int i = 0; i < 2; ++i) {
+      if (ids[i] == 0) continue;
+      if (const int rc = HashUploadBody(ids[i], data, length, fileName, out[i]); rc != 0) return rc;
+    }
+    return 0;
+  }
+  CryptoProvider providers[2];
+  MessageOperation* digests[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    if (ids[i] == 0) continue;
+    if (providers[i].BeginHash(ids[i], CryptoProvider::kDefaultProvider) == 0) digests[i] = providers[i].Message();
+    if (digests[i] == nullptr) {
+      SetLastErrorText("Could not create hash algorithm ", ids[i], ".");
+      return kCloudRefused;
+    }
+  }
+  CloudWorker worker;
+  SideBySideRound round;
+  round.digest = digests[1];
+  const bool sideBySide = digests[1] != nullptr;
+  int rc = 0;
+  if (data != nullptr) {
+    round.block = data;
+    round.length = length;
+    round.finish = 1;
+    if (sideBySide) worker.Start(&SideBySideRound::Run, &round, true);
+    if (digests[0] != nullptr) rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
+    worker.Wait();
+    if (rc == 0 && sideBySide) rc = round.result;
+  } else {
+    FileHandle handle;
+    if (handle.OpenForRead(file, 0) != 0) {
+      SetLastErrorText("Cannot open file \"", file, "\" for reading.", "");
+      return kCloudFileError;
+    }
+    // Each round: the worker updates the second digest (MD5, the slower)
+    // with the block while this thread updates the first and reads the
+    // next block into the other buffer. The end is an empty block.
+    ByteString blocks[2];
+    if (blocks[0].Resize(kSideBySideBlock) != kOk || blocks[1].Resize(kSideBySideBlock) != kOk) return kOutOfMemory;
+    int current = 0;
+    int got = 0;
+    if (ReadHashBlock(handle, blocks[0], got) != 0) return SetError(kCloudFileError, "Error when reading file.");
+    for (;;) {
+      round.block = blocks[current].Data();
+      round.length = got;
+      round.finish = got == 0 ? 1 : 0;
+      if (sideBySide) worker.Start(&SideBySideRound::Run, &round, true);
+      if (digests[0] != nullptr) {
+        rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, round.finish);
+      }
+      int next = 0;
+      const int read = rc == 0 && got > 0 ? ReadHashBlock(handle, blocks[1 - current], next) : 0;
+      worker.Wait();
+      if (rc == 0 && sideBySide) rc = round.result;
+      if (rc != 0 || got == 0) break;
+      if (read != 0) {
+        rc = SetError(kCloudFileError, "Error when reading file.");
+        break;
+      }
+      got = next;
+      current = 1 - current;
+    }
+  }
+  if (rc != 0) return rc;
+  for (int i = 0; i < 2; ++i) {
+    if (digests[i] != nullptr &&
+        out[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()), digests[i]->ResultLength()) != kOk) {
+      return kOutOfMemory;
+    }
   }
   return 0;
 }

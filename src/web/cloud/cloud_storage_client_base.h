@@ -6,7 +6,9 @@
 // downloads that must be decoded, uploads cut into fragments with the
 // FragmentComplete event, a Progress event counted over several requests,
 // the raw request/response capture and its own configuration settings.
-// Everything runs on the caller's thread.
+// Everything runs on the caller's thread, except the read (and digests) of
+// the next fragment of a file or memory upload (CloudFragmentReader) and the
+// second digest of an upload body (HashUploadBodies), on a CloudWorker.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/string_pair.h"
 #include "http/engine/http_client_engine.h"
+#include "web/cloud/cloud_fragment_reader.h"
 
 namespace velquor {
 
@@ -60,6 +63,10 @@ class CloudStorageClientBase : public HttpClientEngine {
   virtual int OnUploadSource(DataSource&) { return 0; }
   // Sends one fragment of a fragmented upload and advances StartByte.
   virtual int UploadFragment(ByteString& buffer, int64_t totalSize);
+  // The digests (CryptoProvider ids, 0 for none) UploadFragment needs over
+  // each fragment: computed with its read, ahead of the send. Asked on the
+  // caller's thread before every read.
+  virtual void FragmentDigestIds(int32_t ids[2]) { ids[0] = ids[1] = 0; }
   virtual int FinishFragmentedUpload() { return 0; }
   // Empties both parameter lists, the HTTP engine's LocalFile and attached
   // file, and its output and upload stream pointers.
@@ -143,14 +150,35 @@ class CloudStorageClientBase : public HttpClientEngine {
   // ---- Upload path --------------------------------------------------------------
   // 1 when the caller sends its memory data.
   int SetUploadSource(const char* fileName);
+  // The fragments from StartByte on: a file's or memory's next fragment is
+  // read (and digested) on a worker thread while the one before is sent; a
+  // stream's are read here, one after the other.
   int UploadInFragments(int64_t totalSize, const char* memoryData, const char* fileName);
-  int ReadFragment(ByteString& buffer, int64_t totalSize, const char* memoryData);
+  // The fragment at offset at (its length from CloudFragmentSize) with the
+  // digests FragmentDigestIds asks for. From a file or memory through
+  // reader, in the background when asked (then the result is reader's Wait,
+  // for ReportFragmentRead); from the stream here, without digests.
+  int ReadFragment(CloudFragment& fragment, int64_t at, int64_t totalSize, const char* memoryData,
+                   CloudFragmentReader& reader, bool background);
+  // 0, or the error of a failed fragment read (code: FileHandle's, or
+  // kOutOfMemory).
+  int ReportFragmentRead(int code);
+  // The digest of this id over the fragment UploadFragment is sending, or
+  // nullptr (not computed: the sender computes it).
+  const ByteString* FragmentDigest(int32_t id) const;
   int GetUploadStreamPosition(int64_t& out);
   int RewindUploadStream(int64_t position);
   // The digest (CryptoProvider digest id) of the upload body into out (raw
   // bytes): the given bytes, else the file, else the upload stream from its
   // position (restored afterwards), else LocalFile.
   int HashUploadBody(int32_t digestId, const char* data, int32_t length, const char* fileName, ByteString& out);
+  // The digests ids[0] and ids[1] (0: not wanted) of the same body, side by
+  // side: over the bytes or the file, a worker thread computes the second
+  // while this one computes the first (and reads the file's next block);
+  // over the stream, one after the other through HashUploadBody. With
+  // ids[1] 0 everything runs here.
+  int HashUploadBodies(const int32_t ids[2], const char* data, int32_t length, const char* fileName,
+                       ByteString out[2]);
 
   // ---- Client-side encryption and compression -------------------------------------
   // Encryption is in force when EncryptionPassword, EncryptionIV or
@@ -238,6 +266,8 @@ class CloudStorageClientBase : public HttpClientEngine {
 
   // The file opened by UploadInFragments for the fragments.
   FileHandle fragmentFile_;
+  // The fragment being sent, while UploadFragment runs.
+  const CloudFragment* sendingFragment_ = nullptr;
   bool fragmentFromFile_ = false;
   bool fragmentFromStream_ = false;
 };

@@ -245,6 +245,7 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // ---- Multipart upload (s3_multipart.cpp) --------------------------------------------
   int StartMultipartUpload(const char* objectName, ByteString& uploadId);
   int UploadFragment(ByteString& buffer, int64_t totalSize) override;
+  void FragmentDigestIds(int32_t ids[2]) override;
   int UploadPart(const char* objectName, int32_t partNumber, const char* uploadId);
   int CompleteMultipartUpload(const char* objectName, const char* uploadId);
   int AbortMultipartUpload(const char* objectName, const char* uploadId);

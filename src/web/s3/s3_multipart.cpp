@@ -3,6 +3,7 @@
 // the part listing.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation/core/result_codes.h"
 #include "web/s3/s3_client_engine.h"
@@ -12,6 +13,7 @@ namespace velquor {
 namespace {
 
 constexpr int kMd5Id = 24;
+constexpr int kSha256Id = 25;
 
 int Oom(int rc) { return rc == 0 ? 0 : kOutOfMemory; }
 
@@ -62,23 +64,46 @@ int S3ClientEngine::UploadFragment(ByteString& buffer, int64_t) {
   int rc = MultipartUrl(uploadObjectName.CStr(), ResumableUploadId.CStr(), true, false, url);
   if (rc == 0) rc = AddQueryParamInt("partNumber", ResumablePartCount);
   if (rc == 0) rc = AddParam(QueryParams, "uploadId", ResumableUploadId.CStr(), false);
+  // The digests read ahead with the fragment, else computed here.
   if (rc == 0 && IncludeObjectMD5 != 0) {
     ByteString digest, text;
-    rc = CryptoProvider::ComputeHash(kMd5Id, reinterpret_cast<const uint8_t*>(buffer.Data()), buffer.Length(), digest);
-    if (rc == 0 && text.AppendBase64(digest.Data(), digest.Length(), 0, 0, 0) != kOk) rc = kOutOfMemory;
+    const ByteString* md5 = FragmentDigest(kMd5Id);
+    if (md5 == nullptr) {
+      rc = CryptoProvider::ComputeHash(kMd5Id, reinterpret_cast<const uint8_t*>(buffer.Data()), buffer.Length(),
+                                       digest);
+      md5 = &digest;
+    }
+    if (rc == 0 && text.AppendBase64(md5->Data(), md5->Length(), 0, 0, 0) != kOk) rc = kOutOfMemory;
     if (rc == 0) rc = AddParam(RequestHeaders, "Content-MD5", text.CStr(), true);
+  }
+  const ByteString* sha256 = FragmentDigest(kSha256Id);
+  if (rc == 0 && sha256 != nullptr) {
+    PayloadHash.Clear();
+    rc = Oom(PayloadHash.AppendHex(sha256->Data(), sha256->Length()));
   }
   if (rc != 0) {
     EndRequest();
     return rc;
   }
-  HashPayloadForThisRequest = 1;
-  if ((rc = SendRequest(url.CStr(), kHttpPut, buffer.Data(), buffer.Length(), 0)) != 0) return rc;
+  HashPayloadForThisRequest = sha256 != nullptr ? 0 : 1;
+  // The fragment's storage becomes the request body and comes back after
+  // the send, so that a part is not copied (its bytes are gone then).
+  const int32_t length = buffer.Length();
+  PostData = std::move(buffer);
+  rc = SendRequest(url.CStr(), kHttpPut, PostData.Data(), length, 0);
+  buffer = std::move(PostData);
+  if (rc != 0) return rc;
   ReadResponseHeaders();
   if ((rc = RecordPart(ResumablePartCount, responseHeaders.GetHeader("ETag"))) != 0) return rc;
-  StartByte += buffer.Length();
+  StartByte += length;
   ++ResumablePartCount;
   return 0;
+}
+
+void S3ClientEngine::FragmentDigestIds(int32_t ids[2]) {
+  // The payload hash of the signature, and Content-MD5 when it is sent.
+  ids[0] = kSha256Id;
+  ids[1] = IncludeObjectMD5 != 0 ? kMd5Id : 0;
 }
 
 int S3ClientEngine::UploadPart(const char* objectName, int32_t partNumber, const char* uploadId) {

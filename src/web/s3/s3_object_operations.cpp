@@ -133,21 +133,24 @@ int S3ClientEngine::UploadBody(const char* url, int32_t verb, bool withMd5) {
   }
   const char* bodyFile = transformed.Length() > 0 ? transformed.CStr() : nullptr;
   const bool fromSource = bodyFile != nullptr || UploadStreamSource != nullptr || LocalFileSet();
-  ByteString digest;
   // The digests of the body that goes out: the transformed file, else the
-  // stream from its position, else the file, else the object data.
+  // stream from its position, else the file, else the object data. The
+  // payload hash and Content-MD5 are computed side by side.
   const char* hashData = fromSource ? nullptr : (data != nullptr ? data : "");
   const int32_t hashLength = fromSource ? 0 : length;
-  if (withMd5) {
+  const int32_t ids[2] = {kSha256Id, withMd5 ? kMd5Id : 0};
+  ByteString digests[2];
+  rc = HashUploadBodies(ids, hashData, hashLength, bodyFile, digests);
+  if (rc == 0 && withMd5) {
     ByteString text;
-    rc = HashUploadBody(kMd5Id, hashData, hashLength, bodyFile, digest);
-    if (rc == 0 && text.AppendBase64(digest.Data(), digest.Length(), 0, 0, 0) != kOk) rc = kOutOfMemory;
+    if (text.AppendBase64(digests[1].Data(), digests[1].Length(), 0, 0, 0) != kOk) rc = kOutOfMemory;
     if (rc == 0) rc = AddParam(RequestHeaders, "Content-MD5", text.CStr(), true);
   }
-  if (rc == 0) rc = HashUploadBody(kSha256Id, hashData, hashLength, bodyFile, digest);
   if (rc == 0) {
     PayloadHash.Clear();
-    if (digest.Length() > 0 && PayloadHash.AppendHex(digest.Data(), digest.Length()) != kOk) rc = kOutOfMemory;
+    if (digests[0].Length() > 0 && PayloadHash.AppendHex(digests[0].Data(), digests[0].Length()) != kOk) {
+      rc = kOutOfMemory;
+    }
     HashPayloadForThisRequest = 0;
   }
   if (rc != 0) {

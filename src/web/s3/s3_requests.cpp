@@ -273,7 +273,11 @@ int S3ClientEngine::SendRequest(const char* resource, int32_t verb, const char* 
   if (rc == 0) rc = AuthorizeRequest(verb, url.CStr());
   if (rc == 0) rc = FlushRequestHeaders();
   if (rc == 0) rc = SetUrl(url.CStr(), 0);
-  if (rc == 0 && body != nullptr && bodyLength > 0 && PostData.Assign(body, bodyLength) != kOk) rc = kOutOfMemory;
+  // A body already in PostData (a part handed over by its upload) stays.
+  if (rc == 0 && body != nullptr && bodyLength > 0 && body != PostData.Data() &&
+      PostData.Assign(body, bodyLength) != kOk) {
+    rc = kOutOfMemory;
+  }
   if (rc == 0) rc = RunStorageRequest(verb, (flags & kParseResponse) != 0);
   const int ended = EndRequest();
   return rc != 0 ? rc : ended;

@@ -1,11 +1,12 @@
 // The transfer level of the storage engines: the Range header, its settings,
 // parameters, the Progress sequences of downloads and uploads over real
 // requests to the S3 fake, uploads in fragments (count, index, abort), the
-// raw capture and the download-path checks.
+// raw capture and the download-path checks, and the fragments read ahead.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -56,8 +57,20 @@ class TestClient : public CloudStorageClientBase {
     if (number == abortAt) interrupt = 1;
     return 0;
   }
+  void FragmentDigestIds(int32_t ids[2]) override {
+    ids[0] = digestIds[0];
+    ids[1] = digestIds[1];
+  }
   int UploadFragment(ByteString& buffer, int64_t) override {
     sentFragments.emplace_back(buffer.Data(), buffer.Length());
+    for (int i = 0; i < 2; ++i) {
+      const ByteString* digest = FragmentDigest(digestIds[i]);
+      seenDigests[i].emplace_back(digest != nullptr ? std::string(digest->Data(), digest->Length()) : "");
+    }
+    if (acceptBytes > 0) {
+      StartByte += std::min<int64_t>(acceptBytes, buffer.Length());
+      return 0;
+    }
     if (!fragmentUrl.empty()) {
       const std::string url = fragmentUrl + "?partNumber=" + std::to_string(FragmentIndex + 1);
       SetUrl(url.c_str(), 0);
@@ -84,6 +97,11 @@ class TestClient : public CloudStorageClientBase {
   std::vector<std::string> sentFragments;
   std::vector<std::string> errorBodies;
   std::string fragmentUrl;
+  // The digests asked for with each fragment, and those each send found.
+  int32_t digestIds[2] = {0, 0};
+  std::vector<std::string> seenDigests[2];
+  // Above 0: each send takes only this many bytes of its fragment.
+  int64_t acceptBytes = 0;
   int32_t abortAt = -1;
   int parsed = 0;
   int lastCode = 0;
@@ -396,6 +414,62 @@ TEST_F(CloudTransferPeer, FragmentedUploadCountsIndexesAndAbort) {
   }
 }
 
+// A file's or memory's fragments are read (and digested) ahead, while the
+// one before is sent: each send still finds its own bytes and their digests,
+// a send that takes part of its fragment has the next one start where it
+// ended, and a read that fails ahead is reported only after the fragments
+// before it were sent and completed.
+TEST(CloudUploadPath, FragmentsReadAhead) {
+  const std::string data = "0123456789abcdefghijKLMNO";  // 25 bytes
+  char path[] = "/tmp/velquor-ahead-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, data.data(), data.size()), 25);
+  close(fd);
+  constexpr int32_t kMd5 = 24, kSha256 = 25;
+  for (const bool fromFile : {false, true}) {
+    SCOPED_TRACE(fromFile ? "file" : "memory");
+    TestClient client;
+    client.Set("FragmentSize=10");
+    client.digestIds[0] = kSha256;
+    client.digestIds[1] = kMd5;
+    ASSERT_EQ(client.UploadInFragments(25, fromFile ? nullptr : data.data(), fromFile ? path : nullptr), 0)
+        << client.lastErrorText.CStr();
+    ASSERT_EQ(client.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij", "KLMNO"}));
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.seenDigests[i].size(), 3u);
+      for (size_t n = 0; n < 3; ++n) {
+        ByteString expected;
+        ASSERT_EQ(CryptoProvider::ComputeHash(client.digestIds[i],
+                                              reinterpret_cast<const uint8_t*>(client.sentFragments[n].data()),
+                                              static_cast<int>(client.sentFragments[n].size()), expected),
+                  0);
+        EXPECT_EQ(client.seenDigests[i][n], std::string(expected.Data(), expected.Length())) << i << " " << n;
+      }
+    }
+
+    TestClient partial;
+    partial.Set("FragmentSize=10");
+    partial.acceptBytes = 8;
+    ASSERT_EQ(partial.UploadInFragments(25, fromFile ? nullptr : data.data(), fromFile ? path : nullptr), 0)
+        << partial.lastErrorText.CStr();
+    EXPECT_EQ(partial.sentFragments,
+              (std::vector<std::string>{"0123456789", "89abcdefgh", "ghijKLMNO", "O"}));
+    // Without digests asked, none is found.
+    EXPECT_EQ(partial.seenDigests[0], (std::vector<std::string>(4, "")));
+  }
+  // The file is 10 bytes shorter than the upload: the third read fails
+  // while the second fragment is sent, and is reported after it.
+  TestClient shorter;
+  shorter.Set("FragmentSize=10");
+  EXPECT_EQ(shorter.UploadInFragments(35, nullptr, path), 611);
+  EXPECT_STREQ(shorter.lastErrorText.CStr(), "Error when reading file; code 10.");
+  EXPECT_EQ(shorter.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij"}));
+  EXPECT_EQ(shorter.fragments, (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {2, 4}}));
+  EXPECT_EQ(shorter.StartByte, 20);
+  unlink(path);
+}
+
 TEST_F(CloudTransferPeer, EmptyUploadReportsZeroThenHundred) {
   TestClient fragmented;
   ASSERT_EQ(fragmented.UploadInFragments(0, "", nullptr), 0);
@@ -669,6 +743,59 @@ TEST(CloudUploadPath, HashOfBytesFileAndStream) {
   EXPECT_EQ(hex(digest), expected);
   unlink(path);
   EXPECT_EQ(client.HashUploadBody(9999, "abc", 3, nullptr, digest), 601);
+  EXPECT_EQ(std::string(client.lastErrorText.CStr()).rfind("Could not create hash algorithm", 0), 0u);
+}
+
+// Two digests side by side (the worker reads the file's next 4 MiB block and
+// computes the second) equal each digest computed alone: over bytes, over
+// files that end inside a block, exactly on a block end or are empty, and
+// over a stream; a missing file and an unknown digest fail as alone.
+TEST(CloudUploadPath, DigestsSideBySide) {
+  const int32_t ids[2] = {25, 24};  // SHA-256, MD5
+  std::string body(8 * 1048576 + 5, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131) >> 7);
+  char path[] = "/tmp/velquor-sides-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (const size_t size : {body.size(), body.size() - 5, size_t{3}, size_t{0}}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(body.data(), static_cast<std::streamsize>(size));
+    TestClient client;
+    ByteString together[2], alone;
+    ASSERT_EQ(client.HashUploadBodies(ids, nullptr, 0, path, together), 0) << client.lastErrorText.CStr();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.HashUploadBody(ids[i], nullptr, 0, path, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+    }
+    ASSERT_EQ(client.HashUploadBodies(ids, body.data(), static_cast<int32_t>(size), nullptr, together), 0);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.HashUploadBody(ids[i], body.data(), static_cast<int32_t>(size), nullptr, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+    }
+    MemoryStream stream;
+    stream.Write(body.data(), static_cast<int>(size));
+    stream.Seek(0, SEEK_SET);
+    client.UploadStreamSource = &stream;
+    ASSERT_EQ(client.HashUploadBodies(ids, nullptr, 0, nullptr, together), 0);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(client.HashUploadBody(ids[i], nullptr, 0, path, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+    }
+    client.UploadStreamSource = nullptr;
+  }
+  // Only the first digest wanted: the second stays empty.
+  TestClient client;
+  const int32_t first[2] = {25, 0};
+  ByteString out[2];
+  ASSERT_EQ(client.HashUploadBodies(first, nullptr, 0, path, out), 0);
+  EXPECT_EQ(out[0].Length(), 32);
+  EXPECT_EQ(out[1].Length(), 0);
+  unlink(path);
+  EXPECT_EQ(client.HashUploadBodies(ids, nullptr, 0, path, out), 611);
+  EXPECT_EQ(std::string(client.lastErrorText.CStr()), std::string("Cannot open file \"") + path + "\" for reading.");
+  const int32_t unknown[2] = {25, 9999};
+  EXPECT_EQ(client.HashUploadBodies(unknown, "abc", 3, nullptr, out), 601);
   EXPECT_EQ(std::string(client.lastErrorText.CStr()).rfind("Could not create hash algorithm", 0), 0u);
 }
 
