@@ -7,7 +7,10 @@
 //     library receiving, against iperf3 -u (its server's count of datagrams
 //     received over its own one-second test); Component_Stream_8KiB: the
 //     same receive through the UDP component's C interface, a fresh object
-//     with its default settings, DataIn events counted.
+//     with its default settings, DataIn events counted;
+//     Component_Stream_8KiB_SystemBuffer: the component again with the engine
+//     row's receive buffer, to tell the default InBufferSize (65536) from the
+//     component's own cost.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -158,15 +161,20 @@ int CountSink(void* context, int event, int, void**, int*) {
 
 // The stream as a user of the UDP component receives it: a fresh object
 // with its default settings, bound to 127.0.0.1, DoEvents for a second.
-void Component_Stream_8KiB(benchmark::State& state) {
+void ComponentStream(benchmark::State& state, const char* setting) {
   int64_t total = 0;
   double seconds = 0;
   for (auto _ : state) {
     int64_t datagrams = 0;
     void* udp = Velquor_UDP_Create(CountSink, &datagrams, 0);
     Velquor_UDP_Set(udp, VELQUOR_UDP_PROP_LOCALHOST, 0, "127.0.0.1", 0);
-    void* args[1] = {nullptr};
-    int lens[1] = {0};
+    void* args[2] = {nullptr, nullptr};
+    int lens[2] = {0, 0};
+    if (setting != nullptr) {
+      args[0] = const_cast<char*>(setting);
+      Velquor_UDP_Do(udp, VELQUOR_UDP_METHOD_CONFIG, 1, args, lens, nullptr);
+      args[0] = nullptr;
+    }
     if (Velquor_UDP_Do(udp, VELQUOR_UDP_METHOD_ACTIVATE, 0, args, lens, nullptr) != 0) {
       state.SkipWithError(Velquor_UDP_GetLastError(udp));
       Velquor_UDP_Destroy(udp);
@@ -179,6 +187,15 @@ void Component_Stream_8KiB(benchmark::State& state) {
     total += datagrams;
   }
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(total) / seconds);
+}
+
+void Component_Stream_8KiB(benchmark::State& state) { ComponentStream(state, nullptr); }
+
+// The same with the engine row's receive buffer (the system's default): what
+// is left between the two rows is the component's own cost.
+void Component_Stream_8KiB_SystemBuffer(benchmark::State& state) {
+  static const std::string setting = "InBufferSize=" + SystemReceiveBuffer();
+  ComponentStream(state, setting.c_str());
 }
 
 // A sender thread at full speed for one second; the library receives.
@@ -247,6 +264,7 @@ BENCHMARK(Peer_Drain_8KiB)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(Ours_Stream_8KiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_Stream_8KiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Component_Stream_8KiB)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Component_Stream_8KiB_SystemBuffer)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
