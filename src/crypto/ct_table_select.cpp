@@ -11,9 +11,40 @@ namespace velquor::ct {
 namespace {
 
 #if defined(__x86_64__)
+// Entries of exactly 4 B words (the points of the scalar multiplications):
+// each entry's mask from a compare of a running counter with the index,
+// the B accumulators in registers.
+template <int B>
+__attribute__((target("avx2"), always_inline)) inline void SelectBlocksAvx2(const uint64_t* table, int entries,
+                                                                           uint32_t index, uint64_t* out) {
+  __m256i acc[B];
+  for (int b = 0; b < B; ++b) acc[b] = _mm256_setzero_si256();
+  const __m256i want = _mm256_set1_epi64x(static_cast<long long>(index));
+  const __m256i one = _mm256_set1_epi64x(1);
+  __m256i counter = _mm256_setzero_si256();
+  for (int e = 0; e < entries; ++e) {
+    const __m256i mask = _mm256_cmpeq_epi64(counter, want);
+    const uint64_t* entry = table + static_cast<size_t>(e) * (4 * B);
+    for (int b = 0; b < B; ++b) {
+      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + 4 * b));
+      acc[b] = _mm256_or_si256(acc[b], _mm256_and_si256(words, mask));
+    }
+    counter = _mm256_add_epi64(counter, one);
+  }
+  for (int b = 0; b < B; ++b) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * b), acc[b]);
+}
+
 // Four words at a time, the rest as GatherWords.
 __attribute__((target("avx2"))) void SelectTableEntryAvx2(const uint64_t* table, int entries, int n,
                                                           uint32_t index, uint64_t* out) {
+  switch (n) {
+    case 8:
+      return SelectBlocksAvx2<2>(table, entries, index, out);
+    case 12:
+      return SelectBlocksAvx2<3>(table, entries, index, out);
+    default:
+      break;
+  }
   uint64_t masks[64];
   EntryMasks(entries, index, masks);
   int j = 0;
