@@ -11,7 +11,8 @@ namespace velquor::ct {
 namespace {
 
 #if defined(__x86_64__)
-// Entries of exactly 4 B words (the points of the scalar multiplications):
+// Entries of exactly 4 B words (the P-256 points of the scalar
+// multiplications, affine, Jacobian and with Z^2 and Z^3):
 // each entry's mask from a compare of a running counter with the index,
 // the B accumulators in registers.
 template <int B>
@@ -42,6 +43,8 @@ __attribute__((target("avx2"))) void SelectTableEntryAvx2(const uint64_t* table,
       return SelectBlocksAvx2<2>(table, entries, index, out);
     case 12:
       return SelectBlocksAvx2<3>(table, entries, index, out);
+    case 20:
+      return SelectBlocksAvx2<5>(table, entries, index, out);
     default:
       break;
   }

@@ -82,23 +82,28 @@ void MultiplyVariable(const JacobianOps<F>& ops, JacobianPoint<F>& out, const Af
                       int limbs) {
   const F& f = ops.Field();
   const bool vector = HasCpuFeature(kCpuAvx2);
-  JacobianPoint<F> table[kTableSize];
-  table[0] = JacobianPoint<F>{p.x, p.y, f.One()};
-  ops.Double(table[1], table[0]);
-  for (int i = 2; i < kTableSize; ++i) ops.AddAffine(table[i], table[i - 1], p, 0);
+  CachedPoint<F> table[kTableSize];
+  table[0].p = JacobianPoint<F>{p.x, p.y, f.One()};
+  ops.Double(table[1].p, table[0].p);
+  for (int i = 2; i < kTableSize; ++i) ops.AddAffine(table[i].p, table[i - 1].p, p, 0);
+  for (CachedPoint<F>& entry : table) {
+    f.Sqr(entry.zz, entry.p.Z);
+    f.Mul(entry.zzz, entry.zz, entry.p.Z);
+  }
 
   const int windows = WindowCount(64 * limbs);
   u64 digit, negative;
   RecodeWindow(WindowBits(k, limbs, kWindowBits * (windows - 1) - 1), digit, negative);
-  JacobianPoint<F> r, addend;
-  ReadEntry(r, table, digit, vector);
+  CachedPoint<F> addend;
+  ReadEntry(addend, table, digit, vector);
+  JacobianPoint<F> r = addend.p;
   ops.ConditionalNegate(r.Y, negative);
   for (int w = windows - 2; w >= 0; --w) {
     for (int d = 0; d < kWindowBits; ++d) ops.Double(r, r);
     RecodeWindow(WindowBits(k, limbs, kWindowBits * w - 1), digit, negative);
     ReadEntry(addend, table, digit, vector);
-    ops.ConditionalNegate(addend.Y, negative);
-    ops.Add(r, r, addend);
+    ops.ConditionalNegate(addend.p.Y, negative);
+    ops.AddCached(r, r, addend.p, addend.zz, addend.zzz);
   }
   out = r;
 }
