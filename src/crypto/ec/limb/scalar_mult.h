@@ -117,7 +117,8 @@ void MultiplyBase(const JacobianOps<F>& ops, JacobianPoint<F>& out, const Affine
                   const u64* k, int limbs) {
   constexpr int kSize = TableSizeOf(W);
   const F& f = ops.Field();
-  const bool vector = HasCpuFeature(kCpuAvx2);
+  // The unrolled read is as quick on rows of 16 small entries.
+  const bool vector = kSize > kTableSize && HasCpuFeature(kCpuAvx2);
   JacobianPoint<F> r;
   r.X = f.One();
   r.Y = f.One();
