@@ -1,7 +1,8 @@
 // Prime-curve scalar multiplication against OpenSSL's EC_POINT_mul in the
 // same run: k * G (fixed base) and k * P (variable base) with random secret
-// scalars of the order's size, both sides ending in affine coordinates. After
-// the runs it prints the ours/peer throughput ratios.
+// scalars of the order's size, both sides ending in affine coordinates, each
+// side alone and the two in interleaved rounds. After the runs it prints the
+// ours/peer throughput ratios.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -68,25 +69,28 @@ struct CurveSet {
   }
 };
 
-void Ours(benchmark::State& state, const CurveSet* s, bool base) {
-  FixedBigNum x, y;
-  size_t i = 0;
-  for (auto _ : state) {
-    const FixedBigNum& k = s->scalars[i++ % kScalars];
-    EcPointArithmetic::ScalarMultiply(base ? s->gx : s->px, base ? s->gy : s->py, s->p, s->a, k,
-                                      s->params->reductionCode, x, y);
-    benchmark::DoNotOptimize(x.words);
-  }
-  state.SetItemsProcessed(state.iterations());
+// One multiplication of ours, by the i-th scalar.
+void OursOnce(const CurveSet* s, bool base, size_t i, FixedBigNum& x, FixedBigNum& y) {
+  EcPointArithmetic::ScalarMultiply(base ? s->gx : s->px, base ? s->gy : s->py, s->p, s->a, s->scalars[i % kScalars],
+                                    s->params->reductionCode, x, y);
+  benchmark::DoNotOptimize(x.words);
 }
 
-void Peer(benchmark::State& state, const CurveSet* s, bool base) {
+// The peer's state for its multiplications.
+struct PeerWork {
   BN_CTX* ctx = BN_CTX_new();
-  EC_POINT* r = EC_POINT_new(s->group);
-  BIGNUM *x = BN_new(), *y = BN_new();
-  size_t i = 0;
-  for (auto _ : state) {
-    const BIGNUM* k = s->bnScalars[i++ % kScalars];
+  EC_POINT* r;
+  BIGNUM* x = BN_new();
+  BIGNUM* y = BN_new();
+  explicit PeerWork(const CurveSet* s) : r(EC_POINT_new(s->group)) {}
+  ~PeerWork() {
+    BN_free(x);
+    BN_free(y);
+    EC_POINT_free(r);
+    BN_CTX_free(ctx);
+  }
+  void Once(const CurveSet* s, bool base, size_t i) {
+    const BIGNUM* k = s->bnScalars[i % kScalars];
     if (base) {
       EC_POINT_mul(s->group, r, k, nullptr, nullptr, ctx);
     } else {
@@ -95,11 +99,38 @@ void Peer(benchmark::State& state, const CurveSet* s, bool base) {
     EC_POINT_get_affine_coordinates(s->group, r, x, y, ctx);
     benchmark::DoNotOptimize(x);
   }
+};
+
+void Ours(benchmark::State& state, const CurveSet* s, bool base) {
+  FixedBigNum x, y;
+  size_t i = 0;
+  for (auto _ : state) OursOnce(s, base, i++, x, y);
   state.SetItemsProcessed(state.iterations());
-  BN_free(x);
-  BN_free(y);
-  EC_POINT_free(r);
-  BN_CTX_free(ctx);
+}
+
+void Peer(benchmark::State& state, const CurveSet* s, bool base) {
+  PeerWork work(s);
+  size_t i = 0;
+  for (auto _ : state) work.Once(s, base, i++);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Ours and the peer in alternating rounds of kScalars multiplications each
+// (bench_ratio.h), so that a change of the machine's load falls on both.
+void Paired(benchmark::State& state, const CurveSet* s, bool base) {
+  FixedBigNum x, y;
+  PeerWork work(s);
+  auto ours = [&] {
+    for (size_t i = 0; i < kScalars; ++i) OursOnce(s, base, i, x, y);
+    return true;
+  };
+  auto peer = [&] {
+    for (size_t i = 0; i < kScalars; ++i) work.Once(s, base, i);
+    return true;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 15, ours, peer)) break;
+  }
 }
 
 }  // namespace
@@ -123,11 +154,17 @@ int main(int argc, char** argv) {
       const std::string suffix = std::string(e.label) + (base ? "_kG" : "_kP");
       benchmark::RegisterBenchmark(("Ours_" + suffix).c_str(), [set, base](benchmark::State& st) { Ours(st, set, base); });
       benchmark::RegisterBenchmark(("Peer_" + suffix).c_str(), [set, base](benchmark::State& st) { Peer(st, set, base); });
+      benchmark::RegisterBenchmark(("Paired_" + suffix).c_str(),
+                                   [set, base](benchmark::State& st) { Paired(st, set, base); })
+          ->Iterations(1);
     }
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(24, x, ratio, "OpenSSL EC_POINT_mul");
+    });
+    reporter.ForEachPaired([](const std::string& name, double ratio) {
+      velquor::bench::PrintRatio(24, name + " (interleaved)", ratio, "OpenSSL EC_POINT_mul");
     });
   });
 }

@@ -23,6 +23,7 @@
 #include "crypto/bigint/limb_rows.h"
 #include "crypto/bigint/montgomery_rows.h"
 #include "crypto/bigint/word_arith.h"
+#include "crypto/ct_table_select.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 
@@ -121,55 +122,6 @@ void MontSquare(const Limb* a, const Limb* m, int n, Limb inv, Limb* t, Limb* ou
 using bigint_detail::MontMulAdx;
 using bigint_detail::MontSquareFixedAdx;
 #endif
-
-// Entry masks for a masked table read: all ones for `index`, zero elsewhere.
-void EntryMasks(int entries, uint32_t index, Limb* masks) {
-  for (int e = 0; e < entries; ++e) {
-    const uint32_t diff = static_cast<uint32_t>(e) ^ index;
-    masks[e] = static_cast<Limb>(0) - static_cast<Limb>(((diff | (0u - diff)) >> 31) ^ 1);
-  }
-}
-
-// Limbs `from` to n - 1 of the entry the masks pick, each gathered in a
-// register across every entry.
-void GatherLimbs(const Limb* table, int entries, int n, const Limb* masks, int from, Limb* out) {
-  for (int j = from; j < n; ++j) {
-    Limb v = 0;
-    for (int e = 0; e < entries; ++e) v |= table[static_cast<size_t>(e) * static_cast<size_t>(n) + j] & masks[e];
-    out[j] = v;
-  }
-}
-
-#if defined(VELQUOR_BIGINT_LIMB64) && defined(__x86_64__)
-#define VELQUOR_SELECT_AVX2 1
-// Four limbs at a time, the rest as GatherLimbs.
-__attribute__((target("avx2"))) void SelectEntryAvx2(const Limb* table, int entries, int n, uint32_t index,
-                                                     Limb* out) {
-  Limb masks[64];
-  EntryMasks(entries, index, masks);
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    __m256i v = _mm256_setzero_si256();
-    for (int e = 0; e < entries; ++e) {
-      const __m256i row = _mm256_loadu_si256(
-          reinterpret_cast<const __m256i*>(table + static_cast<size_t>(e) * static_cast<size_t>(n) + j));
-      v = _mm256_or_si256(v, _mm256_and_si256(row, _mm256_set1_epi64x(static_cast<long long>(masks[e]))));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), v);
-  }
-  GatherLimbs(table, entries, n, masks, j, out);
-}
-#endif
-
-// out = table[index] read through every entry under a mask (at most 64 entries).
-void SelectEntry(const Limb* table, int entries, int n, uint32_t index, Limb* out) {
-#if defined(VELQUOR_SELECT_AVX2)
-  if (HasCpuFeature(kCpuAvx2)) return SelectEntryAvx2(table, entries, n, index, out);
-#endif
-  Limb masks[64];
-  EntryMasks(entries, index, masks);
-  GatherLimbs(table, entries, n, masks, 0, out);
-}
 
 // The w exponent bits ending at bit `low` (bit 0 the least significant).
 inline uint32_t WindowAt(const BigInteger& e, int low, int w) {
@@ -385,10 +337,10 @@ bool ModPowDigits(const DigitsJob* jobs, int n, int ebits, int w) {
     mul(previous, entry1, next);
   }
   const int windows = (ebits + w - 1) / w;
-  for (int c = 0; c < C; ++c) SelectEntry(table[c], entries, kLanes, WindowAt(*jobs[c].exponent, (windows - 1) * w, w), x[c]);
+  for (int c = 0; c < C; ++c) ct::SelectTableEntry(table[c], entries, kLanes, WindowAt(*jobs[c].exponent, (windows - 1) * w, w), x[c]);
   for (int k = windows - 2; k >= 0; --k) {
     for (int s = 0; s < w; ++s) mul(x, x, x);
-    for (int c = 0; c < C; ++c) SelectEntry(table[c], entries, kLanes, WindowAt(*jobs[c].exponent, k * w, w), pick[c]);
+    for (int c = 0; c < C; ++c) ct::SelectTableEntry(table[c], entries, kLanes, WindowAt(*jobs[c].exponent, k * w, w), pick[c]);
     mul(x, pick, x);
   }
   // Out of Montgomery form: at most m, and m only for 0, so one masked
@@ -600,10 +552,10 @@ int BigInteger::ModPowSecret(const BigInteger& exponent, const BigInteger& modul
   Limb* const pick = job.pick;
   for (int i = 2; i < entries; ++i) job.Mul(table + (i - 1) * n, table + n, table + i * n);
   const int windows = (ebits + w - 1) / w;
-  SelectEntry(table, entries, n, WindowAt(exponent, (windows - 1) * w, w), acc);
+  ct::SelectTableEntry(table, entries, n, WindowAt(exponent, (windows - 1) * w, w), acc);
   for (int k = windows - 2; k >= 0; --k) {
     for (int s = 0; s < w; ++s) job.Square(acc);
-    SelectEntry(table, entries, n, WindowAt(exponent, k * w, w), pick);
+    ct::SelectTableEntry(table, entries, n, WindowAt(exponent, k * w, w), pick);
     job.Mul(acc, pick, acc);
   }
   // Out of Montgomery form: multiply by 1.

@@ -10,6 +10,7 @@
 #include <openssl/obj_mac.h>
 #include <openssl/objects.h>
 
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "crypto/ec/limb/p256_field.h"
 #include "crypto/ec/limb/p256_field_adx.h"
 #include "crypto/ec/limb/p521_field.h"
+#include "crypto/ec/limb/safegcd_invert.h"
 #include "foundation/core/cpu_features.h"
 
 namespace velquor::ec_limb {
@@ -235,6 +237,60 @@ TEST(LimbField, FourLimbMontgomeryMatchesBignum) {
     }
     EC_GROUP_free(group);
   }
+  BN_CTX_free(ctx);
+}
+
+// The safe-GCD inversion against BN_mod_inverse over curve primes and group
+// orders of 192 to 256 bits (the edge values of Values among the inputs; 0
+// has no inverse and gives 0), and the P-256 fields' inversion through it.
+TEST(LimbField, SafeGcdInverseMatchesBignum) {
+  std::mt19937_64 rng(62);
+  BN_CTX* ctx = BN_CTX_new();
+  int failures = 0;
+  for (int nid : {NID_X9_62_prime256v1, NID_secp256k1, NID_brainpoolP256r1, NID_secp224r1,
+                  NID_X9_62_prime192v1}) {
+    EC_GROUP* group = EC_GROUP_new_by_curve_name(nid);
+    ASSERT_NE(group, nullptr);
+    Bn prime(BN_new());
+    ASSERT_EQ(EC_GROUP_get_curve(group, prime.get(), nullptr, nullptr, ctx), 1);
+    for (const BIGNUM* modulus : {static_cast<const BIGNUM*>(prime.get()), EC_GROUP_get0_order(group)}) {
+      SCOPED_TRACE(Hex(modulus));
+      u64 m[4];
+      ToLimbs(modulus, m, 4);
+      const SafeGcdModulus constants = MakeSafeGcdModulus(m);
+      for (const Fe<4>& x : Values<4>(m, rng)) {
+        u64 got[4];
+        SafeGcdInvert(got, x.v, m, constants);
+        Bn want(BN_new());
+        if (BN_is_zero(FromLimbs(x.v, 4).get())) {
+          BN_zero(want.get());
+        } else {
+          ASSERT_NE(BN_mod_inverse(want.get(), FromLimbs(x.v, 4).get(), modulus, ctx), nullptr);
+        }
+        if (BN_cmp(FromLimbs(got, 4).get(), want.get()) != 0 && ++failures <= 5) {
+          ADD_FAILURE() << "inverse of " << Hex(FromLimbs(x.v, 4).get()) << " = " << Hex(FromLimbs(got, 4).get())
+                        << ", want " << Hex(want.get());
+        }
+      }
+    }
+    EC_GROUP_free(group);
+  }
+  EXPECT_EQ(failures, 0);
+  // Through the field: x * x^-1 = one for x != 0.
+  auto check = [&](const auto& f, const char* name) {
+    SCOPED_TRACE(name);
+    for (const Fe<4>& x : Values<4>(p256::kPrime, rng)) {
+      Fe<4> inverse, product;
+      P256Invert(f, inverse, x);
+      f.Mul(product, x, inverse);
+      const Fe<4> want = f.ZeroMask(x) != 0 ? Fe<4>{} : f.One();
+      EXPECT_EQ(std::memcmp(product.v, want.v, sizeof want.v), 0) << Hex(FromLimbs(x.v, 4).get());
+    }
+  };
+  check(P256Field{}, "P256Field");
+#if defined(VELQUOR_EC_P256_ADX)
+  if (HaveAdx()) check(P256FieldAdx{}, "P256FieldAdx");
+#endif
   BN_CTX_free(ctx);
 }
 

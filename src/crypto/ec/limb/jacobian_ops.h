@@ -27,10 +27,20 @@ struct AffinePointN {
   Fe<N> x, y;
 };
 
+// A Jacobian point with its Z^2 and Z^3, as the variable-base tables hold
+// their multiples.
+template <int N>
+struct CachedPointN {
+  JacobianPointN<N> p;
+  Fe<N> zz, zzz;
+};
+
 template <class F>
 using JacobianPoint = JacobianPointN<F::kLimbs>;
 template <class F>
 using AffinePoint = AffinePointN<F::kLimbs>;
+template <class F>
+using CachedPoint = CachedPointN<F::kLimbs>;
 
 template <class F>
 class JacobianOps {
@@ -114,13 +124,20 @@ class JacobianOps {
   // H^3 - 2 U1 H^2, Y3 = R (U1 H^2 - X3) - S1 H^3, Z3 = Z1 Z2 H (twelve
   // products, four squares, seven additions).
   void Add(JPoint& r, const JPoint& p, const JPoint& q) const {
-    Elem z1z1, z2z2, u1, u2, s1, s2, h, rr, t0;
-    f_.Sqr(z1z1, p.Z);
+    Elem z2z2, z2z2z2;
     f_.Sqr(z2z2, q.Z);
+    f_.Mul(z2z2z2, q.Z, z2z2);
+    AddCached(r, p, q, z2z2, z2z2z2);
+  }
+
+  // Add with q's Z^2 and Z^3 given (table entries that carry them save a
+  // square and a product per addition).
+  void AddCached(JPoint& r, const JPoint& p, const JPoint& q, const Elem& z2z2, const Elem& z2z2z2) const {
+    Elem z1z1, u1, u2, s1, s2, h, rr, t0;
+    f_.Sqr(z1z1, p.Z);
     f_.Mul(u1, p.X, z2z2);
     f_.Mul(u2, q.X, z1z1);
-    f_.Mul(t0, q.Z, z2z2);
-    f_.Mul(s1, p.Y, t0);
+    f_.Mul(s1, p.Y, z2z2z2);
     f_.Mul(t0, p.Z, z1z1);
     f_.Mul(s2, q.Y, t0);
     f_.Sub(h, u2, u1);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "crypto/ec/limb/limb_field.h"
+#include "crypto/ec/limb/safegcd_invert.h"
 
 namespace velquor::ec_limb {
 
@@ -44,7 +45,7 @@ struct P256Reduction {
 
 class P256Field : public ReducedProductField<4, P256Reduction> {
  public:
-  // Inversion takes the addition chain of P256Invert.
+  // Inversion takes P256Invert.
   static constexpr bool kHasInversionChain = true;
 
   void ToField(Elem& r, const u64* x) const {
@@ -58,38 +59,25 @@ class P256Field : public ReducedProductField<4, P256Reduction> {
   }
 
   const Elem& One() const { return kOneElem; }
+  // R^2 mod p, which takes canonical limbs to the field.
+  static const Elem& RR() { return kRR; }
 
  protected:
   static constexpr Elem kRR = {{p256::kRR[0], p256::kRR[1], p256::kRR[2], p256::kRR[3]}};
   static constexpr Elem kOneElem = {{p256::kOne[0], p256::kOne[1], p256::kOne[2], p256::kOne[3]}};
 };
 
-// r = x^(p - 2) = x^-1 for x nonzero, by an addition chain of 255 squarings
-// and 12 products (F is P256Field or a faster variant of it). With
-// a_k = x^(2^k - 1), p - 2 in 32-bit words from the top is a_32, 1, 0, 0,
-// 0, a_32, a_32, 2^32 - 3 = (a_30 << 2) + 1.
+// r = x^-1 (0 for x = 0), F P256Field or a faster variant of it. x holds
+// a R: its safe-GCD inverse as an integer is a^-1 R^-1, and the Montgomery
+// product with R^3 (RR * RR) makes it a^-1 R. Constant in time.
 template <class F>
 void P256Invert(const F& f, typename F::Elem& r, const typename F::Elem& x) {
   using Elem = typename F::Elem;
-  // out = in^(2^n) * by.
-  auto step = [&f](Elem& out, const Elem& in, int n, const Elem& by) {
-    Elem t = in;
-    for (int i = 0; i < n; ++i) f.Sqr(t, t);
-    f.Mul(out, t, by);
-  };
-  Elem a2, a3, a6, a12, a15, a30, a32, t;
-  step(a2, x, 1, x);
-  step(a3, a2, 1, x);
-  step(a6, a3, 3, a3);
-  step(a12, a6, 6, a6);
-  step(a15, a12, 3, a3);
-  step(a30, a15, 15, a15);
-  step(a32, a30, 2, a2);
-  step(t, a32, 32, x);  // ffffffff 00000001
-  step(t, t, 96 + 32, a32);
-  step(t, t, 32, a32);
-  step(t, t, 30, a30);
-  step(r, t, 2, x);
+  static constexpr SafeGcdModulus kModulus = MakeSafeGcdModulus(p256::kPrime);
+  Elem inverse, cube;
+  SafeGcdInvert(inverse.v, x.v, p256::kPrime, kModulus);
+  f.Mul(cube, F::RR(), F::RR());
+  f.Mul(r, inverse, cube);
 }
 
 }  // namespace velquor::ec_limb

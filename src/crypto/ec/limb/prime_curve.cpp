@@ -190,6 +190,7 @@ void PrimeCurve::SetNamed(int curveId, bool weierstrass, const u64* gx, const u6
   // n - 2 of Fermat inversion.
   if (orderLimbs_ >= 1 && orderLimbs_ <= kMaxLimbs && (n_[0] & 1) != 0) {
     orderMont_.Init(n_, MontgomeryLimbs(orderLimbs_));
+    if (orderLimbs_ <= 4) orderGcd_ = MakeSafeGcdModulus(n_);
     u64 borrow = 2;
     for (int i = 0; i < kMaxLimbs; ++i) {
       nMinus2_[i] = n_[i] - borrow;
@@ -202,6 +203,14 @@ bool PrimeCurve::InvertModOrder(const u64* k, int kLimbs, u64* out) const {
   if (orderMont_.limbs == 0) return false;
   u64 reduced[kMaxLimbs + 1] = {};
   ReduceScalar(k, kLimbs, n_, orderLimbs_, orderBits_, reduced);
+  if (orderLimbs_ <= 4) {
+    u64 inverse[4];
+    SafeGcdInvert(inverse, reduced, n_, orderGcd_);
+    for (int i = 0; i < orderLimbs_; ++i) out[i] = inverse[i];
+    SecureZero(inverse, sizeof inverse);
+    SecureZero(reduced, sizeof reduced);
+    return true;
+  }
   WithMontField(orderMont_, [&](const auto& f) {
     using F = std::decay_t<decltype(f)>;
     typename F::Elem a, r;
@@ -239,6 +248,18 @@ bool PrimeCurve::MultiplyPoint(const u64* px, const u64* py, const u64* k, int k
   return finite;
 }
 
+// r = k * G from the fixed-base table at the curve's window width; k has
+// the order's limbs and is below n.
+template <class F>
+void PrimeCurve::MultiplyFromTable(const JacobianOps<F>& ops, JacobianPoint<F>& r, const AffinePoint<F>* table,
+                                   const u64* k) const {
+  if (BaseWindowBits() == 6) {
+    ec_limb::MultiplyBase<6>(ops, r, table, tableWindows_, k, orderLimbs_);
+  } else {
+    ec_limb::MultiplyBase<kWindowBits>(ops, r, table, tableWindows_, k, orderLimbs_);
+  }
+}
+
 bool PrimeCurve::MultiplyBase(const u64* k, int kLimbs, u64* x, u64* y) const {
   u64 reduced[kMaxLimbs + 1] = {};
   ReduceScalar(k, kLimbs, n_, orderLimbs_, orderBits_, reduced);
@@ -250,8 +271,7 @@ bool PrimeCurve::MultiplyBase(const u64* k, int kLimbs, u64* x, u64* y) const {
     typename F::Elem a;
     const JacobianOps<F> ops = MakeOps(f, *this, a);
     JacobianPoint<F> r;
-    ec_limb::MultiplyBase(ops, r, reinterpret_cast<const AffinePoint<F>*>(table), tableWindows_, reduced,
-                          orderLimbs_);
+    MultiplyFromTable(ops, r, reinterpret_cast<const AffinePoint<F>*>(table), reduced);
     finite = f.ZeroMask(r.Z) == 0;
     if (finite) ToAffine(f, r, pMinus2_, primeBits_, x, y);
   });
@@ -283,8 +303,7 @@ bool PrimeCurve::MultiplyAddBase(const u64* u1, const u64* px, const u64* py, co
       return;
     }
     if (table != nullptr) {
-      ec_limb::MultiplyBase(ops, r1, reinterpret_cast<const AffinePoint<F>*>(table), tableWindows_, reduced,
-                            orderLimbs_);
+      MultiplyFromTable(ops, r1, reinterpret_cast<const AffinePoint<F>*>(table), reduced);
     } else {
       f.ToField(point.x, gx_);
       f.ToField(point.y, gy_);
@@ -306,12 +325,14 @@ const u64* PrimeCurve::BaseTable() const {
   return table_;
 }
 
-// Row i holds (1..16) * 2^(5i) * G; the rows are computed in Jacobian
-// coordinates and brought to affine form together with one inversion
-// (BatchInvertWith over every Z).
+// Row i holds (1..2^(W-1)) * 2^(W i) * G for W = BaseWindowBits(); the rows
+// are computed in Jacobian coordinates and brought to affine form together
+// with one inversion (BatchInvertWith over every Z).
 void PrimeCurve::BuildBaseTable() const {
-  const int windows = WindowCount(orderBits_);
-  const int count = windows * kTableSize;
+  const int windowBits = BaseWindowBits();
+  const int rowSize = TableSizeOf(windowBits);
+  const int windows = WindowCount(orderBits_, windowBits);
+  const int count = windows * rowSize;
   WithField(*this, [&](const auto& f) {
     using F = std::decay_t<decltype(f)>;
     using Elem = typename F::Elem;
@@ -330,11 +351,11 @@ void PrimeCurve::BuildBaseTable() const {
       f.ToField(rowBase.Y, gy_);
       rowBase.Z = f.One();
       for (int w = 0; w < windows; ++w) {
-        JacobianPoint<F>* row = points + w * kTableSize;
+        JacobianPoint<F>* row = points + w * rowSize;
         row[0] = rowBase;
         ops.Double(row[1], row[0]);
-        for (int i = 2; i < kTableSize; ++i) ops.Add(row[i], row[i - 1], row[0]);
-        ops.Double(rowBase, row[kTableSize - 1]);
+        for (int i = 2; i < rowSize; ++i) ops.Add(row[i], row[i - 1], row[0]);
+        ops.Double(rowBase, row[rowSize - 1]);
       }
       for (int i = 0; i < count; ++i) zs[i] = points[i].Z;
       BatchInvertWith(

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "crypto/ec/limb/jacobian_ops.h"
+#include "crypto/ec/limb/safegcd_invert.h"
+#include "crypto/ec/limb/signed_window.h"
 
 namespace velquor::ec_limb {
 
@@ -52,16 +54,21 @@ class PrimeCurve {
   // alone, for the point at infinity.
   bool MultiplyAddBase(const u64* u1, const u64* px, const u64* py, const u64* u2, int kLimbs, u64* x,
                        u64* y) const;
-  // out (OrderLimbs() limbs) = k^-1 mod n on a named curve, as k^(n - 2)
-  // with Montgomery arithmetic modulo n: the running time follows n only,
-  // never k. k has kLimbs limbs and is reduced modulo n first; a k that is a
+  // out (OrderLimbs() limbs) = k^-1 mod n on a named curve: by the safe
+  // GCD for an order of at most four limbs, else as k^(n - 2) with
+  // Montgomery arithmetic modulo n; the running time follows n only, never
+  // k. k has kLimbs limbs and is reduced modulo n first; a k that is a
   // multiple of n gives 0. False, out untouched, without an order.
   bool InvertModOrder(const u64* k, int kLimbs, u64* out) const;
 
-  // The fixed-base table (rows of 16 affine points in the field's own
-  // representation), built on first use; null when memory ran out.
+  // The fixed-base table (rows of TableSizeOf(BaseWindowBits()) affine
+  // points in the field's own representation), built on first use; null
+  // when memory ran out.
   const u64* BaseTable() const;
   int BaseTableWindows() const { return tableWindows_; }
+  // The width of the table's windows: 6 bits on P-256 (43 additions for a
+  // product instead of 52, for a table of 88 KB), 5 on the others.
+  int BaseWindowBits() const { return shape_ == FieldShape::kP256 ? 6 : kWindowBits; }
 
   FieldShape Shape() const { return shape_; }
   CoefficientKind Kind() const { return kind_; }
@@ -75,6 +82,9 @@ class PrimeCurve {
 
  private:
   void BuildBaseTable() const;
+  template <class F>
+  void MultiplyFromTable(const JacobianOps<F>& ops, JacobianPoint<F>& r, const AffinePoint<F>* table,
+                         const u64* k) const;
 
   int limbs_ = 0;
   int primeBits_ = 0;
@@ -93,6 +103,7 @@ class PrimeCurve {
   int orderLimbs_ = 0;
   int orderBits_ = 0;
   MontConstants orderMont_;  // limbs 0 without an order
+  SafeGcdModulus orderGcd_ = {};  // for an order of at most four limbs
   u64 nMinus2_[kMaxLimbs] = {};
 
   mutable std::once_flag tableOnce_;

@@ -1,15 +1,16 @@
 // Constant-time scalar multiplication over the field types of limb_field.h,
-// on the signed 5-bit windows of signed_window.h: a variable base takes five
-// doublings and one addition of a multiple read from a 16-entry table; the
-// generator takes one addition per window from a precomputed table of
-// (1..16) * 2^(5i) * G, with no doublings at all. Signs are applied with
-// masks. The number of windows follows the scalar's length in limbs, never
-// its value.
+// on the signed windows of signed_window.h: a variable base takes five
+// doublings and one addition of a multiple read from a 16-entry table per
+// 5-bit window; the generator takes one addition per window from a
+// precomputed table of (1..2^(W-1)) * 2^(W i) * G, with no doublings at all.
+// Signs are applied with masks. The number of windows follows the scalar's
+// length in limbs, never its value.
 #pragma once
 
 #include "crypto/ec/limb/jacobian_ops.h"
 #include "crypto/ec/limb/p256_field.h"
 #include "crypto/ec/limb/signed_window.h"
+#include "foundation/core/cpu_features.h"
 
 namespace velquor::ec_limb {
 
@@ -80,34 +81,44 @@ template <class F>
 void MultiplyVariable(const JacobianOps<F>& ops, JacobianPoint<F>& out, const AffinePoint<F>& p, const u64* k,
                       int limbs) {
   const F& f = ops.Field();
-  JacobianPoint<F> table[kTableSize];
-  table[0] = JacobianPoint<F>{p.x, p.y, f.One()};
-  ops.Double(table[1], table[0]);
-  for (int i = 2; i < kTableSize; ++i) ops.AddAffine(table[i], table[i - 1], p, 0);
+  const bool vector = HasCpuFeature(kCpuAvx2);
+  CachedPoint<F> table[kTableSize];
+  table[0].p = JacobianPoint<F>{p.x, p.y, f.One()};
+  ops.Double(table[1].p, table[0].p);
+  for (int i = 2; i < kTableSize; ++i) ops.AddAffine(table[i].p, table[i - 1].p, p, 0);
+  for (CachedPoint<F>& entry : table) {
+    f.Sqr(entry.zz, entry.p.Z);
+    f.Mul(entry.zzz, entry.zz, entry.p.Z);
+  }
 
   const int windows = WindowCount(64 * limbs);
   u64 digit, negative;
   RecodeWindow(WindowBits(k, limbs, kWindowBits * (windows - 1) - 1), digit, negative);
-  JacobianPoint<F> r, addend;
-  LookupEntry(r, table, digit);
+  CachedPoint<F> addend;
+  ReadEntry(addend, table, digit, vector);
+  JacobianPoint<F> r = addend.p;
   ops.ConditionalNegate(r.Y, negative);
   for (int w = windows - 2; w >= 0; --w) {
     for (int d = 0; d < kWindowBits; ++d) ops.Double(r, r);
     RecodeWindow(WindowBits(k, limbs, kWindowBits * w - 1), digit, negative);
-    LookupEntry(addend, table, digit);
-    ops.ConditionalNegate(addend.Y, negative);
-    ops.Add(r, r, addend);
+    ReadEntry(addend, table, digit, vector);
+    ops.ConditionalNegate(addend.p.Y, negative);
+    ops.AddCached(r, r, addend.p, addend.zz, addend.zzz);
   }
   out = r;
 }
 
-// out = k * G from the fixed-base table: `windows` rows of kTableSize affine
-// points, row i holding (1..16) * 2^(5i) * G. k has `limbs` limbs and fits
-// the rows (64 * limbs < 5 * windows, or its top bits are zero).
-template <class F>
+// out = k * G from the fixed-base table of W-bit windows: `windows` rows of
+// TableSizeOf(W) affine points, row i holding (1..2^(W-1)) * 2^(W i) * G. k
+// has `limbs` limbs and fits the rows (64 * limbs < W * windows, or its top
+// bits are zero).
+template <int W, class F>
 void MultiplyBase(const JacobianOps<F>& ops, JacobianPoint<F>& out, const AffinePoint<F>* rows, int windows,
                   const u64* k, int limbs) {
+  constexpr int kSize = TableSizeOf(W);
   const F& f = ops.Field();
+  // The unrolled read is as quick on rows of 16 small entries.
+  const bool vector = kSize > kTableSize && HasCpuFeature(kCpuAvx2);
   JacobianPoint<F> r;
   r.X = f.One();
   r.Y = f.One();
@@ -115,8 +126,8 @@ void MultiplyBase(const JacobianOps<F>& ops, JacobianPoint<F>& out, const Affine
   AffinePoint<F> addend;
   for (int w = 0; w < windows; ++w) {
     u64 digit, negative;
-    RecodeWindow(WindowBits(k, limbs, kWindowBits * w - 1), digit, negative);
-    LookupEntry(addend, rows + w * kTableSize, digit);
+    RecodeWindow<W>(WindowBits<W>(k, limbs, W * w - 1), digit, negative);
+    ReadEntry<kSize>(addend, rows + w * kSize, digit, vector);
     ops.ConditionalNegate(addend.y, negative);
     ops.AddAffine(r, r, addend, ct::IsZeroMask64(digit));
   }
