@@ -470,6 +470,10 @@ class TlsEngine : public TlsConnectionEngine {
   // values), the TLS 1.3 resumption secret, the transcript emptied, step
   // Complete; then "Rehandshake done" or OnHandshakeComplete.
   int CompleteHandshake();
+  // Gives back what only a running handshake uses: the transcript, the
+  // ClientHello read, the offered suites, groups and key shares, and the
+  // text scratch. A new handshake makes them again.
+  void ReleaseHandshakeState();
 
   // ---- Record layer -------------------------------------------------------
   int ProcessInput(WireBuffer& input);
@@ -618,8 +622,23 @@ class TlsEngine : public TlsConnectionEngine {
   static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
   int CheckFragmentLength(int length);
 
+  // Entry operations (received bytes, application data) on the stack; the
+  // record scratch is given back when the outermost one returns.
+  struct EntryScope {
+    explicit EntryScope(TlsEngine& engine) : engine_(engine) { ++engine_.entryDepth_; }
+    ~EntryScope() {
+      if (--engine_.entryDepth_ == 0) engine_.ReleaseRecordScratch();
+    }
+    TlsEngine& engine_;
+  };
+  // Empties the record scratch with its storage: an idle connection holds
+  // no record buffers.
+  void ReleaseRecordScratch();
+
   TlsProtocolSteps* protocolSteps_;
-  // Scratch of the record paths, kept so that their storage is reused.
+  int32_t entryDepth_ = 0;
+  // Scratch of the record paths, reused by the records of one entry
+  // operation and given back when it returns (EntryScope).
   ByteString recordScratch_;
   ByteString clearScratch_;
   ByteString wireScratch_;
