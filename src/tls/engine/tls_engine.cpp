@@ -214,7 +214,8 @@ int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
   return ProcessInput(input);
 }
 
-void TlsEngine::ReleaseRecordScratch() {
+void TlsEngine::ReleaseIdleBuffers() {
+  if (entryDepth_ != 0) return;
   recordScratch_.Clear();
   clearScratch_.Clear();
   wireScratch_.Clear();

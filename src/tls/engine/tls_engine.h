@@ -176,6 +176,9 @@ class TlsEngine : public TlsConnectionEngine {
   // Writes pendingOutput while handshaking or open. 0, 35 or the write's code.
   int FlushPendingOutput() override;
   int SendCloseNotify() override;
+  // Empties the record scratch with its storage (none while an entry
+  // operation runs).
+  void ReleaseIdleBuffers() override;
   // Settings, session, both connection states and the certificate of other;
   // this engine ends closed with no key shares. 0 or the first failing copy.
   int CopySessionFrom(TlsConnectionEngine& other) override;
@@ -622,23 +625,18 @@ class TlsEngine : public TlsConnectionEngine {
   static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
   int CheckFragmentLength(int length);
 
-  // Entry operations (received bytes, application data) on the stack; the
-  // record scratch is given back when the outermost one returns.
+  // Entry operations (start, received bytes, application data) on the
+  // stack: while one runs the record scratch is in use.
   struct EntryScope {
     explicit EntryScope(TlsEngine& engine) : engine_(engine) { ++engine_.entryDepth_; }
-    ~EntryScope() {
-      if (--engine_.entryDepth_ == 0) engine_.ReleaseRecordScratch();
-    }
+    ~EntryScope() { --engine_.entryDepth_; }
     TlsEngine& engine_;
   };
-  // Empties the record scratch with its storage: an idle connection holds
-  // no record buffers.
-  void ReleaseRecordScratch();
 
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
-  // Scratch of the record paths, reused by the records of one entry
-  // operation and given back when it returns (EntryScope).
+  // Scratch of the record paths, reused record after record and given back
+  // when the connection goes idle (ReleaseIdleBuffers).
   ByteString recordScratch_;
   ByteString clearScratch_;
   ByteString wireScratch_;
