@@ -52,6 +52,14 @@ int TlsCertificateSlot::CopyFrom(const TlsCertificateSlot& other) {
   return rc;
 }
 
+int TlsCertificateSlot::CopyCertificateFrom(const TlsCertificateSlot& other) {
+  if (&other == this) return kOk;
+  int rc = Clear();
+  if (rc == kOk) rc = Encoded.CopyFrom(other.Encoded);
+  if (rc == kOk) key_ = other.key_;
+  return rc;
+}
+
 int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char* password, const char* subject) {
   // The arguments may be this slot's own fields.
   ByteString newStore, newSubject;

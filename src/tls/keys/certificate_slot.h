@@ -26,6 +26,10 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // Encoded certificate, key with its private part and where they came
   // from; the key is shared with other, not copied (see key_). 0 or 200.
   int CopyFrom(const TlsCertificateSlot& other);
+  // The encoded certificate and the (shared) key of other, without where
+  // they came from: what a handshake record needs of the own certificate.
+  // 0 or 200.
+  int CopyCertificateFrom(const TlsCertificateSlot& other);
   // Opens the store (a path or its bytes, by storeType) with the password,
   // selects the subject and takes the selected certificate with its key;
   // the four values are kept beside them. 0 or the store's code (the slot is
