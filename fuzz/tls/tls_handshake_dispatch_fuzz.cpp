@@ -120,7 +120,7 @@ int FuzzServerNegotiation(int flags, int chunk, const char* data, int length) {
   engine.SetEnabledCipherSuites(
       "TLS_AES_128_GCM_SHA256;TLS_CHACHA20_POLY1305_SHA256;TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256;"
       "TLS_ECDH_ANON_WITH_AES_128_CBC_SHA;TLS_DH_ANON_WITH_AES_128_CBC_SHA;TLS_RSA_WITH_AES_128_CBC_SHA");
-  if ((flags & 8) != 0) engine.localCertificate.Key.CopyFrom(SigningKey());
+  if ((flags & 8) != 0) engine.localCertificate.SetKey(SigningKey());
   if (engine.Start() != 0) return 0;
   Feed(engine, chunk, data, length);
   return 0;
@@ -150,7 +150,7 @@ int FuzzClientNegotiation(int flags, int chunk, const char* data, int length) {
   }
   if ((flags & 16) != 0) {
     engine.localCertificate.Encoded.Assign("a certificate");
-    engine.localCertificate.Key.CopyFrom(SigningKey());
+    engine.localCertificate.SetKey(SigningKey());
   }
   if (engine.Start() != 0) return 0;
   Feed(engine, chunk, data, length);
@@ -196,8 +196,8 @@ int FuzzKeyExchangeMessage(int selector, const char* data, int length) {
   pending.prfKind = version == 0x0303 ? pending.readSelection.Suite.PrfKind : 0;
   pending.masterSecret.Assign("master secret of the pending state, 48 bytes!!");
   const bool rsa = suite != 0xC02B;
-  pending.peerCertificate.Key.CopyFrom(PeerKey(rsa));
-  pending.ownCertificate.Key.CopyFrom(PeerKey(true));
+  pending.peerCertificate.SetKey(PeerKey(rsa));
+  pending.ownCertificate.SetKey(PeerKey(true));
   WireBuffer in;
   in.AttachBytes(data, 0, length);
   switch (message) {

@@ -379,6 +379,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // Sets SO_RCVLOWAT for a receive pass that took passBytes and ended with
   // the socket drained (see expectedBytes).
   void TuneLowWater(int64_t passBytes);
+  // The socket was read empty: the own TLS engine gives back its record
+  // buffers until more arrives.
+  void ReleaseIdleTlsBuffers() {
+    if (tlsEngine != nullptr) tlsEngine->ReleaseIdleBuffers();
+  }
   void SetLowWater(int32_t bytes);
 
   // Back to the initial TLS settings (tcp_connection_settings.cpp).

@@ -194,7 +194,10 @@ int TcpClientSocket::ReceiveData(int mode) {
       // The socket was emptied and its data answered: the peer most likely
       // waits for the answer before sending more, so another read would only
       // find nothing. The (level-triggered) wait reports what comes next.
-      if (drained && mode == kReceiveOnRead && sendsTaken != sendsBeforeHandling) return result;
+      if (drained && mode == kReceiveOnRead && sendsTaken != sendsBeforeHandling) {
+        ReleaseIdleTlsBuffers();
+        return result;
+      }
       drained = false;
       int error = 0;
       const long n = platform::Receive(socketHandle, space, room, error);
@@ -219,7 +222,10 @@ int TcpClientSocket::ReceiveData(int mode) {
         }
       }
       if (n < 0) {
-        if (error == platform::kErrWouldBlock) TuneLowWater(passBytes);
+        if (error == platform::kErrWouldBlock) {
+          TuneLowWater(passBytes);
+          ReleaseIdleTlsBuffers();
+        }
         if (error == platform::kErrWouldBlock || error == platform::kErrNotSocket ||
             error == platform::kErrConnectionAborted || error == platform::kErrConnectionReset) {
           return error;

@@ -48,11 +48,13 @@ TEST(SymmetricCipherModes, CavpAesModeFiles) {
   EXPECT_GT(checked, 200);
 }
 
-// Mode x padding x algorithm table recorded with `openssl enc`.
+// Mode x padding x algorithm table recorded with `openssl enc`; also through one object
+// that runs every row in turn, each algorithm's schedule made when it is selected.
 TEST(SymmetricCipherModes, OpensslEncOracleTable) {
   std::ifstream in(DataPath("cipher/openssl_enc_oracle.txt"));
   std::string line;
   int rows = 0;
+  SymmetricCipher reused;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream f(line);
@@ -69,6 +71,10 @@ TEST(SymmetricCipherModes, OpensslEncOracleTable) {
     CipherRun d = RunCipher(alg, key, iv, true, mode, padding, settings.c_str(), ct);
     ASSERT_EQ(0, d.status) << line;
     EXPECT_EQ(ToHex(pt), ToHex(d.out)) << line;
+    const bool back = rows % 2 != 0;
+    CipherRun r = RunCipher(reused, alg, key, iv, back, mode, padding, settings.c_str(), back ? ct : pt);
+    ASSERT_EQ(0, r.status) << line;
+    EXPECT_EQ(ToHex(back ? pt : ct), ToHex(r.out)) << line << " (reused object)";
     // Without padding the streaming modes may be split at any byte.
     const bool byteSplit = padding == CipherPadding::None && (mode == CipherMode::CTR || mode == CipherMode::CFB ||
                                                               alg == kCipherRc4 || feedback == 8);

@@ -123,7 +123,7 @@ TEST(CertificateKeyOpsTest, SignaturesVerifyWithOpensslAndBack) {
     const std::string input = dir.Write("in.bin", eddsa ? message : Digest(c.hashName, message));
 
     TlsCertificateSlot certificate;
-    ASSERT_EQ(certificate.Key.CopyFrom(key), 0);
+    ASSERT_EQ(certificate.SetKey(key), 0);
     ByteString signature;
     ASSERT_EQ(CertificateKeyOps::Sign(&certificate, reinterpret_cast<const uint8_t*>(message.data()),
                                       static_cast<int>(message.size()), c.hashName, c.usePss, c.der, signature),
@@ -168,9 +168,9 @@ TEST(CertificateKeyOpsTest, EveryRsaVerifyEntryRefusesABadSignature) {
   ASSERT_EQ(CryptoProvider::ComputeHash(CryptoProvider::HashIdFromName("SHA256"), data.Bytes(), data.Length(), digest),
             0);
   TlsCertificateSlot slot;
-  ASSERT_EQ(slot.Key.CopyFrom(keys.rsa), 0);
+  ASSERT_EQ(slot.SetKey(keys.rsa), 0);
   TlsHandshakeSecrets secrets;
-  ASSERT_EQ(keys.rsa.CopyPublicTo(secrets.peerCertificate.Key), 0);
+  ASSERT_EQ(keys.rsa.CopyPublicTo(*secrets.peerCertificate.MutableKey()), 0);
   // Each entry's verdict: true when it accepts the signature.
   const struct {
     const char* entry;
@@ -269,8 +269,8 @@ TEST(CertificateKeyOpsTest, RsaPremasterEncryptionBothWays) {
   std::string premaster = "\x03\x03";
   for (int i = 0; i < 46; ++i) premaster += static_cast<char>(i * 7 + 1);
   TlsCertificateSlot own, peer;
-  ASSERT_EQ(own.Key.CopyFrom(keys.rsa), 0);
-  ASSERT_EQ(keys.rsa.CopyPublicTo(peer.Key), 0);
+  ASSERT_EQ(own.SetKey(keys.rsa), 0);
+  ASSERT_EQ(keys.rsa.CopyPublicTo(*peer.MutableKey()), 0);
 
   ByteString encrypted;
   ASSERT_EQ(CertificateKeyOps::Encrypt(&peer, reinterpret_cast<const uint8_t*>(premaster.data()), 48, encrypted), 0);
@@ -310,7 +310,7 @@ TEST(CertificateKeyOpsTest, KeysThatCannotServeAreRefusedBeforeTheProvider) {
     TlsCertificateSlot certificate;
     if (c.key != nullptr) {
       AsymmetricKey& key = keys.*c.key;
-      ASSERT_EQ(c.publicOnly ? key.CopyPublicTo(certificate.Key) : certificate.Key.CopyFrom(key), 0);
+      ASSERT_EQ(c.publicOnly ? key.CopyPublicTo(*certificate.MutableKey()) : certificate.SetKey(key), 0);
     }
     ByteString out;
     EXPECT_EQ(CertificateKeyOps::Sign(&certificate, digest, 32, "SHA256", 0, 1, out), c.sign);

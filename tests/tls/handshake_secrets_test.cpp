@@ -211,8 +211,8 @@ TEST(TlsHandshakeSecretsTest, PremasterEncryptionWithCertificateOrTemporaryKey) 
   const ByteString premaster = Bs("\x03\x03" + std::string(46, 'p'));
   TlsHandshakeSecrets client, server;
   server.isClient = 0;
-  ASSERT_EQ(keys.rsa2048.CopyPublicTo(client.peerCertificate.Key), 0);
-  ASSERT_EQ(server.ownCertificate.Key.CopyFrom(keys.rsa2048), 0);
+  ASSERT_EQ(keys.rsa2048.CopyPublicTo(*client.peerCertificate.MutableKey()), 0);
+  ASSERT_EQ(server.ownCertificate.SetKey(keys.rsa2048), 0);
   ByteString encrypted, decrypted, error;
   ASSERT_EQ(client.Encrypt(premaster, encrypted, error), 0);
   ASSERT_EQ(server.Decrypt(encrypted, decrypted, error), 0);
@@ -234,7 +234,7 @@ TEST(TlsHandshakeSecretsTest, PremasterEncryptionWithCertificateOrTemporaryKey) 
   EXPECT_EQ(Str(opened), Str(premaster));
 
   TlsHandshakeSecrets ecClient, ecServer;
-  ASSERT_EQ(keys.ec.CopyPublicTo(ecClient.peerCertificate.Key), 0);
+  ASSERT_EQ(keys.ec.CopyPublicTo(*ecClient.peerCertificate.MutableKey()), 0);
   ByteString out;
   EXPECT_EQ(ecClient.Encrypt(premaster, out, error), 278);
   EXPECT_EQ(Str(error), "Public Key Encryption only supported with RSA certificates");
@@ -251,7 +251,7 @@ TEST(TlsHandshakeSecretsTest, PeerSignatureVerdicts) {
   ASSERT_EQ(CertificateKeyOps::Sign(keys.rsa2048, data.Bytes(), data.Length(), "SHA256", 0, 1, signature), 0);
   TlsHandshakeSecrets r;
   EXPECT_EQ(r.VerifyPeerSignature(data, signature, "SHA256", 0), 144);  // no peer certificate
-  ASSERT_EQ(keys.rsa2048.CopyPublicTo(r.peerCertificate.Key), 0);
+  ASSERT_EQ(keys.rsa2048.CopyPublicTo(*r.peerCertificate.MutableKey()), 0);
   EXPECT_EQ(r.VerifyPeerSignature(data, signature, "SHA256", 0), 0);
   EXPECT_EQ(r.VerifyPeerSignature(Bs("other params"), signature, "SHA256", 0), 1);
   // The whole DigestInfo is compared: the same digest under another hash name fails.
@@ -279,14 +279,14 @@ TEST(TlsHandshakeSecretsTest, TemporaryRsaKeyNeedAndStrength) {
     server.isClient = 0;
     ASSERT_EQ(server.readSelection.SelectCode(c.suite), 0);
     if (c.key != nullptr) {
-      ASSERT_EQ(server.ownCertificate.Key.CopyFrom(*c.key), 0);
+      ASSERT_EQ(server.ownCertificate.SetKey(*c.key), 0);
     }
     EXPECT_EQ(server.NeedsTemporaryRsaKey(), c.needs);
   }
   TlsHandshakeSecrets client;
   ASSERT_EQ(client.readSelection.SelectCode(0x002F), 0);
   EXPECT_EQ(client.KeyExchangeStrength(), 0);
-  ASSERT_EQ(keys.rsa2048.CopyPublicTo(client.peerCertificate.Key), 0);
+  ASSERT_EQ(keys.rsa2048.CopyPublicTo(*client.peerCertificate.MutableKey()), 0);
   EXPECT_EQ(client.KeyExchangeStrength(), 2048);
   client.keyShare.KeyBits = 256;
   EXPECT_EQ(client.KeyExchangeStrength(), 256);

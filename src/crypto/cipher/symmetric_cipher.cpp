@@ -69,29 +69,56 @@ bool NameIs(const char* b, const char* e, const char* name) {
 
 }  // namespace
 
-SymmetricCipher::SymmetricCipher() : twofish_(static_cast<TwofishKey*>(AllocateBlock(sizeof(TwofishKey)))) {
-  work1_.SetLengthZeroFill(1024);
-  work2_.SetLengthZeroFill(1024);
-}
+SymmetricCipher::SymmetricCipher() = default;
 
+// The schedules wipe themselves as they are released (OnDemand).
 SymmetricCipher::~SymmetricCipher() {
-  if (twofish_ != nullptr) {
-    SecureZero(twofish_, sizeof(TwofishKey));
-    FreeBlock(twofish_, sizeof(TwofishKey));
-  }
-  SecureZero(&des_, sizeof(des_));
-  SecureZero(&cast_, sizeof(cast_));
-  SecureZero(&idea_, sizeof(idea_));
-  SecureZero(&rc2_, sizeof(rc2_));
-  SecureZero(&tea_, sizeof(tea_));
-  tdes_.Wipe();
-  chacha_.Reset();
-  salsa_.Reset();
   SecureZero(work1_.MutableData(), static_cast<size_t>(work1_.Length()));
   SecureZero(work2_.MutableData(), static_cast<size_t>(work2_.Length()));
   SecureZero(chain_.MutableData(), static_cast<size_t>(chain_.Length()));
   SecureZero(ctrBlock_.MutableData(), static_cast<size_t>(ctrBlock_.Length()));
   SecureZero(ctsPending_.MutableData(), static_cast<size_t>(ctsPending_.Length()));
+}
+
+bool SymmetricCipher::MakeSchedules() {
+  switch (algorithm_) {
+    case kCipherAes:
+      return aes_.Make() != nullptr && (mode_ != CipherMode::XTS || xts_.Make() != nullptr);
+    case kCipherDes:
+      return des_.Make() != nullptr;
+    case kCipher3Des:
+      return tdes_.Make() != nullptr;
+    case kCipherCast128:
+      return cast_.Make() != nullptr;
+    case kCipherBlowfish:
+      return blowfish_.Make() != nullptr;
+    case kCipherTwofish:
+      return twofish_.Make() != nullptr;
+    case kCipherIdea:
+      return idea_.Make() != nullptr;
+    case kCipherRc4:
+      return rc4_.Make() != nullptr;
+    case kCipherRc2:
+      return rc2_.Make() != nullptr;
+    case kCipherTea:
+    case kCipherXtea:
+    case kCipherXxtea:
+      return tea_.Make() != nullptr;
+    case kCipherAesGcm:
+      return gcm_.Make() != nullptr;
+    case kCipherRijndael:
+      return rijndael_.Make() != nullptr;
+    case kCipherChaCha20:
+      return chacha_.Make() != nullptr;
+    case kCipherChaCha20Poly1305:
+      return chachaPoly_.Make() != nullptr;
+    case kCipherSalsa20:
+      return salsa_.Make() != nullptr;
+    case kCipherAesOcb:
+      return ocb_.Make() != nullptr;
+    default:
+      return true;
+  }
 }
 
 int SymmetricCipher::SelectAlgorithm(int algorithm) {
@@ -110,7 +137,7 @@ int SymmetricCipher::SelectAlgorithm(int algorithm) {
     padding_ = CipherPadding::None;
   }
   if (algorithm == kCipherAesGcm || algorithm == kCipherAesOcb) tagBits_ = 96;
-  return kOk;
+  return MakeSchedules() ? kOk : kOutOfMemory;
 }
 
 int SymmetricCipher::CheckKeySize(int bits) const { return KeySizeFits(algorithm_, mode_, bits); }
@@ -311,11 +338,11 @@ int SymmetricCipher::SetupMessage(int algorithm, const uint8_t* key, int keyLen,
   rc = decrypt != 0 ? StartDecrypt(0) : StartEncrypt(0);
   if (rc != 0) return rc;
   if (algorithm_ == kCipherAes && mode_ == CipherMode::XTS) {
-    if (xtsInitialTweak_ >= 1) xts_.SetTweak(xtsInitialTweak_);
+    if (xtsInitialTweak_ >= 1) xts_->SetTweak(xtsInitialTweak_);
     if (xtsDataUnitLength_ >= 1) {
       // A data unit must hold at least one whole block.
       if (xtsDataUnitLength_ < 16) return kCipherBadLength;
-      xts_.dataUnitLength = xtsDataUnitLength_;
+      xts_->dataUnitLength = xtsDataUnitLength_;
     }
   }
   return kOk;
@@ -340,7 +367,8 @@ int SymmetricCipher::StartDirection(int encrypting) {
   if (!streaming_ && chain_.Length() < b && (rc = chain_.SetLengthZeroFill(b)) != 0) return rc;
   SecureZero(ctsPending_.MutableData(), static_cast<size_t>(ctsPending_.Length()));
   ctsPending_.Clear();
-  if (!streaming_ && b > work1_.Length()) {
+  if (!MakeSchedules()) return kOutOfMemory;
+  if (b > work1_.Length()) {
     if ((rc = work1_.SetLengthZeroFill(b)) != 0 || (rc = work2_.SetLengthZeroFill(b)) != 0) return rc;
   }
   const uint8_t* key = key_.Bytes();
@@ -349,70 +377,69 @@ int SymmetricCipher::StartDirection(int encrypting) {
   if (CheckKeySize(keyLen * 8) != 0) return kCipherBadKeySize;
   if (IsAeadAlgorithm() && iv_.IsEmpty()) {
     // No nonce yet: the message is keyed by BeginAead; until then processing fails.
-    ocb_.Clear();
-    chachaPoly_.Clear();
-    return algorithm_ == kCipherAesGcm ? gcm_.Setup(key, keyLen) : kOk;
+    if (ocb_.Exists()) ocb_->Clear();
+    if (chachaPoly_.Exists()) chachaPoly_->Clear();
+    return algorithm_ == kCipherAesGcm ? gcm_->Setup(key, keyLen) : kOk;
   }
   const bool forward = encrypting != 0 || ModeUsesForwardCipher(mode_);
   switch (algorithm_) {
     case kCipherAes:
-      if (mode_ == CipherMode::XTS) return xts_.SetKey(key, keyLen, encrypting);
-      return aes_.Setup(key, keyLen, encrypting, mode_);
+      if (mode_ == CipherMode::XTS) return xts_->SetKey(key, keyLen, encrypting);
+      return aes_->Setup(key, keyLen, encrypting, mode_);
     case kCipherDes:
       // The counter, feedback and output-feedback modes run the forward cipher both ways.
-      DesExpandKey(des_, key, !forward);
+      DesExpandKey(*des_, key, !forward);
       return kOk;
     case kCipher3Des:
-      return tdes_.Setup(key, keyLen, encrypting, mode_);
+      return tdes_->Setup(key, keyLen, encrypting, mode_);
     case kCipherCast128: {
       int rounds = 16;
-      Cast128ExpandKey(key, keyLen, cast_.masking, cast_.rotation, rounds);
-      cast_.rounds = rounds;
+      Cast128ExpandKey(key, keyLen, cast_->masking, cast_->rotation, rounds);
+      cast_->rounds = rounds;
       return kOk;
     }
     case kCipherBlowfish:
-      return blowfish_.SetKey(key, keyLen);
+      return blowfish_->SetKey(key, keyLen);
     case kCipherTwofish:
-      if (twofish_ == nullptr) return kOutOfMemory;
-      TwofishKeySchedule(key, keyLen, twofish_->subkeys, twofish_->table);
+            TwofishKeySchedule(key, keyLen, twofish_->subkeys, twofish_->table);
       return kOk;
     case kCipherIdea:
-      return IdeaSetKey(idea_, key, keyLen, encrypting, mode_);
+      return IdeaSetKey(*idea_, key, keyLen, encrypting, mode_);
     case kCipherRc4:
-      return rc4_.Setup(key, keyLen);
+      return rc4_->Setup(key, keyLen);
     case kCipherRc2:
-      Rc2ExpandKey(key, keyLen, rc2_.words);
+      Rc2ExpandKey(key, keyLen, rc2_->words);
       return kOk;
     case kCipherTea:
     case kCipherXtea:
     case kCipherXxtea:
-      TeaLoadKey(key, tea_.k);
+      TeaLoadKey(key, tea_->k);
       return kOk;
     case kCipherAesGcm:
-      if ((rc = gcm_.Setup(key, keyLen)) != 0) return rc;
-      if (gcm_.AddIv(iv_.Bytes(), iv_.Length()) != 0) return kFailed;
-      if (gcm_.AddAad(aad_.Bytes(), aad_.Length()) != 0) return kFailed;
+      if ((rc = gcm_->Setup(key, keyLen)) != 0) return rc;
+      if (gcm_->AddIv(iv_.Bytes(), iv_.Length()) != 0) return kFailed;
+      if (gcm_->AddAad(aad_.Bytes(), aad_.Length()) != 0) return kFailed;
       return kOk;
     case kCipherRijndael:
-      return rijndael_.Setup(key, keyLen, blockBits_ / 8, encrypting, mode_);
+      return rijndael_->Setup(key, keyLen, blockBits_ / 8, encrypting, mode_);
     case kCipherChaCha20:
-      chacha_.Reset();
-      return chacha_.Setup(key, keyLen, iv_.Bytes(), iv_.Length(), chachaCounter_);
+      chacha_->Reset();
+      return chacha_->Setup(key, keyLen, iv_.Bytes(), iv_.Length(), chachaCounter_);
     case kCipherChaCha20Poly1305:
-      if ((rc = chachaPoly_.Init(key, keyLen, iv_.Bytes(), iv_.Length(), chachaCounter_)) != 0) return rc;
-      chachaPoly_.AddAad(aad_.Bytes(), aad_.Length());
+      if ((rc = chachaPoly_->Init(key, keyLen, iv_.Bytes(), iv_.Length(), chachaCounter_)) != 0) return rc;
+      chachaPoly_->AddAad(aad_.Bytes(), aad_.Length());
       return kOk;
     case kCipherSalsa20:
-      salsa_.Reset();
+      salsa_->Reset();
       if (salsaRounds_ != 8 && salsaRounds_ != 12 && salsaRounds_ != 20) {
         salsaRounds_ = 20;
         return kCipherBadSalsaRounds;
       }
-      salsa_.SetRounds(salsaRounds_);
-      return salsa_.Setup(key, keyLen, iv_.Bytes(), iv_.Length(), 0, salsaVariant_);
+      salsa_->SetRounds(salsaRounds_);
+      return salsa_->Setup(key, keyLen, iv_.Bytes(), iv_.Length(), 0, salsaVariant_);
     case kCipherAesOcb: {
       const int tagBytes = tagBits_ < 8 ? 12 : tagBits_ / 8;
-      return ocb_.Setup(key, keyLen, iv_.Bytes(), iv_.Length(), aad_.Bytes(), aad_.Length(), tagBytes, encrypting);
+      return ocb_->Setup(key, keyLen, iv_.Bytes(), iv_.Length(), aad_.Bytes(), aad_.Length(), tagBytes, encrypting);
     }
     default:
       return kCipherUnknownAlgorithm;
@@ -420,51 +447,51 @@ int SymmetricCipher::StartDirection(int encrypting) {
 }
 
 int SymmetricCipher::EncryptBlock(const uint8_t* in, uint8_t* out, int length) {
+  if (!MakeSchedules()) return kOutOfMemory;
   switch (algorithm_) {
     case kCipherAes:
-      if (!aes_.HasSchedule()) return kOutOfMemory;
-      aes_.EncryptBlock(in, out);
+      if (!aes_->HasSchedule()) return kOutOfMemory;
+      aes_->EncryptBlock(in, out);
       return kOk;
     case kCipherDes:
-      DesCryptBlock(des_, in, out);
+      DesCryptBlock(*des_, in, out);
       return kOk;
     case kCipher3Des:
-      tdes_.CryptBlock(in, out);
+      tdes_->CryptBlock(in, out);
       return kOk;
     case kCipherCast128:
-      Cast128EncryptBlock(cast_.masking, cast_.rotation, cast_.rounds, in, out);
+      Cast128EncryptBlock(cast_->masking, cast_->rotation, cast_->rounds, in, out);
       return kOk;
     case kCipherBlowfish:
-      return blowfish_.EncryptBlock(in, out);
+      return blowfish_->EncryptBlock(in, out);
     case kCipherTwofish:
-      if (twofish_ == nullptr) return kOutOfMemory;
-      TwofishEncryptBlock(twofish_->subkeys, twofish_->table, in, out);
+            TwofishEncryptBlock(twofish_->subkeys, twofish_->table, in, out);
       return kOk;
     case kCipherIdea:
-      IdeaCrypt(idea_, in, out);
+      IdeaCrypt(*idea_, in, out);
       return kOk;
     case kCipherRc4:
-      return rc4_.Process(in, length, out);
+      return rc4_->Process(in, length, out);
     case kCipherRc2:
-      Rc2EncryptBlock(in, out, rc2_.words);
+      Rc2EncryptBlock(in, out, rc2_->words);
       return kOk;
     case kCipherTea:
-      TeaEncryptBlock(in, out, tea_.k, teaRounds_);
+      TeaEncryptBlock(in, out, tea_->k, teaRounds_);
       return kOk;
     case kCipherXtea:
-      XteaEncryptBlock(in, out, tea_.k, teaRounds_, xteaVariant_);
+      XteaEncryptBlock(in, out, tea_->k, teaRounds_, xteaVariant_);
       return kOk;
     case kCipherXxtea:
-      return XxteaCipher::EncryptBuffer(in, length, out, tea_.k) == 0 ? kOk : kOutOfMemory;
+      return XxteaCipher::EncryptBuffer(in, length, out, tea_->k) == 0 ? kOk : kOutOfMemory;
     case kCipherRijndael:
-      if (!rijndael_.HasSchedule()) return kOutOfMemory;
-      rijndael_.EncryptBlock(in, out);
+      if (!rijndael_->HasSchedule()) return kOutOfMemory;
+      rijndael_->EncryptBlock(in, out);
       return kOk;
     case kCipherChaCha20:
-      chacha_.Xor(in, length, out);
+      chacha_->Xor(in, length, out);
       return kOk;
     case kCipherSalsa20:
-      salsa_.Xor(in, length, out);
+      salsa_->Xor(in, length, out);
       return kOk;
     default:
       return kCipherUnknownAlgorithm;
@@ -473,34 +500,34 @@ int SymmetricCipher::EncryptBlock(const uint8_t* in, uint8_t* out, int length) {
 
 int SymmetricCipher::DecryptBlock(const uint8_t* in, uint8_t* out, int length) {
   if (mode_ == CipherMode::CFB || mode_ == CipherMode::OFB) return EncryptBlock(in, out, length);
+  if (!MakeSchedules()) return kOutOfMemory;
   switch (algorithm_) {
     case kCipherAes:
-      if (!aes_.HasSchedule()) return kOutOfMemory;
-      aes_.DecryptBlock(in, out);
+      if (!aes_->HasSchedule()) return kOutOfMemory;
+      aes_->DecryptBlock(in, out);
       return kOk;
     case kCipherCast128:
-      Cast128DecryptBlock(cast_.masking, cast_.rotation, cast_.rounds, in, out);
+      Cast128DecryptBlock(cast_->masking, cast_->rotation, cast_->rounds, in, out);
       return kOk;
     case kCipherBlowfish:
-      return blowfish_.DecryptBlock(in, out);
+      return blowfish_->DecryptBlock(in, out);
     case kCipherTwofish:
-      if (twofish_ == nullptr) return kOutOfMemory;
-      TwofishDecryptBlock(twofish_->subkeys, twofish_->table, in, out);
+            TwofishDecryptBlock(twofish_->subkeys, twofish_->table, in, out);
       return kOk;
     case kCipherRc2:
-      Rc2DecryptBlock(in, out, rc2_.words);
+      Rc2DecryptBlock(in, out, rc2_->words);
       return kOk;
     case kCipherTea:
-      TeaDecryptBlock(in, out, tea_.k, teaRounds_);
+      TeaDecryptBlock(in, out, tea_->k, teaRounds_);
       return kOk;
     case kCipherXtea:
-      XteaDecryptBlock(in, out, tea_.k, teaRounds_, xteaVariant_);
+      XteaDecryptBlock(in, out, tea_->k, teaRounds_, xteaVariant_);
       return kOk;
     case kCipherXxtea:
-      return XxteaCipher::DecryptBuffer(in, length, out, tea_.k) == 0 ? kOk : kOutOfMemory;
+      return XxteaCipher::DecryptBuffer(in, length, out, tea_->k) == 0 ? kOk : kOutOfMemory;
     case kCipherRijndael:
-      if (!rijndael_.HasSchedule()) return kOutOfMemory;
-      rijndael_.DecryptBlock(in, out);
+      if (!rijndael_->HasSchedule()) return kOutOfMemory;
+      rijndael_->DecryptBlock(in, out);
       return kOk;
     default:
       // DES, 3DES and IDEA carry the direction in the schedule; the stream ciphers are symmetric.
@@ -514,14 +541,15 @@ void SymmetricCipher::WipeOutput(ByteString& out) {
 }
 
 int SymmetricCipher::StreamXor(const uint8_t* in, int length, uint8_t* out) {
+  if (!MakeSchedules()) return kOutOfMemory;
   switch (algorithm_) {
     case kCipherRc4:
-      return rc4_.Process(in, length, out);
+      return rc4_->Process(in, length, out);
     case kCipherChaCha20:
-      chacha_.Xor(in, length, out);
+      chacha_->Xor(in, length, out);
       return kOk;
     case kCipherSalsa20:
-      salsa_.Xor(in, length, out);
+      salsa_->Xor(in, length, out);
       return kOk;
     default:
       return kCipherUnknownAlgorithm;
@@ -570,7 +598,7 @@ int SymmetricCipher::Update(const uint8_t* input, int offset, int& length, ByteS
   if (algorithm_ == kCipherAes && mode_ == CipherMode::XTS) {
     int n = length & ~15;
     if ((rc = Grow(out, n, &o)) != 0) return rc;
-    rc = xts_.Process(in, n, o, false);
+    rc = xts_->Process(in, n, o, false);
     length = n;
     return rc;
   }
@@ -605,7 +633,7 @@ int SymmetricCipher::Final(const uint8_t* input, int offset, int length, ByteStr
     const int old = out.Length();
     if ((rc = Grow(out, length, &o)) != 0) return rc;
     int n = length;
-    rc = xts_.Process(in, n, o, true);
+    rc = xts_->Process(in, n, o, true);
     if (rc != 0) out.Resize(old);
     return rc;
   }
@@ -681,14 +709,14 @@ int SymmetricCipher::AeadStep(const uint8_t* in, int& length, ByteString& out, b
   if (rc != 0) return rc;
   switch (algorithm_) {
     case kCipherAesGcm:
-      rc = gcm_.Process(in, length, o, encrypting_ != 0);
+      rc = gcm_->Process(in, length, o, encrypting_ != 0);
       if (rc == kGcmBlockLimit && encrypting_) rc = kCipherGcmRefused;
       break;
     case kCipherAesOcb:
-      rc = ocb_.ProcessBlocks(in, length, o, final);
+      rc = ocb_->ProcessBlocks(in, length, o, final);
       break;
     case kCipherChaCha20Poly1305:
-      rc = chachaPoly_.Process(in, length, o, encrypting_ != 0);
+      rc = chachaPoly_->Process(in, length, o, encrypting_ != 0);
       break;
     default:
       rc = kCipherUnknownAlgorithm;
@@ -709,13 +737,13 @@ int SymmetricCipher::FinishAeadTag(ByteString& out) {
     uint8_t* t = reinterpret_cast<uint8_t*>(tag_.MutableData());
     switch (algorithm_) {
       case kCipherAesGcm:
-        rc = gcm_.Final(t, n, true);
+        rc = gcm_->Final(t, n, true);
         break;
       case kCipherAesOcb:
-        rc = ocb_.ComputeOrVerifyTag(t, n);
+        rc = ocb_->ComputeOrVerifyTag(t, n);
         break;
       default:
-        rc = chachaPoly_.Tag(t, n, true);
+        rc = chachaPoly_->Tag(t, n, true);
         break;
     }
     if (rc != 0) {
@@ -734,13 +762,13 @@ int SymmetricCipher::FinishAeadTag(ByteString& out) {
   bool ok = false;
   switch (algorithm_) {
     case kCipherAesGcm:
-      ok = n == tagBits_ / 8 && gcm_.Final(t, n, false) == 0;
+      ok = n == tagBits_ / 8 && gcm_->Final(t, n, false) == 0;
       break;
     case kCipherAesOcb:
-      ok = n == tagBits_ / 8 && ocb_.ComputeOrVerifyTag(t, n) == 0;
+      ok = n == tagBits_ / 8 && ocb_->ComputeOrVerifyTag(t, n) == 0;
       break;
     default:
-      ok = chachaPoly_.Tag(t, n, false) == 0;
+      ok = chachaPoly_->Tag(t, n, false) == 0;
       break;
   }
   if (!ok) {

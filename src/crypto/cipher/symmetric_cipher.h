@@ -1,8 +1,8 @@
 // SymmetricCipher: the one object through which every symmetric encryption
 // and decryption runs. An algorithm id (0-17), key, IV, direction, mode,
 // padding and an optional settings text configure one message, which is then
-// fed in pieces; the schedules of every algorithm live side by side so that
-// one object can be reused for any of them.
+// fed in pieces. The object can be reused for any algorithm; it makes an
+// algorithm's schedule when the algorithm is first selected.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/aead/gcm.h"
 #include "crypto/crypto_operation.h"
+#include "foundation/containers/on_demand.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor {
@@ -130,6 +131,9 @@ class SymmetricCipher : public CipherOperation {
   bool IsBlockMode() const;
   static void WipeOutput(ByteString& out);
   int StartDirection(int encrypting);
+  // Makes the schedules the current algorithm runs in the current mode.
+  // false when memory runs out.
+  bool MakeSchedules();
   int RunBlockMode(const uint8_t* in, int length, uint8_t* out);
   int RunCts(const uint8_t* input, int length, ByteString& out, bool final);
   int StreamXor(const uint8_t* in, int length, uint8_t* out);
@@ -163,29 +167,30 @@ class SymmetricCipher : public CipherOperation {
   ByteString aad_;
   int32_t tagBits_ = 0;
 
-  // Schedules.
-  AesBlockCipher aes_;
-  RijndaelCipher rijndael_;
-  AesGcmCipher gcm_;
-  DesSchedule des_;
-  TripleDesCipher tdes_;
-  Cast128Key cast_;
-  BlowfishCipher blowfish_;
-  TwofishKey* twofish_;
-  IdeaKey idea_;
-  Rc4Cipher rc4_;
-  Rc2Key rc2_;
-  TeaKey tea_;
+  // Schedules, each made when an algorithm (and mode) that runs it is
+  // selected (MakeSchedules), so that the object holds only those it uses.
+  OnDemand<AesBlockCipher> aes_;
+  OnDemand<RijndaelCipher> rijndael_;
+  OnDemand<AesGcmCipher> gcm_;
+  OnDemand<DesSchedule> des_;
+  OnDemand<TripleDesCipher> tdes_;
+  OnDemand<Cast128Key> cast_;
+  OnDemand<BlowfishCipher> blowfish_;
+  OnDemand<TwofishKey> twofish_;
+  OnDemand<IdeaKey> idea_;
+  OnDemand<Rc4Cipher> rc4_;
+  OnDemand<Rc2Key> rc2_;
+  OnDemand<TeaKey> tea_;
   int32_t teaRounds_ = 64;
   int32_t xteaVariant_ = 0;
-  ChaCha20Cipher chacha_;
+  OnDemand<ChaCha20Cipher> chacha_;
   uint64_t chachaCounter_ = 0;
-  ChaCha20Poly1305Cipher chachaPoly_;
-  Salsa20Cipher salsa_;
+  OnDemand<ChaCha20Poly1305Cipher> chachaPoly_;
+  OnDemand<Salsa20Cipher> salsa_;
   int32_t salsaVariant_ = 1;
   int32_t salsaRounds_ = 20;
-  AesXtsCipher xts_;
-  AesOcbCipher ocb_;
+  OnDemand<AesXtsCipher> xts_;
+  OnDemand<AesOcbCipher> ocb_;
   int64_t xtsInitialTweak_ = 0;    // read from the settings of the current Setup
   int32_t xtsDataUnitLength_ = 0;
 

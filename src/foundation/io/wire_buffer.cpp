@@ -14,6 +14,14 @@ WireBuffer::~WireBuffer() {
   if (block_ != nullptr) block_->Release();
 }
 
+void WireBuffer::Release() {
+  if (block_ != nullptr) block_->Release();
+  block_ = nullptr;
+  attached_ = nullptr;
+  attachedLength_ = 0;
+  cursor_ = 0;
+}
+
 int WireBuffer::EnsureStorage() {
   if (block_ == nullptr) {
     block_ = SharedByteBuffer::Create();
@@ -93,6 +101,11 @@ int WireBuffer::AttachBytes(const void* bytes, int offset, int count) {
 int WireBuffer::AssignBytes(const void* bytes, int offset, int count) {
   attached_ = nullptr;
   attachedLength_ = 0;
+  if (block_ == nullptr && (bytes == nullptr || count < 1)) {
+    // Empty: no block is needed to hold nothing.
+    cursor_ = 0;
+    return kOk;
+  }
   if (EnsureStorage() != kOk) return kOutOfMemory;
   int rc = (bytes == nullptr || count < 1)
                ? block_->Data().Clear()

@@ -44,6 +44,8 @@ class WireBuffer {
   // they are until the buffer is written to, reassigned or destroyed. 0.
   int AttachBytes(const void* bytes, int offset, int count);
   int CopyFrom(const WireBuffer& other);
+  // Empty, with its storage given back (the shared block released).
+  void Release();
 
   // Readers.
   // The byte at the cursor as 0..255 (cursor + 1), or -1 at the end.

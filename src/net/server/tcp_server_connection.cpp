@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "foundation/core/result_codes.h"
 #include "net/server/tcp_server_base.h"
 #include "platform/sockets/listening_socket_calls.h"
 #include "platform/sockets/name_resolution.h"
@@ -33,6 +34,7 @@ int TcpServerConnection::Reset() {
   ConnectionId = 0;
   reentrancy = 0;
   sendFile.Close();
+  sendFileBlock.Release();
   blockOffset = 0;
   blockLength = 0;
   fileBytesSent = 0;
@@ -161,8 +163,12 @@ int TcpServerConnection::SendAll(const char* data, int length, int32_t limitMs) 
 }
 
 int TcpServerConnection::StartSendFile(const char* path) {
+  if (sendFileBlock.Make() == nullptr) return kOutOfMemory;
   const int rc = sendFile.OpenForRead(path, 0);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    if (!sendFile.IsOpen()) sendFileBlock.Release();
+    return rc;
+  }
   blockOffset = 0;
   blockLength = 0;
   fileBytesSent = 0;
@@ -183,12 +189,13 @@ int TcpServerConnection::SendFileChunk() {
     }
     if (size == fileBytesSent) {
       sendFile.Close();
+      sendFileBlock.Release();
       OnSocketWritable();
       return 0;
     }
     const int64_t left = size - fileBytesSent;
     const int n = left < kSendFileBlockSize ? static_cast<int>(left) : kSendFileBlockSize;
-    const int rc = sendFile.Read(sendFileBlock, n);
+    const int rc = sendFile.Read(sendFileBlock->bytes, n);
     if (rc != 0) {
       FinishSendFile(rc, "Error reading/sending file data.");
       return rc;
@@ -197,8 +204,8 @@ int TcpServerConnection::SendFileChunk() {
     blockLength = n;
   }
   const int rest = blockLength - blockOffset;
-  const int rc = server != nullptr ? server->SendPlain(ConnectionId, sendFileBlock + blockOffset, rest)
-                                   : SendData(sendFileBlock + blockOffset, rest);
+  const int rc = server != nullptr ? server->SendPlain(ConnectionId, sendFileBlock->bytes + blockOffset, rest)
+                                   : SendData(sendFileBlock->bytes + blockOffset, rest);
   const int accepted = rc == 0 ? rest : (rc == platform::kErrWouldBlock ? lastSendCount : 0);
   blockOffset += accepted;
   fileBytesSent += accepted;
@@ -208,6 +215,7 @@ int TcpServerConnection::SendFileChunk() {
 
 void TcpServerConnection::FinishSendFile(int code, const char* text) {
   sendFile.Close();
+  sendFileBlock.Release();
   if (code != 0) {
     ByteString message;
     message.Format("[%d] %s", ConnectionId, text != nullptr ? text : "");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/containers/on_demand.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/inline_string.h"
 #include "net/platform_tls_transport.h"
@@ -95,7 +96,11 @@ class TcpServerConnection : public TcpClientSocket {
   uint32_t ConnectionUID = 0;
   int32_t reentrancy = 0;
   FileHandle sendFile;
-  char sendFileBlock[kSendFileBlockSize] = {};
+  // The part of the file on its way, held only while a file is being sent.
+  struct SendFileBlock {
+    char bytes[kSendFileBlockSize];
+  };
+  OnDemand<SendFileBlock> sendFileBlock;
   int32_t blockOffset = 0;
   int32_t blockLength = 0;
   int64_t fileBytesSent = 0;

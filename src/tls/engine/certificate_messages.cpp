@@ -143,7 +143,7 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
                    "The peer's certificate could not be read.");
     }
     if ((rc = pending.peerCertificate.Encoded.CopyFrom(first->encoded)) != kOk ||
-        (rc = pending.peerCertificate.Key.CopyFrom(first->tbs.subjectPublicKeyInfo.key)) != kOk) {
+        (rc = pending.peerCertificate.SetKey(first->tbs.subjectPublicKeyInfo.key)) != kOk) {
       return rc;
     }
   }

@@ -51,7 +51,7 @@ const char* Tls12HashName(int hashByte) {
 // The hash of a signature up to TLS 1.2 when no algorithm byte names one:
 // RSA keys by the PRF kind, every other key (or none) SHA-1.
 const char* HashByKey(TlsCertificateSlot& certificate, int prfKind) {
-  if (certificate.Key.type != AsymmetricKey::kRsa) return "SHA1";
+  if (certificate.Key().type != AsymmetricKey::kRsa) return "SHA1";
   switch (prfKind) {
     case 0: return "MD5SHA1";
     case 1: return "SHA256";
@@ -117,7 +117,7 @@ int TlsEngine::FormatSignatureSchemeName(TlsCertificateSlot* certificate, const 
                                          ByteString& out) {
   if (certificate == nullptr || certificate->CurrentKey() == nullptr) return out.Clear();
   const char* key = "";
-  switch (certificate->Key.type) {
+  switch (certificate->Key().type) {
     case AsymmetricKey::kRsa: key = "RSA"; break;
     case AsymmetricKey::kDsa: key = "DSA"; break;
     case AsymmetricKey::kEc: key = "IdEcPublicKey"; break;
@@ -187,7 +187,7 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
   // The CertificateVerify will sign with a pair the server listed; a
   // certificate whose key fits none of them is not sent.
   pendingState.localSignatureSchemeCode =
-      ChooseTls12Pair(algorithms, pendingState.ownCertificate.Key, tls12SignatureAlgorithms.CStr());
+      ChooseTls12Pair(algorithms, pendingState.ownCertificate.Key(), tls12SignatureAlgorithms.CStr());
   if (pendingState.localSignatureSchemeCode != 0) return kOk;
   pendingState.ownCertificate.Clear();
   return Log("No signature algorithm of the CertificateRequest fits the client certificate; none is sent.");
@@ -329,13 +329,13 @@ int TlsEngine::SendCertificateVerify() {
   if (pair != 0) {
     rc = hashWord.Assign(Tls12HashName(pair >> 8));
   } else if (tls12) {
-    const bool rsa = own.Key.type == AsymmetricKey::kRsa;
+    const bool rsa = own.Key().type == AsymmetricKey::kRsa;
     rc = hashWord.Assign(rsa && pendingState.prfKind == 2 ? "sha384" : rsa && pendingState.prfKind == 1 ? "sha256"
                                                                                                          : "sha1");
-    if (rc == kOk && own.Key.type == AsymmetricKey::kEdwards) {
-      pair = own.Key.edwards.curveIndex == EcKey::kEd448 ? kEd448Scheme : kEd25519Scheme;
+    if (rc == kOk && own.Key().type == AsymmetricKey::kEdwards) {
+      pair = own.Key().edwards.curveIndex == EcKey::kEd448 ? kEd448Scheme : kEd25519Scheme;
     } else if (rc == kOk) {
-      const char* signatureWord = rsa ? "rsa" : own.Key.type == AsymmetricKey::kEc ? "ecdsa" : "dsa";
+      const char* signatureWord = rsa ? "rsa" : own.Key().type == AsymmetricKey::kEc ? "ecdsa" : "dsa";
       ByteString item, bytes;
       rc = item.Format("%s-%s", hashWord.CStr(), signatureWord);
       if (rc == kOk) rc = EncodeTls12SignatureAlgorithms(item.CStr(), bytes);

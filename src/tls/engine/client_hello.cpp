@@ -119,7 +119,7 @@ int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
   if (rc != kOk) return rc;
   state.isClient = isClient;
   state.version = tls_versions::kTls10;
-  if ((rc = state.ownCertificate.CopyFrom(localCertificate)) != kOk) return rc;
+  if ((rc = state.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
   if (isClient != 0 && CanResumeSession() && cachedSession.hostName.Equals(remoteHostName)) {
     if ((rc = state.sessionId.CopyFrom(cachedSession.sessionId)) != kOk) return rc;
     if ((rc = state.masterSecret.CopyFrom(cachedSession.secret)) != kOk) return rc;

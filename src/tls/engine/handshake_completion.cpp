@@ -84,13 +84,23 @@ int TlsEngine::CompleteHandshake() {
     if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;
   }
   Log(text.CStr());
-  transcript.AssignBytes(nullptr, 0, 0);
+  ReleaseHandshakeState();
   handshakeStep = TlsHandshakeStep::Complete;
   if (renegotiating != 0) {
     renegotiating = 0;
     return Log("Rehandshake done");
   }
   return OnHandshakeComplete(nullptr);
+}
+
+void TlsEngine::ReleaseHandshakeState() {
+  transcript.Release();
+  clientHello.Clear();
+  offeredCipherSuites.Clear();
+  offeredGroups.Clear();
+  clientKeyShares.Clear();
+  textScratch.Clear();
+  versionText.Clear();
 }
 
 int TlsEngine::SendNewSessionTicket(int enable) {

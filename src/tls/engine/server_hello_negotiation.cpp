@@ -174,7 +174,7 @@ int TlsEngine::SelectServerCertificate(const char* suiteText, const char* scheme
     return kOk;
   }
   if ((rc = localCertificate.Load(storeType, store, password.CStr(), subject.CStr())) != kOk) return rc;
-  if ((rc = pendingState.ownCertificate.CopyFrom(localCertificate)) != kOk) return rc;
+  if ((rc = pendingState.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
   return Log("The certificate is changed in the event SSLConnectionRequest.");
 }
 

@@ -92,7 +92,7 @@ SignatureForm ChooseForm(TlsEngine& engine, int kind) {
     return form;
   }
   const int hash = pending.prfKind == 2 ? 5 : 4;
-  const AsymmetricKey& key = engine.pendingState.ownCertificate.Key;
+  const AsymmetricKey& key = engine.pendingState.ownCertificate.Key();
   switch (signer) {
     case Signer::kRsa: form.hashName = hash == 5 ? "SHA384" : "SHA256", form.pair = hash << 8 | 1; break;
     case Signer::kEcdsa: form.hashName = hash == 5 ? "SHA384" : "SHA256", form.pair = hash << 8 | 3; break;

@@ -70,6 +70,7 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
 }
 
 int TlsEngine::Start() {
+  EntryScope entry(*this);
   state = TlsEngineState::Handshaking;
   closeNotifySent = 0;
   int rc = currentState.Reset();
@@ -167,6 +168,7 @@ int TlsEngine::RequestClientCertificate(const char* cipherSuites, const char* si
 
 int TlsEngine::SendApplicationData(const char* data, int length, int& sent) {
   sent = 0;
+  EntryScope entry(*this);
   if (!pendingOutput.IsEmpty()) {
     ByteString queued;
     if (queued.CopyFrom(pendingOutput) != kOk) return kOutOfMemory;
@@ -190,12 +192,14 @@ int TlsEngine::FlushPendingOutput() {
 
 int TlsEngine::SendCloseNotify() {
   if (state != TlsEngineState::Open || closeNotifySent != 0) return kOk;
+  EntryScope entry(*this);
   closeNotifySent = 1;
   return SendAlert(tls_alerts::kWarning, tls_alerts::kCloseNotify);
 }
 
 int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
   if (length <= 0 || data == nullptr) return kOk;
+  EntryScope entry(*this);
   WireBuffer input;
   if (!inputBuffer.IsEmpty()) {
     if (inputBuffer.AppendBytes(data, length) != kOk) return kOutOfMemory;
@@ -208,6 +212,17 @@ int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
   }
   input.AttachBytes(data, 0, length);
   return ProcessInput(input);
+}
+
+void TlsEngine::ReleaseIdleBuffers() {
+  if (entryDepth_ != 0) return;
+  recordScratch_.Clear();
+  clearScratch_.Clear();
+  wireScratch_.Clear();
+  macScratch_.Clear();
+  ivScratch_.Clear();
+  nonceScratch_.Release();
+  aadScratch_.Release();
 }
 
 int TlsEngine::OnPeerClosed(int, int peerInitiated) {

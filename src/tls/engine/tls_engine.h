@@ -176,6 +176,9 @@ class TlsEngine : public TlsConnectionEngine {
   // Writes pendingOutput while handshaking or open. 0, 35 or the write's code.
   int FlushPendingOutput() override;
   int SendCloseNotify() override;
+  // Empties the record scratch with its storage (none while an entry
+  // operation runs).
+  void ReleaseIdleBuffers() override;
   // Settings, session, both connection states and the certificate of other;
   // this engine ends closed with no key shares. 0 or the first failing copy.
   int CopySessionFrom(TlsConnectionEngine& other) override;
@@ -470,6 +473,10 @@ class TlsEngine : public TlsConnectionEngine {
   // values), the TLS 1.3 resumption secret, the transcript emptied, step
   // Complete; then "Rehandshake done" or OnHandshakeComplete.
   int CompleteHandshake();
+  // Gives back what only a running handshake uses: the transcript, the
+  // ClientHello read, the offered suites, groups and key shares, and the
+  // text scratch. A new handshake makes them again.
+  void ReleaseHandshakeState();
 
   // ---- Record layer -------------------------------------------------------
   int ProcessInput(WireBuffer& input);
@@ -618,8 +625,18 @@ class TlsEngine : public TlsConnectionEngine {
   static int CopyAeadIv(const CipherSuite& suite, ByteString& iv);
   int CheckFragmentLength(int length);
 
+  // Entry operations (start, received bytes, application data) on the
+  // stack: while one runs the record scratch is in use.
+  struct EntryScope {
+    explicit EntryScope(TlsEngine& engine) : engine_(engine) { ++engine_.entryDepth_; }
+    ~EntryScope() { --engine_.entryDepth_; }
+    TlsEngine& engine_;
+  };
+
   TlsProtocolSteps* protocolSteps_;
-  // Scratch of the record paths, kept so that their storage is reused.
+  int32_t entryDepth_ = 0;
+  // Scratch of the record paths, reused record after record and given back
+  // when the connection goes idle (ReleaseIdleBuffers).
   ByteString recordScratch_;
   ByteString clearScratch_;
   ByteString wireScratch_;

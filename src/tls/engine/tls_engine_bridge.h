@@ -149,6 +149,10 @@ class TlsConnectionEngine {
   virtual int SendCloseNotify() { return 0; }
   // This side's close_notify has gone out.
   virtual bool CloseNotifySent() const { return false; }
+  // The socket holds no more bytes for now: the engine gives back the
+  // buffers of the records it processed, so that an idle connection holds
+  // none. Nothing while one of its operations is running.
+  virtual void ReleaseIdleBuffers() {}
   // Takes over another engine's session for resumption. 0 or a code.
   virtual int CopySessionFrom(TlsConnectionEngine& other) = 0;
   virtual void SetResumption(bool on) = 0;

@@ -1,17 +1,35 @@
 #include "tls/keys/certificate_slot.h"
 
+#include <new>
+
 #include "foundation/core/result_codes.h"
 #include "pki/store/certificate_handle.h"
 #include "pki/x509/certificate.h"
 
 namespace velquor {
 
-namespace {
-int ClearKey(AsymmetricKey& key) {
-  AsymmetricKey empty;
-  return key.CopyFrom(empty);
+const AsymmetricKey& TlsCertificateSlot::Key() const {
+  static const AsymmetricKey kNoKey;
+  return key_ != nullptr ? *key_ : kNoKey;
 }
-}  // namespace
+
+AsymmetricKey* TlsCertificateSlot::MutableKey() {
+  if (key_ != nullptr && key_.use_count() == 1) return key_.get();
+  std::shared_ptr<AsymmetricKey> own(new (std::nothrow) AsymmetricKey());
+  if (own == nullptr || (key_ != nullptr && own->CopyFrom(*key_) != kOk)) return nullptr;
+  key_ = std::move(own);
+  return key_.get();
+}
+
+int TlsCertificateSlot::SetKey(const AsymmetricKey& key) {
+  if (&key == key_.get()) return kOk;
+  if (key.type == AsymmetricKey::kNone) {
+    key_.reset();
+    return kOk;
+  }
+  AsymmetricKey* own = MutableKey();
+  return own != nullptr ? own->CopyFrom(key) : kOutOfMemory;
+}
 
 int TlsCertificateSlot::Clear() {
   Encoded.Clear();
@@ -19,17 +37,26 @@ int TlsCertificateSlot::Clear() {
   Store.Clear();
   Password.Clear();
   Subject.Clear();
-  return ClearKey(Key);
+  key_.reset();
+  return kOk;
 }
 
 int TlsCertificateSlot::CopyFrom(const TlsCertificateSlot& other) {
   if (&other == this) return kOk;
   int rc = Encoded.CopyFrom(other.Encoded);
-  if (rc == kOk) rc = Key.CopyFrom(other.Key);
+  if (rc == kOk) key_ = other.key_;
   if (rc == kOk) rc = Store.CopyFrom(other.Store);
   if (rc == kOk) rc = Password.CopyFrom(other.Password);
   if (rc == kOk) rc = Subject.CopyFrom(other.Subject);
   StoreType = other.StoreType;
+  return rc;
+}
+
+int TlsCertificateSlot::CopyCertificateFrom(const TlsCertificateSlot& other) {
+  if (&other == this) return kOk;
+  int rc = Clear();
+  if (rc == kOk) rc = Encoded.CopyFrom(other.Encoded);
+  if (rc == kOk) key_ = other.key_;
   return rc;
 }
 
@@ -52,17 +79,17 @@ int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char*
   if (rc == kOk) rc = TakeSelected(handle);
   if (rc != kOk) {
     Encoded.Clear();
-    ClearKey(Key);
+    key_.reset();
   }
   return rc;
 }
 
 int TlsCertificateSlot::TakeSelected(CertificateHandle& handle) {
   Encoded.Clear();
-  int rc = ClearKey(Key);
-  if (rc == kOk) rc = handle.GetEncodedDer(Encoded);
+  key_.reset();
+  int rc = handle.GetEncodedDer(Encoded);
   const AsymmetricKey* key = handle.store.CurrentKey();
-  if (rc == kOk && key != nullptr) rc = Key.CopyFrom(*key);
+  if (rc == kOk && key != nullptr) rc = SetKey(*key);
   return rc;
 }
 
@@ -71,22 +98,23 @@ int TlsCertificateSlot::SetCertificate(const char* der, int length) {
   int rc = certificate.encoded.Assign(der, length);
   if (rc == kOk) rc = certificate.Parse();
   if (rc == kOk) rc = Encoded.CopyFrom(certificate.encoded);
-  if (rc == kOk) rc = Key.CopyFrom(certificate.tbs.subjectPublicKeyInfo.key);
+  if (rc == kOk) rc = SetKey(certificate.tbs.subjectPublicKeyInfo.key);
   if (rc != kOk) Clear();
   return rc;
 }
 
 bool TlsCertificateSlot::HasRsaPssKey() const {
-  if (Key.type != AsymmetricKey::kRsa || Encoded.IsEmpty()) return false;
+  if (Key().type != AsymmetricKey::kRsa || Encoded.IsEmpty()) return false;
   Certificate certificate;
   if (certificate.encoded.CopyFrom(Encoded) != kOk || certificate.Parse() != kOk) return false;
   return certificate.tbs.subjectPublicKeyInfo.algorithm.algorithm.Equals(ByteString(kRsaPssOid));
 }
 
 int TlsCertificateSlot::ReadCertificateKey(int& keyType, int& curveIndex) {
-  keyType = Key.type;
-  curveIndex = Key.type == AsymmetricKey::kEc ? Key.ec.curveIndex
-               : Key.type == AsymmetricKey::kEdwards ? Key.edwards.curveIndex
+  const AsymmetricKey& key = Key();
+  keyType = key.type;
+  curveIndex = key.type == AsymmetricKey::kEc ? key.ec.curveIndex
+               : key.type == AsymmetricKey::kEdwards ? key.edwards.curveIndex
                                                       : 0;
   return kOk;
 }

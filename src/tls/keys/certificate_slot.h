@@ -4,6 +4,8 @@
 // components, which will give the same answers once it serves the engine.
 #pragma once
 
+#include <memory>
+
 #include "foundation/strings/inline_string.h"
 #include "pki/x509/asymmetric_key.h"
 #include "tls/suites/certificate_key_type.h"
@@ -22,8 +24,12 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // Empties the certificate, the key and where they came from. 0.
   int Clear();
   // Encoded certificate, key with its private part and where they came
-  // from. 0 or 200.
+  // from; the key is shared with other, not copied (see key_). 0 or 200.
   int CopyFrom(const TlsCertificateSlot& other);
+  // The encoded certificate and the (shared) key of other, without where
+  // they came from: what a handshake record needs of the own certificate.
+  // 0 or 200.
+  int CopyCertificateFrom(const TlsCertificateSlot& other);
   // Opens the store (a path or its bytes, by storeType) with the password,
   // selects the subject and takes the selected certificate with its key;
   // the four values are kept beside them. 0 or the store's code (the slot is
@@ -36,22 +42,36 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // hold. 0 or the decoder's code (the slot then emptied).
   int SetCertificate(const char* der, int length);
   // The slot holds a certificate or a key.
-  bool IsLoaded() const { return !Encoded.IsEmpty() || Key.type != AsymmetricKey::kNone; }
+  bool IsLoaded() const { return !Encoded.IsEmpty() || Key().type != AsymmetricKey::kNone; }
 
-  AsymmetricKey* CurrentKey() override { return Key.type != AsymmetricKey::kNone ? &Key : nullptr; }
+  // The key; one of type kNone when the slot holds none.
+  const AsymmetricKey& Key() const;
+  // Key := a copy of key (made apart from the slots this one shares it
+  // with). 0, 200 or the copy's code.
+  int SetKey(const AsymmetricKey& key);
+  // The key for writing, made apart from the slots this one shares it with
+  // first; null when memory runs out.
+  AsymmetricKey* MutableKey();
+
+  AsymmetricKey* CurrentKey() override { return key_ != nullptr && key_->type != AsymmetricKey::kNone ? key_.get() : nullptr; }
   int ReadCertificateKey(int& keyType, int& curveIndex) override;
   // An RSA key whose certificate names it id-RSASSA-PSS: it signs with the
   // rsa_pss_pss schemes only, an rsaEncryption key with rsa_pss_rsae.
   bool HasRsaPssKey() const;
 
   ByteString Encoded;
-  AsymmetricKey Key;
   // The store the certificate was loaded from (type 0 and empty texts for a
   // certificate given directly).
   int32_t StoreType = 0;
   ByteString Store;
   WipingStringBuffer Password;
   ByteString Subject;
+
+ private:
+  // Made when a key is set. Copies of the slot (the engine's own certificate
+  // and its handshake records) share it: a key is large, and the copies of
+  // one connection only read it.
+  std::shared_ptr<AsymmetricKey> key_;
 };
 
 }  // namespace velquor

@@ -47,7 +47,7 @@ int RsaModulusBits(TlsCertificateSlot& certificate, int publicOnly) {
 }  // namespace
 
 int TlsHandshakeSecrets::Reset() {
-  generatedRsaKey_.Clear();
+  generatedRsaKey_.Release();
   generatedRsaKeyReady_ = false;
   hasTemporaryRsaKey = 0;
   isClient = 1;
@@ -254,11 +254,12 @@ int TlsHandshakeSecrets::NeedsTemporaryRsaKey() {
 
 int TlsHandshakeSecrets::GetTemporaryRsaKey(RsaKey& out) {
   if (!generatedRsaKeyReady_) {
-    const int rc = CryptoProvider::GenerateRsaKey(512, generatedRsaKey_, nullptr);
+    if (generatedRsaKey_.Make() == nullptr) return kOutOfMemory;
+    const int rc = CryptoProvider::GenerateRsaKey(512, *generatedRsaKey_, nullptr);
     if (rc != kOk) return rc;
     generatedRsaKeyReady_ = true;
   }
-  return out.CopyFrom(generatedRsaKey_);
+  return out.CopyFrom(*generatedRsaKey_);
 }
 
 int TlsHandshakeSecrets::KeyExchangeStrength() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "crypto/pubkey/key_material.h"
+#include "foundation/containers/on_demand.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "tls/keys/certificate_slot.h"
@@ -156,8 +157,9 @@ class TlsHandshakeSecrets {
   int ApplyRsa(int decrypt, const ByteString& in, ByteString& out, ByteString& errorText);
 
   // The temporary RSA key a server makes for export suites, kept with the
-  // record (so with its engine) and discarded by Reset.
-  RsaKey generatedRsaKey_;
+  // record (so with its engine), made when first needed and discarded by
+  // Reset.
+  OnDemand<RsaKey> generatedRsaKey_;
   bool generatedRsaKeyReady_ = false;
 };
 

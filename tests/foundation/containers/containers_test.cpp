@@ -7,6 +7,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/core/memory.h"
 #include "foundation/containers/object_list.h"
+#include "foundation/containers/on_demand.h"
 #include "foundation/containers/pod_array.h"
 #include "foundation/core/process_flags.h"
 
@@ -363,6 +364,32 @@ TEST_F(ContainersTest, PodArrayOfPointersAndGrowthFailure) {
   EXPECT_EQ(values.SetCount(17), kOutOfMemory);
   EXPECT_EQ(values.Count(), 16);
   EXPECT_EQ(values.ElementCapacity(), 16);
+}
+
+// OnDemand makes its element once, reports 200-style absence (null) when
+// memory runs out, and wipes the element's storage as it frees it: the key
+// schedules held this way leave nothing behind.
+TEST_F(ContainersTest, OnDemandMakesOnceAndWipesOnRelease) {
+  struct Schedule {
+    unsigned char words[64];
+  };
+  OnDemand<Schedule> slot;
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(slot.Make(), nullptr);
+  memory_test_seam::Reset();
+  EXPECT_FALSE(slot.Exists());
+  Schedule* made = slot.Make();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(slot.Make(), made);
+  for (unsigned char& w : made->words) w = 0xA5;
+  FreedBlock freed;
+  memory_test_seam::SetFreeObserver(RecordFreed, &freed);
+  slot.Release();
+  slot.Release();  // nothing left: no second free
+  memory_test_seam::SetFreeObserver(nullptr, nullptr);
+  EXPECT_EQ(freed.seen, 1);
+  EXPECT_TRUE(freed.zero);
+  EXPECT_EQ(slot.Get(), nullptr);
 }
 
 }  // namespace

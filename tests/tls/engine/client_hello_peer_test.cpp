@@ -84,6 +84,17 @@ std::vector<std::string> Messages(const std::string& w) {
   return out;
 }
 
+// A record body that is one whole ClientHello: type 1 and a length that
+// covers the rest. The length check keeps out the encrypted Finished of TLS
+// 1.2 and earlier (also a handshake record) whose first ciphertext byte
+// happens to be 1.
+bool IsClientHello(const std::string& m) {
+  if (m.size() < 4 || m[0] != 1) return false;
+  const size_t length = (static_cast<size_t>(static_cast<uint8_t>(m[1])) << 16) |
+                        (static_cast<size_t>(static_cast<uint8_t>(m[2])) << 8) | static_cast<uint8_t>(m[3]);
+  return length + 4 == m.size();
+}
+
 struct Exchange {
   std::vector<std::string> sent;  // our hellos
   int lastRc = 0;
@@ -103,7 +114,7 @@ Exchange RunAgainst(TlsEngine& engine, MemoryOwner& owner, int port) {
     if (owner.written.size() > flushed) {
       const std::string out = owner.written.substr(flushed);
       for (const std::string& m : Messages(out)) {
-        if (!m.empty() && m[0] == 1) exchange.sent.push_back(m);
+        if (IsClientHello(m)) exchange.sent.push_back(m);
       }
       (void)!write(fd, out.data(), out.size());
       flushed = owner.written.size();

@@ -60,7 +60,7 @@ struct Client {
     p.readSelection.SelectCode(suite);
     p.writeSelection.SelectCode(suite);
     p.prfKind = version == 0x0303 ? p.readSelection.Suite.PrfKind : 0;
-    if (!keyKind.empty()) p.peerCertificate.Key.CopyFrom(ServerKey(keyKind));
+    if (!keyKind.empty()) p.peerCertificate.SetKey(ServerKey(keyKind));
     engine.handshakeStep = TlsHandshakeStep::AwaitServerHelloDone;
   }
   int ServerKeyExchange(const std::string& body) {
@@ -336,7 +336,7 @@ struct Server {
     p.readSelection.SelectCode(suite);
     p.writeSelection.SelectCode(suite);
     p.prfKind = 1;
-    p.ownCertificate.Key.CopyFrom(ServerKey("rsa"));
+    p.ownCertificate.SetKey(ServerKey("rsa"));
     engine.handshakeStep = TlsHandshakeStep::AwaitFinished;
   }
   int Receive(const std::string& body) {

@@ -79,6 +79,8 @@ TEST_P(RecordProtection, EngineRecordsOpenInOpenssl) {
   int sent = 0;
   ASSERT_EQ(engine.SendApplicationData(data.data(), static_cast<int>(data.size()), sent), 0);
   EXPECT_EQ(sent, 40000);
+  // The record scratch given back in between is made again for the next record.
+  engine.ReleaseIdleBuffers();
   ASSERT_EQ(engine.SendApplicationData("x", 1, sent), 0);
   const std::vector<std::string> records = Records(owner.written);
   ASSERT_EQ(records.size(), 4u);
@@ -119,6 +121,8 @@ TEST_P(RecordProtection, OpensslRecordsOpenInTheEngineWhateverTheChunking) {
       const std::string piece = stream.substr(i, chunk);
       ASSERT_EQ(reader.engine.ProcessReceivedBytes(piece.data(), static_cast<int>(piece.size())), 0)
           << reader.owner.lastErrorText;
+      // As the socket does once it is read empty: the next piece still opens.
+      reader.engine.ReleaseIdleBuffers();
     }
     EXPECT_EQ(reader.owner.deliveries, (std::vector<int>{1, 16384, 0, 333}));
     EXPECT_EQ(reader.owner.delivered, payloads[0] + payloads[1] + payloads[3]);

@@ -7,7 +7,9 @@
 
 namespace velquor {
 
-constexpr int kAesScheduleBytes = 2048;
+// The largest schedule: Rijndael with 32-byte blocks, 14 rounds, 8 words per
+// round key (AES itself takes at most 15 x 4 words).
+constexpr int kAesScheduleBytes = 15 * 8 * 4;
 
 // Mode numbers of the cipher facade that the schedules care about.
 enum CipherModeValue : int {

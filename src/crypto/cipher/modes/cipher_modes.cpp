@@ -14,7 +14,7 @@ namespace velquor {
 
 int SymmetricCipher::ForwardBlock(const uint8_t* in, uint8_t* out) {
   if (algorithm_ == kCipherAes) {
-    aes_.EncryptBlock(in, out);  // the hot path: no dispatch
+    aes_->EncryptBlock(in, out);  // the hot path: no dispatch
     return kOk;
   }
   return EncryptBlock(in, out, BlockBytes());
@@ -22,7 +22,7 @@ int SymmetricCipher::ForwardBlock(const uint8_t* in, uint8_t* out) {
 
 int SymmetricCipher::InverseBlock(const uint8_t* in, uint8_t* out) {
   if (algorithm_ == kCipherAes) {
-    aes_.DecryptBlock(in, out);
+    aes_->DecryptBlock(in, out);
     return kOk;
   }
   return DecryptBlock(in, out, BlockBytes());
@@ -30,7 +30,7 @@ int SymmetricCipher::InverseBlock(const uint8_t* in, uint8_t* out) {
 
 int SymmetricCipher::RunBlockMode(const uint8_t* in, int length, uint8_t* out) {
   if (length <= 0) return kOk;
-  if (algorithm_ == kCipherAes && !aes_.HasSchedule()) return kOutOfMemory;
+  if (algorithm_ == kCipherAes && !aes_->HasSchedule()) return kOutOfMemory;
   switch (mode_) {
     case CipherMode::ECB:
       return RunEcb(in, length, out);
@@ -63,8 +63,8 @@ int SymmetricCipher::RunEcb(const uint8_t* in, int length, uint8_t* out) {
 #if defined(VELQUOR_AES_X86)
   if (AesNiBlocks()) {
     const size_t blocks = static_cast<size_t>(length / 16);
-    if (encrypting_) AesNiEncrypt(aes_.Schedule(), aes_.Rounds(), in, out, blocks);
-    else AesNiDecrypt(aes_.Schedule(), aes_.Rounds(), in, out, blocks);
+    if (encrypting_) AesNiEncrypt(aes_->Schedule(), aes_->Rounds(), in, out, blocks);
+    else AesNiDecrypt(aes_->Schedule(), aes_->Rounds(), in, out, blocks);
     return kOk;
   }
 #endif
@@ -84,9 +84,9 @@ int SymmetricCipher::RunCbc(const uint8_t* in, int length, uint8_t* out) {
 #if defined(VELQUOR_AES_X86)
   if (AesNiBlocks()) {
     if (encrypting_) {
-      AesNiCbcEncrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+      AesNiCbcEncrypt(aes_->Schedule(), aes_->Rounds(), reg, in, out, static_cast<size_t>(length / 16));
     } else {
-      AesNiCbcDecrypt(aes_.Schedule(), aes_.Rounds(), reg, in, out, static_cast<size_t>(length / 16));
+      AesNiCbcDecrypt(aes_->Schedule(), aes_->Rounds(), reg, in, out, static_cast<size_t>(length / 16));
     }
     std::memcpy(chain_.MutableData(), reg, 16);
     return kOk;
@@ -192,7 +192,7 @@ int SymmetricCipher::RunCtr(const uint8_t* in, int length, uint8_t* out) {
 #if defined(VELQUOR_AES_X86)
   if (AesNiBlocks() && ctrPosition_ == 0 && length >= 16) {
     const int blocks = length / 16;
-    AesNiCtr(aes_.Schedule(), aes_.Rounds(), reinterpret_cast<uint8_t*>(chain_.MutableData()), in, out,
+    AesNiCtr(aes_->Schedule(), aes_->Rounds(), reinterpret_cast<uint8_t*>(chain_.MutableData()), in, out,
              static_cast<size_t>(blocks));
     i = 16 * blocks;
   }
