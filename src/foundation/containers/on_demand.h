@@ -5,6 +5,7 @@
 // this way are often key schedules.
 #pragma once
 
+#include <cstddef>
 #include <new>
 
 #include "foundation/core/memory.h"
@@ -13,6 +14,9 @@ namespace velquor {
 
 template <class T>
 class OnDemand {
+  // AllocateBlock gives malloc's alignment; a more aligned T would not fit.
+  static_assert(alignof(T) <= alignof(std::max_align_t), "OnDemand holds types of malloc's alignment at most");
+
  public:
   OnDemand() = default;
   OnDemand(const OnDemand&) = delete;
