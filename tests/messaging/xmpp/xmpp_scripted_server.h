@@ -23,12 +23,18 @@ using test_util::Str;
 // Helpers of the server scripts: until(marker) reads the client's bytes up
 // to marker (logged), send(text), open_stream(features) answers a stream
 // header, and digest_challenge / digest_check for DIGEST-MD5 (RFC 2831).
+// A client that ends the stream while a send is still going (a refused
+// flood) resets the connection: the send stops there and until() still
+// reads what the client wrote before it closed.
 inline constexpr char kPrelude[] = R"PY(
 import base64, hashlib, hmac
 buf = [b""]
 def until(marker):
     while marker not in buf[0]:
-        d = c.recv(4096)
+        try:
+            d = c.recv(4096)
+        except ConnectionResetError:
+            d = b""
         if not d:
             return b""
         buf[0] += d
@@ -36,7 +42,10 @@ def until(marker):
     log(t + marker)
     return t + marker
 def send(x):
-    c.sendall(x.encode() if isinstance(x, str) else x)
+    try:
+        c.sendall(x.encode() if isinstance(x, str) else x)
+    except (BrokenPipeError, ConnectionResetError):
+        pass
 def open_stream(features):
     until(b"version='1.0'>")
     send("<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
