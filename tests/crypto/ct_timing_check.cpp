@@ -491,16 +491,10 @@ void CheckSecretModulus(const char* name, uint32_t features, bool leaky) {
   const BigInteger base(bytes, 256, 1);  // four times the modulus: more of the time is the reduction
   const BigInteger exponent(3);
   BigInteger modulus, out;
-  // The fixed modulus has its top word at its maximum: the division's
-  // quotient estimates then take their correction steps far more often. Its
-  // other words are fixed ordinary ones, as a prime's are: an all-ones
-  // modulus (R mod m = 1, R^2 mod m = 1) is no modulus a key has.
-  uint8_t fixedModulus[64];
-  for (auto& x : fixedModulus) x = static_cast<uint8_t>(setup());
-  std::memset(fixedModulus, 0xFF, 8);
-  auto fill = [&fixedModulus](int cls, std::mt19937& rng, uint8_t* slot) {
-    FillBytes(cls, rng, slot, 64, 0);
-    if (cls == 0) std::memcpy(slot, fixedModulus, 64);
+  auto fill = [](int cls, std::mt19937& rng, uint8_t* slot) {
+    // The fixed modulus has top words near their maximum: the division's
+    // quotient estimates then take their correction steps far more often.
+    FillBytes(cls, rng, slot, 64, 0xFF);
     slot[0] |= 0x80;
     slot[63] |= 1;
   };
