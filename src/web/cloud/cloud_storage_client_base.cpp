@@ -713,8 +713,9 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   if (data == nullptr && file == nullptr && UploadStreamSource == nullptr && LocalFileSet()) {
     file = LocalFile.fileName.CStr();
   }
-  if (data == nullptr && file == nullptr) {
-    // The caller's stream is read on the caller's thread, once per digest.
+  if ((data == nullptr && file == nullptr) || ids[0] == 0 || ids[1] == 0) {
+    // One digest, or the caller's stream (read on the caller's thread, once
+    // per digest): one after the other here.
     for (int i = 0; i < 2; ++i) {
       if (ids[i] == 0) continue;
       if (const int rc = HashUploadBody(ids[i], data, length, fileName, out[i]); rc != 0) return rc;
@@ -724,7 +725,6 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   CryptoProvider providers[2];
   MessageOperation* digests[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
-    if (ids[i] == 0) continue;
     if (providers[i].BeginHash(ids[i], CryptoProvider::kDefaultProvider) == 0) digests[i] = providers[i].Message();
     if (digests[i] == nullptr) {
       SetLastErrorText("Could not create hash algorithm ", ids[i], ".");
@@ -734,16 +734,15 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   CloudWorker worker;
   SideBySideRound round;
   round.digest = digests[1];
-  const bool sideBySide = digests[1] != nullptr;
   int rc = 0;
   if (data != nullptr) {
     round.block = data;
     round.length = length;
     round.finish = 1;
-    if (sideBySide) worker.Start(&SideBySideRound::Run, &round, true);
-    if (digests[0] != nullptr) rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
+    worker.Start(&SideBySideRound::Run, &round, true);
+    rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
     worker.Wait();
-    if (rc == 0 && sideBySide) rc = round.result;
+    if (rc == 0) rc = round.result;
   } else {
     FileHandle handle;
     if (handle.OpenForRead(file, 0) != 0) {
@@ -762,14 +761,12 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
       round.block = blocks[current].Data();
       round.length = got;
       round.finish = got == 0 ? 1 : 0;
-      if (sideBySide) worker.Start(&SideBySideRound::Run, &round, true);
-      if (digests[0] != nullptr) {
-        rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, round.finish);
-      }
+      worker.Start(&SideBySideRound::Run, &round, true);
+      rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, round.finish);
       int next = 0;
       const int read = rc == 0 && got > 0 ? ReadHashBlock(handle, blocks[1 - current], next) : 0;
       worker.Wait();
-      if (rc == 0 && sideBySide) rc = round.result;
+      if (rc == 0) rc = round.result;
       if (rc != 0 || got == 0) break;
       if (read != 0) {
         rc = SetError(kCloudFileError, "Error when reading file.");
@@ -781,8 +778,7 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   }
   if (rc != 0) return rc;
   for (int i = 0; i < 2; ++i) {
-    if (digests[i] != nullptr &&
-        out[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()), digests[i]->ResultLength()) != kOk) {
+    if (out[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()), digests[i]->ResultLength()) != kOk) {
       return kOutOfMemory;
     }
   }

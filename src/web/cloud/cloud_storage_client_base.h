@@ -175,8 +175,8 @@ class CloudStorageClientBase : public HttpClientEngine {
   // The digests ids[0] and ids[1] (0: not wanted) of the same body, side by
   // side: over the bytes or the file, a worker thread computes the second
   // while this one computes the first (and reads the file's next block);
-  // over the stream, one after the other through HashUploadBody. With
-  // ids[1] 0 everything runs here.
+  // over the stream, or with one id 0, one after the other through
+  // HashUploadBody.
   int HashUploadBodies(const int32_t ids[2], const char* data, int32_t length, const char* fileName,
                        ByteString out[2]);
 
