@@ -27,7 +27,7 @@ void Walk(ProtobufMessage& m, uint8_t modes, int depth) {
     const char* text = nullptr;
     int32_t length = 0;
     int rc = 0;
-    switch (m.wireType) {
+    switch (m.WireType()) {
       case ProtobufMessage::kVarint: rc = (modes & 1) != 0 ? m.ReadSint64(w) : m.ReadInt32(v); break;
       case ProtobufMessage::kFixed64: rc = m.ReadDouble(text); break;
       case ProtobufMessage::kFixed32: rc = m.ReadFloat(text); break;

@@ -53,10 +53,10 @@ bool ParseDecimal(const char* text, T& out) {
 
 // ---- Frames and state ------------------------------------------------------------------
 
-// The top frames' states live in readTopState and writeTopState (the read
+// The top frames' states live in position.state and writeTopState (the read
 // one is the root state while no frame is open); a frame's slot in its
 // stack gets its state when another frame is pushed over it.
-void ProtobufMessage::SetReadState(int32_t state) { readTopState = state; }
+void ProtobufMessage::SetReadState(int32_t state) { position.state = state; }
 
 void ProtobufMessage::SetWriteState(int32_t state) {
   if (writeStack.Count() > 0) writeTopState = state;
@@ -65,33 +65,33 @@ void ProtobufMessage::SetWriteState(int32_t state) {
 void ProtobufMessage::SyncReadTop() {
   const int top = readStack.Count() - 1;
   if (top < 0) {
-    rootState = readTopState;
+    rootState = position.state;
     return;
   }
   ReadFrame frame = readStack.Get(top);
-  frame.state = readTopState;
+  frame.state = position.state;
   readStack.Set(top, frame);
 }
 
 void ProtobufMessage::LoadReadTop() {
   if (readStack.Count() == 0) {
-    readTopState = rootState;
+    position.state = rootState;
     readTopEnd = -1;
     return;
   }
   const ReadFrame frame = TopRead();
-  readTopState = frame.state;
+  position.state = frame.state;
   readTopEnd = frame.end;
 }
 
 int ProtobufMessage::PushReadFrame(int32_t state, uint64_t length) {
   // A length no buffer can hold makes a frame that never ends: the reads
   // inside it stop at the end of the buffer.
-  const uint64_t room = static_cast<uint64_t>(INT32_MAX - cursor);
-  const int32_t end = length > room ? INT32_MAX : cursor + static_cast<int32_t>(length);
+  const uint64_t room = static_cast<uint64_t>(INT32_MAX - position.cursor);
+  const int32_t end = length > room ? INT32_MAX : position.cursor + static_cast<int32_t>(length);
   SyncReadTop();
-  if (readStack.Append(ReadFrame{cursor, state, end}) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  readTopState = state;
+  if (readStack.Append(ReadFrame{position.cursor, state, end}) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  position.state = state;
   readTopEnd = end;
   return kOk;
 }
@@ -128,14 +128,13 @@ int32_t ProtobufMessage::PopWriteFrame() {
 }
 
 void ProtobufMessage::Advance(int64_t n) {
-  const int64_t next = static_cast<int64_t>(cursor) + n;
-  cursor = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
+  const int64_t next = static_cast<int64_t>(position.cursor) + n;
+  position.cursor = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
 }
 
 void ProtobufMessage::ResetReadState() {
-  fieldNumber = 0;
-  wireType = 0;
-  cursor = 0;
+  readTag = 0;
+  position.cursor = 0;
   packedRemaining = 0;
   packedCount = 0;
   xcount = -1;
@@ -146,6 +145,7 @@ void ProtobufMessage::ResetReadState() {
 void ProtobufMessage::Clear() {
   writeStack.SetCount(0);
   writeTopState = kBetweenFields;
+  writeFieldNumber = 0;
   buffer.Clear();
   value.Clear();
   received = false;
@@ -163,16 +163,16 @@ int ProtobufMessage::TakeReceived(const char* data, int32_t length) {
 
 int ProtobufMessage::ReadVarint(uint64_t& out) {
   const int32_t length = buffer.Length();
-  if (cursor >= length) return Truncated();
+  if (position.cursor >= length) return Truncated();
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
-  int32_t at = cursor;
+  int32_t at = position.cursor;
   if (p[at] < 0x80) {
     out = p[at];
-    cursor = at + 1;
+    position.cursor = at + 1;
     return kOk;
   }
-  if (length - cursor >= 10) {
+  if (length - position.cursor >= 10) {
     // Ten bytes at hand: no end test per byte.
     for (int i = 0; i < 10; ++i) {
       const unsigned char b = p[at++];
@@ -180,7 +180,7 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
       v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
       if ((b & 0x80) == 0) break;
     }
-    cursor = at;
+    position.cursor = at;
     out = v;
     return kOk;
   }
@@ -191,7 +191,7 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
     v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
     if ((b & 0x80) == 0) break;
   }
-  cursor = at;
+  position.cursor = at;
   out = v;
   return kOk;
 }
@@ -199,15 +199,14 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
 int ProtobufMessage::ReadTag() {
   uint64_t tag = 0;
   if (const int rc = ReadVarint(tag); rc != kOk) return rc;
-  fieldNumber = static_cast<int32_t>(tag >> 3);
-  wireType = static_cast<int32_t>(tag & 7);
+  readTag = tag;
   return kOk;
 }
 
 int ProtobufMessage::BeginReadMessage() {
   if (readStack.Count() == 0) {
-    cursor = 0;
-    readTopState = kBetweenFields;
+    position.cursor = 0;
+    position.state = kBetweenFields;
     return PushReadFrame(kBetweenFields, static_cast<uint64_t>(buffer.Length()));
   }
   if (ReadState() != kFieldStarted) return SetError(kReaderError, "BeginReadMessage");
@@ -220,20 +219,20 @@ int ProtobufMessage::EndReadMessage() {
   if (readStack.Count() == 0 || ReadState() != kBetweenFields) return SetError(kReaderError, "EndReadMessage");
   const int32_t end = readTopEnd;
   PopReadFrame();
-  if (cursor != end) return SetError(kReaderError, "EndReadMessage has left bytes.");
+  if (position.cursor != end) return SetError(kReaderError, "EndReadMessage has left bytes.");
   if (readStack.Count() > 0) SetReadState(kBetweenFields);
   return kOk;
 }
 
 int ProtobufMessage::ReadFieldNumberSlow(int32_t& number) {
   if (ReadState() != kBetweenFields) return SetError(kReaderError, "ReadFieldNumber");
-  if (readTopEnd == cursor) {
+  if (readTopEnd == position.cursor) {
     number = 0;
     return kOk;
   }
   if (const int rc = ReadTag(); rc != kOk) return rc;
   SetReadState(kFieldStarted);
-  number = fieldNumber;
+  number = FieldNumber();
   return kOk;
 }
 
@@ -263,15 +262,15 @@ int ProtobufMessage::ReadFixedValueSlow(const char* name, int bytes, uint64_t& o
   const int32_t length = buffer.Length();
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
-  if (cursor >= 0 && length - cursor >= bytes) {
+  if (position.cursor >= 0 && length - position.cursor >= bytes) {
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&v, p + cursor, static_cast<size_t>(bytes));
+      std::memcpy(&v, p + position.cursor, static_cast<size_t>(bytes));
     } else {
-      for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[cursor + i]) << (8 * i);
+      for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[position.cursor + i]) << (8 * i);
     }
   } else {
     for (int i = 0; i < bytes; ++i) {
-      const int64_t at = static_cast<int64_t>(cursor) + i;
+      const int64_t at = static_cast<int64_t>(position.cursor) + i;
       if (at < length) v |= static_cast<uint64_t>(p[at]) << (8 * i);
     }
   }
@@ -316,8 +315,8 @@ int ProtobufMessage::ReadLengthDelimited(const char* name, const char*& data, in
   if (ReadState() != kFieldStarted) return SetError(kReaderError, name);
   uint64_t n = 0;
   if (const int rc = ReadVarint(n); rc != kOk) return rc;
-  if (n > static_cast<uint64_t>(buffer.Length() - cursor)) return Truncated();
-  if (value.Assign(buffer.Data() + cursor, static_cast<int>(n)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (n > static_cast<uint64_t>(buffer.Length() - position.cursor)) return Truncated();
+  if (value.Assign(buffer.Data() + position.cursor, static_cast<int>(n)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   Advance(static_cast<int64_t>(n));
   SetReadState(kBetweenFields);
   data = value.CStr();
@@ -339,14 +338,14 @@ int ProtobufMessage::ReadBytes(const char*& data, int32_t& length) {
 
 int ProtobufMessage::ReadSkip() {
   if (ReadState() != kFieldStarted) return SetError(kReaderError, "Skip");
-  switch (wireType) {
+  switch (WireType()) {
     case kVarint: {
       const int32_t length = buffer.Length();
       const unsigned char* p = buffer.Bytes();
-      int32_t at = cursor;
+      int32_t at = position.cursor;
       while (at < length && (p[at] & 0x80) != 0) ++at;
       // Past the byte whose high bit is clear, or one past the end.
-      cursor = at < length ? at + 1 : length + 1;
+      position.cursor = at < length ? at + 1 : length + 1;
       break;
     }
     case kFixed64: Advance(8); break;
@@ -354,13 +353,13 @@ int ProtobufMessage::ReadSkip() {
     case kLengthDelimited: {
       uint64_t n = 0;
       if (const int rc = ReadVarint(n); rc != kOk) return rc;
-      if (n > static_cast<uint64_t>(buffer.Length() - cursor)) return Truncated();
+      if (n > static_cast<uint64_t>(buffer.Length() - position.cursor)) return Truncated();
       Advance(static_cast<int64_t>(n));
       break;
     }
     default: {
       ByteString text;
-      text.Format("Unknown wire type '%d'.", wireType);
+      text.Format("Unknown wire type '%d'.", WireType());
       return SetError(kReaderError, text.CStr());
     }
   }
@@ -373,7 +372,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
   uint64_t length = 0;
   if (const int rc = ReadVarint(length); rc != kOk) return rc;
   if (const int rc = PushReadFrame(kInsidePacked, length); rc != kOk) return rc;
-  const uint64_t remaining = static_cast<uint64_t>(buffer.Length() - cursor);
+  const uint64_t remaining = static_cast<uint64_t>(buffer.Length() - position.cursor);
   const bool fits = length <= remaining && (elementType != kFixed32 || length % 4 == 0) &&
                     (elementType != kFixed64 || length % 8 == 0);
   if (!fits) {
@@ -388,7 +387,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
     n = static_cast<int32_t>(length / 8);
   } else if (elementType == kVarint) {
     // Every byte without its high bit ends an element; eight at a time.
-    const unsigned char* p = buffer.Bytes() + cursor;
+    const unsigned char* p = buffer.Bytes() + position.cursor;
     uint64_t i = 0;
     for (; i + 8 <= length; i += 8) {
       uint64_t word = 0;
@@ -405,7 +404,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
 
 int ProtobufMessage::EndReadPacked() {
   if (readStack.Count() == 0) return SetError(kReaderError, "EndReadPacked");
-  if (cursor != readTopEnd) return SetError(kReaderError, "EndReadPacked has left bytes");
+  if (position.cursor != readTopEnd) return SetError(kReaderError, "EndReadPacked has left bytes");
   PopReadFrame();
   SetReadState(kBetweenFields);
   return kOk;
@@ -433,7 +432,8 @@ int ProtobufMessage::BeginValueWrite(const char* name, int32_t type) {
   const int32_t state = WriteState();
   if (state == kInsidePacked) return kOk;
   if (state != kFieldStarted) return SetError(kWriterError, name);
-  const uint64_t tag = (static_cast<uint64_t>(static_cast<uint32_t>(fieldNumber)) << 3) | static_cast<uint64_t>(type);
+  const uint64_t tag =
+      (static_cast<uint64_t>(static_cast<uint32_t>(writeFieldNumber)) << 3) | static_cast<uint64_t>(type);
   return AppendVarint(buffer, tag) == kOk ? kOk : SetOutOfMemoryText(kOutOfMemory);
 }
 

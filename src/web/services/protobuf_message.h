@@ -53,13 +53,18 @@ class ProtobufMessage : public ErrorHolder {
   int EndReadMessage();
   // The next field's number, 0 at the end of the open message.
   int ReadFieldNumber(int32_t& number) {
-    uint64_t tag = 0;
-    if (readTopState == kBetweenFields && cursor != readTopEnd && (TryOneByte(tag) || TryShortVarint(tag))) {
-      fieldNumber = static_cast<int32_t>(tag >> 3);
-      wireType = static_cast<int32_t>(tag & 7);
-      readTopState = kFieldStarted;
-      number = static_cast<int32_t>(tag >> 3);
-      return 0;
+    // State 0 and the cursor inside the buffer in one comparison: any other
+    // state puts the word at or above 2^32.
+    const uint64_t at = PositionWord();
+    if (at < static_cast<uint32_t>(buffer.Length()) && static_cast<int32_t>(at) != readTopEnd) [[likely]] {
+      // Fields 1 to 15 have one-byte tags.
+      const uint32_t tag = buffer.Bytes()[at];
+      if (tag < 0x80) [[likely]] return StartField(at + 1, tag, number);
+      // Longer ones with eight bytes at hand.
+      uint64_t longer = 0;
+      if (at + 8 <= static_cast<uint64_t>(buffer.Length())) {
+        if (const int n = VarintInWord(buffer.Data() + at, longer)) return StartField(at + n, longer, number);
+      }
     }
     int32_t slow = 0;
     const int rc = ReadFieldNumberSlow(slow);
@@ -130,7 +135,7 @@ class ProtobufMessage : public ErrorHolder {
     // Without an open frame the state is always "between fields".
     if (writeTopState != kBetweenFields) return RefuseFieldNumber();
     if (writeStack.Count() > 0) writeTopState = kFieldStarted;
-    fieldNumber = number;
+    writeFieldNumber = number;
     return 0;
   }
   int WriteBool(int32_t v) { return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v))); }
@@ -176,13 +181,15 @@ class ProtobufMessage : public ErrorHolder {
   ByteString buffer;
   ByteString value;
   bool received = false;
-  int32_t fieldNumber = 0;
-  int32_t wireType = 0;
-  int32_t cursor = 0;
   int32_t packedRemaining = 0;
 
+  // The last tag read: its field number and wire type; the cursor.
+  int32_t FieldNumber() const { return static_cast<int32_t>(readTag >> 3); }
+  int32_t WireType() const { return static_cast<int32_t>(readTag & 7); }
+  int32_t Cursor() const { return position.cursor; }
+
  private:
-  int32_t ReadState() const { return readTopState; }
+  int32_t ReadState() const { return position.state; }
   void SetReadState(int32_t state);
   int32_t WriteState() const { return writeTopState; }
   void SetWriteState(int32_t state);
@@ -218,16 +225,39 @@ class ProtobufMessage : public ErrorHolder {
   // again after every store to it, between one read and the next.
   static constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
-  // A varint at the cursor that ends within the eight bytes there: out
-  // gets it and the cursor moves past it, without a branch on its length.
-  // False (nothing changed) when fewer than eight bytes are left or the
-  // varint is longer.
-  bool TryShortVarint(uint64_t& out) {
-    if (!kLittleEndian || cursor < 0 || buffer.Length() - cursor < 8) return false;
+  // The reader's position as one word: the cursor in the low half, the
+  // state in the high half. A read step takes the word, tests the state and
+  // the room left in one comparison and stores the moved cursor together
+  // with the next state. The cursor is never negative (every step leaves
+  // it between 0 and the buffer's length or INT32_MAX), so adding a
+  // value's length to the word never carries into the state.
+  static constexpr uint64_t kStateUnit = uint64_t{1} << 32;
+  uint64_t PositionWord() const {
+    if constexpr (kLittleEndian) {
+      uint64_t word = 0;
+      std::memcpy(&word, &position, sizeof word);
+      return word;
+    } else {
+      return static_cast<uint32_t>(position.cursor) | kStateUnit * static_cast<uint32_t>(position.state);
+    }
+  }
+  void SetPositionWord(uint64_t word) {
+    if constexpr (kLittleEndian) {
+      std::memcpy(&position, &word, sizeof word);
+    } else {
+      position.cursor = static_cast<int32_t>(static_cast<uint32_t>(word));
+      position.state = static_cast<int32_t>(word >> 32);
+    }
+  }
+
+  // The varint at p when it ends within the eight bytes there (all inside
+  // the buffer): out gets it, the answer is its length, without a branch
+  // on it. 0 (out unchanged) when the varint is longer.
+  static int VarintInWord(const char* p, uint64_t& out) {
     uint64_t word = 0;
-    std::memcpy(&word, buffer.Data() + cursor, 8);
+    std::memcpy(&word, p, 8);
     const uint64_t stops = ~word & 0x8080808080808080ULL;
-    if (stops == 0) return false;
+    if (stops == 0) return 0;
     // The bytes up to the first without its high bit, seven bits each,
     // packed together in three steps (pairs, fours, eights).
     word &= (stops ^ (stops - 1)) & 0x7F7F7F7F7F7F7F7FULL;
@@ -235,74 +265,82 @@ class ProtobufMessage : public ErrorHolder {
     word = (word & 0x00003FFF00003FFFULL) | ((word & 0x3FFF00003FFF0000ULL) >> 2);
     word = (word & 0x000000000FFFFFFFULL) | ((word & 0x0FFFFFFF00000000ULL) >> 4);
     out = word;
-    cursor += (std::countr_zero(stops) + 1) >> 3;
-    return true;
+    return (std::countr_zero(stops) + 1) >> 3;
   }
-  // A byte below 0x80 at the cursor (a tag of fields 1 to 15): out gets it
-  // and the cursor moves past it. False (nothing changed) otherwise.
-  bool TryOneByte(uint64_t& out) {
-    // One unsigned comparison: a negative cursor is far above any length.
-    if (static_cast<uint32_t>(cursor) >= static_cast<uint32_t>(buffer.Length())) return false;
-    const unsigned char b = buffer.Bytes()[cursor];
-    if (b >= 0x80) return false;
-    out = b;
-    ++cursor;
-    return true;
-  }
-  // The state takes a value without a failure: a field was started, or a
-  // packed field has an element left. FinishFastValue ends the field or
-  // counts the element.
-  bool TakesFastValue() const {
-    return readTopState == kFieldStarted || (readTopState == kInsidePacked && packedRemaining >= 1);
-  }
-  void FinishFastValue() {
-    if (readTopState == kFieldStarted) {
-      readTopState = kBetweenFields;
-    } else {
-      --packedRemaining;
-    }
-  }
+  // In the fast steps below, past is the position word with a value's
+  // room added and the units of the state the step expects taken off: it
+  // is within the buffer's length only in that state with the room left
+  // after the cursor (from a lower state it wraps far above any length,
+  // from a higher one it stays at 2^32 or more), and then it is the
+  // cursor past that room in state 0.
   int ReadVarintValue(const char* name, uint64_t& out) {
-    if (TakesFastValue() && TryShortVarint(out)) {
-      FinishFastValue();
-      return 0;
+    const uint64_t at = PositionWord();
+    const uint64_t length = static_cast<uint32_t>(buffer.Length());
+    // The next cursor counts from the cursor itself: its length is the
+    // last step of a chain from one read to the next.
+    const uint32_t cursor = static_cast<uint32_t>(at);
+    uint64_t v = 0;
+    if constexpr (kLittleEndian) {
+      // A field's value: it ends in state 0.
+      if (at + 8 - kStateUnit * kFieldStarted <= length) [[likely]] {
+        if (const int n = VarintInWord(buffer.Data() + cursor, v)) [[likely]] {
+          SetPositionWord(cursor + static_cast<uint64_t>(n));
+          out = v;
+          return 0;
+        }
+      } else if (at + 8 - kStateUnit * kInsidePacked <= length && packedRemaining >= 1) {
+        // A packed element: state 2 stays.
+        if (const int n = VarintInWord(buffer.Data() + cursor, v)) [[likely]] {
+          SetPositionWord(at + static_cast<uint64_t>(n));
+          --packedRemaining;
+          out = v;
+          return 0;
+        }
+      }
     }
     uint64_t slow = 0;
     const int rc = ReadVarintValueSlow(name, slow);
     if (rc == 0) out = slow;
     return rc;
   }
-  // A fixed value of Bytes bytes inside the buffer at the cursor: out gets
-  // it and the cursor moves past it. False (nothing changed) otherwise.
+  // The fixed value of Bytes bytes at offset at (inside the buffer).
   template <int Bytes>
-  bool TryFixed(uint64_t& out) {
-    // In 64 bits a negative cursor is far above any length.
-    if (!kLittleEndian ||
-        static_cast<uint64_t>(static_cast<uint32_t>(cursor)) + Bytes > static_cast<uint64_t>(buffer.Length())) {
-      return false;
-    }
+  uint64_t FixedAt(uint64_t at) const {
     std::conditional_t<Bytes == 4, uint32_t, uint64_t> v = 0;
-    std::memcpy(&v, buffer.Data() + cursor, Bytes);
-    cursor += Bytes;
-    out = v;
-    return true;
+    std::memcpy(&v, buffer.Data() + at, Bytes);
+    return v;
   }
   template <int Bytes>
   int ReadFixedValue(const char* name, uint64_t& out) {
-    // The field's value first: a packed element is the rarer read.
-    if (readTopState == kFieldStarted) {
-      if (TryFixed<Bytes>(out)) [[likely]] {
-        readTopState = kBetweenFields;
+    const uint64_t at = PositionWord();
+    const uint64_t length = static_cast<uint32_t>(buffer.Length());
+    if constexpr (kLittleEndian) {
+      // A field's value: it ends in state 0.
+      if (const uint64_t past = at + Bytes - kStateUnit * kFieldStarted; past <= length) [[likely]] {
+        out = FixedAt<Bytes>(static_cast<uint32_t>(at));
+        SetPositionWord(past);
         return 0;
       }
-    } else if (readTopState == kInsidePacked && packedRemaining >= 1 && TryFixed<Bytes>(out)) {
-      --packedRemaining;
-      return 0;
+      // A packed element: state 2 stays.
+      if (const uint64_t past = at + Bytes - kStateUnit * kInsidePacked; past <= length && packedRemaining >= 1) {
+        out = FixedAt<Bytes>(static_cast<uint32_t>(at));
+        SetPositionWord(at + Bytes);
+        --packedRemaining;
+        return 0;
+      }
     }
     uint64_t slow = 0;
     const int rc = ReadFixedValueSlow(name, Bytes, slow);
     if (rc == 0) out = slow;
     return rc;
+  }
+  // The field of tag starts: the cursor at next, state 1; number gets the
+  // field's number. 0.
+  int StartField(uint64_t next, uint64_t tag, int32_t& number) {
+    SetPositionWord(next + kStateUnit * kFieldStarted);
+    readTag = tag;
+    number = static_cast<int32_t>(tag >> 3);
+    return 0;
   }
   int ReadFieldNumberSlow(int32_t& number);
   int ReadVarint(uint64_t& out);
@@ -358,7 +396,8 @@ class ProtobufMessage : public ErrorHolder {
   int PutFastTag(char* p, int32_t type) {
     if (writeTopState != kFieldStarted) return 0;
     writeTopState = kBetweenFields;
-    const uint64_t tag = (static_cast<uint64_t>(static_cast<uint32_t>(fieldNumber)) << 3) | static_cast<uint64_t>(type);
+    const uint64_t tag =
+        (static_cast<uint64_t>(static_cast<uint32_t>(writeFieldNumber)) << 3) | static_cast<uint64_t>(type);
     // Fields 1 to 15 have one-byte tags.
     if (tag < 0x80) {
       p[0] = static_cast<char>(tag);
@@ -412,10 +451,21 @@ class ProtobufMessage : public ErrorHolder {
   // The state of the reader while no frame is open: reading a buffer
   // without BeginReadMessage still goes tag by tag.
   int32_t rootState = kBetweenFields;
-  // The top frames' states, and the read top's end (-1 without a frame).
-  int32_t readTopState = kBetweenFields;
+  // The reader's cursor and the top read frame's state (the root state
+  // without a frame), read and stored together (PositionWord).
+  struct alignas(uint64_t) ReadPosition {
+    int32_t cursor;
+    int32_t state;
+  };
+  static_assert(sizeof(ReadPosition) == sizeof(uint64_t) && std::is_trivially_copyable_v<ReadPosition>);
+  ReadPosition position = {0, kBetweenFields};
+  // The last tag the reader took (FieldNumber, WireType), whole.
+  uint64_t readTag = 0;
+  // The read top's end (-1 without a frame), the write top's state.
   int32_t readTopEnd = -1;
   int32_t writeTopState = kBetweenFields;
+  // The number WriteFieldNumber stored for the next value's tag.
+  int32_t writeFieldNumber = 0;
   // The element count of the packed field opened last.
   int32_t packedCount = 0;
   ByteString xpath;

@@ -103,7 +103,7 @@ int ProtobufMessage::ParsePathStep(const char*& rest, PathStep& step) {
 
 int ProtobufMessage::FindPathStep(const PathStep& step) {
   if (step.field != -1 || step.index != -1) {
-    cursor = readStack.Count() > 0 ? TopRead().start : 0;
+    position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
     const int32_t wanted = step.index != -1 ? step.index : 1;
     int32_t seen = 0;
     for (;;) {
@@ -115,7 +115,7 @@ int ProtobufMessage::FindPathStep(const PathStep& step) {
     }
   }
   if (step.elementType == -1) return kOk;
-  if (wireType != kLengthDelimited) return kPathError;
+  if (WireType() != kLengthDelimited) return kPathError;
   int32_t count = 0;
   if (const int rc = BeginReadPacked(step.elementType, count); rc != kOk) return rc;
   if (count < step.elementIndex) return kPathError;
@@ -143,7 +143,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
   if (text.Assign(begin, static_cast<int>(end - begin)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   const char* rest = text.CStr();
   if (*rest == '/') {
-    cursor = 0;
+    position.cursor = 0;
     ClearReadStack();
     ++rest;
     if (const int rc = PushReadFrame(kBetweenFields, static_cast<uint64_t>(buffer.Length())); rc != kOk) return rc;
@@ -151,7 +151,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
     // A relative path after a packed step starts again in the message that
     // holds the packed field.
     PopReadFrame();
-    cursor = readStack.Count() > 0 ? TopRead().start : 0;
+    position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
     SetReadState(kBetweenFields);
   }
   for (;;) {
@@ -159,7 +159,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
     Trim(rest, restEnd);
     if (rest == restEnd) break;
     if (std::strncmp(rest, "./", 2) == 0) {
-      cursor = readStack.Count() > 0 ? TopRead().start : 0;
+      position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
       SetReadState(kBetweenFields);
       rest += 2;
       continue;
@@ -167,7 +167,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
     if (std::strncmp(rest, "../", 3) == 0) {
       if (readStack.Count() < 2) return kPathError;
       PopReadFrame();
-      cursor = TopRead().start;
+      position.cursor = TopRead().start;
       SetReadState(kBetweenFields);
       rest += 3;
       continue;
@@ -187,14 +187,13 @@ int ProtobufMessage::ResolvePath(const char* path) {
 
 int ProtobufMessage::MoveToPath(const char* path, bool testOnly) {
   if (path == nullptr) path = "";
-  const int32_t savedField = fieldNumber;
-  const int32_t savedWire = wireType;
-  const int32_t savedCursor = cursor;
+  const uint64_t savedTag = readTag;
+  const int32_t savedCursor = position.cursor;
   const int32_t savedPacked = packedRemaining;
   const int32_t savedPackedCount = packedCount;
   SyncReadTop();
   const int32_t savedRoot = rootState;
-  const int32_t savedTopState = readTopState;
+  const int32_t savedTopState = position.state;
   const int32_t savedTopEnd = readTopEnd;
   const int32_t savedXCount = xcount;
   PodArray<ReadFrame> savedStack;
@@ -204,13 +203,12 @@ int ProtobufMessage::MoveToPath(const char* path, bool testOnly) {
   }
   const int rc = ResolvePath(path);
   if (rc != kOk || testOnly) {
-    fieldNumber = savedField;
-    wireType = savedWire;
-    cursor = savedCursor;
+    readTag = savedTag;
+    position.cursor = savedCursor;
     packedRemaining = savedPacked;
     packedCount = savedPackedCount;
     rootState = savedRoot;
-    readTopState = savedTopState;
+    position.state = savedTopState;
     readTopEnd = savedTopEnd;
     xcount = savedXCount;
     readStack.CopyFrom(savedStack);
@@ -236,23 +234,22 @@ int ProtobufMessage::ComputeXCount() {
   if (xpath.CStr()[length - 1] == ']') return 1;
   if (std::strchr(xpath.CStr(), '#') != nullptr) return packedCount;
   // The fields of the current message with the number of the last tag read.
-  const int32_t savedField = fieldNumber;
-  const int32_t savedWire = wireType;
-  const int32_t savedCursor = cursor;
+  const uint64_t savedTag = readTag;
+  const int32_t field = FieldNumber();
+  const int32_t savedCursor = position.cursor;
   const int32_t savedState = ReadState();
-  cursor = readStack.Count() > 0 ? TopRead().start : 0;
+  position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
   SetReadState(kBetweenFields);
   int32_t count = 0;
   int rc = kOk;
   for (;;) {
     int32_t number = 0;
     if ((rc = ReadFieldNumber(number)) != kOk || number == 0) break;
-    if (number == savedField) ++count;
+    if (number == field) ++count;
     if ((rc = ReadSkip()) != kOk) break;
   }
-  fieldNumber = savedField;
-  wireType = savedWire;
-  cursor = savedCursor;
+  readTag = savedTag;
+  position.cursor = savedCursor;
   SetReadState(savedState);
   return rc == kOk ? count : -1;
 }

@@ -129,7 +129,7 @@ TEST(ProtobufMessage, ReaderValues) {
   EXPECT_EQ(m.ReadSint64(w), 0);
   EXPECT_EQ(w, -1);
   m.ReadFieldNumber(n);
-  EXPECT_EQ(m.wireType, 1);
+  EXPECT_EQ(m.WireType(), 1);
   EXPECT_EQ(m.ReadFixed64(w), 0);
   EXPECT_EQ(w, -2);
   m.ReadFieldNumber(n);
@@ -337,7 +337,7 @@ TEST(ProtobufMessagePath, StepsIndexesAndPackedElements) {
   EXPECT_EQ(m.ReadString(text), 0);
   EXPECT_STREQ(text, "cd");
   ASSERT_EQ(m.SetXPath("/[3]"), 0);
-  EXPECT_EQ(m.fieldNumber, 1);
+  EXPECT_EQ(m.FieldNumber(), 1);
   EXPECT_EQ(m.ReadString(text), 0);
   EXPECT_STREQ(text, "cd");
   ASSERT_EQ(m.SetXPath("/2/1"), 0);
@@ -382,7 +382,7 @@ TEST(ProtobufMessagePath, FailuresLeaveTheReaderAsItWas) {
   ProtobufMessage m;
   Load(m, kPathMessage);
   ASSERT_EQ(m.SetXPath("/2/1"), 0);
-  const int32_t cursor = m.cursor;
+  const int32_t cursor = m.Cursor();
   const struct {
     const char* path;
     int code;
@@ -392,11 +392,11 @@ TEST(ProtobufMessagePath, FailuresLeaveTheReaderAsItWas) {
   for (const auto& c : kCases) {
     EXPECT_EQ(m.SetXPath(c.path), c.code) << c.path;
     EXPECT_STREQ(m.XPathText(), "/2/1") << c.path;
-    EXPECT_EQ(m.cursor, cursor) << c.path;
+    EXPECT_EQ(m.Cursor(), cursor) << c.path;
   }
   EXPECT_FALSE(m.HasXPath("/9"));
   EXPECT_TRUE(m.HasXPath("/2/1"));
-  EXPECT_EQ(m.cursor, cursor);
+  EXPECT_EQ(m.Cursor(), cursor);
   // Relative steps: up to the root and its second field 1; a step in the
   // current message after "./".
   ASSERT_EQ(m.SetXPath("../1[2]"), 0);
