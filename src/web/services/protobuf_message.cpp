@@ -53,10 +53,9 @@ bool ParseDecimal(const char* text, T& out) {
 
 // ---- Frames and state ------------------------------------------------------------------
 
-// The top frames' states live in position.state and writeTopState (the read
+// The top frames' states live in the reader's position and writeTopState (the read
 // one is the root state while no frame is open); a frame's slot in its
 // stack gets its state when another frame is pushed over it.
-void ProtobufMessage::SetReadState(int32_t state) { position.state = state; }
 
 void ProtobufMessage::SetWriteState(int32_t state) {
   if (writeStack.Count() > 0) writeTopState = state;
@@ -65,33 +64,33 @@ void ProtobufMessage::SetWriteState(int32_t state) {
 void ProtobufMessage::SyncReadTop() {
   const int top = readStack.Count() - 1;
   if (top < 0) {
-    rootState = position.state;
+    rootState = ReadState();
     return;
   }
   ReadFrame frame = readStack.Get(top);
-  frame.state = position.state;
+  frame.state = ReadState();
   readStack.Set(top, frame);
 }
 
 void ProtobufMessage::LoadReadTop() {
   if (readStack.Count() == 0) {
-    position.state = rootState;
+    SetReadState(rootState);
     readTopEnd = -1;
     return;
   }
   const ReadFrame frame = TopRead();
-  position.state = frame.state;
+  SetReadState(frame.state);
   readTopEnd = frame.end;
 }
 
 int ProtobufMessage::PushReadFrame(int32_t state, uint64_t length) {
   // A length no buffer can hold makes a frame that never ends: the reads
   // inside it stop at the end of the buffer.
-  const uint64_t room = static_cast<uint64_t>(INT32_MAX - position.cursor);
-  const int32_t end = length > room ? INT32_MAX : position.cursor + static_cast<int32_t>(length);
+  const uint64_t room = static_cast<uint64_t>(INT32_MAX - Cursor());
+  const int32_t end = length > room ? INT32_MAX : Cursor() + static_cast<int32_t>(length);
   SyncReadTop();
-  if (readStack.Append(ReadFrame{position.cursor, state, end}) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  position.state = state;
+  if (readStack.Append(ReadFrame{Cursor(), state, end}) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  SetReadState(state);
   readTopEnd = end;
   return kOk;
 }
@@ -128,13 +127,13 @@ int32_t ProtobufMessage::PopWriteFrame() {
 }
 
 void ProtobufMessage::Advance(int64_t n) {
-  const int64_t next = static_cast<int64_t>(position.cursor) + n;
-  position.cursor = next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next);
+  const int64_t next = static_cast<int64_t>(Cursor()) + n;
+  SetCursor(next > INT32_MAX ? INT32_MAX : static_cast<int32_t>(next));
 }
 
 void ProtobufMessage::ResetReadState() {
   readTag = 0;
-  position.cursor = 0;
+  SetCursor(0);
   packedRemaining = 0;
   packedCount = 0;
   xcount = -1;
@@ -163,16 +162,16 @@ int ProtobufMessage::TakeReceived(const char* data, int32_t length) {
 
 int ProtobufMessage::ReadVarint(uint64_t& out) {
   const int32_t length = buffer.Length();
-  if (position.cursor >= length) return Truncated();
+  if (Cursor() >= length) return Truncated();
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
-  int32_t at = position.cursor;
+  int32_t at = Cursor();
   if (p[at] < 0x80) {
     out = p[at];
-    position.cursor = at + 1;
+    SetCursor(at + 1);
     return kOk;
   }
-  if (length - position.cursor >= 10) {
+  if (length - Cursor() >= 10) {
     // Ten bytes at hand: no end test per byte.
     for (int i = 0; i < 10; ++i) {
       const unsigned char b = p[at++];
@@ -180,7 +179,7 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
       v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
       if ((b & 0x80) == 0) break;
     }
-    position.cursor = at;
+    SetCursor(at);
     out = v;
     return kOk;
   }
@@ -191,7 +190,7 @@ int ProtobufMessage::ReadVarint(uint64_t& out) {
     v |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
     if ((b & 0x80) == 0) break;
   }
-  position.cursor = at;
+  SetCursor(at);
   out = v;
   return kOk;
 }
@@ -205,8 +204,8 @@ int ProtobufMessage::ReadTag() {
 
 int ProtobufMessage::BeginReadMessage() {
   if (readStack.Count() == 0) {
-    position.cursor = 0;
-    position.state = kBetweenFields;
+    SetCursor(0);
+    SetReadState(kBetweenFields);
     return PushReadFrame(kBetweenFields, static_cast<uint64_t>(buffer.Length()));
   }
   if (ReadState() != kFieldStarted) return SetError(kReaderError, "BeginReadMessage");
@@ -219,16 +218,22 @@ int ProtobufMessage::EndReadMessage() {
   if (readStack.Count() == 0 || ReadState() != kBetweenFields) return SetError(kReaderError, "EndReadMessage");
   const int32_t end = readTopEnd;
   PopReadFrame();
-  if (position.cursor != end) return SetError(kReaderError, "EndReadMessage has left bytes.");
+  if (Cursor() != end) return SetError(kReaderError, "EndReadMessage has left bytes.");
   if (readStack.Count() > 0) SetReadState(kBetweenFields);
   return kOk;
 }
 
 int ProtobufMessage::ReadFieldNumberSlow(int32_t& number) {
   if (ReadState() != kBetweenFields) return SetError(kReaderError, "ReadFieldNumber");
-  if (readTopEnd == position.cursor) {
+  if (readTopEnd == Cursor()) {
     number = 0;
     return kOk;
+  }
+  // Two-byte tags (fields 16 to 2047) without the general varint step.
+  const uint64_t at = PositionWord();
+  const unsigned char* p = buffer.Bytes();
+  if (at + 2 <= static_cast<uint32_t>(buffer.Length()) && p[at] >= 0x80 && p[at + 1] < 0x80) {
+    return StartField(at + 2, (p[at] & 0x7Fu) | static_cast<uint32_t>(p[at + 1]) << 7, number);
   }
   if (const int rc = ReadTag(); rc != kOk) return rc;
   SetReadState(kFieldStarted);
@@ -262,15 +267,15 @@ int ProtobufMessage::ReadFixedValueSlow(const char* name, int bytes, uint64_t& o
   const int32_t length = buffer.Length();
   const unsigned char* p = buffer.Bytes();
   uint64_t v = 0;
-  if (position.cursor >= 0 && length - position.cursor >= bytes) {
+  if (Cursor() >= 0 && length - Cursor() >= bytes) {
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&v, p + position.cursor, static_cast<size_t>(bytes));
+      std::memcpy(&v, p + Cursor(), static_cast<size_t>(bytes));
     } else {
-      for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[position.cursor + i]) << (8 * i);
+      for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[Cursor() + i]) << (8 * i);
     }
   } else {
     for (int i = 0; i < bytes; ++i) {
-      const int64_t at = static_cast<int64_t>(position.cursor) + i;
+      const int64_t at = static_cast<int64_t>(Cursor()) + i;
       if (at < length) v |= static_cast<uint64_t>(p[at]) << (8 * i);
     }
   }
@@ -315,8 +320,8 @@ int ProtobufMessage::ReadLengthDelimited(const char* name, const char*& data, in
   if (ReadState() != kFieldStarted) return SetError(kReaderError, name);
   uint64_t n = 0;
   if (const int rc = ReadVarint(n); rc != kOk) return rc;
-  if (n > static_cast<uint64_t>(buffer.Length() - position.cursor)) return Truncated();
-  if (value.Assign(buffer.Data() + position.cursor, static_cast<int>(n)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (n > static_cast<uint64_t>(buffer.Length() - Cursor())) return Truncated();
+  if (value.Assign(buffer.Data() + Cursor(), static_cast<int>(n)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   Advance(static_cast<int64_t>(n));
   SetReadState(kBetweenFields);
   data = value.CStr();
@@ -342,10 +347,10 @@ int ProtobufMessage::ReadSkip() {
     case kVarint: {
       const int32_t length = buffer.Length();
       const unsigned char* p = buffer.Bytes();
-      int32_t at = position.cursor;
+      int32_t at = Cursor();
       while (at < length && (p[at] & 0x80) != 0) ++at;
       // Past the byte whose high bit is clear, or one past the end.
-      position.cursor = at < length ? at + 1 : length + 1;
+      SetCursor(at < length ? at + 1 : length + 1);
       break;
     }
     case kFixed64: Advance(8); break;
@@ -353,7 +358,7 @@ int ProtobufMessage::ReadSkip() {
     case kLengthDelimited: {
       uint64_t n = 0;
       if (const int rc = ReadVarint(n); rc != kOk) return rc;
-      if (n > static_cast<uint64_t>(buffer.Length() - position.cursor)) return Truncated();
+      if (n > static_cast<uint64_t>(buffer.Length() - Cursor())) return Truncated();
       Advance(static_cast<int64_t>(n));
       break;
     }
@@ -372,7 +377,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
   uint64_t length = 0;
   if (const int rc = ReadVarint(length); rc != kOk) return rc;
   if (const int rc = PushReadFrame(kInsidePacked, length); rc != kOk) return rc;
-  const uint64_t remaining = static_cast<uint64_t>(buffer.Length() - position.cursor);
+  const uint64_t remaining = static_cast<uint64_t>(buffer.Length() - Cursor());
   const bool fits = length <= remaining && (elementType != kFixed32 || length % 4 == 0) &&
                     (elementType != kFixed64 || length % 8 == 0);
   if (!fits) {
@@ -387,7 +392,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
     n = static_cast<int32_t>(length / 8);
   } else if (elementType == kVarint) {
     // Every byte without its high bit ends an element; eight at a time.
-    const unsigned char* p = buffer.Bytes() + position.cursor;
+    const unsigned char* p = buffer.Bytes() + Cursor();
     uint64_t i = 0;
     for (; i + 8 <= length; i += 8) {
       uint64_t word = 0;
@@ -404,7 +409,7 @@ int ProtobufMessage::BeginReadPacked(int32_t elementType, int32_t& count) {
 
 int ProtobufMessage::EndReadPacked() {
   if (readStack.Count() == 0) return SetError(kReaderError, "EndReadPacked");
-  if (position.cursor != readTopEnd) return SetError(kReaderError, "EndReadPacked has left bytes");
+  if (Cursor() != readTopEnd) return SetError(kReaderError, "EndReadPacked has left bytes");
   PopReadFrame();
   SetReadState(kBetweenFields);
   return kOk;

@@ -57,14 +57,11 @@ class ProtobufMessage : public ErrorHolder {
     // state puts the word at or above 2^32.
     const uint64_t at = PositionWord();
     if (at < static_cast<uint32_t>(buffer.Length()) && static_cast<int32_t>(at) != readTopEnd) [[likely]] {
-      // Fields 1 to 15 have one-byte tags.
+      // Fields 1 to 15 have one-byte tags; longer ones go to the slow step
+      // (which takes two-byte tags first): their code here would cost
+      // the one-byte tag registers and time.
       const uint32_t tag = buffer.Bytes()[at];
       if (tag < 0x80) [[likely]] return StartField(at + 1, tag, number);
-      // Longer ones with eight bytes at hand.
-      uint64_t longer = 0;
-      if (at + 8 <= static_cast<uint64_t>(buffer.Length())) {
-        if (const int n = VarintInWord(buffer.Data() + at, longer)) return StartField(at + n, longer, number);
-      }
     }
     int32_t slow = 0;
     const int rc = ReadFieldNumberSlow(slow);
@@ -190,7 +187,14 @@ class ProtobufMessage : public ErrorHolder {
 
  private:
   int32_t ReadState() const { return position.state; }
-  void SetReadState(int32_t state);
+  // The cursor and the state are stored as the whole word (a later read
+  // of the word then takes what the last store holds).
+  void SetReadState(int32_t state) {
+    SetPositionWord((PositionWord() & 0xFFFFFFFFu) | kStateUnit * static_cast<uint32_t>(state));
+  }
+  void SetCursor(int32_t cursor) {
+    SetPositionWord((PositionWord() & ~uint64_t{0xFFFFFFFFu}) | static_cast<uint32_t>(cursor));
+  }
   int32_t WriteState() const { return writeTopState; }
   void SetWriteState(int32_t state);
   ReadFrame TopRead() const { return readStack.Get(readStack.Count() - 1); }

@@ -103,7 +103,7 @@ int ProtobufMessage::ParsePathStep(const char*& rest, PathStep& step) {
 
 int ProtobufMessage::FindPathStep(const PathStep& step) {
   if (step.field != -1 || step.index != -1) {
-    position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
+    SetCursor(readStack.Count() > 0 ? TopRead().start : 0);
     const int32_t wanted = step.index != -1 ? step.index : 1;
     int32_t seen = 0;
     for (;;) {
@@ -143,7 +143,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
   if (text.Assign(begin, static_cast<int>(end - begin)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   const char* rest = text.CStr();
   if (*rest == '/') {
-    position.cursor = 0;
+    SetCursor(0);
     ClearReadStack();
     ++rest;
     if (const int rc = PushReadFrame(kBetweenFields, static_cast<uint64_t>(buffer.Length())); rc != kOk) return rc;
@@ -151,7 +151,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
     // A relative path after a packed step starts again in the message that
     // holds the packed field.
     PopReadFrame();
-    position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
+    SetCursor(readStack.Count() > 0 ? TopRead().start : 0);
     SetReadState(kBetweenFields);
   }
   for (;;) {
@@ -159,7 +159,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
     Trim(rest, restEnd);
     if (rest == restEnd) break;
     if (std::strncmp(rest, "./", 2) == 0) {
-      position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
+      SetCursor(readStack.Count() > 0 ? TopRead().start : 0);
       SetReadState(kBetweenFields);
       rest += 2;
       continue;
@@ -167,7 +167,7 @@ int ProtobufMessage::ResolvePath(const char* path) {
     if (std::strncmp(rest, "../", 3) == 0) {
       if (readStack.Count() < 2) return kPathError;
       PopReadFrame();
-      position.cursor = TopRead().start;
+      SetCursor(TopRead().start);
       SetReadState(kBetweenFields);
       rest += 3;
       continue;
@@ -188,12 +188,12 @@ int ProtobufMessage::ResolvePath(const char* path) {
 int ProtobufMessage::MoveToPath(const char* path, bool testOnly) {
   if (path == nullptr) path = "";
   const uint64_t savedTag = readTag;
-  const int32_t savedCursor = position.cursor;
+  const int32_t savedCursor = Cursor();
   const int32_t savedPacked = packedRemaining;
   const int32_t savedPackedCount = packedCount;
   SyncReadTop();
   const int32_t savedRoot = rootState;
-  const int32_t savedTopState = position.state;
+  const int32_t savedTopState = ReadState();
   const int32_t savedTopEnd = readTopEnd;
   const int32_t savedXCount = xcount;
   PodArray<ReadFrame> savedStack;
@@ -204,11 +204,11 @@ int ProtobufMessage::MoveToPath(const char* path, bool testOnly) {
   const int rc = ResolvePath(path);
   if (rc != kOk || testOnly) {
     readTag = savedTag;
-    position.cursor = savedCursor;
+    SetCursor(savedCursor);
     packedRemaining = savedPacked;
     packedCount = savedPackedCount;
     rootState = savedRoot;
-    position.state = savedTopState;
+    SetReadState(savedTopState);
     readTopEnd = savedTopEnd;
     xcount = savedXCount;
     readStack.CopyFrom(savedStack);
@@ -236,9 +236,9 @@ int ProtobufMessage::ComputeXCount() {
   // The fields of the current message with the number of the last tag read.
   const uint64_t savedTag = readTag;
   const int32_t field = FieldNumber();
-  const int32_t savedCursor = position.cursor;
+  const int32_t savedCursor = Cursor();
   const int32_t savedState = ReadState();
-  position.cursor = readStack.Count() > 0 ? TopRead().start : 0;
+  SetCursor(readStack.Count() > 0 ? TopRead().start : 0);
   SetReadState(kBetweenFields);
   int32_t count = 0;
   int rc = kOk;
@@ -249,7 +249,7 @@ int ProtobufMessage::ComputeXCount() {
     if ((rc = ReadSkip()) != kOk) break;
   }
   readTag = savedTag;
-  position.cursor = savedCursor;
+  SetCursor(savedCursor);
   SetReadState(savedState);
   return rc == kOk ? count : -1;
 }
