@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../../tool_oracle.h"
 #include "grpc_test_schema.h"
@@ -166,6 +167,116 @@ TEST(ProtobufMessage, PackedRead) {
   EXPECT_EQ(m.EndReadMessage(), 0);
 }
 
+// Tags of one to five bytes, each before a fixed and a varint value, then
+// alone at the end of the buffer (fewer than eight bytes at hand) and cut
+// short there.
+TEST(ProtobufMessage, TagsOfEveryLength) {
+  for (const int32_t field : {1, 15, 16, 2047, 2048, 262143, 262144, 33554431, 33554432, 536870911}) {
+    ProtobufMessage w;
+    bool outermost = false;
+    w.BeginWriteMessage();
+    w.WriteFieldNumber(field);
+    w.WriteFixed32(-2);
+    w.WriteFieldNumber(field);
+    w.WriteInt32(7);
+    w.EndWriteMessage(outermost);
+    // Two tags of the same length, four bytes of the fixed value, one of the varint.
+    const int tagLength = (w.buffer.Length() - 5) / 2;
+    ProtobufMessage m;
+    m.TakeReceived(w.buffer.Data(), w.buffer.Length());
+    int32_t n = 0, v = 0;
+    ASSERT_EQ(m.BeginReadMessage(), 0);
+    EXPECT_EQ(m.ReadFieldNumber(n), 0);
+    EXPECT_EQ(n, field);
+    EXPECT_EQ(m.WireType(), 5);
+    EXPECT_EQ(m.Cursor(), tagLength);
+    EXPECT_EQ(m.ReadFixed32(v), 0);
+    EXPECT_EQ(v, -2);
+    EXPECT_EQ(m.ReadFieldNumber(n), 0);
+    EXPECT_EQ(n, field);
+    EXPECT_EQ(m.WireType(), 0);
+    EXPECT_EQ(m.ReadInt32(v), 0);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(m.ReadFieldNumber(n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(m.EndReadMessage(), 0);
+
+    ProtobufMessage alone;
+    alone.TakeReceived(w.buffer.Data(), tagLength);
+    EXPECT_EQ(alone.ReadFieldNumber(n), 0) << field;
+    EXPECT_EQ(n, field);
+    EXPECT_EQ(alone.Cursor(), tagLength);
+    ProtobufMessage cut;
+    cut.TakeReceived(w.buffer.Data(), tagLength - 1);
+    EXPECT_EQ(cut.ReadFieldNumber(n), 1001) << field;
+    EXPECT_STREQ(cut.lastErrorText.CStr(), "Message truncated.");
+  }
+}
+
+// Packed varints, fixed32 and fixed64 elements, most with eight bytes or
+// more at hand and the last ones without, each field read to its count and
+// one element past it.
+TEST(ProtobufMessage, PackedElementsOfEachType) {
+  const std::vector<int32_t> varints = {0, 1, 127, 128, 16383, 16384, 2097151, 2097152, INT32_MAX, -1, 5, 300};
+  const std::vector<int32_t> fixed32 = {1, -1, 0x01020304, INT32_MIN, 9};
+  const std::vector<int64_t> fixed64 = {INT64_MIN, -2, 0x0102030405060708};
+  ProtobufMessage w;
+  bool outermost = false;
+  w.BeginWriteMessage();
+  w.WriteFieldNumber(1);
+  w.BeginWritePacked();
+  for (const int32_t v : varints) w.WriteInt32(v);
+  w.EndWritePacked();
+  w.WriteFieldNumber(2);
+  w.BeginWritePacked();
+  for (const int32_t v : fixed32) w.WriteFixed32(v);
+  w.EndWritePacked();
+  w.WriteFieldNumber(3);
+  w.BeginWritePacked();
+  for (const int64_t v : fixed64) w.WriteFixed64(v);
+  w.EndWritePacked();
+  w.EndWriteMessage(outermost);
+
+  ProtobufMessage m;
+  m.TakeReceived(w.buffer.Data(), w.buffer.Length());
+  int32_t n = 0, count = 0, v = 0;
+  int64_t x = 0;
+  ASSERT_EQ(m.BeginReadMessage(), 0);
+  ASSERT_EQ(m.ReadFieldNumber(n), 0);
+  ASSERT_EQ(m.BeginReadPacked(0, count), 0);
+  EXPECT_EQ(count, static_cast<int32_t>(varints.size()));
+  for (const int32_t expected : varints) {
+    EXPECT_EQ(m.ReadInt32(v), 0);
+    EXPECT_EQ(v, expected);
+  }
+  EXPECT_EQ(m.ReadInt32(v), 1001);
+  EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
+  EXPECT_EQ(m.EndReadPacked(), 0);
+  ASSERT_EQ(m.ReadFieldNumber(n), 0);
+  ASSERT_EQ(m.BeginReadPacked(5, count), 0);
+  EXPECT_EQ(count, static_cast<int32_t>(fixed32.size()));
+  for (const int32_t expected : fixed32) {
+    EXPECT_EQ(m.ReadFixed32(v), 0);
+    EXPECT_EQ(v, expected);
+  }
+  EXPECT_EQ(m.ReadFixed32(v), 1001);
+  EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
+  EXPECT_EQ(m.EndReadPacked(), 0);
+  ASSERT_EQ(m.ReadFieldNumber(n), 0);
+  ASSERT_EQ(m.BeginReadPacked(1, count), 0);
+  EXPECT_EQ(count, static_cast<int32_t>(fixed64.size()));
+  for (const int64_t expected : fixed64) {
+    EXPECT_EQ(m.ReadFixed64(x), 0);
+    EXPECT_EQ(x, expected);
+  }
+  EXPECT_EQ(m.ReadFixed64(x), 1001);
+  EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
+  EXPECT_EQ(m.EndReadPacked(), 0);
+  EXPECT_EQ(m.ReadFieldNumber(n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(m.EndReadMessage(), 0);
+}
+
 // Floats and doubles read as the shortest text that reads back as the same
 // value, an exponent where the value needs one; infinities and NaN fail.
 TEST(ProtobufMessage, FloatingTexts) {
@@ -259,6 +370,16 @@ TEST(ProtobufMessage, FailuresAndTheirTexts) {
        "Unknown wire type '3'."},
       {"08 01", [](ProtobufMessage& m) { m.BeginReadMessage(); return m.ReadSkip(); }, 1001, "Skip"},
       {"08 01", [](ProtobufMessage& m) { int64_t v; m.BeginReadMessage(); return m.ReadSint64(v); }, 1001, "ReadInt64"},
+      // A second value of one field, with the bytes of more fields at hand.
+      {"0D 01 02 03 04 08 01 08 01 08 01",
+       [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(), m.ReadFieldNumber(n), m.ReadFixed32(n); return m.ReadFixed32(n); },
+       1001, "ReadFixed32"},
+      {"08 01 08 01 08 01 08 01 08 01",
+       [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(), m.ReadFieldNumber(n), m.ReadInt32(n); return m.ReadInt32(n); },
+       1001, "ReadInt32"},
+      {"0A 04 01 02 03 04 08 01 08 01 08 01",
+       [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(), m.ReadFieldNumber(n), m.BeginReadPacked(5, n), m.ReadFixed32(n); return m.ReadFixed32(n); },
+       1001, "Packed value overflow."},
       {"08 01", [](ProtobufMessage& m) { int32_t v; m.BeginReadMessage(); return m.ReadBool(v); }, 1001, "ReadBool"},
       {"08 01", [](ProtobufMessage& m) { const char* t; m.BeginReadMessage(); return m.ReadDouble(t); }, 1001, "ReadDouble"},
       {"", [](ProtobufMessage& m) { return m.WriteInt32(1); }, 1000, "WriteInt32"},
