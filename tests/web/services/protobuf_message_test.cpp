@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "../../tool_oracle.h"
@@ -221,57 +222,41 @@ TEST(ProtobufMessage, PackedElementsOfEachType) {
   const std::vector<int32_t> fixed32 = {1, -1, 0x01020304, INT32_MIN, 9};
   const std::vector<int64_t> fixed64 = {INT64_MIN, -2, 0x0102030405060708};
   ProtobufMessage w;
+  const auto writePacked = [&w](int32_t field, const auto& values, auto write) {
+    w.WriteFieldNumber(field);
+    w.BeginWritePacked();
+    for (const auto v : values) write(v);
+    w.EndWritePacked();
+  };
   bool outermost = false;
   w.BeginWriteMessage();
-  w.WriteFieldNumber(1);
-  w.BeginWritePacked();
-  for (const int32_t v : varints) w.WriteInt32(v);
-  w.EndWritePacked();
-  w.WriteFieldNumber(2);
-  w.BeginWritePacked();
-  for (const int32_t v : fixed32) w.WriteFixed32(v);
-  w.EndWritePacked();
-  w.WriteFieldNumber(3);
-  w.BeginWritePacked();
-  for (const int64_t v : fixed64) w.WriteFixed64(v);
-  w.EndWritePacked();
+  writePacked(1, varints, [&w](int32_t v) { w.WriteInt32(v); });
+  writePacked(2, fixed32, [&w](int32_t v) { w.WriteFixed32(v); });
+  writePacked(3, fixed64, [&w](int64_t v) { w.WriteFixed64(v); });
   w.EndWriteMessage(outermost);
 
   ProtobufMessage m;
   m.TakeReceived(w.buffer.Data(), w.buffer.Length());
-  int32_t n = 0, count = 0, v = 0;
-  int64_t x = 0;
+  // The next field as packed elements of type, read with read.
+  const auto readPacked = [&m](int32_t type, const auto& expected, auto read) {
+    int32_t n = 0, count = 0;
+    ASSERT_EQ(m.ReadFieldNumber(n), 0);
+    ASSERT_EQ(m.BeginReadPacked(type, count), 0);
+    EXPECT_EQ(count, static_cast<int32_t>(expected.size()));
+    typename std::decay_t<decltype(expected)>::value_type v = 0;
+    for (const auto e : expected) {
+      EXPECT_EQ(read(v), 0);
+      EXPECT_EQ(v, e) << type;
+    }
+    EXPECT_EQ(read(v), 1001);
+    EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
+    EXPECT_EQ(m.EndReadPacked(), 0);
+  };
   ASSERT_EQ(m.BeginReadMessage(), 0);
-  ASSERT_EQ(m.ReadFieldNumber(n), 0);
-  ASSERT_EQ(m.BeginReadPacked(0, count), 0);
-  EXPECT_EQ(count, static_cast<int32_t>(varints.size()));
-  for (const int32_t expected : varints) {
-    EXPECT_EQ(m.ReadInt32(v), 0);
-    EXPECT_EQ(v, expected);
-  }
-  EXPECT_EQ(m.ReadInt32(v), 1001);
-  EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
-  EXPECT_EQ(m.EndReadPacked(), 0);
-  ASSERT_EQ(m.ReadFieldNumber(n), 0);
-  ASSERT_EQ(m.BeginReadPacked(5, count), 0);
-  EXPECT_EQ(count, static_cast<int32_t>(fixed32.size()));
-  for (const int32_t expected : fixed32) {
-    EXPECT_EQ(m.ReadFixed32(v), 0);
-    EXPECT_EQ(v, expected);
-  }
-  EXPECT_EQ(m.ReadFixed32(v), 1001);
-  EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
-  EXPECT_EQ(m.EndReadPacked(), 0);
-  ASSERT_EQ(m.ReadFieldNumber(n), 0);
-  ASSERT_EQ(m.BeginReadPacked(1, count), 0);
-  EXPECT_EQ(count, static_cast<int32_t>(fixed64.size()));
-  for (const int64_t expected : fixed64) {
-    EXPECT_EQ(m.ReadFixed64(x), 0);
-    EXPECT_EQ(x, expected);
-  }
-  EXPECT_EQ(m.ReadFixed64(x), 1001);
-  EXPECT_STREQ(m.lastErrorText.CStr(), "Packed value overflow.");
-  EXPECT_EQ(m.EndReadPacked(), 0);
+  readPacked(0, varints, [&m](int32_t& v) { return m.ReadInt32(v); });
+  readPacked(5, fixed32, [&m](int32_t& v) { return m.ReadFixed32(v); });
+  readPacked(1, fixed64, [&m](int64_t& v) { return m.ReadFixed64(v); });
+  int32_t n = 0;
   EXPECT_EQ(m.ReadFieldNumber(n), 0);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(m.EndReadMessage(), 0);
