@@ -218,11 +218,12 @@ class ProtobufMessage : public ErrorHolder {
   static uint64_t Zigzag64(int64_t n) { return (static_cast<uint64_t>(n) << 1) ^ static_cast<uint64_t>(n >> 63); }
   static uint64_t Unzigzag(uint64_t v) { return (v >> 1) ^ (0 - (v & 1)); }
 
-  // The reads and writes of single values take the common case inline:
-  // eight bytes at hand holding the whole varint, a fixed value inside the
-  // buffer, room for a tag and a value in the buffer's storage, a state
-  // that takes the value. Everything else, every failure included, goes
-  // through the *Slow step, which does the whole operation as before.
+  // The reads and writes of single values take the common case inline: a
+  // one-byte tag, eight bytes at hand holding the whole varint, a fixed
+  // value inside the buffer, room for a tag and a value in the buffer's
+  // storage, a state that takes the value. Everything else, every failure
+  // included, goes through the *Slow step, which does the whole operation
+  // as before.
   // The slow steps fill locals of their own, never the caller's variable:
   // a variable whose address has left for a function outside may be any
   // member to the compiler, which would then read the cursor and the state
