@@ -278,7 +278,9 @@ class ProtobufMessage : public ErrorHolder {
   // after the cursor (from a lower state it wraps far above any length,
   // from a higher one it stays at 2^32 or more), and then it is the
   // cursor past that room in state 0.
-  int ReadVarintValue(const char* name, uint64_t& out) {
+  // Inlined into every read, the component's method rows included: by the
+  // compiler's own measure of its size it would stay a call of its own.
+  [[gnu::always_inline]] int ReadVarintValue(const char* name, uint64_t& out) {
     const uint64_t at = PositionWord();
     const uint64_t length = static_cast<uint32_t>(buffer.Length());
     // The next cursor counts from the cursor itself: its length is the
