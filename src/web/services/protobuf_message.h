@@ -57,9 +57,9 @@ class ProtobufMessage : public ErrorHolder {
     // state puts the word at or above 2^32.
     const uint64_t at = PositionWord();
     if (at < static_cast<uint32_t>(buffer.Length()) && static_cast<int32_t>(at) != readTopEnd) [[likely]] {
-      // Fields 1 to 15 have one-byte tags; longer ones go to the slow step
-      // (which takes two-byte tags first): their code here would cost
-      // the one-byte tag registers and time.
+      // Fields 1 to 15 have one-byte tags. Longer tags go to the slow step,
+      // which takes two-byte tags first: inline here, their code made the
+      // one-byte case slower (registers, code size).
       const uint32_t tag = buffer.Bytes()[at];
       if (tag < 0x80) [[likely]] return StartField(at + 1, tag, number);
     }
