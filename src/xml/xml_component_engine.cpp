@@ -105,16 +105,12 @@ int XmlComponentEngine::FireEndPrefixMapping(const char* prefix) {
 int XmlComponentEngine::FireError(int code, const char* description) {
   return xml_events::kError.Fire(*this, code, description);
 }
-int XmlComponentEngine::FireEvalEntity(const char* entity, ByteString& value) {
+int XmlComponentEngine::TakeEntityValue(const char* text, ByteString& value) {
   // The host's text is only valid until the next call: copy it before it
   // replaces the value (it may also be the value's own buffer).
-  const char* text = value.Data();
-  xml_events::kEvalEntity.Fire(*this, entity, text);
-  if (text != value.Data()) {
-    ByteString copy;
-    copy.Assign(text != nullptr ? text : "");
-    value.CopyFrom(copy);
-  }
+  ByteString copy;
+  copy.Assign(text != nullptr ? text : "");
+  value.CopyFrom(copy);
   return kOk;
 }
 int XmlComponentEngine::FireMeta(const char* text) { return xml_events::kMeta.Fire(*this, text); }

@@ -116,7 +116,12 @@ class XmlComponentEngine : public ComponentBase {
   }
   int FireEndPrefixMapping(const char* prefix);
   int FireError(int code, const char* description);
-  int FireEvalEntity(const char* entity, ByteString& value);
+  // Inline up to the host's answer; a replaced value is taken out of line.
+  int FireEvalEntity(const char* entity, ByteString& value) {
+    const char* text = value.Data();
+    xml_events::kEvalEntity.Fire(*this, entity, text);
+    return text != value.Data() ? TakeEntityValue(text, value) : kOk;
+  }
   int FireIgnorableWhitespace(const char* text) { return xml_events::kIgnorableWhitespace.Fire(*this, text); }
   int FireMeta(const char* text);
   int FirePI(const char* text);
@@ -143,6 +148,8 @@ class XmlComponentEngine : public ComponentBase {
   DataStream* outputStream = nullptr;
 
  private:
+  // The host's replacement of an EvalEntity value, copied into value.
+  int TakeEntityValue(const char* text, ByteString& value);
   int PrepareOutput();
   // A writer failure keeps the writer's text unless PrepareOutput set one.
   int WriterResult(int rc);

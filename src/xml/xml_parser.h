@@ -216,6 +216,20 @@ class XmlParser {
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
   }
+  // The first offset in [q, limit) whose byte is no space, limit when there
+  // is none. Inline: the whitespace after every tag passes here; with the
+  // standard spaces only (none added) the vector variants take 16 bytes at
+  // once, the run of a line feed and an indentation in one step.
+  uint32_t SkipSpace(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    if (level != byte_scan::kPortable && limit - q >= 16 && extraSpaceChars_.IsEmpty()) {
+      const uint32_t bits = byte_scan::NonSpaceMask16(reinterpret_cast<const char*>(in) + q, level);
+      if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
+      q += 16;
+    }
+    while (q < limit && IsSpace(in[q])) ++q;
+    return q;
+  }
   // Delivers the pending text [textStart_, textEnd_) as mode says (0 as it
   // stands, 1 as ignorable whitespace, 2 with trailing whitespace apart, 3
   // up to a line feed); inline: most calls find nothing pending.

@@ -473,8 +473,7 @@ int XmlParser::Step(uint32_t limit) {
       afterMarkup: {
         if (IsSpace(c)) {
           // Skip the whitespace run, then read the byte after it.
-          uint32_t q = p + 1;
-          while (q < limit && IsSpace(in[q])) ++q;
+          const uint32_t q = SkipSpace(in, p + 1, limit);
           position_ = q;
           if (q >= limit) continue;
           p = q;

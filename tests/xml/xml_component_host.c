@@ -284,6 +284,30 @@ static void TestHandlerErrors(void) {
   CHECK(strstr(h.log, "5[1|An unhandled error occurred in the StartElement event handler]") != NULL);
   Velquor_XML_Destroy(x);
 
+  /* A failing handler stops nothing: every later event still arrives, each
+   * failure is reported through the Error event, and the call's first one is
+   * the event error afterwards (events with a by-reference text as well). */
+  static const struct {
+    int failOn;
+    int errorEvents; /* one per failed event */
+    const char* report;
+  } kFailing[] = {
+      {VELQUOR_XML_EVENT_EVALENTITY, 2, "5[1|An unhandled error occurred in the EvalEntity event handler]"},
+      {VELQUOR_XML_EVENT_CHARACTERS, 3, "5[1|An unhandled error occurred in the Characters event handler]"},
+      {VELQUOR_XML_EVENT_ENDELEMENT, 1, "5[1|An unhandled error occurred in the EndElement event handler]"},
+  };
+  for (unsigned i = 0; i < sizeof kFailing / sizeof kFailing[0]; ++i) {
+    memset(&h, 0, sizeof h);
+    h.failOn = kFailing[i].failOn;
+    x = Parsed(&h, "<a>&amp;b&lt;</a>");
+    CHECK(h.errorEvents == kFailing[i].errorEvents);
+    CHECK(strstr(h.log, kFailing[i].report) != NULL);
+    CHECK(strstr(h.log, "1[b]") != NULL && strstr(h.log, "6[lt|<]") != NULL && strstr(h.log, "3[|a|a|0]") != NULL);
+    CHECK(Velquor_XML_GetEventErrorCode(x) == 1);
+    CHECK(strstr(kFailing[i].report, Velquor_XML_GetEventError(x)) != NULL);
+    Velquor_XML_Destroy(x);
+  }
+
   memset(&h, 0, sizeof h);
   x = Velquor_XML_Create(Sink, &h, 0);
   SetText(x, VELQUOR_XML_PROP_INPUTDATA, "<a><b></a>");

@@ -50,7 +50,7 @@ void ComponentApiBase::operator delete(void* block, std::size_t size) noexcept {
 }
 
 ComponentApiBase::ComponentApiBase(VelquorSink sink, void* context, int stringRefCount, int propertyCount)
-    : sink_(sink), context_(context), valueTable_(stringRefCount), answers_(propertyCount) {}
+    : HostEventSink(sink, context), valueTable_(stringRefCount), answers_(propertyCount) {}
 
 void ComponentApiBase::AttachEngine(ComponentBase* base, SocketLevelServices* socketLevel) {
   base_ = base;

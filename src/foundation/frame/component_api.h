@@ -61,6 +61,7 @@
 #include "foundation/frame/component_description.h"
 #include "foundation/frame/component_event.h"
 #include "foundation/frame/event_interface.h"
+#include "foundation/frame/host_event_sink.h"
 #include "foundation/frame/host_streams.h"
 #include "foundation/frame/member_id.h"
 #include "foundation/frame/socket_level_services.h"
@@ -244,7 +245,7 @@ constexpr int CountErrorEvents() {
 // Everything of the component object that does not depend on the engine's
 // type: sink and context, the answer buffers, the value table, the event side
 // and the functions that only touch the engine's ComponentBase.
-class ComponentApiBase : public ComponentEventInterface {
+class ComponentApiBase : public HostEventSink {
  public:
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* block, std::size_t size) noexcept;
@@ -337,7 +338,7 @@ class ComponentApiBase : public ComponentEventInterface {
   int PackAndCall(const EventInfo& info, EventArg* args, int argc);
   // The sink call of a packed event with by-reference strings (argv as
   // FirePackedEvent takes and leaves it).
-  int CallWithStringRefs(const EventInfo& info, void** argv, int argc, int* lens);
+  int CallWithStringRefs(const EventInfo& info, void** argv, int argc, int* lens) override;
   // Around the sink call of every event: BeginEvent clears the stored event
   // error (false when there is no sink); EndEvent reports a failed handler
   // and keeps the call's first failure. EndEvent returns result.
@@ -347,17 +348,12 @@ class ComponentApiBase : public ComponentEventInterface {
     if (result == 0 && !callFailed_) return 0;
     return EndFailedEvent(info, result);
   }
-  int EndFailedEvent(const EventInfo& info, int result);
+  int EndFailedEvent(const EventInfo& info, int result) override;
   // After an event: keeps the first handler failure of the current call as
   // the event error, whatever later events of the call did.
   void KeepFirstFailure(int result);
 
-  ComponentBase* base_ = nullptr;
   SocketLevelServices* socketLevel_ = nullptr;  // NULL for engines without sockets
-  VelquorSink sink_;
-  void* context_;
-  bool keepEventErrorOnce_ = false;
-  bool callFailed_ = false;  // a handler failed earlier in the current call
   int32_t firstFailureCode_ = 0;
   ByteString firstFailureText_;
   StringList platformRequestStrings_;

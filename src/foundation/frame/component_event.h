@@ -14,6 +14,7 @@
 
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/event_interface.h"
+#include "foundation/frame/host_event_sink.h"
 #include "foundation/frame/member_id.h"
 
 namespace velquor {
@@ -110,12 +111,19 @@ class Event {
   // kinds are the signature's by construction, so nothing is checked per call;
   // an event of integers and strings (by value or by reference) is packed
   // here, in the host's form, and needs no preparing or restoring afterwards
-  // beyond taking back the by-reference texts.
+  // beyond taking back the by-reference texts. A component object takes it
+  // inline (HostEventSink), any other event interface through FirePackedEvent.
   int Fire(ComponentBase& engine, typename Args::Param... args) const {
     if constexpr ((Args::kPacked && ...)) {
-      if (engine.eventInterface == nullptr || !engine.eventsReachHost) return 0;
+      ComponentEventInterface* const iface = engine.eventInterface;
+      if (iface == nullptr || !engine.eventsReachHost) return 0;
       void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
-      engine.eventInterface->FirePackedEvent(info_, engine.CodePage, argv, static_cast<int>(sizeof...(Args)));
+      constexpr int argc = static_cast<int>(sizeof...(Args));
+      if (iface->IsHostEventSink()) {
+        static_cast<HostEventSink*>(iface)->DeliverPackedEvent(info_, engine.CodePage, argv, argc);
+      } else {
+        iface->FirePackedEvent(info_, engine.CodePage, argv, argc);
+      }
       if constexpr (CountStringRefs(kSignature) > 0) {
         int i = 0;
         (Args::Unpack(args, argv[i++]), ...);
