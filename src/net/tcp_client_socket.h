@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/containers/on_demand.h"
 #include "foundation/io/byte_queue.h"
 #include "foundation/strings/inline_string.h"
 #include "net/firewall_tunnel.h"
@@ -68,6 +69,25 @@ enum ReceiveMode : int {
   kReceiveDrain = 1,           // what is still readable before closing
   kReceiveBeforeConnected = 3, // SetAcceptData before the connection is complete
   kReceiveQueuedOnly = 4,      // only what the queue holds
+};
+
+// The TLS lists and CA texts of a connection that configures its own
+// handshakes. A connection holds them only once one of them is set; until
+// then it answers the defaults, and a server's connections, which take
+// their TLS settings from the server, never hold them.
+struct TcpTlsLists {
+  ByteString TLS12SupportedGroups;
+  ByteString TLS13SupportedGroups;
+  ByteString TLS13KeyShareGroups;
+  ByteString TLS13SignatureAlgorithms;
+  ByteString TLS12SignatureAlgorithms;
+  ByteString SSLExcludedCACerts;
+  ByteString CACertFilePaths;
+  ByteString CACerts;           // kept by Reset
+  ByteString SSLServerCACerts;  // kept by Reset
+  ByteString SSLKeyLogFile;
+  // The values of a fresh connection. 0 or 200.
+  int SetDefaults();
 };
 
 // State of the IPv6-then-IPv4 fallback (UseIPv6Int 3).
@@ -176,6 +196,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int PrepareTlsEngine(const char* alpnProtocols);
   // Makes the library's engine when none is attached. 0 or 200.
   int EnsureTlsEngine();
+  // The TLS lists and CA texts: the connection's own once one is set, else
+  // the defaults of a fresh connection.
+  const TcpTlsLists& TlsLists() const;
+  // The connection's own lists for a change, made from the defaults at the
+  // first one; null when memory runs out.
+  TcpTlsLists* EditTlsLists();
 
   // ---- TlsEngineOwner -----------------------------------------------------
   int TlsError(int, const char*) override { return 0; }
@@ -319,16 +345,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
 
   // ---- TLS settings (values after Reset; "kept" ones are set at
   // construction only) ------------------------------------------------------
-  ByteString TLS12SupportedGroups;
-  ByteString TLS13SupportedGroups;
-  ByteString TLS13KeyShareGroups;
-  ByteString TLS13SignatureAlgorithms;
-  ByteString TLS12SignatureAlgorithms;
-  ByteString SSLExcludedCACerts;
-  ByteString CACertFilePaths;
-  ByteString CACerts;          // kept
-  ByteString SSLServerCACerts; // kept
-  ByteString SSLKeyLogFile;
+  // The TLS lists and CA texts: the defaults until one is set (TlsLists).
   bool LogSSLPackets = false;
   int32_t CheckCRL = 0;
   int32_t CheckOCSP = 0;
@@ -401,6 +418,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool fallbackProbe_ = false;
   // The library's engine once one is made (tlsEngine then points at it).
   std::unique_ptr<TlsConnectionEngine> ownTlsEngine_;
+  // The lists once one is set (TlsLists).
+  OnDemand<TcpTlsLists> tlsLists_;
 };
 
 }  // namespace velquor

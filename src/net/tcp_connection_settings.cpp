@@ -30,7 +30,8 @@ constexpr FlagRow kFlags[] = {
     {"SSLUseExtendedMasterSecret", &TcpClientSocket::SSLUseExtendedMasterSecret, false},
 };
 
-// Texts stored as given and answered as they are.
+// Texts stored as given and answered as they are: of the connection, and
+// of its TLS lists.
 struct TextRow {
   const char* name;
   const char* otherName;
@@ -38,27 +39,34 @@ struct TextRow {
 };
 constexpr TextRow kTexts[] = {
     {"ProxyExceptionsList", nullptr, &TcpClientSocket::ProxyExceptionsList},
-    {"SSLKeyLogFile", nullptr, &TcpClientSocket::SSLKeyLogFile},
-    {"CACerts", "SSLCACerts", &TcpClientSocket::CACerts},
-    {"CACertFilePaths", "SSLCACertFilePaths", &TcpClientSocket::CACertFilePaths},
-    {"SSLExcludedCACerts", nullptr, &TcpClientSocket::SSLExcludedCACerts},
-    {"SSLServerCACerts", nullptr, &TcpClientSocket::SSLServerCACerts},
     {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpClientSocket::SSLEnabledCipherSuites},
+};
+struct TlsTextRow {
+  const char* name;
+  const char* otherName;
+  ByteString TcpTlsLists::*field;
+};
+constexpr TlsTextRow kTlsTexts[] = {
+    {"SSLKeyLogFile", nullptr, &TcpTlsLists::SSLKeyLogFile},
+    {"CACerts", "SSLCACerts", &TcpTlsLists::CACerts},
+    {"CACertFilePaths", "SSLCACertFilePaths", &TcpTlsLists::CACertFilePaths},
+    {"SSLExcludedCACerts", nullptr, &TcpTlsLists::SSLExcludedCACerts},
+    {"SSLServerCACerts", nullptr, &TcpTlsLists::SSLServerCACerts},
 };
 
 // The TLS lists and their checks.
 enum class ListCheck { kTls13Signatures, kTls12Signatures, kTls13Groups, kTls12Groups };
 struct ListRow {
   const char* name;
-  ByteString TcpClientSocket::*field;
+  ByteString TcpTlsLists::*field;
   ListCheck check;
 };
 constexpr ListRow kLists[] = {
-    {"TLS13SignatureAlgorithms", &TcpClientSocket::TLS13SignatureAlgorithms, ListCheck::kTls13Signatures},
-    {"TLS12SignatureAlgorithms", &TcpClientSocket::TLS12SignatureAlgorithms, ListCheck::kTls12Signatures},
-    {"TLS13KeyShareGroups", &TcpClientSocket::TLS13KeyShareGroups, ListCheck::kTls13Groups},
-    {"TLS13SupportedGroups", &TcpClientSocket::TLS13SupportedGroups, ListCheck::kTls13Groups},
-    {"TLS12SupportedGroups", &TcpClientSocket::TLS12SupportedGroups, ListCheck::kTls12Groups},
+    {"TLS13SignatureAlgorithms", &TcpTlsLists::TLS13SignatureAlgorithms, ListCheck::kTls13Signatures},
+    {"TLS12SignatureAlgorithms", &TcpTlsLists::TLS12SignatureAlgorithms, ListCheck::kTls12Signatures},
+    {"TLS13KeyShareGroups", &TcpTlsLists::TLS13KeyShareGroups, ListCheck::kTls13Groups},
+    {"TLS13SupportedGroups", &TcpTlsLists::TLS13SupportedGroups, ListCheck::kTls13Groups},
+    {"TLS12SupportedGroups", &TcpTlsLists::TLS12SupportedGroups, ListCheck::kTls12Groups},
 };
 
 bool NameIs(const ConfigSetting* setting, const char* name, const char* otherName) {
@@ -159,10 +167,18 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
     if (!NameIs(setting, row.name, row.otherName)) continue;
     return query ? ReturnConfigValue(result, (this->*row.field).CStr()) : StoreValue(this->*row.field, setting);
   }
+  for (const TlsTextRow& row : kTlsTexts) {
+    if (!NameIs(setting, row.name, row.otherName)) continue;
+    if (query) return ReturnConfigValue(result, (TlsLists().*row.field).CStr());
+    TcpTlsLists* lists = EditTlsLists();
+    return lists != nullptr ? StoreValue(lists->*row.field, setting) : static_cast<int>(kOutOfMemory);
+  }
   for (const ListRow& row : kLists) {
     if (!setting->NameIs(row.name)) continue;
-    ByteString& field = this->*row.field;
-    if (query) return ReturnConfigValue(result, field.CStr());
+    if (query) return ReturnConfigValue(result, (TlsLists().*row.field).CStr());
+    TcpTlsLists* lists = EditTlsLists();
+    if (lists == nullptr) return kOutOfMemory;
+    ByteString& field = lists->*row.field;
     const char* text = setting->value.CStr();
     switch (row.check) {
       case ListCheck::kTls13Signatures: return TlsCheckTls13SignatureAlgorithms(text, field);
@@ -216,16 +232,49 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
   return 0;
 }
 
-void TcpClientSocket::ResetTlsSettings() {
+int TcpTlsLists::SetDefaults() {
   const TlsListDefaults& lists = TlsDefaultLists();
-  TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
-  TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);
-  TLS13KeyShareGroups.Assign(lists.tls13KeyShareGroups);
-  TLS13SignatureAlgorithms.Assign(lists.tls13SignatureAlgorithms);
-  TLS12SignatureAlgorithms.Assign(lists.tls12SignatureAlgorithms);
-  SSLExcludedCACerts.Assign(lists.excludedCaCerts);
-  CACertFilePaths.Assign(kDefaultCaCertFilePaths);
-  SSLKeyLogFile.Clear();
+  int rc = TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
+  if (rc == 0) rc = TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);
+  if (rc == 0) rc = TLS13KeyShareGroups.Assign(lists.tls13KeyShareGroups);
+  if (rc == 0) rc = TLS13SignatureAlgorithms.Assign(lists.tls13SignatureAlgorithms);
+  if (rc == 0) rc = TLS12SignatureAlgorithms.Assign(lists.tls12SignatureAlgorithms);
+  if (rc == 0) rc = SSLExcludedCACerts.Assign(lists.excludedCaCerts);
+  if (rc == 0) rc = CACertFilePaths.Assign(kDefaultCaCertFilePaths);
+  if (rc == 0) rc = SSLKeyLogFile.Clear();
+  return rc;
+}
+
+const TcpTlsLists& TcpClientSocket::TlsLists() const {
+  if (tlsLists_.Exists()) return *tlsLists_;
+  static const TcpTlsLists defaults = [] {
+    TcpTlsLists d;
+    d.SetDefaults();
+    return d;
+  }();
+  return defaults;
+}
+
+TcpTlsLists* TcpClientSocket::EditTlsLists() {
+  if (tlsLists_.Exists()) return tlsLists_.Get();
+  TcpTlsLists* lists = tlsLists_.Make();
+  if (lists != nullptr && lists->SetDefaults() != 0) {
+    tlsLists_.Release();
+    return nullptr;
+  }
+  return lists;
+}
+
+void TcpClientSocket::ResetTlsSettings() {
+  // CACerts and SSLServerCACerts outlive a reset; without them the lists
+  // go back to the defaults by being dropped.
+  if (tlsLists_.Exists()) {
+    if (tlsLists_->CACerts.IsEmpty() && tlsLists_->SSLServerCACerts.IsEmpty()) {
+      tlsLists_.Release();
+    } else {
+      tlsLists_->SetDefaults();
+    }
+  }
   LogSSLPackets = false;
   CheckCRL = 0;
   CheckOCSP = 0;
@@ -397,20 +446,21 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
   s.renegotiation = SSLEnableRenegotiation;
   s.cipherSuites = SSLEnabledCipherSuites.CStr();
   s.remoteHostName = RemoteHost.CStr();
-  s.caCerts = CACerts.CStr();
-  s.caCertFilePaths = CACertFilePaths.CStr();
-  s.excludedCaCerts = SSLExcludedCACerts.CStr();
-  s.serverCaCerts = SSLServerCACerts.CStr();
-  s.tls12SupportedGroups = TLS12SupportedGroups.CStr();
-  s.tls13KeyShareGroups = TLS13KeyShareGroups.CStr();
-  s.tls13SupportedGroups = TLS13SupportedGroups.CStr();
-  s.tls13SignatureAlgorithms = TLS13SignatureAlgorithms.CStr();
-  s.tls12SignatureAlgorithms = TLS12SignatureAlgorithms.CStr();
+  const TcpTlsLists& lists = TlsLists();
+  s.caCerts = lists.CACerts.CStr();
+  s.caCertFilePaths = lists.CACertFilePaths.CStr();
+  s.excludedCaCerts = lists.SSLExcludedCACerts.CStr();
+  s.serverCaCerts = lists.SSLServerCACerts.CStr();
+  s.tls12SupportedGroups = lists.TLS12SupportedGroups.CStr();
+  s.tls13KeyShareGroups = lists.TLS13KeyShareGroups.CStr();
+  s.tls13SupportedGroups = lists.TLS13SupportedGroups.CStr();
+  s.tls13SignatureAlgorithms = lists.TLS13SignatureAlgorithms.CStr();
+  s.tls12SignatureAlgorithms = lists.TLS12SignatureAlgorithms.CStr();
   s.alpnProtocols = alpnProtocols != nullptr ? alpnProtocols : "";
   s.acceptedServerCertificate = acceptedServerCertificate.CStr();
   s.acceptedServerCertificateLength = acceptedServerCertificate.Length();
   s.logPackets = LogSSLPackets;
-  s.keyLogFile = SSLKeyLogFile.CStr();
+  s.keyLogFile = lists.SSLKeyLogFile.CStr();
   s.checkCrl = CheckCRL;
   s.checkOcsp = CheckOCSP;
   s.extendedMasterSecret = SSLUseExtendedMasterSecret;

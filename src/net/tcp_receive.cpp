@@ -175,6 +175,8 @@ int TcpClientSocket::ReceiveData(int mode) {
       }
     } else if (receiveQueue.BufferedLength() < receiveQueue.Capacity()) {
       receiveQueue.GetWriteSpace(&space, &room);
+      // The buffer of an idle queue is made again here.
+      if (!receiveQueue.HasStorage()) return kOutOfMemory;
     }
     if (room == 0) {
       // A line longer than MaxLineLength: hand out that much as a piece.

@@ -122,9 +122,10 @@ int TlsClientSocket::ConfigurePlatformContext() {
   }
   // The host's CA files beside the system's roots (the default list names
   // the system's own files, which the platform reads already).
-  if (UsePlatformCertVerification && !CACertFilePaths.IsEmpty() &&
-      std::strcmp(CACertFilePaths.CStr(), kDefaultCaCertFilePaths) != 0 &&
-      tls.AddTrustedCertificateFiles(context, CACertFilePaths.CStr()) != st::kOk) {
+  const ByteString& caCertFilePaths = TlsLists().CACertFilePaths;
+  if (UsePlatformCertVerification && !caCertFilePaths.IsEmpty() &&
+      std::strcmp(caCertFilePaths.CStr(), kDefaultCaCertFilePaths) != 0 &&
+      tls.AddTrustedCertificateFiles(context, caCertFilePaths.CStr()) != st::kOk) {
     return refused();
   }
   if (resumeSession_ != nullptr) {

@@ -278,15 +278,21 @@ int TcpServerBase::SplitTlsPlaintext(int id, const char* data, int length) {
   if (data == nullptr || length < 0) length = 0;
   ByteQueue& buffer = c->tlsLineBuffer;
   const uint32_t total = static_cast<uint32_t>(c->overflowText.Length()) + static_cast<uint32_t>(length);
-  if (!c->splitting && total <= buffer.FreeRoom()) {
-    buffer.Append(c->overflowText.Data(), static_cast<uint32_t>(c->overflowText.Length()));
-    buffer.Append(data, static_cast<uint32_t>(length));
-    c->overflowText.Clear();
-  } else if (length > 0 && c->overflowText.AppendBytes(data, length) != 0) {
+  auto outOfMemory = [&]() {
     FireError(id, kOutOfMemory, "Out of memory [ssllb]. Aborting connection.");
     c->SetLinger(false);
     DisconnectConnection(id);
-    return kOutOfMemory;
+    return static_cast<int>(kOutOfMemory);
+  };
+  if (!c->splitting && total <= buffer.FreeRoom()) {
+    // The appends fail only when an idle buffer cannot be made again.
+    if (buffer.Append(c->overflowText.Data(), static_cast<uint32_t>(c->overflowText.Length())) == 0 ||
+        buffer.Append(data, static_cast<uint32_t>(length)) == 0) {
+      return outOfMemory();
+    }
+    c->overflowText.Clear();
+  } else if (length > 0 && c->overflowText.AppendBytes(data, length) != 0) {
+    return outOfMemory();
   }
   // Called again from a DataIn handler: the running loop hands out the rest.
   if (c->splitting || !c->AcceptData) return 0;
@@ -319,7 +325,10 @@ int TcpServerBase::SplitTlsPlaintext(int id, const char* data, int length) {
       continue;
     }
     const uint32_t moved = room < waiting ? room : waiting;
-    buffer.Append(c->overflowText.Data(), moved);
+    if (buffer.Append(c->overflowText.Data(), moved) == 0) {
+      outOfMemory();
+      break;
+    }
     c->overflowText.DropFront(static_cast<int>(moved));
   }
   if (!gone() && buffer.BufferedLength() > 0 && buffer.FreeRoom() < kPartialLineHoldRoom) {

@@ -41,6 +41,12 @@ int TcpServerConnection::Reset() {
   return 1;
 }
 
+void TcpServerConnection::ReleaseIdleBuffers() {
+  if (reentrancy > 0) return;
+  receiveQueue.ReleaseStorage();
+  tlsLineBuffer.ReleaseStorage();
+}
+
 int TcpServerConnection::HandleSocketMessage(int messageId, unsigned long socket, long event) {
   ReentrancyScope scope(*this);
   TcpClientSocket::HandleSocketMessage(messageId, socket, event);

@@ -85,6 +85,11 @@ class TcpServerConnection : public TcpClientSocket {
   void FinishSendFile(int code, const char* text);
   bool SendingFile() const { return sendFile.IsOpen(); }
 
+  // Outside every call on the connection (reentrancy 0): an empty receive
+  // queue and TLS line buffer give back their buffers, which the next data
+  // makes again, so that an idle connection holds none.
+  void ReleaseIdleBuffers();
+
   struct ReentrancyScope {
     explicit ReentrancyScope(TcpServerConnection& c) : c_(c) { ++c_.reentrancy; }
     ~ReentrancyScope() { --c_.reentrancy; }
