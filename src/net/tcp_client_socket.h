@@ -71,6 +71,17 @@ enum ReceiveMode : int {
   kReceiveQueuedOnly = 4,      // only what the queue holds
 };
 
+// The certificates of a connection that makes its own handshakes as a
+// client. Every such connection holds them from its construction; a
+// server's connections, which hand the server's certificate to their
+// engines, hold none.
+struct TcpClientCertificates {
+  CertificateHandle SSLCert;
+  CertificateHandle SSLAcceptServerCert;  // kept, with its PEM text
+  ByteString acceptedServerCertificate;   // kept
+  CertificateHandle serverCertificate;    // the one the server sent; kept
+};
+
 // The TLS lists and CA texts of a connection that configures its own
 // handshakes. A connection holds them only once one of them is set; until
 // then it answers the defaults, and a server's connections, which take
@@ -105,7 +116,9 @@ struct ConnectionSettingsRecord {
 
 class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, public TcpSocketOptions {
  public:
-  TcpClientSocket();
+  // clientCertificates false: a server's connection, which holds no
+  // TcpClientCertificates.
+  explicit TcpClientSocket(bool clientCertificates = true);
   ~TcpClientSocket() override;
 
   // ---- Operations added at this level, in order ---------------------------
@@ -312,7 +325,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   uint64_t pacingWindowStart = 0;
   uint64_t pacingLastSend = 0;
   bool BindIPv6Address = true;
-  ConnectionSettingsRecord happyEyeballs;
+  // The fallback's state, made when a connect first uses it (UseIPv6Int 3).
+  ConnectionSettingsRecord& HappyEyeballs() {
+    if (happyEyeballs_ == nullptr) happyEyeballs_ = std::make_unique<ConnectionSettingsRecord>();
+    return *happyEyeballs_;
+  }
   bool inReceive = false;
   // Set while a WaitReadingNested waits from within a receive run.
   bool nestedWaitReads = false;
@@ -353,10 +370,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int32_t MaxEarlyDataSize = 0;
   int32_t SSLProvider = kSslProviderAutomatic;
   bool IgnoreUnsupportedTLSVersions = false;
-  CertificateHandle SSLCert;
-  CertificateHandle SSLAcceptServerCert;  // kept, with its PEM text
-  ByteString acceptedServerCertificate;   // kept
-  CertificateHandle serverCertificate;    // the one the server sent; kept
+  // The certificates of the connection's own handshakes as a client (see
+  // TcpClientCertificates).
+  CertificateHandle& SSLCert() { return Certificates().SSLCert; }
+  CertificateHandle& SSLAcceptServerCert() { return Certificates().SSLAcceptServerCert; }
+  ByteString& acceptedServerCertificate() { return Certificates().acceptedServerCertificate; }
+  CertificateHandle& serverCertificate() { return Certificates().serverCertificate; }
 
   // Resets this level (after the socket level); 0 when the receive queue
   // cannot be allocated, else 1.
@@ -420,6 +439,13 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   std::unique_ptr<TlsConnectionEngine> ownTlsEngine_;
   // The lists once one is set (TlsLists).
   OnDemand<TcpTlsLists> tlsLists_;
+  std::unique_ptr<ConnectionSettingsRecord> happyEyeballs_;
+  // The client certificates (null on a server's connection).
+  std::unique_ptr<TcpClientCertificates> certificates_;
+  TcpClientCertificates& Certificates() {
+    if (certificates_ == nullptr) certificates_ = std::make_unique<TcpClientCertificates>();
+    return *certificates_;
+  }
 };
 
 }  // namespace velquor

@@ -282,7 +282,7 @@ void TcpClientSocket::ResetTlsSettings() {
   MaxEarlyDataSize = 0;
   SSLProvider = kSslProviderAutomatic;
   IgnoreUnsupportedTLSVersions = false;
-  SSLCert.Reset();
+  if (certificates_ != nullptr) certificates_->SSLCert.Reset();
 }
 
 // ---- Certificates --------------------------------------------------------------
@@ -311,33 +311,33 @@ int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length
   // Empty bytes (or a leading NUL) change nothing: the certificate loaded
   // before stays the one accepted.
   if (bytes == nullptr || length < 1 || bytes[0] == '\0') return 0;
-  int rc = SSLAcceptServerCert.SetEncoded(bytes, length);
-  if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
-  return TakeHandleError(SSLAcceptServerCert, rc);
+  int rc = SSLAcceptServerCert().SetEncoded(bytes, length);
+  if (rc == 0) rc = SSLAcceptServerCert().GetEncoded(acceptedServerCertificate());
+  return TakeHandleError(SSLAcceptServerCert(), rc);
 }
 
 int TcpClientSocket::SetSslAcceptServerCertSubject(const char* subject) {
   ClearLastError();
   if (subject == nullptr || *subject == 0) {
-    acceptedServerCertificate.Clear();
-    return DropSelection(SSLAcceptServerCert);
+    acceptedServerCertificate().Clear();
+    return DropSelection(SSLAcceptServerCert());
   }
-  int rc = SSLAcceptServerCert.SelectSubject(subject, nullptr);
-  if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
-  return TakeHandleError(SSLAcceptServerCert, rc);
+  int rc = SSLAcceptServerCert().SelectSubject(subject, nullptr);
+  if (rc == 0) rc = SSLAcceptServerCert().GetEncoded(acceptedServerCertificate());
+  return TakeHandleError(SSLAcceptServerCert(), rc);
 }
 
 int TcpClientSocket::SetSslCertEncoded(const char* bytes, int length) {
   ClearLastError();
-  return TakeHandleError(SSLCert, SSLCert.SetEncoded(bytes, length));
+  return TakeHandleError(SSLCert(), SSLCert().SetEncoded(bytes, length));
 }
 
 int TcpClientSocket::SetSslCertSubject(const char* subject) {
   ClearLastError();
-  if (subject == nullptr || *subject == 0) return DropSelection(SSLCert);
-  const int rc = SSLCert.SelectSubject(subject, nullptr);
-  if (rc != 0) return TakeHandleError(SSLCert, rc);
-  if (SSLCert.store.CurrentKey() != nullptr && SSLCert.GetPrivateKeyAvailable() == 0) {
+  if (subject == nullptr || *subject == 0) return DropSelection(SSLCert());
+  const int rc = SSLCert().SelectSubject(subject, nullptr);
+  if (rc != 0) return TakeHandleError(SSLCert(), rc);
+  if (SSLCert().store.CurrentKey() != nullptr && SSLCert().GetPrivateKeyAvailable() == 0) {
     return SetError(290, "SSLCert must have a private key.");
   }
   return 0;
@@ -432,12 +432,12 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
     ByteString store;
     ByteString password;
     ByteString subject;
-    if (store.CopyFrom(SSLCert.storeData) != 0 || password.CopyFrom(SSLCert.storePassword) != 0 ||
-        subject.CopyFrom(SSLCert.subject) != 0) {
+    if (store.CopyFrom(SSLCert().storeData) != 0 || password.CopyFrom(SSLCert().storePassword) != 0 ||
+        subject.CopyFrom(SSLCert().subject) != 0) {
       return kOutOfMemory;
     }
-    if (!store.IsEmpty() || SSLCert.storeType != 0) {
-      SSLCert.Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), SSLCert.storeType, nullptr);
+    if (!store.IsEmpty() || SSLCert().storeType != 0) {
+      SSLCert().Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), SSLCert().storeType, nullptr);
     }
   }
   TlsConnectionSettings s;
@@ -457,15 +457,15 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
   s.tls13SignatureAlgorithms = lists.TLS13SignatureAlgorithms.CStr();
   s.tls12SignatureAlgorithms = lists.TLS12SignatureAlgorithms.CStr();
   s.alpnProtocols = alpnProtocols != nullptr ? alpnProtocols : "";
-  s.acceptedServerCertificate = acceptedServerCertificate.CStr();
-  s.acceptedServerCertificateLength = acceptedServerCertificate.Length();
+  s.acceptedServerCertificate = acceptedServerCertificate().CStr();
+  s.acceptedServerCertificateLength = acceptedServerCertificate().Length();
   s.logPackets = LogSSLPackets;
   s.keyLogFile = lists.SSLKeyLogFile.CStr();
   s.checkCrl = CheckCRL;
   s.checkOcsp = CheckOCSP;
   s.extendedMasterSecret = SSLUseExtendedMasterSecret;
   s.maxEarlyDataSize = MaxEarlyDataSize;
-  s.certificate = &SSLCert;
+  s.certificate = &SSLCert();
   return tlsEngine->ApplySettings(s);
 }
 

@@ -90,9 +90,10 @@ int TcpClientSocket::HandleConnectEvent(int error) {
 }
 
 void TcpClientSocket::ForgetHappyEyeballsDecision() {
-  happyEyeballs.haveDecision = false;
-  happyEyeballs.localText.Clear();
-  happyEyeballs.remoteText.Clear();
+  if (happyEyeballs_ == nullptr) return;
+  happyEyeballs_->haveDecision = false;
+  happyEyeballs_->localText.Clear();
+  happyEyeballs_->remoteText.Clear();
 }
 
 bool TcpClientSocket::MayDeliver() const {
