@@ -211,6 +211,18 @@ TEST(TcpConnectionSettings, ResetRestoresTheTlsSettingsAndKeepsTheCaTexts) {
   };
   for (const auto& [name, value] : kAfter) EXPECT_EQ(Query(s, name), value) << name;
   EXPECT_EQ(s.SSLProvider, kSslProviderAutomatic);
+  // Without CA texts to keep, the reset gives the lists back: the defaults
+  // are answered again, and a later change starts from them.
+  RecordingSocket t;
+  ASSERT_EQ(Set(t, "TLS12SupportedGroups=ecdhe_secp384r1"), 0);
+  ASSERT_EQ(Set(t, "SSLKeyLogFile=/tmp/k"), 0);
+  t.Reset();
+  for (const auto& [name, value] : kAfter) {
+    if (std::string(value) == "kept" || std::string(value) == "kept too") continue;
+    EXPECT_EQ(Query(t, name), value) << name;
+  }
+  ASSERT_EQ(Set(t, "CACerts=x"), 0);
+  EXPECT_EQ(Query(t, "TLS13KeyShareGroups"), "ecdhe_x25519,ecdhe_secp256r1");
 }
 
 TEST(TcpConnectionSettings, SslProviderChoice) {
