@@ -32,21 +32,17 @@ constexpr FlagRow kFlags[] = {
 
 // Texts stored as given and answered as they are: of the connection, and
 // of its TLS lists.
+template <class Owner>
 struct TextRow {
   const char* name;
   const char* otherName;
-  ByteString TcpClientSocket::*field;
+  ByteString Owner::*field;
 };
-constexpr TextRow kTexts[] = {
+constexpr TextRow<TcpClientSocket> kTexts[] = {
     {"ProxyExceptionsList", nullptr, &TcpClientSocket::ProxyExceptionsList},
     {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpClientSocket::SSLEnabledCipherSuites},
 };
-struct TlsTextRow {
-  const char* name;
-  const char* otherName;
-  ByteString TcpTlsLists::*field;
-};
-constexpr TlsTextRow kTlsTexts[] = {
+constexpr TextRow<TcpTlsLists> kTlsTexts[] = {
     {"SSLKeyLogFile", nullptr, &TcpTlsLists::SSLKeyLogFile},
     {"CACerts", "SSLCACerts", &TcpTlsLists::CACerts},
     {"CACertFilePaths", "SSLCACertFilePaths", &TcpTlsLists::CACertFilePaths},
@@ -163,11 +159,11 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
     if (row.field != nullptr) this->*row.field = setting->IsTrue();
     return 0;
   }
-  for (const TextRow& row : kTexts) {
+  for (const auto& row : kTexts) {
     if (!NameIs(setting, row.name, row.otherName)) continue;
     return query ? ReturnConfigValue(result, (this->*row.field).CStr()) : StoreValue(this->*row.field, setting);
   }
-  for (const TlsTextRow& row : kTlsTexts) {
+  for (const auto& row : kTlsTexts) {
     if (!NameIs(setting, row.name, row.otherName)) continue;
     if (query) return ReturnConfigValue(result, (TlsLists().*row.field).CStr());
     TcpTlsLists* lists = EditTlsLists();
