@@ -29,7 +29,7 @@ int TcpServerConnection::Reset() {
   ProcessIdleEvents = true;
   keepSocketOpen = true;
   blockingSendCount = 0;
-  UserData.Clear();
+  UserData.Release();
   server = nullptr;
   ConnectionId = 0;
   reentrancy = 0;

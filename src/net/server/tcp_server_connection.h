@@ -109,7 +109,8 @@ class TcpServerConnection : public TcpClientSocket {
   int32_t blockOffset = 0;
   int32_t blockLength = 0;
   int64_t fileBytesSent = 0;
-  ByteString UserData;
+  // The host's bytes for the connection, held once it sets some.
+  OnDemand<ByteString> UserData;
   int32_t blockingSendCount = 0;
   // What the server's readiness set watches for this connection.
   int32_t watchedSocket = -1;
@@ -118,10 +119,10 @@ class TcpServerConnection : public TcpClientSocket {
   bool inIdleQueue = false;
   char remoteText[64] = {};
   // TLS: decrypted input waiting to be split into lines, and what did not
-  // fit into it yet.
+  // fit into it yet (held only while there is some).
   bool handshakePending = false;
   ByteQueue tlsLineBuffer;
-  ByteString overflowText;
+  OnDemand<ByteString> overflowText;
   // The platform provider's context and state (platform_tls_states; 12
   // closed: no context), its read buffer, and whether the host judged a
   // client certificate during the handshake.
