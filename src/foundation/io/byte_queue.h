@@ -26,8 +26,8 @@ class ByteQueue {
   int Dispose();
 
   // Gives the queue capacity n (emptying it). With the current capacity only
-  // empties it (a released buffer stays released). Returns 1, or 0 when the block cannot be allocated (the queue
-  // then has no buffer and capacity 0).
+  // empties it (a released buffer stays released). Returns 1, or 0 when the
+  // block cannot be allocated (the queue then has no buffer and capacity 0).
   int Allocate(uint32_t capacity);
 
   // Enlarges the buffer to room bytes (never below the capacity), keeping
