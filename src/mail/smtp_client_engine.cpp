@@ -213,8 +213,8 @@ void SmtpClientEngine::ApplyComponentDefaults() {
   SetReturnPath("");
   Recipients.AddAddresses("", 0);
   Sensitivity = 0;
-  SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-  SSLCert.Load("MY", 2, "", "", 0, nullptr);
+  SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
+  SSLCert().Load("MY", 2, "", "", 0, nullptr);
   SetSslProvider(kSslProviderAutomatic);
   SetSslStartMode(kSslStartNone);
   SetSubjectHeader("");

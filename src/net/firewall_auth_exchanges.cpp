@@ -39,34 +39,36 @@ int FirewallTunnel::SendAuthConnect(bool answer) {
   if (request.Format("CONNECT %s HTTP/1.0", target.CStr()) != 0) return Fail(nullptr);
   if (!IsDigest(FirewallType)) {
     const char* scheme = AuthScheme();
-    if (!answer && Owner->ntlm.SetCredentials(scheme, FirewallUser.CStr(), FirewallPassword.CStr()) != 0) {
+    if (!answer && Owner->Ntlm().SetCredentials(scheme, FirewallUser.CStr(), FirewallPassword.CStr()) != 0) {
       return Fail(nullptr);
     }
     ByteString token;
     if (Owner->BuildNtlmToken(token, scheme, Owner->RemoteHost.CStr(), answer ? Challenge.CStr() : "") != 0) {
       return Fail(nullptr);
     }
-    if (!Owner->ntlm.Trace.IsEmpty()) Owner->OnProtocolNotice(2, Owner->ntlm.Trace.CStr(), "Info");
+    if (!Owner->Ntlm().Trace.IsEmpty()) Owner->OnProtocolNotice(2, Owner->Ntlm().Trace.CStr(), "Info");
     request.AppendText("\r\nProxy-Authorization: ");
     request.AppendText(scheme);
     request.AppendChar(' ');
     request.AppendString(token);
     request.AppendText("\r\nProxy-Connection: Keep-Alive");
   } else {
-    if (!answer) Digest.Clear();
+    if (!answer) Digest.Release();
     request.AppendText("\r\nHost: ");
     request.AppendString(target);
     request.AppendText("\r\nContent-Length: 0\r\nProxy-Connection: Keep-Alive\r\nPragma: no-cache");
     if (answer) {
       const ByteString& uri = DigestAuthUri.IsEmpty() ? target : DigestAuthUri;
       ByteString value;
-      if (Digest.SetCredentials(FirewallUser.Data(), FirewallUser.Length(), FirewallPassword.Data(),
-                                FirewallPassword.Length()) != 0 ||
-          Digest.SetRequest("CONNECT", uri.CStr(), nullptr, 0) != 0) {
+      DigestAuthenticator* digest = Digest.Make();
+      if (digest == nullptr ||
+          digest->SetCredentials(FirewallUser.Data(), FirewallUser.Length(), FirewallPassword.Data(),
+                                 FirewallPassword.Length()) != 0 ||
+          digest->SetRequest("CONNECT", uri.CStr(), nullptr, 0) != 0) {
         return Fail(nullptr);
       }
-      if (Digest.BuildAuthorization(value, false) != 0) {
-        return Fail(Digest.ErrorText.IsEmpty() ? nullptr : Digest.ErrorText.CStr());
+      if (digest->BuildAuthorization(value, false) != 0) {
+        return Fail(digest->ErrorText.IsEmpty() ? nullptr : digest->ErrorText.CStr());
       }
       request.AppendText("\r\nProxy-Authorization: ");
       request.AppendString(value);
@@ -122,7 +124,10 @@ int FirewallTunnel::AuthHeader(ByteString& line) {
     }
     const char* rest = value + schemeLength;
     while (*rest == ' ' || *rest == '\t') ++rest;
-    if (IsDigest(FirewallType)) return Digest.ParseChallenge(rest) == 0 ? 0 : Fail(nullptr);
+    if (IsDigest(FirewallType)) {
+      DigestAuthenticator* digest = Digest.Make();
+      return digest != nullptr && digest->ParseChallenge(rest) == 0 ? 0 : Fail(nullptr);
+    }
     if (Challenge.Assign(rest) != 0) return Fail(nullptr);
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/on_demand.h"
 #include "foundation/strings/inline_string.h"
 #include "net/auth/digest_authenticator.h"
 
@@ -93,7 +94,9 @@ class FirewallTunnel {
   int64_t BodyRead = 0;
   bool Chunked = false;
   ByteString Challenge;  // the NTLM or Negotiate challenge of the last 407
-  DigestAuthenticator Digest;
+  // The Digest exchange's state, made when a Digest tunnel reads the
+  // proxy's challenge.
+  OnDemand<DigestAuthenticator> Digest;
 
  private:
   // The exchanges of the stream tunnels: the first message on a fresh

@@ -31,20 +31,20 @@ int SocketComponentBase::BuildNtlmToken(ByteString& out, const char* scheme, con
 
 int SocketComponentBase::MakeNtlmToken(ByteString& out, const char* scheme, const char* server,
                                        const char* challenge) {
-  ntlm.TraceSecrets = LogLevel >= kDebugLogLevel;
+  Ntlm().TraceSecrets = LogLevel >= kDebugLogLevel;
   ByteString input;
   int rc = DecodeBase64Text(challenge, input);
   if (rc != kOk) return rc;
   ByteString token;
   if (scheme != nullptr && strcasecmp(scheme, "Kerberos") == 0) {
-    rc = RunSecurityContextStep(ntlm, "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
+    rc = RunSecurityContextStep(Ntlm(), "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
                                 input.IsEmpty() ? 0 : 1,
                                 input.Bytes(), input.Length(), 0, token);
   } else {
-    rc = ntlm.GetToken(token, scheme, server, input);
+    rc = Ntlm().GetToken(token, scheme, server, input);
   }
   if (rc != kOk) {
-    SetLastErrorText(ntlm.ErrorText.CStr());
+    SetLastErrorText(Ntlm().ErrorText.CStr());
     return rc;
   }
   return AppendBase64(out, token);
@@ -64,9 +64,9 @@ int SocketComponentBase::UnwrapSecurityToken(ByteString& out, const char* token,
   ByteString input;
   int rc = DecodeBase64Text(token, input);
   ByteString result;
-  if (rc == kOk) rc = RunSecurityContextStep(ntlm, "GSSAPI", "", "", 0, input.Bytes(), input.Length(), flags, result);
+  if (rc == kOk) rc = RunSecurityContextStep(Ntlm(), "GSSAPI", "", "", 0, input.Bytes(), input.Length(), flags, result);
   if (rc != kOk) {
-    SetLastErrorText(ntlm.ErrorText.CStr());
+    SetLastErrorText(Ntlm().ErrorText.CStr());
     return rc;
   }
   out.Clear();
@@ -75,10 +75,10 @@ int SocketComponentBase::UnwrapSecurityToken(ByteString& out, const char* token,
 
 int SocketComponentBase::WrapSecurityToken(ByteString& out, const void* data, int length, int flags, int step) {
   ByteString result;
-  const int rc = RunSecurityContextStep(ntlm, "GSSAPI", "", "", step, static_cast<const uint8_t*>(data),
+  const int rc = RunSecurityContextStep(Ntlm(), "GSSAPI", "", "", step, static_cast<const uint8_t*>(data),
                                         length < 0 ? 0 : length, flags, result);
   if (rc != kOk) {
-    SetLastErrorText(ntlm.ErrorText.CStr());
+    SetLastErrorText(Ntlm().ErrorText.CStr());
     return rc;
   }
   out.Clear();

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/socket_level_services.h"
@@ -266,10 +267,16 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   ByteString CertStorePassword;
   // Identifies this engine object in the debug log.
   uint32_t instanceNumber = 0;
-  // The NTLM client of every engine (credentials, UseNTLMV2, trace).
-  NtlmAuthenticator ntlm;
+  // The NTLM client of every engine (credentials, UseNTLMV2, trace), made
+  // at its first use: most engines, and a server's connections, never
+  // authenticate.
+  NtlmAuthenticator& Ntlm() {
+    if (ntlm_ == nullptr) ntlm_ = std::make_unique<NtlmAuthenticator>();
+    return *ntlm_;
+  }
 
  private:
+  std::unique_ptr<NtlmAuthenticator> ntlm_;
   void ResetEventState();
   void ReportInterest();
   int WaitForReadiness(int fd, int waitMillis, unsigned& readiness);

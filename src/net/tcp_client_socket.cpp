@@ -11,7 +11,10 @@
 
 namespace velquor {
 
-TcpClientSocket::TcpClientSocket() : tunnel(this) { Reset(); }
+TcpClientSocket::TcpClientSocket(bool clientCertificates)
+    : tunnel(this), certificates_(clientCertificates ? std::make_unique<TcpClientCertificates>() : nullptr) {
+  Reset();
+}
 
 // Closes an open socket without callbacks.
 TcpClientSocket::~TcpClientSocket() { CloseSocket(); }
@@ -40,7 +43,7 @@ int TcpClientSocket::Reset() {
   pacingWindowStart = 0;
   pacingLastSend = 0;
   BindIPv6Address = true;
-  happyEyeballs = ConnectionSettingsRecord{};
+  happyEyeballs_.reset();
   inReceive = false;
   writableSeen = true;
   RecordLength = 0;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/containers/on_demand.h"
 #include "foundation/io/byte_queue.h"
 #include "foundation/strings/inline_string.h"
 #include "net/firewall_tunnel.h"
@@ -70,6 +71,36 @@ enum ReceiveMode : int {
   kReceiveQueuedOnly = 4,      // only what the queue holds
 };
 
+// The certificates of a connection that makes its own handshakes as a
+// client. Every such connection holds them from its construction; a
+// server's connections, which hand the server's certificate to their
+// engines, hold none.
+struct TcpClientCertificates {
+  CertificateHandle SSLCert;
+  CertificateHandle SSLAcceptServerCert;  // kept, with its PEM text
+  ByteString acceptedServerCertificate;   // kept
+  CertificateHandle serverCertificate;    // the one the server sent; kept
+};
+
+// The TLS lists and CA texts of a connection that configures its own
+// handshakes. A connection holds them only once one of them is set; until
+// then it answers the defaults, and a server's connections, which take
+// their TLS settings from the server, never hold them.
+struct TcpTlsLists {
+  ByteString TLS12SupportedGroups;
+  ByteString TLS13SupportedGroups;
+  ByteString TLS13KeyShareGroups;
+  ByteString TLS13SignatureAlgorithms;
+  ByteString TLS12SignatureAlgorithms;
+  ByteString SSLExcludedCACerts;
+  ByteString CACertFilePaths;
+  ByteString CACerts;           // kept by Reset
+  ByteString SSLServerCACerts;  // kept by Reset
+  ByteString SSLKeyLogFile;
+  // The values of a fresh connection. 0 or 200.
+  int SetDefaults();
+};
+
 // State of the IPv6-then-IPv4 fallback (UseIPv6Int 3).
 struct ConnectionSettingsRecord {
   int32_t decided = 0;
@@ -85,7 +116,9 @@ struct ConnectionSettingsRecord {
 
 class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, public TcpSocketOptions {
  public:
-  TcpClientSocket();
+  // clientCertificates false: a server's connection, which holds no
+  // TcpClientCertificates.
+  explicit TcpClientSocket(bool clientCertificates = true);
   ~TcpClientSocket() override;
 
   // ---- Operations added at this level, in order ---------------------------
@@ -176,6 +209,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int PrepareTlsEngine(const char* alpnProtocols);
   // Makes the library's engine when none is attached. 0 or 200.
   int EnsureTlsEngine();
+  // The TLS lists and CA texts: the connection's own once one is set, else
+  // the defaults of a fresh connection.
+  const TcpTlsLists& TlsLists() const;
+  // The connection's own lists for a change, made from the defaults at the
+  // first one; null when memory runs out.
+  TcpTlsLists* EditTlsLists();
 
   // ---- TlsEngineOwner -----------------------------------------------------
   int TlsError(int, const char*) override { return 0; }
@@ -286,7 +325,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   uint64_t pacingWindowStart = 0;
   uint64_t pacingLastSend = 0;
   bool BindIPv6Address = true;
-  ConnectionSettingsRecord happyEyeballs;
+  // The fallback's state, made when a connect first uses it (UseIPv6Int 3).
+  ConnectionSettingsRecord& HappyEyeballs() {
+    if (happyEyeballs_ == nullptr) happyEyeballs_ = std::make_unique<ConnectionSettingsRecord>();
+    return *happyEyeballs_;
+  }
   bool inReceive = false;
   // Set while a WaitReadingNested waits from within a receive run.
   bool nestedWaitReads = false;
@@ -319,16 +362,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
 
   // ---- TLS settings (values after Reset; "kept" ones are set at
   // construction only) ------------------------------------------------------
-  ByteString TLS12SupportedGroups;
-  ByteString TLS13SupportedGroups;
-  ByteString TLS13KeyShareGroups;
-  ByteString TLS13SignatureAlgorithms;
-  ByteString TLS12SignatureAlgorithms;
-  ByteString SSLExcludedCACerts;
-  ByteString CACertFilePaths;
-  ByteString CACerts;          // kept
-  ByteString SSLServerCACerts; // kept
-  ByteString SSLKeyLogFile;
+  // The TLS lists and CA texts: the defaults until one is set (TlsLists).
   bool LogSSLPackets = false;
   int32_t CheckCRL = 0;
   int32_t CheckOCSP = 0;
@@ -336,10 +370,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int32_t MaxEarlyDataSize = 0;
   int32_t SSLProvider = kSslProviderAutomatic;
   bool IgnoreUnsupportedTLSVersions = false;
-  CertificateHandle SSLCert;
-  CertificateHandle SSLAcceptServerCert;  // kept, with its PEM text
-  ByteString acceptedServerCertificate;   // kept
-  CertificateHandle serverCertificate;    // the one the server sent; kept
+  // The certificates of the connection's own handshakes as a client (see
+  // TcpClientCertificates).
+  CertificateHandle& SSLCert() { return Certificates().SSLCert; }
+  CertificateHandle& SSLAcceptServerCert() { return Certificates().SSLAcceptServerCert; }
+  ByteString& acceptedServerCertificate() { return Certificates().acceptedServerCertificate; }
+  CertificateHandle& serverCertificate() { return Certificates().serverCertificate; }
 
   // Resets this level (after the socket level); 0 when the receive queue
   // cannot be allocated, else 1.
@@ -401,6 +437,15 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool fallbackProbe_ = false;
   // The library's engine once one is made (tlsEngine then points at it).
   std::unique_ptr<TlsConnectionEngine> ownTlsEngine_;
+  // The lists once one is set (TlsLists).
+  OnDemand<TcpTlsLists> tlsLists_;
+  std::unique_ptr<ConnectionSettingsRecord> happyEyeballs_;
+  // The client certificates (null on a server's connection).
+  std::unique_ptr<TcpClientCertificates> certificates_;
+  TcpClientCertificates& Certificates() {
+    if (certificates_ == nullptr) certificates_ = std::make_unique<TcpClientCertificates>();
+    return *certificates_;
+  }
 };
 
 }  // namespace velquor

@@ -105,7 +105,7 @@ bool TcpClientSocket::LooksLikeIPv6Literal(const char* text) {
 }
 
 int TcpClientSocket::PrepareHappyEyeballs(const char* localText, const char* remoteText) {
-  ConnectionSettingsRecord& he = happyEyeballs;
+  ConnectionSettingsRecord& he = HappyEyeballs();
   if (localText == nullptr) localText = "";
   if (remoteText == nullptr) remoteText = "";
   Notice("HappyEyeballs: Local Address: %s, Remote Address: %s", localText, remoteText);
@@ -143,7 +143,7 @@ int TcpClientSocket::PrepareHappyEyeballs(const char* localText, const char* rem
 }
 
 void TcpClientSocket::EndHappyEyeballs(bool wasConnected) {
-  ConnectionSettingsRecord& he = happyEyeballs;
+  ConnectionSettingsRecord& he = HappyEyeballs();
   TimeoutInMilliseconds = he.savedTimeoutInMilliseconds != 0;
   SetTimeout(he.savedTimeout, false);
   if (AbsoluteTimeout) {
@@ -157,7 +157,7 @@ void TcpClientSocket::EndHappyEyeballs(bool wasConnected) {
 }
 
 void TcpClientSocket::ResolveFallbackAddresses(bool ipv6, ConnectTarget& target) {
-  const ConnectionSettingsRecord& he = happyEyeballs;
+  const ConnectionSettingsRecord& he = HappyEyeballs();
   if (ipv6) {
     str2ipv6addr(he.localText.Data(), &localIPv6, 0, 0);
     str2ipv6addr(he.remoteText.Data(), &remoteIPv6, 0, 0);
@@ -171,7 +171,7 @@ void TcpClientSocket::ResolveFallbackAddresses(bool ipv6, ConnectTarget& target)
 }
 
 int TcpClientSocket::ConnectWithFallback(ConnectTarget& target) {
-  ConnectionSettingsRecord& he = happyEyeballs;
+  ConnectionSettingsRecord& he = HappyEyeballs();
   PrepareHappyEyeballs(LocalHostText.Data(), target.host);
   const bool ipv6 = he.ipv6First != 0;
   Notice(ipv6 ? "HappyEyeballs: Try to connect with IPv6 addresses" : "HappyEyeballs: Try to connect with IPv4 addresses");

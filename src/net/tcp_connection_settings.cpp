@@ -30,35 +30,39 @@ constexpr FlagRow kFlags[] = {
     {"SSLUseExtendedMasterSecret", &TcpClientSocket::SSLUseExtendedMasterSecret, false},
 };
 
-// Texts stored as given and answered as they are.
+// Texts stored as given and answered as they are: of the connection, and
+// of its TLS lists.
+template <class Owner>
 struct TextRow {
   const char* name;
   const char* otherName;
-  ByteString TcpClientSocket::*field;
+  ByteString Owner::*field;
 };
-constexpr TextRow kTexts[] = {
+constexpr TextRow<TcpClientSocket> kTexts[] = {
     {"ProxyExceptionsList", nullptr, &TcpClientSocket::ProxyExceptionsList},
-    {"SSLKeyLogFile", nullptr, &TcpClientSocket::SSLKeyLogFile},
-    {"CACerts", "SSLCACerts", &TcpClientSocket::CACerts},
-    {"CACertFilePaths", "SSLCACertFilePaths", &TcpClientSocket::CACertFilePaths},
-    {"SSLExcludedCACerts", nullptr, &TcpClientSocket::SSLExcludedCACerts},
-    {"SSLServerCACerts", nullptr, &TcpClientSocket::SSLServerCACerts},
     {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpClientSocket::SSLEnabledCipherSuites},
+};
+constexpr TextRow<TcpTlsLists> kTlsTexts[] = {
+    {"SSLKeyLogFile", nullptr, &TcpTlsLists::SSLKeyLogFile},
+    {"CACerts", "SSLCACerts", &TcpTlsLists::CACerts},
+    {"CACertFilePaths", "SSLCACertFilePaths", &TcpTlsLists::CACertFilePaths},
+    {"SSLExcludedCACerts", nullptr, &TcpTlsLists::SSLExcludedCACerts},
+    {"SSLServerCACerts", nullptr, &TcpTlsLists::SSLServerCACerts},
 };
 
 // The TLS lists and their checks.
 enum class ListCheck { kTls13Signatures, kTls12Signatures, kTls13Groups, kTls12Groups };
 struct ListRow {
   const char* name;
-  ByteString TcpClientSocket::*field;
+  ByteString TcpTlsLists::*field;
   ListCheck check;
 };
 constexpr ListRow kLists[] = {
-    {"TLS13SignatureAlgorithms", &TcpClientSocket::TLS13SignatureAlgorithms, ListCheck::kTls13Signatures},
-    {"TLS12SignatureAlgorithms", &TcpClientSocket::TLS12SignatureAlgorithms, ListCheck::kTls12Signatures},
-    {"TLS13KeyShareGroups", &TcpClientSocket::TLS13KeyShareGroups, ListCheck::kTls13Groups},
-    {"TLS13SupportedGroups", &TcpClientSocket::TLS13SupportedGroups, ListCheck::kTls13Groups},
-    {"TLS12SupportedGroups", &TcpClientSocket::TLS12SupportedGroups, ListCheck::kTls12Groups},
+    {"TLS13SignatureAlgorithms", &TcpTlsLists::TLS13SignatureAlgorithms, ListCheck::kTls13Signatures},
+    {"TLS12SignatureAlgorithms", &TcpTlsLists::TLS12SignatureAlgorithms, ListCheck::kTls12Signatures},
+    {"TLS13KeyShareGroups", &TcpTlsLists::TLS13KeyShareGroups, ListCheck::kTls13Groups},
+    {"TLS13SupportedGroups", &TcpTlsLists::TLS13SupportedGroups, ListCheck::kTls13Groups},
+    {"TLS12SupportedGroups", &TcpTlsLists::TLS12SupportedGroups, ListCheck::kTls12Groups},
 };
 
 bool NameIs(const ConfigSetting* setting, const char* name, const char* otherName) {
@@ -155,14 +159,22 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
     if (row.field != nullptr) this->*row.field = setting->IsTrue();
     return 0;
   }
-  for (const TextRow& row : kTexts) {
+  for (const auto& row : kTexts) {
     if (!NameIs(setting, row.name, row.otherName)) continue;
     return query ? ReturnConfigValue(result, (this->*row.field).CStr()) : StoreValue(this->*row.field, setting);
   }
+  for (const auto& row : kTlsTexts) {
+    if (!NameIs(setting, row.name, row.otherName)) continue;
+    if (query) return ReturnConfigValue(result, (TlsLists().*row.field).CStr());
+    TcpTlsLists* lists = EditTlsLists();
+    return lists != nullptr ? StoreValue(lists->*row.field, setting) : static_cast<int>(kOutOfMemory);
+  }
   for (const ListRow& row : kLists) {
     if (!setting->NameIs(row.name)) continue;
-    ByteString& field = this->*row.field;
-    if (query) return ReturnConfigValue(result, field.CStr());
+    if (query) return ReturnConfigValue(result, (TlsLists().*row.field).CStr());
+    TcpTlsLists* lists = EditTlsLists();
+    if (lists == nullptr) return kOutOfMemory;
+    ByteString& field = lists->*row.field;
     const char* text = setting->value.CStr();
     switch (row.check) {
       case ListCheck::kTls13Signatures: return TlsCheckTls13SignatureAlgorithms(text, field);
@@ -216,16 +228,49 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
   return 0;
 }
 
-void TcpClientSocket::ResetTlsSettings() {
+int TcpTlsLists::SetDefaults() {
   const TlsListDefaults& lists = TlsDefaultLists();
-  TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
-  TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);
-  TLS13KeyShareGroups.Assign(lists.tls13KeyShareGroups);
-  TLS13SignatureAlgorithms.Assign(lists.tls13SignatureAlgorithms);
-  TLS12SignatureAlgorithms.Assign(lists.tls12SignatureAlgorithms);
-  SSLExcludedCACerts.Assign(lists.excludedCaCerts);
-  CACertFilePaths.Assign(kDefaultCaCertFilePaths);
-  SSLKeyLogFile.Clear();
+  int rc = TLS12SupportedGroups.Assign(lists.tls12SupportedGroups);
+  if (rc == 0) rc = TLS13SupportedGroups.Assign(lists.tls13SupportedGroups);
+  if (rc == 0) rc = TLS13KeyShareGroups.Assign(lists.tls13KeyShareGroups);
+  if (rc == 0) rc = TLS13SignatureAlgorithms.Assign(lists.tls13SignatureAlgorithms);
+  if (rc == 0) rc = TLS12SignatureAlgorithms.Assign(lists.tls12SignatureAlgorithms);
+  if (rc == 0) rc = SSLExcludedCACerts.Assign(lists.excludedCaCerts);
+  if (rc == 0) rc = CACertFilePaths.Assign(kDefaultCaCertFilePaths);
+  if (rc == 0) rc = SSLKeyLogFile.Clear();
+  return rc;
+}
+
+const TcpTlsLists& TcpClientSocket::TlsLists() const {
+  if (tlsLists_.Exists()) return *tlsLists_;
+  static const TcpTlsLists defaults = [] {
+    TcpTlsLists d;
+    d.SetDefaults();
+    return d;
+  }();
+  return defaults;
+}
+
+TcpTlsLists* TcpClientSocket::EditTlsLists() {
+  if (tlsLists_.Exists()) return tlsLists_.Get();
+  TcpTlsLists* lists = tlsLists_.Make();
+  if (lists != nullptr && lists->SetDefaults() != 0) {
+    tlsLists_.Release();
+    return nullptr;
+  }
+  return lists;
+}
+
+void TcpClientSocket::ResetTlsSettings() {
+  // CACerts and SSLServerCACerts outlive a reset; without them the lists
+  // go back to the defaults by being dropped.
+  if (tlsLists_.Exists()) {
+    if (tlsLists_->CACerts.IsEmpty() && tlsLists_->SSLServerCACerts.IsEmpty()) {
+      tlsLists_.Release();
+    } else {
+      tlsLists_->SetDefaults();
+    }
+  }
   LogSSLPackets = false;
   CheckCRL = 0;
   CheckOCSP = 0;
@@ -233,7 +278,7 @@ void TcpClientSocket::ResetTlsSettings() {
   MaxEarlyDataSize = 0;
   SSLProvider = kSslProviderAutomatic;
   IgnoreUnsupportedTLSVersions = false;
-  SSLCert.Reset();
+  if (certificates_ != nullptr) certificates_->SSLCert.Reset();
 }
 
 // ---- Certificates --------------------------------------------------------------
@@ -262,33 +307,33 @@ int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length
   // Empty bytes (or a leading NUL) change nothing: the certificate loaded
   // before stays the one accepted.
   if (bytes == nullptr || length < 1 || bytes[0] == '\0') return 0;
-  int rc = SSLAcceptServerCert.SetEncoded(bytes, length);
-  if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
-  return TakeHandleError(SSLAcceptServerCert, rc);
+  int rc = SSLAcceptServerCert().SetEncoded(bytes, length);
+  if (rc == 0) rc = SSLAcceptServerCert().GetEncoded(acceptedServerCertificate());
+  return TakeHandleError(SSLAcceptServerCert(), rc);
 }
 
 int TcpClientSocket::SetSslAcceptServerCertSubject(const char* subject) {
   ClearLastError();
   if (subject == nullptr || *subject == 0) {
-    acceptedServerCertificate.Clear();
-    return DropSelection(SSLAcceptServerCert);
+    acceptedServerCertificate().Clear();
+    return DropSelection(SSLAcceptServerCert());
   }
-  int rc = SSLAcceptServerCert.SelectSubject(subject, nullptr);
-  if (rc == 0) rc = SSLAcceptServerCert.GetEncoded(acceptedServerCertificate);
-  return TakeHandleError(SSLAcceptServerCert, rc);
+  int rc = SSLAcceptServerCert().SelectSubject(subject, nullptr);
+  if (rc == 0) rc = SSLAcceptServerCert().GetEncoded(acceptedServerCertificate());
+  return TakeHandleError(SSLAcceptServerCert(), rc);
 }
 
 int TcpClientSocket::SetSslCertEncoded(const char* bytes, int length) {
   ClearLastError();
-  return TakeHandleError(SSLCert, SSLCert.SetEncoded(bytes, length));
+  return TakeHandleError(SSLCert(), SSLCert().SetEncoded(bytes, length));
 }
 
 int TcpClientSocket::SetSslCertSubject(const char* subject) {
   ClearLastError();
-  if (subject == nullptr || *subject == 0) return DropSelection(SSLCert);
-  const int rc = SSLCert.SelectSubject(subject, nullptr);
-  if (rc != 0) return TakeHandleError(SSLCert, rc);
-  if (SSLCert.store.CurrentKey() != nullptr && SSLCert.GetPrivateKeyAvailable() == 0) {
+  if (subject == nullptr || *subject == 0) return DropSelection(SSLCert());
+  const int rc = SSLCert().SelectSubject(subject, nullptr);
+  if (rc != 0) return TakeHandleError(SSLCert(), rc);
+  if (SSLCert().store.CurrentKey() != nullptr && SSLCert().GetPrivateKeyAvailable() == 0) {
     return SetError(290, "SSLCert must have a private key.");
   }
   return 0;
@@ -383,12 +428,12 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
     ByteString store;
     ByteString password;
     ByteString subject;
-    if (store.CopyFrom(SSLCert.storeData) != 0 || password.CopyFrom(SSLCert.storePassword) != 0 ||
-        subject.CopyFrom(SSLCert.subject) != 0) {
+    if (store.CopyFrom(SSLCert().storeData) != 0 || password.CopyFrom(SSLCert().storePassword) != 0 ||
+        subject.CopyFrom(SSLCert().subject) != 0) {
       return kOutOfMemory;
     }
-    if (!store.IsEmpty() || SSLCert.storeType != 0) {
-      SSLCert.Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), SSLCert.storeType, nullptr);
+    if (!store.IsEmpty() || SSLCert().storeType != 0) {
+      SSLCert().Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), SSLCert().storeType, nullptr);
     }
   }
   TlsConnectionSettings s;
@@ -397,25 +442,26 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
   s.renegotiation = SSLEnableRenegotiation;
   s.cipherSuites = SSLEnabledCipherSuites.CStr();
   s.remoteHostName = RemoteHost.CStr();
-  s.caCerts = CACerts.CStr();
-  s.caCertFilePaths = CACertFilePaths.CStr();
-  s.excludedCaCerts = SSLExcludedCACerts.CStr();
-  s.serverCaCerts = SSLServerCACerts.CStr();
-  s.tls12SupportedGroups = TLS12SupportedGroups.CStr();
-  s.tls13KeyShareGroups = TLS13KeyShareGroups.CStr();
-  s.tls13SupportedGroups = TLS13SupportedGroups.CStr();
-  s.tls13SignatureAlgorithms = TLS13SignatureAlgorithms.CStr();
-  s.tls12SignatureAlgorithms = TLS12SignatureAlgorithms.CStr();
+  const TcpTlsLists& lists = TlsLists();
+  s.caCerts = lists.CACerts.CStr();
+  s.caCertFilePaths = lists.CACertFilePaths.CStr();
+  s.excludedCaCerts = lists.SSLExcludedCACerts.CStr();
+  s.serverCaCerts = lists.SSLServerCACerts.CStr();
+  s.tls12SupportedGroups = lists.TLS12SupportedGroups.CStr();
+  s.tls13KeyShareGroups = lists.TLS13KeyShareGroups.CStr();
+  s.tls13SupportedGroups = lists.TLS13SupportedGroups.CStr();
+  s.tls13SignatureAlgorithms = lists.TLS13SignatureAlgorithms.CStr();
+  s.tls12SignatureAlgorithms = lists.TLS12SignatureAlgorithms.CStr();
   s.alpnProtocols = alpnProtocols != nullptr ? alpnProtocols : "";
-  s.acceptedServerCertificate = acceptedServerCertificate.CStr();
-  s.acceptedServerCertificateLength = acceptedServerCertificate.Length();
+  s.acceptedServerCertificate = acceptedServerCertificate().CStr();
+  s.acceptedServerCertificateLength = acceptedServerCertificate().Length();
   s.logPackets = LogSSLPackets;
-  s.keyLogFile = SSLKeyLogFile.CStr();
+  s.keyLogFile = lists.SSLKeyLogFile.CStr();
   s.checkCrl = CheckCRL;
   s.checkOcsp = CheckOCSP;
   s.extendedMasterSecret = SSLUseExtendedMasterSecret;
   s.maxEarlyDataSize = MaxEarlyDataSize;
-  s.certificate = &SSLCert;
+  s.certificate = &SSLCert();
   return tlsEngine->ApplySettings(s);
 }
 

@@ -90,9 +90,10 @@ int TcpClientSocket::HandleConnectEvent(int error) {
 }
 
 void TcpClientSocket::ForgetHappyEyeballsDecision() {
-  happyEyeballs.haveDecision = false;
-  happyEyeballs.localText.Clear();
-  happyEyeballs.remoteText.Clear();
+  if (happyEyeballs_ == nullptr) return;
+  happyEyeballs_->haveDecision = false;
+  happyEyeballs_->localText.Clear();
+  happyEyeballs_->remoteText.Clear();
 }
 
 bool TcpClientSocket::MayDeliver() const {
@@ -175,6 +176,8 @@ int TcpClientSocket::ReceiveData(int mode) {
       }
     } else if (receiveQueue.BufferedLength() < receiveQueue.Capacity()) {
       receiveQueue.GetWriteSpace(&space, &room);
+      // The buffer of an idle queue is made again here.
+      if (!receiveQueue.HasStorage()) return kOutOfMemory;
     }
     if (room == 0) {
       // A line longer than MaxLineLength: hand out that much as a piece.

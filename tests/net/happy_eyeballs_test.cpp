@@ -50,8 +50,8 @@ TEST(HappyEyeballs, DecisionFromTheTexts) {
     RecordingSocket s;
     s.SetTimeout(60, false);
     s.PrepareHappyEyeballs(c.local, c.remote);
-    EXPECT_EQ(s.happyEyeballs.decided, c.decided);
-    EXPECT_EQ(s.happyEyeballs.ipv6First, c.ipv6First);
+    EXPECT_EQ(s.HappyEyeballs().decided, c.decided);
+    EXPECT_EQ(s.HappyEyeballs().ipv6First, c.ipv6First);
     // The attempt runs on its own 300 ms; the caller's Timeout comes back.
     EXPECT_TRUE(s.TimeoutInMilliseconds);
     EXPECT_EQ(s.Timeout, 300);
@@ -64,17 +64,17 @@ TEST(HappyEyeballs, DecisionFromTheTexts) {
 TEST(HappyEyeballs, SameTextsReuseTheDecisionUntilAFailure) {
   RecordingSocket s;
   s.PrepareHappyEyeballs("", "name");
-  s.happyEyeballs.decided = 1;
-  s.happyEyeballs.ipv6First = 0;
+  s.HappyEyeballs().decided = 1;
+  s.HappyEyeballs().ipv6First = 0;
   s.EndHappyEyeballs(true);
   s.PrepareHappyEyeballs("", "name");
   EXPECT_EQ(s.notices.back(),
             "HappyEyeballs: Local Address and Remote Addesss are not changed, reuse the previous result");
-  EXPECT_EQ(s.happyEyeballs.ipv6First, 0);
+  EXPECT_EQ(s.HappyEyeballs().ipv6First, 0);
   s.EndHappyEyeballs(false);  // not connected: the next connect decides anew
   s.PrepareHappyEyeballs("", "name");
-  EXPECT_EQ(s.happyEyeballs.decided, 0);
-  EXPECT_EQ(s.happyEyeballs.ipv6First, 1);
+  EXPECT_EQ(s.HappyEyeballs().decided, 0);
+  EXPECT_EQ(s.HappyEyeballs().ipv6First, 1);
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line) {

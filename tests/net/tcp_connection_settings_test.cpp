@@ -211,6 +211,18 @@ TEST(TcpConnectionSettings, ResetRestoresTheTlsSettingsAndKeepsTheCaTexts) {
   };
   for (const auto& [name, value] : kAfter) EXPECT_EQ(Query(s, name), value) << name;
   EXPECT_EQ(s.SSLProvider, kSslProviderAutomatic);
+  // Without CA texts to keep, the reset gives the lists back: the defaults
+  // are answered again, and a later change starts from them.
+  RecordingSocket t;
+  ASSERT_EQ(Set(t, "TLS12SupportedGroups=ecdhe_secp384r1"), 0);
+  ASSERT_EQ(Set(t, "SSLKeyLogFile=/tmp/k"), 0);
+  t.Reset();
+  for (const auto& [name, value] : kAfter) {
+    if (std::string(value) == "kept" || std::string(value) == "kept too") continue;
+    EXPECT_EQ(Query(t, name), value) << name;
+  }
+  ASSERT_EQ(Set(t, "CACerts=x"), 0);
+  EXPECT_EQ(Query(t, "TLS13KeyShareGroups"), "ecdhe_x25519,ecdhe_secp256r1");
 }
 
 TEST(TcpConnectionSettings, SslProviderChoice) {
@@ -324,20 +336,20 @@ class CertificateSetters : public ::testing::Test {
 TEST_F(CertificateSetters, AcceptServerCertificateByBytesAndBySubject) {
   RecordingSocket s;
   ASSERT_EQ(s.SetSslAcceptServerCertEncoded(certificatePem_.data(), static_cast<int>(certificatePem_.size())), 0);
-  EXPECT_STREQ(s.SSLAcceptServerCert.GetSubject(), "CN=localhost");
+  EXPECT_STREQ(s.SSLAcceptServerCert().GetSubject(), "CN=localhost");
   // The engine is given the certificate's PEM text.
-  EXPECT_NE(std::string(s.acceptedServerCertificate.CStr()).find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  EXPECT_NE(std::string(s.acceptedServerCertificate().CStr()).find("-----BEGIN CERTIFICATE-----"), std::string::npos);
   // An empty text changes nothing: the certificate stays accepted.
-  const std::string accepted = s.acceptedServerCertificate.CStr();
+  const std::string accepted = s.acceptedServerCertificate().CStr();
   EXPECT_EQ(s.SetSslAcceptServerCertEncoded("", 0), 0);
-  EXPECT_EQ(s.acceptedServerCertificate.CStr(), accepted);
-  EXPECT_STREQ(s.SSLAcceptServerCert.GetSubject(), "CN=localhost");
+  EXPECT_EQ(s.acceptedServerCertificate().CStr(), accepted);
+  EXPECT_STREQ(s.SSLAcceptServerCert().GetSubject(), "CN=localhost");
   // By subject in the configured store.
-  s.SSLAcceptServerCert.storeType = 2;  // PFX file
-  s.SSLAcceptServerCert.storeData.Assign(folder_.File("id.pfx").c_str());
-  s.SSLAcceptServerCert.SetStorePassword("secret", -1);
+  s.SSLAcceptServerCert().storeType = 2;  // PFX file
+  s.SSLAcceptServerCert().storeData.Assign(folder_.File("id.pfx").c_str());
+  s.SSLAcceptServerCert().SetStorePassword("secret", -1);
   ASSERT_EQ(s.SetSslAcceptServerCertSubject("CN=localhost"), 0) << s.lastErrorText.CStr();
-  EXPECT_FALSE(s.acceptedServerCertificate.IsEmpty());
+  EXPECT_FALSE(s.acceptedServerCertificate().IsEmpty());
   EXPECT_EQ(s.SetSslAcceptServerCertSubject("CN=nobody"), 272);
   EXPECT_STREQ(s.lastErrorText.CStr(), "Cannot find specified certificate.");
   // Bytes that hold no certificate: the handle's code and text.
@@ -348,26 +360,26 @@ TEST_F(CertificateSetters, AcceptServerCertificateByBytesAndBySubject) {
 TEST_F(CertificateSetters, ClientCertificateMustComeWithItsKey) {
   RecordingSocket s;
   // From the PFX, with the private key.
-  s.SSLCert.storeType = 3;  // PFX bytes
-  s.SSLCert.storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
-  s.SSLCert.SetStorePassword("secret", -1);
+  s.SSLCert().storeType = 3;  // PFX bytes
+  s.SSLCert().storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
+  s.SSLCert().SetStorePassword("secret", -1);
   EXPECT_EQ(s.SetSslCertSubject("*"), 0) << s.lastErrorText.CStr();
-  EXPECT_EQ(s.SSLCert.GetPrivateKeyAvailable(), 1);
+  EXPECT_EQ(s.SSLCert().GetPrivateKeyAvailable(), 1);
   // The certificate alone carries a key, but not the private one.
   RecordingSocket t;
-  t.SSLCert.storeType = 6;  // PEM file
-  t.SSLCert.storeData.Assign(folder_.File("cert.pem").c_str());
+  t.SSLCert().storeType = 6;  // PEM file
+  t.SSLCert().storeData.Assign(folder_.File("cert.pem").c_str());
   EXPECT_EQ(t.SetSslCertSubject("*"), 290);
   EXPECT_STREQ(t.lastErrorText.CStr(), "SSLCert must have a private key.");
   // By bytes the certificate is taken as it is.
   RecordingSocket u;
   EXPECT_EQ(u.SetSslCertEncoded(certificatePem_.data(), static_cast<int>(certificatePem_.size())), 0);
-  EXPECT_STREQ(u.SSLCert.GetSubject(), "CN=localhost");
+  EXPECT_STREQ(u.SSLCert().GetSubject(), "CN=localhost");
   // A wrong password: the handle's text.
   RecordingSocket v;
-  v.SSLCert.storeType = 3;
-  v.SSLCert.storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
-  v.SSLCert.SetStorePassword("wrong", -1);
+  v.SSLCert().storeType = 3;
+  v.SSLCert().storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
+  v.SSLCert().SetStorePassword("wrong", -1);
   EXPECT_NE(v.SetSslCertSubject("*"), 0);
   EXPECT_STREQ(v.lastErrorText.CStr(), "The certificate store could not be opened (Wrong password).");
 }

@@ -43,7 +43,8 @@ int ByteQueue::Dispose() { return Reset(); }
 int ByteQueue::Allocate(uint32_t capacity) {
   readOffset_ = 0;
   dataLength_ = 0;
-  if (buffer_ != nullptr && capacity_ == capacity) return 1;
+  // A released buffer of this capacity is made again by the next write.
+  if (capacity_ == capacity && (buffer_ != nullptr || capacity > 0)) return 1;
   ReleaseBlock(buffer_, room_);
   buffer_ = nullptr;
   capacity_ = 0;
@@ -57,8 +58,29 @@ int ByteQueue::Allocate(uint32_t capacity) {
   return 1;
 }
 
+int ByteQueue::ReleaseStorage() {
+  if (dataLength_ != 0 || buffer_ == nullptr) return 0;
+  ReleaseBlock(buffer_, room_);
+  buffer_ = nullptr;
+  room_ = capacity_;
+  readOffset_ = 0;
+  return 1;
+}
+
+bool ByteQueue::EnsureStorage() {
+  if (buffer_ != nullptr) return true;
+  if (capacity_ == 0) return false;
+  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity_) + 1));
+  if (block == nullptr) return false;
+  block[capacity_] = 0;
+  buffer_ = block;
+  room_ = capacity_;
+  readOffset_ = 0;
+  return true;
+}
+
 int ByteQueue::GrowRoom(uint32_t room) {
-  if (buffer_ == nullptr) return 0;
+  if (!EnsureStorage()) return 0;
   if (room <= room_) return 1;
   char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(room) + 1));
   if (block == nullptr) return 0;
@@ -115,7 +137,7 @@ void ByteQueue::Consume(uint32_t count) {
 int ByteQueue::Append(const void* bytes, uint32_t count) {
   if (FreeRoom() < count) return 0;
   if (count == 0) return 1;
-  if (bytes == nullptr) return 0;
+  if (bytes == nullptr || !EnsureStorage()) return 0;
   if (TailRoom() < count) Compact();
   std::memcpy(buffer_ + readOffset_ + dataLength_, bytes, count);
   dataLength_ += count;
@@ -124,7 +146,7 @@ int ByteQueue::Append(const void* bytes, uint32_t count) {
 
 int ByteQueue::GetWriteSpace(char** space, uint32_t* size) {
   const uint32_t wanted = *size;
-  if (buffer_ == nullptr) {
+  if (!EnsureStorage()) {
     *space = nullptr;
     *size = 0;
     return 0;
@@ -166,6 +188,12 @@ int ByteQueue::ReadAvailable(const char** data, uint32_t* length) {
 int ByteQueue::ReadLine(const char** data, uint32_t* length) {
   if (delimiter_ == nullptr) return ReadAvailable(data, length);
   if (lineMode_ != 0) return ReadCrLfLine(data, length);
+  if (dataLength_ == 0) {
+    readOffset_ = 0;
+    *data = nullptr;
+    *length = 0;
+    return 0;
+  }
   const char* start = buffer_ + readOffset_;
   const uint32_t span = LineSpan();
   if (span >= delimiterLength_) {

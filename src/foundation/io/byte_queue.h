@@ -26,8 +26,8 @@ class ByteQueue {
   int Dispose();
 
   // Gives the queue capacity n (emptying it). With the current capacity only
-  // empties it. Returns 1, or 0 when the block cannot be allocated (the queue
-  // then has no buffer and capacity 0).
+  // empties it (a released buffer stays released). Returns 1, or 0 when the
+  // block cannot be allocated (the queue then has no buffer and capacity 0).
   int Allocate(uint32_t capacity);
 
   // Enlarges the buffer to room bytes (never below the capacity), keeping
@@ -36,6 +36,12 @@ class ByteQueue {
   // unchanged).
   int GrowRoom(uint32_t room);
 
+  // While nothing is buffered, frees the buffer and keeps the capacity and
+  // the line settings: the next write makes a buffer of the capacity again
+  // (an idle connection then holds none). Returns 1 when a buffer was freed.
+  int ReleaseStorage();
+  // Whether the queue holds a buffer now.
+  bool HasStorage() const { return buffer_ != nullptr; }
   // Sets the line delimiter (length 0: none). Returns 1, or 0 when the copy
   // cannot be allocated (the queue then has no delimiter).
   int SetDelimiter(const char* bytes, uint32_t length);
@@ -83,6 +89,9 @@ class ByteQueue {
 
  private:
   uint32_t TailRoom() const { return room_ - readOffset_ - dataLength_; }
+  // Makes the buffer of a queue whose storage was released; false when the
+  // queue has no capacity or memory runs out.
+  bool EnsureStorage();
   // The bytes a line end is looked for in.
   uint32_t LineSpan() const { return dataLength_ < capacity_ ? dataLength_ : capacity_; }
   void Compact();

@@ -107,8 +107,8 @@ class ImapComponentEngine : public WithHostStreams<ImapClientEngine> {
     Overwrite = false;
     Password.Clear();
     SortCriteria.Clear();
-    SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    SSLCert.Load("MY", 2, "", "", 0, nullptr);
+    SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
+    SSLCert().Load("MY", 2, "", "", 0, nullptr);
     SetSslProvider(kSslProviderAutomatic);
     SetSslStartMode(kSslStartNone);
     SetTimeout(TimeoutInMilliseconds ? kDefaultTimeoutSeconds * 1000 : kDefaultTimeoutSeconds, true);

@@ -153,7 +153,7 @@ int SyslogEngine::SetSSLAuthenticateClients(bool on) {
 int SyslogEngine::SetSSLCertProperty(CertificateProperty member, const PropertyValue& in) {
   if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
   SyslogTcpSender& sender = Transport.Sender;
-  int rc = WriteSslCert(sender, sender.SSLCert, member, in);
+  int rc = WriteSslCert(sender, sender.SSLCert(), member, in);
   if (rc != 0) return SetError(rc, sender.lastErrorText.Data());
   SyslogTcpListener& listener = Transport.Listener;
   rc = WriteServerCert(listener, listener.SSLCert, member, in);
@@ -164,7 +164,7 @@ int SyslogEngine::SetSSLCertProperty(CertificateProperty member, const PropertyV
 int SyslogEngine::SetSSLAcceptServerCertProperty(CertificateProperty member, const PropertyValue& in) {
   if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
   SyslogTcpSender& sender = Transport.Sender;
-  const int rc = WriteAcceptServerCert(sender, sender.SSLAcceptServerCert, member, in);
+  const int rc = WriteAcceptServerCert(sender, sender.SSLAcceptServerCert(), member, in);
   return rc != 0 ? SetError(rc, sender.lastErrorText.Data()) : 0;
 }
 

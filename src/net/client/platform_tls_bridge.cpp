@@ -122,9 +122,10 @@ int TlsClientSocket::ConfigurePlatformContext() {
   }
   // The host's CA files beside the system's roots (the default list names
   // the system's own files, which the platform reads already).
-  if (UsePlatformCertVerification && !CACertFilePaths.IsEmpty() &&
-      std::strcmp(CACertFilePaths.CStr(), kDefaultCaCertFilePaths) != 0 &&
-      tls.AddTrustedCertificateFiles(context, CACertFilePaths.CStr()) != st::kOk) {
+  const ByteString& caCertFilePaths = TlsLists().CACertFilePaths;
+  if (UsePlatformCertVerification && !caCertFilePaths.IsEmpty() &&
+      std::strcmp(caCertFilePaths.CStr(), kDefaultCaCertFilePaths) != 0 &&
+      tls.AddTrustedCertificateFiles(context, caCertFilePaths.CStr()) != st::kOk) {
     return refused();
   }
   if (resumeSession_ != nullptr) {
@@ -133,13 +134,13 @@ int TlsClientSocket::ConfigurePlatformContext() {
     DropPlatformSessionToResume();
   }
   int certificateCode = 0;
-  if (SSLCert.store.CurrentEntry() != nullptr &&
-      (SSLCert.platformIdentity == nullptr || SSLCert.platformCertificates == nullptr)) {
-    SSLCert.CreatePlatformIdentity();
+  if (SSLCert().store.CurrentEntry() != nullptr &&
+      (SSLCert().platformIdentity == nullptr || SSLCert().platformCertificates == nullptr)) {
+    SSLCert().CreatePlatformIdentity();
   }
-  if (SSLCert.platformIdentity != nullptr && SSLCert.platformCertificates != nullptr) {
+  if (SSLCert().platformIdentity != nullptr && SSLCert().platformCertificates != nullptr) {
     if (tls.SetSessionOption(context, PlatformTlsOption::kBreakOnCertRequested, true) != st::kOk) return refused();
-    certificateCode = SetPlatformIdentity(context, SSLCert);
+    certificateCode = SetPlatformIdentity(context, SSLCert());
     if (certificateCode < 0) return refused();
   }
   if (SSLEnabledProtocols == kDefaultSslEnabledProtocols) return certificateCode;
@@ -269,7 +270,7 @@ bool TlsClientSocket::VerifyServerCertificate() {
   // none were set.
   ByteString pinned;
   bool pinnedMatch = false;
-  if (!acceptedServerCertificate.IsEmpty() && SSLAcceptServerCert.GetEncodedDer(pinned) == kOk && !pinned.IsEmpty()) {
+  if (!acceptedServerCertificate().IsEmpty() && SSLAcceptServerCert().GetEncodedDer(pinned) == kOk && !pinned.IsEmpty()) {
     pinnedMatch = pinned.Length() == leaf.Length() && std::memcmp(pinned.Data(), leaf.Data(), leaf.Length()) == 0;
   }
   if (pinnedMatch) {

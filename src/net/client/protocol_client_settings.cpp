@@ -37,8 +37,8 @@ int ProtocolClient::Config(ConfigSetting* setting, const char*& result) {
     return 0;
   }
   if (setting->NameIs("UseNTLMV2")) {
-    if (query) return ReturnConfigValue(result, ntlm.UseNtlmV2 ? 1 : 0);
-    ntlm.UseNtlmV2 = setting->IsTrue();
+    if (query) return ReturnConfigValue(result, Ntlm().UseNtlmV2 ? 1 : 0);
+    Ntlm().UseNtlmV2 = setting->IsTrue();
     return 0;
   }
   return TlsClientSocket::Config(setting, result);

@@ -121,7 +121,7 @@ class TlsClientSocket : public TcpClientSocket {
                             const char* text, int& accept) override;
   // A certificate accepted in advance is still the server's certificate of
   // this handshake.
-  void PeerCertificateAccepted(const char* der, int length) override { serverCertificate.SetEncoded(der, length); }
+  void PeerCertificateAccepted(const char* der, int length) override { serverCertificate().SetEncoded(der, length); }
   // TCP-level hooks.
   int OnSocketConnected(int code) override;
   int OnSocketClosed(int code) override;

@@ -114,14 +114,19 @@ int TcpServerBase::SetConnectionIdleTimeout(int id, int32_t value) {
 const char* TcpServerBase::GetConnectionUserData(int id, int& length) {
   length = 0;
   VELQUOR_CONNECTION_OR(id, "");
-  length = c->UserData.Length();
-  return c->UserData.Data();
+  const ByteString* data = c->UserData.Get();
+  length = data != nullptr ? data->Length() : 0;
+  return data != nullptr ? data->Data() : "";
 }
 
 int TcpServerBase::SetConnectionUserData(int id, const char* bytes, int length) {
   VELQUOR_CONNECTION_OR(id, kInvalidConnectionId);
-  if (length <= 0 || bytes == nullptr) return c->UserData.Clear();
-  return c->UserData.Assign(bytes, length) == 0 ? 0 : static_cast<int>(kOutOfMemory);
+  if (length <= 0 || bytes == nullptr) {
+    c->UserData.Release();
+    return 0;
+  }
+  ByteString* data = c->UserData.Make();
+  return data != nullptr && data->Assign(bytes, length) == 0 ? 0 : static_cast<int>(kOutOfMemory);
 }
 
 const char* TcpServerBase::GetConnectionLocalAddress(int id) {

@@ -170,7 +170,7 @@ int TcpServerBase::StartConnectionTls(TcpServerConnection& c) {
     return kOutOfMemory;
   }
   if (MoveDelimiter(c.receiveQueue, c.tlsLineBuffer) == 0) return kOutOfMemory;
-  c.overflowText.Clear();
+  c.overflowText.Release();
   c.handshakePending = true;
   c.tlsActive = true;
   return 0;
@@ -277,16 +277,26 @@ int TcpServerBase::SplitTlsPlaintext(int id, const char* data, int length) {
   if (c == nullptr) return 0;
   if (data == nullptr || length < 0) length = 0;
   ByteQueue& buffer = c->tlsLineBuffer;
-  const uint32_t total = static_cast<uint32_t>(c->overflowText.Length()) + static_cast<uint32_t>(length);
-  if (!c->splitting && total <= buffer.FreeRoom()) {
-    buffer.Append(c->overflowText.Data(), static_cast<uint32_t>(c->overflowText.Length()));
-    buffer.Append(data, static_cast<uint32_t>(length));
-    c->overflowText.Clear();
-  } else if (length > 0 && c->overflowText.AppendBytes(data, length) != 0) {
+  // What waits from before; looked up afresh after every DataIn, whose
+  // handler may add to it.
+  auto waiting = [c]() { return c->overflowText.Exists() ? c->overflowText->Length() : 0; };
+  const uint32_t total = static_cast<uint32_t>(waiting()) + static_cast<uint32_t>(length);
+  auto outOfMemory = [&]() {
     FireError(id, kOutOfMemory, "Out of memory [ssllb]. Aborting connection.");
     c->SetLinger(false);
     DisconnectConnection(id);
-    return kOutOfMemory;
+    return static_cast<int>(kOutOfMemory);
+  };
+  if (!c->splitting && total <= buffer.FreeRoom()) {
+    // The appends fail only when an idle buffer cannot be made again.
+    if ((waiting() > 0 && buffer.Append(c->overflowText->Data(), static_cast<uint32_t>(waiting())) == 0) ||
+        buffer.Append(data, static_cast<uint32_t>(length)) == 0) {
+      return outOfMemory();
+    }
+    c->overflowText.Release();
+  } else if (length > 0) {
+    ByteString* overflow = c->overflowText.Make();
+    if (overflow == nullptr || overflow->AppendBytes(data, length) != 0) return outOfMemory();
   }
   // Called again from a DataIn handler: the running loop hands out the rest.
   if (c->splitting || !c->AcceptData) return 0;
@@ -308,9 +318,9 @@ int TcpServerBase::SplitTlsPlaintext(int id, const char* data, int length) {
       if (gone()) break;
       continue;
     }
-    if (c->overflowText.IsEmpty()) break;
+    if (waiting() == 0) break;
     const uint32_t room = buffer.FreeRoom();
-    const uint32_t waiting = static_cast<uint32_t>(c->overflowText.Length());
+    const uint32_t held = static_cast<uint32_t>(waiting());
     if (room == 0) {
       // A line longer than the buffer: what it holds goes out as a piece.
       buffer.ReadAvailable(&line, &n);
@@ -318,9 +328,16 @@ int TcpServerBase::SplitTlsPlaintext(int id, const char* data, int length) {
       if (gone()) break;
       continue;
     }
-    const uint32_t moved = room < waiting ? room : waiting;
-    buffer.Append(c->overflowText.Data(), moved);
-    c->overflowText.DropFront(static_cast<int>(moved));
+    const uint32_t moved = room < held ? room : held;
+    if (buffer.Append(c->overflowText->Data(), moved) == 0) {
+      outOfMemory();
+      break;
+    }
+    if (moved == held) {
+      c->overflowText.Release();
+    } else {
+      c->overflowText->DropFront(static_cast<int>(moved));
+    }
   }
   if (!gone() && buffer.BufferedLength() > 0 && buffer.FreeRoom() < kPartialLineHoldRoom) {
     const char* line = nullptr;

@@ -239,8 +239,12 @@ int TcpServerBase::AcceptOne() {
   ApplyNewConnectionSettings(*c);
   SyncWatch(*c);
   QueueIdleDeadline(*c);
-  TcpServerConnection::ReentrancyScope scope(*c);
-  OnConnected(id, 0, "OK");
+  {
+    TcpServerConnection::ReentrancyScope scope(*c);
+    OnConnected(id, 0, "OK");
+  }
+  // Until the client sends, the connection holds no receive buffers.
+  if (connections.At(id) == c) c->ReleaseIdleBuffers();
   return 0;
 }
 
@@ -374,9 +378,12 @@ int TcpServerBase::HandleSocketMessage(int id, unsigned long socket, long event)
   if (static_cast<uint32_t>(id) == kConnectionSocketMessage && word == 0) {
     TcpServerConnection* c = FindConnectionBySocket(static_cast<int>(socket));
     if (c != nullptr) {
-      TcpServerConnection::ReentrancyScope scope(*c);
-      c->DispatchSocketEvents(0, kConnectionSocketMessage);
-      SyncWatch(*c);
+      {
+        TcpServerConnection::ReentrancyScope scope(*c);
+        c->DispatchSocketEvents(0, kConnectionSocketMessage);
+        SyncWatch(*c);
+      }
+      c->ReleaseIdleBuffers();
     }
   }
   return 0;
@@ -405,9 +412,12 @@ void TcpServerBase::SyncWatch(TcpServerConnection& c) {
 }
 
 void TcpServerBase::DispatchConnection(TcpServerConnection& c, unsigned ready) {
-  TcpServerConnection::ReentrancyScope scope(c);
-  c.DeliverReadiness(ready, kConnectionSocketMessage);
-  SyncWatch(c);
+  {
+    TcpServerConnection::ReentrancyScope scope(c);
+    c.DeliverReadiness(ready, kConnectionSocketMessage);
+    SyncWatch(c);
+  }
+  c.ReleaseIdleBuffers();
 }
 
 void TcpServerBase::DispatchReady(int millis) {
@@ -420,10 +430,13 @@ void TcpServerBase::DispatchReady(int millis) {
     if (!c->pendingRead || c->socketHandle < 0) continue;
     pending = true;
     c->pendingRead = false;
-    TcpServerConnection::ReentrancyScope scope(*c);
-    c->HandleSocketMessage(static_cast<int>(kConnectionSocketMessage), static_cast<unsigned long>(c->socketHandle),
-                           static_cast<long>(kSocketRead));
-    SyncWatch(*c);
+    {
+      TcpServerConnection::ReentrancyScope scope(*c);
+      c->HandleSocketMessage(static_cast<int>(kConnectionSocketMessage), static_cast<unsigned long>(c->socketHandle),
+                             static_cast<long>(kSocketRead));
+      SyncWatch(*c);
+    }
+    c->ReleaseIdleBuffers();
   }
   platform::ReadyDescriptor ready[kReadyBatch];
   int error = 0;

@@ -29,7 +29,7 @@ int TcpServerConnection::Reset() {
   ProcessIdleEvents = true;
   keepSocketOpen = true;
   blockingSendCount = 0;
-  UserData.Clear();
+  UserData.Release();
   server = nullptr;
   ConnectionId = 0;
   reentrancy = 0;
@@ -39,6 +39,12 @@ int TcpServerConnection::Reset() {
   blockLength = 0;
   fileBytesSent = 0;
   return 1;
+}
+
+void TcpServerConnection::ReleaseIdleBuffers() {
+  if (reentrancy > 0) return;
+  receiveQueue.ReleaseStorage();
+  tlsLineBuffer.ReleaseStorage();
 }
 
 int TcpServerConnection::HandleSocketMessage(int messageId, unsigned long socket, long event) {

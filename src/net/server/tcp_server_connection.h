@@ -24,7 +24,7 @@ constexpr int kBlockingSendFileBlockSize = 2048;
 
 class TcpServerConnection : public TcpClientSocket {
  public:
-  TcpServerConnection() = default;
+  TcpServerConnection() : TcpClientSocket(false) {}
   ~TcpServerConnection() override;
 
   // The TCP level's reset, then: run-loop mode (waits and interest changes go
@@ -85,6 +85,11 @@ class TcpServerConnection : public TcpClientSocket {
   void FinishSendFile(int code, const char* text);
   bool SendingFile() const { return sendFile.IsOpen(); }
 
+  // Outside every call on the connection (reentrancy 0): an empty receive
+  // queue and TLS line buffer give back their buffers, which the next data
+  // makes again, so that an idle connection holds none.
+  void ReleaseIdleBuffers();
+
   struct ReentrancyScope {
     explicit ReentrancyScope(TcpServerConnection& c) : c_(c) { ++c_.reentrancy; }
     ~ReentrancyScope() { --c_.reentrancy; }
@@ -104,7 +109,8 @@ class TcpServerConnection : public TcpClientSocket {
   int32_t blockOffset = 0;
   int32_t blockLength = 0;
   int64_t fileBytesSent = 0;
-  ByteString UserData;
+  // The host's bytes for the connection, held once it sets some.
+  OnDemand<ByteString> UserData;
   int32_t blockingSendCount = 0;
   // What the server's readiness set watches for this connection.
   int32_t watchedSocket = -1;
@@ -113,10 +119,10 @@ class TcpServerConnection : public TcpClientSocket {
   bool inIdleQueue = false;
   char remoteText[64] = {};
   // TLS: decrypted input waiting to be split into lines, and what did not
-  // fit into it yet.
+  // fit into it yet (held only while there is some).
   bool handshakePending = false;
   ByteQueue tlsLineBuffer;
-  ByteString overflowText;
+  OnDemand<ByteString> overflowText;
   // The platform provider's context and state (platform_tls_states; 12
   // closed: no context), its read buffer, and whether the host judged a
   // client certificate during the handshake.

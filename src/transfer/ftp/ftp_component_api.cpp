@@ -67,8 +67,8 @@ class FtpComponentEngine : public WithHostStreams<ftp::FtpClientEngine> {
     tunnel.SetFirewallUser("");
     LocalFile.Clear();
     TcpClientSocket::SetRemoteHost("");
-    SSLAcceptServerCert.Load("MY", 2, "", "", 0, nullptr);
-    SSLCert.Load("MY", 2, "", "", 0, nullptr);
+    SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
+    SSLCert().Load("MY", 2, "", "", 0, nullptr);
     SetSslProvider(kSslProviderAutomatic);
     SetSslStartMode(kSslStartNone);
     SetTimeout(TimeoutInMilliseconds ? 60000 : 60, true);

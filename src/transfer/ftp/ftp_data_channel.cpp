@@ -85,11 +85,15 @@ int FtpDataChannel::ShareTlsSettings(TlsClientSocket& control) {
   SSLEnabledProtocols = control.SSLEnabledProtocols;
   SSLIncludeCertChain = control.SSLIncludeCertChain;
   int rc = SSLEnabledCipherSuites.CopyFrom(control.SSLEnabledCipherSuites);
-  if (rc == 0) rc = CACerts.CopyFrom(control.CACerts);
-  if (rc == 0) rc = CACertFilePaths.CopyFrom(control.CACertFilePaths);
-  if (rc == 0 && !acceptedServerCertificate.Equals(control.acceptedServerCertificate)) {
-    rc = SetSslAcceptServerCertEncoded(control.acceptedServerCertificate.Data(),
-                                       control.acceptedServerCertificate.Length());
+  if (rc == 0) {
+    const TcpTlsLists& from = control.TlsLists();
+    TcpTlsLists* to = EditTlsLists();
+    rc = to != nullptr ? to->CACerts.CopyFrom(from.CACerts) : static_cast<int>(kOutOfMemory);
+    if (rc == 0) rc = to->CACertFilePaths.CopyFrom(from.CACertFilePaths);
+  }
+  if (rc == 0 && !acceptedServerCertificate().Equals(control.acceptedServerCertificate())) {
+    rc = SetSslAcceptServerCertEncoded(control.acceptedServerCertificate().Data(),
+                                       control.acceptedServerCertificate().Length());
   }
   // The platform TLS resumes the control connection's session as the own
   // engine does (TlsInit); servers may insist on it.

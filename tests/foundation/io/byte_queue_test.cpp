@@ -154,6 +154,45 @@ TEST(ByteQueueTest, AllocationFailureLeavesNoBuffer) {
   EXPECT_EQ(0, q.ReadLine(&line, &length));  // no delimiter: plain read of nothing
 }
 
+// An idle queue gives its buffer back only while empty; the next write makes
+// one of the capacity again, with the delimiter and a pending CR/LF partner
+// kept, and a failed remake refuses the write without losing the settings.
+TEST(ByteQueueTest, ReleasedStorageIsMadeAgainByTheNextWrite) {
+  ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(8));
+  q.SetLineMode(true);
+  ASSERT_EQ(1, q.Append("ab\r", 3));
+  EXPECT_EQ(0, q.ReleaseStorage());  // holds bytes
+  const char* line;
+  uint32_t length = 0;
+  ASSERT_EQ(1, q.ReadLine(&line, &length));
+  EXPECT_EQ("ab", Take(line, length));
+  EXPECT_EQ(1, q.ReleaseStorage());
+  EXPECT_FALSE(q.HasStorage());
+  EXPECT_EQ(0, q.ReleaseStorage());
+  EXPECT_EQ(8u, q.Capacity());
+  EXPECT_EQ(8u, q.FreeRoom());
+  EXPECT_EQ(0, q.ReadLine(&line, &length));
+  ASSERT_EQ(1, q.Allocate(8));  // the same capacity leaves it released
+  EXPECT_FALSE(q.HasStorage());
+
+  memory_test_seam::FailAfter(0);
+  EXPECT_EQ(0, q.Append("\ncd", 3));
+  char* space = nullptr;
+  uint32_t size = 1;
+  EXPECT_EQ(0, q.GetWriteSpace(&space, &size));
+  EXPECT_EQ(nullptr, space);
+  memory_test_seam::Reset();
+
+  // The LF of the CR above is still expected: "\ncd\r\n" is one line "cd".
+  EXPECT_EQ(std::vector<std::string>({"cd", "rest:"}), FeedLines(q, "\ncd\r\n", {2}));
+  EXPECT_TRUE(q.HasStorage());
+  ASSERT_EQ(1, q.ReleaseStorage());
+  ASSERT_EQ(1, q.GrowRoom(32));
+  EXPECT_EQ(32u, q.Room());
+  EXPECT_EQ(8u, q.Capacity());
+}
+
 // A grown buffer takes more in one write, keeps what it held, and still
 // finds line ends only within the first Capacity() bytes, in both modes.
 TEST(ByteQueueTest, GrownRoomKeepsLineLength) {

@@ -127,6 +127,12 @@ TEST(ServerTls, LinesBothWaysWithSClientAndSocat) {
     PeerProcess client;
     ASSERT_TRUE(RunShell(client, folder, command));
     s.RunUntil([&] { return client.Output().find("re two\r\n") != std::string::npos; }, 15000);
+    // Between the answers and the client's end the connection is idle: it
+    // holds neither a receive buffer nor a TLS line buffer.
+    if (const TcpServerConnection* c = s.Connection(1)) {
+      EXPECT_FALSE(c->receiveQueue.HasStorage());
+      EXPECT_FALSE(c->tlsLineBuffer.HasStorage());
+    }
     std::ofstream(release).put('\n');
     ASSERT_TRUE(s.RunUntil([&] { return s.data.size() >= 2 && !s.disconnected.empty(); }, 15000))
         << s.Received() << " errors " << s.errors.size();

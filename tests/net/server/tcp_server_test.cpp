@@ -191,6 +191,39 @@ TEST(TcpServerConnections, DisconnectInsideDataInIsDeferred) {
   close(a);
 }
 
+// The receive buffer exists only while data waits in it: none after the
+// accept, one while part of a line is held, none once the line went up. A
+// DataIn handler that runs the event loop again still reads its own line.
+TEST(TcpServerConnections, ReceiveBufferOnlyWhileDataWaits) {
+  class Nested : public RecordingServer {
+   public:
+    int FireDataIn(int id, const char* text, int length, bool eol) override {
+      const std::string before(text, static_cast<size_t>(length));
+      if (before == "nested") DoEvents();
+      EXPECT_EQ(before, std::string(text, static_cast<size_t>(length)));
+      return RecordingServer::FireDataIn(id, text, length, eol);
+    }
+  } s;
+  s.DefaultEOL.Assign("\n");
+  ASSERT_EQ(s.Listen(), 0);
+  const int a = Connect(s.GetLocalPort());
+  ASSERT_TRUE(s.RunUntil([&] { return s.connected.size() == 1; }));
+  TcpServerConnection* c = s.Connection(1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->receiveQueue.HasStorage());
+  SendAllBytes(a, "par");
+  ASSERT_TRUE(s.RunUntil([&] { return c->receiveQueue.BufferedLength() == 3; }));
+  EXPECT_TRUE(c->receiveQueue.HasStorage());
+  SendAllBytes(a, "t\nnested\n");
+  ASSERT_TRUE(s.RunUntil([&] { return s.data.size() == 2; }));
+  EXPECT_EQ(s.data[0].text, "part");
+  EXPECT_EQ(s.data[1].text, "nested");
+  s.DoEvents();
+  EXPECT_FALSE(c->receiveQueue.HasStorage());
+  EXPECT_EQ(c->GetMaxLineLength(), kDefaultMaxLineLength);
+  close(a);
+}
+
 TEST(TcpServerConnections, RecordsAndLines) {
   RecordingServer s;
   ASSERT_EQ(s.Listen(), 0);
