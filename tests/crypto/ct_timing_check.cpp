@@ -482,7 +482,16 @@ void CheckPkcs7(bool leaky) {
 // The reduction of a public base by a secret modulus (an RSA prime): class 0
 // a fixed modulus, class 1 random ones of the same length. ModPowSecret with
 // a one-word exponent and a long base is mostly that reduction; the control is the
-// variable-time division.
+// variable-time division. Both classes load and run the same instructions at
+// the same addresses (the same allocations in the same order), so a
+// difference is the processor taking time by the values. The all-ones
+// modulus (R mod m = 1, the setup's values sparse) is as far from random
+// ones as a modulus gets, which made this case the one to show it when
+// ModPowSecret worked in a heap block: in about one process in a hundred
+// (the stack at a few page offsets against the block) every run was 7%
+// slower and slower by the modulus (all ones 20-40 ticks faster than
+// random, two ordinary moduli 10-20 apart). Its block is now in its stack
+// frame, at one place against the stack in every process.
 void CheckSecretModulus(const char* name, uint32_t features, bool leaky) {
   velquor::ScopedCpuFeatures use(features);
   std::mt19937 setup(77);

@@ -154,21 +154,6 @@ void ModAdd(const Limb* a, const Limb* b, const Limb* m, int n, Limb* t, Limb* o
   for (int j = 0; j < n; ++j) out[j] = (t[j] & keepT) | (out[j] & ~keepT);
 }
 
-// out = the limbs acc as a number of `words` words; wipes and frees the
-// block (area, bytes) the exponentiation worked in. Returns 0.
-int FinishModPow(const Limb* acc, int words, Limb* area, size_t bytes, BigInteger& out) {
-  uint32_t* w = bigint_detail::AllocateWords(words);
-  for (int j = 0; j < words; ++j) {
-    w[words - 1 - j] = static_cast<uint32_t>(acc[j / (kLimbBits / 32)] >> (32 * (j % (kLimbBits / 32))));
-  }
-  SecureZero(area, bytes);
-  FreeBlock(area, bytes);
-  BigInteger result;
-  result.AdoptWords(w, words, 1);
-  out = static_cast<BigInteger&&>(result);
-  return 0;
-}
-
 #if defined(VELQUOR_BIGINT_LIMB64) && defined(__x86_64__)
 #define VELQUOR_MONT_IFMA 1
 // The exponentiation in radix 2^52 with the AVX-512 52-bit multiply-adds,
@@ -386,9 +371,21 @@ bool ValidOperands(const BigInteger& exponent, const BigInteger& modulus) {
   return modulus.sign > 0 && modulus.IsOdd() && !modulus.IsOne() && exponent.sign >= 0;
 }
 
+// Limbs of the working set held in the job itself: the CRT halves up to
+// 2048-bit keys with 5-bit windows (642 limbs) and every smaller job.
+constexpr size_t kLocalLimbs = 768;
+
 // One exponentiation's 64-bit working set, in one block: modulus, table,
 // accumulator, selected entry, scratch (2n + 2), R^2 mod m, the base chunks.
+// The block is `local`, in the caller's stack frame, when it fits: its
+// place against the stack slots the products push and spill is then the
+// same in every process. A heap block's place against them changes with
+// the stack's random start, and in about one process in a hundred (the
+// stack at a few page offsets against the block) every exponentiation took
+// 7% longer, by an amount that followed the modulus (up to 0.2% between two
+// moduli), with the same instructions and addresses for all of them.
 struct LimbJob {
+  alignas(64) Limb local[kLocalLimbs];
   int n = 0, w = 0, entries = 0, chunks = 0;
   size_t bytes = 0;
   Limb* area = nullptr;
@@ -442,7 +439,7 @@ int PrepareLimbJob(const BigInteger& base, const BigInteger& modulus, int w, Lim
   const size_t limbCount = static_cast<size_t>(n) * static_cast<size_t>(job.entries + 6) + 2 +
                            static_cast<size_t>(job.chunks) * static_cast<size_t>(n);
   job.bytes = sizeof(Limb) * limbCount;
-  job.area = static_cast<Limb*>(AllocateBlock(job.bytes));
+  job.area = limbCount <= kLocalLimbs ? job.local : static_cast<Limb*>(AllocateBlock(job.bytes));
   if (job.area == nullptr) return kOutOfMemory;
   job.m = job.area;
   job.table = job.m + n;
@@ -512,18 +509,26 @@ DigitsJob ToDigitsJob(const LimbJob& job, const BigInteger& exponent) {
 }
 #endif
 
+// Wipes the job's block and frees it unless it is the job's own.
 void ReleaseLimbJob(LimbJob& job) {
   if (job.area == nullptr) return;
   SecureZero(job.area, job.bytes);
-  FreeBlock(job.area, job.bytes);
+  if (job.area != job.local) FreeBlock(job.area, job.bytes);
   job.area = nullptr;
 }
 
-// The result of a finished job into out, the job's block released. 0.
+// The result of a finished job (acc, `words` words) into out, the job's
+// block released. 0.
 int FinishLimbJob(LimbJob& job, int words, BigInteger& out) {
-  const int rc = FinishModPow(job.acc, words, job.area, job.bytes, out);
-  job.area = nullptr;
-  return rc;
+  uint32_t* w = bigint_detail::AllocateWords(words);
+  for (int j = 0; j < words; ++j) {
+    w[words - 1 - j] = static_cast<uint32_t>(job.acc[j / (kLimbBits / 32)] >> (32 * (j % (kLimbBits / 32))));
+  }
+  ReleaseLimbJob(job);
+  BigInteger result;
+  result.AdoptWords(w, words, 1);
+  out = static_cast<BigInteger&&>(result);
+  return 0;
 }
 
 }  // namespace
