@@ -221,17 +221,60 @@ class XmlParser {
   // up to a line feed); inline: most calls find nothing pending.
   int FlushText(int mode) {
     if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+    if (mode == 1 && handler == nullptr) {
+      // Ignorable whitespace that no handler receives: only passed over.
+      consumed_ = markupEnd_;
+      textStart_ = textEnd_;
+      return kOk;
+    }
     return DeliverText(mode);
   }
   int DeliverText(int mode);
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
+  // The open element's text record written early (see textRecordAt_) goes
+  // back into gathered_ before anything else is added; 0 or 200. Inline:
+  // every child node and text piece asks.
+  int TakeBackTextRecord() { return textRecordAt_ != 0 ? MoveTextRecordToGathered() : kOk; }
+  int MoveTextRecordToGathered();
   int SetElementName(uint32_t start, uint32_t end);
   int SetAttributeName(uint32_t start, uint32_t end);
+  // The name of an end tag: left in the input while no handler needs a
+  // NUL-terminated copy (tokenEnd_ then marks its end), else copied.
+  int SetEndName(uint32_t start, uint32_t end);
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
-  // The error of a full table of 256 entries (what names the limit), or 200.
-  int TableFull(const XmlNameTable& table, const char* what);
+  // Whether the names and plain values of a tag can stay where they stand in
+  // the input until the tag is complete: no handler reads them as
+  // NUL-terminated texts, names are checked byte by byte (no NUL in them) and
+  // are their own bytes (no decoder-made references).
+  bool TagInInput() const { return handler == nullptr && validate && !allowReservedCharacters && !decoderMadeReferences_; }
+  // Copies the start tag's names and values kept in the input into
+  // elementName_ and attributes_ (when the conditions of TagInInput no longer
+  // hold); 0 or an error code.
+  int KeepElementName();
+  int KeepTagAttributes();
+  // Attribute i of the start tag being completed, wherever it is kept.
+  const char* TagAttributeName(uint32_t i, uint32_t* length) const {
+    if (!attributesInInput_) {
+      *length = attributes_.NameLength(i);
+      return attributes_.GetName(i);
+    }
+    *length = tagAttributes_[i].nameLength;
+    return view_ + markupStart_ + tagAttributes_[i].name;
+  }
+  const char* TagAttributeValue(uint32_t i, uint32_t* length) const {
+    if (!attributesInInput_) {
+      *length = attributes_.ValueLength(i);
+      return attributes_.GetValue(i);
+    }
+    const TagAttribute& a = tagAttributes_[i];
+    *length = a.valueLength;
+    return (a.value & kValueAside) != 0 ? tagValues_.Data() + (a.value & ~kValueAside) : view_ + markupStart_ + a.value;
+  }
+  // The error of a full table of 256 entries (what names the limit) holding
+  // count entries, or 200.
+  int TableFull(uint32_t count, const char* what);
   // Before a child node's records: an 'M' record when the open element's
   // text has grown since its last child node; 0 or 200.
   int MarkTextPosition();
@@ -293,6 +336,17 @@ class XmlParser {
       if (*s == ':') return s;
     }
     return nullptr;
+  }
+  // The same in the first length bytes of s (no NUL among them).
+  static const char* FindColon(const char* s, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+      if (s[i] == ':') return s + i;
+    }
+    return nullptr;
+  }
+  // Whether a name of length bytes starts with "xmlns".
+  static bool StartsWithXmlns(const char* name, uint32_t length) {
+    return length >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's';
   }
   // True when [text, text + length) holds a byte below 0x20.
   bool HasControlByte(const char* text, uint32_t length) const {
@@ -387,12 +441,42 @@ class XmlParser {
   ByteString currentPath_;
   XmlNameTable attributes_;
   XmlNameTable openElements_;  // qualified names
+  // A start tag read while TagInInput holds keeps its name and attributes in
+  // the input, as offsets from its '<' (which compaction keeps, and moves
+  // with the tag): the records are then written from there in one copy.
+  // Values that differ from their text in the input (references, normalised
+  // whitespace) are kept in tagValues_, their offsets marked kValueAside.
+  struct TagAttribute {
+    uint32_t name, nameLength, value, valueLength;
+  };
+  static constexpr uint32_t kValueAside = 0x80000000u;
+  uint8_t nameInInput_ = 0;        // the start tag's name: elementNameAt_, elementNameLength_
+  uint8_t attributesInInput_ = 0;  // its attributes: tagAttributes_
+  uint8_t endNameInInput_ = 0;     // the end tag's name: [tokenStart_, tokenEnd_)
+  uint32_t elementNameAt_ = 0, elementNameLength_ = 0;
+  uint32_t attributeNameAt_ = 0, attributeNameLength_ = 0;
+  uint32_t tagAttributeCount_ = 0;
+  TagAttribute tagAttributes_[XmlNameTable::kSlots];
+  XmlScratch tagValues_;
   // The character data of the open elements, one after the other (an element
   // gathers only while it is the innermost, and its text leaves with it);
   // each one's text starts at its slot's offset.
   XmlScratch gathered_;
   uint32_t gatherStarts_[XmlNameTable::kSlots];
+  // A text that an end tag follows and that is all the innermost element has
+  // gathered goes into its text record at once (without a handler): the
+  // record's offset (0 none), its depth and length. Anything else added
+  // before the element ends takes it back into gathered_ first, so the
+  // records come out as if the text had been gathered.
+  uint32_t textRecordAt_ = 0, textRecordDepth_ = 0, textRecordLength_ = 0;
+  uint8_t textEndsElement_ = 0;  // the text being delivered is followed by "</"
+
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
+  // The slot of the newest declaration in scope with an empty prefix (-1
+  // none), which every unprefixed element name resolves to; looked up again
+  // after the declarations in scope change.
+  static constexpr int32_t kDefaultNamespaceUnknown = -2;
+  int32_t defaultNamespace_ = kDefaultNamespaceUnknown;
   // Per open element, how its start tag's name resolved: the declaration's
   // slot (-1 none), where the local name starts, and whether the prefix was
   // known (or absent).

@@ -144,8 +144,14 @@ int XmlParser::ProcessInput(uint32_t limit) {
       return kOk;
     }
     const int rc = Step(end);
-    if (rc != kOk) return rc;
+    if (rc != kOk) {
+      TakeBackTextRecord();
+      return rc;
+    }
   }
+  // Between calls the document holds only what the gathered texts would
+  // have written.
+  if (TakeBackTextRecord() != kOk) return kOutOfMemory;
   if (interruptRequested) {
     Clear();
     interrupted_ = 1;
@@ -544,7 +550,7 @@ int XmlParser::Step(uint32_t limit) {
         }
         c = in[q];
         position_ = q + 1;
-        rc = CopyName(tokenStart_, q, endName_);
+        rc = SetEndName(tokenStart_, q);
         if (rc != kOk) return rc;
         if (IsSpace(c)) {
           state_ = 12;
@@ -808,10 +814,37 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 
 // ---- text ----
 
+int XmlParser::MoveTextRecordToGathered() {
+  const uint32_t at = textRecordAt_;
+  textRecordAt_ = 0;
+  // Only the last record, as written (an edit since would have moved it).
+  if (!document_.IsKind(at, 'T') || at + document_.FieldAt(at, XmlCompactDom::kLength) != document_.Size() ||
+      at + XmlCompactDom::kText + uint64_t{textRecordLength_} > document_.Size()) {
+    return kOk;
+  }
+  if (gathered_.AppendBytes(document_.Data() + at + XmlCompactDom::kText, static_cast<int>(textRecordLength_)) != kOk) {
+    return SetErrorCode(kOutOfMemory);
+  }
+  document_.RemoveLastTextRecord(textRecordDepth_, at);
+  return kOk;
+}
+
 int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
-  if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+  if (depth > 0) {
+    if (TakeBackTextRecord() != kOk) return kOutOfMemory;
+    if (textEndsElement_ && handler == nullptr && gathered_.Length() == static_cast<int>(gatherStarts_[depth - 1])) {
+      // Most likely the element's whole text: its record at once, one copy.
+      const uint32_t at = document_.Size();
+      if (document_.AddTextRecord(depth, text, length) != kOk) return SetErrorCode(kOutOfMemory);
+      textRecordAt_ = at;
+      textRecordDepth_ = depth;
+      textRecordLength_ = length;
+      return kOk;
+    }
+    return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+  }
   if ((prefixFlags & kAllowTextOutsideRoot) == 0) return SetErrorCode(kTextOutsideRoot);
   return kOk;
 }
@@ -856,7 +889,9 @@ int XmlParser::DeliverText(int mode) {
       if (end > textStart_) {
         const char* chars = charsAt(textStart_, end);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
+        textEndsElement_ = textEnd_ + 1 < InputLength() && in[textEnd_] == '<' && in[textEnd_ + 1] == '/' ? 1 : 0;
         rc = DeliverCharacters(chars, end - textStart_);
+        textEndsElement_ = 0;
         if (rc != kOk) return rc;
       }
       if (end < textEnd_ && handler != nullptr) {
@@ -889,6 +924,7 @@ int XmlParser::DeliverText(int mode) {
 // ---- tags ----
 
 int XmlParser::MarkTextPosition() {
+  if (TakeBackTextRecord() != kOk) return kOutOfMemory;
   const uint32_t depth = openElements_.Count();
   if (!buildDom || !validate || depth == 0) return kOk;
   const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
@@ -897,15 +933,23 @@ int XmlParser::MarkTextPosition() {
   return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
 }
 
-int XmlParser::TableFull(const XmlNameTable& table, const char* what) {
-  if (table.Count() < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
+int XmlParser::TableFull(uint32_t count, const char* what) {
+  if (count < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
   errorText_.Format("Too many %s: the limit is %u.", what, static_cast<unsigned>(XmlNameTable::kSlots));
   return kOutOfMemory;
 }
 
 int XmlParser::SetElementName(uint32_t start, uint32_t end) {
-  int rc = CopyName(start, end, elementName_);
-  if (rc != kOk) return rc;
+  int rc = kOk;
+  nameInInput_ = attributesInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+  tagAttributeCount_ = 0;
+  if (nameInInput_) {
+    elementNameAt_ = start - markupStart_;
+    elementNameLength_ = end - start;
+  } else {
+    rc = CopyName(start, end, elementName_);
+    if (rc != kOk) return rc;
+  }
   valueHasReferences_ = 0;
   rc = MarkTextPosition();
   if (rc != kOk) return rc;
@@ -913,7 +957,51 @@ int XmlParser::SetElementName(uint32_t start, uint32_t end) {
   return kOk;
 }
 
-int XmlParser::SetAttributeName(uint32_t start, uint32_t end) { return CopyName(start, end, attributeName_); }
+int XmlParser::SetAttributeName(uint32_t start, uint32_t end) {
+  if (attributesInInput_) {
+    if (TagInInput() && end > start && end <= InputLength()) {
+      attributeNameAt_ = start - markupStart_;
+      attributeNameLength_ = end - start;
+      return kOk;
+    }
+    const int rc = KeepTagAttributes();
+    if (rc != kOk) return rc;
+  }
+  return CopyName(start, end, attributeName_);
+}
+
+int XmlParser::SetEndName(uint32_t start, uint32_t end) {
+  endNameInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+  if (endNameInInput_) {
+    tokenEnd_ = end;
+    return kOk;
+  }
+  return CopyName(start, end, endName_);
+}
+
+int XmlParser::KeepElementName() {
+  if (!nameInInput_) return kOk;
+  nameInInput_ = 0;
+  const uint32_t at = markupStart_ + elementNameAt_;
+  return Text(at, at + elementNameLength_, elementName_) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+int XmlParser::KeepTagAttributes() {
+  if (!attributesInInput_) return kOk;
+  const uint32_t count = tagAttributeCount_;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t nameLength = 0, valueLength = 0;
+    const char* name = TagAttributeName(i, &nameLength);
+    const char* value = TagAttributeValue(i, &valueLength);
+    if (attributes_.Add(name, nameLength, value, valueLength) != kOk) {
+      return TableFull(attributes_.Count(), "attributes in one start tag");
+    }
+  }
+  attributesInInput_ = 0;
+  tagAttributeCount_ = 0;
+  tagValues_.Clear();
+  return kOk;
+}
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
@@ -952,23 +1040,60 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   }
   valueHasReferences_ = 0;
   const char* name = attributeName_.Data();
-  if (validate && processNamespace && attributeName_.Length() >= 5 && std::memcmp(name, "xmlns", 5) == 0) {
+  uint32_t nameLength = static_cast<uint32_t>(attributeName_.Length());
+  if (attributesInInput_) {
+    name = view_ + markupStart_ + attributeNameAt_;
+    nameLength = attributeNameLength_;
+  }
+  if (validate && processNamespace && StartsWithXmlns(name, nameLength)) {
+    if (attributesInInput_ && attributeName_.Assign(name, static_cast<int>(nameLength)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
     if (inInput) {
       value = Text(valueStart, valueEnd, generalScratch_);
       if (value == nullptr) return SetErrorCode(kOutOfMemory);
     }
-    return DeclareNamespace(name, value);
+    return DeclareNamespace(attributeName_.Data(), value);
   }
-  return attributes_.Add(name, static_cast<uint32_t>(attributeName_.Length()), value, valueLength) == kOk
-             ? kOk
-             : TableFull(attributes_, "attributes in one start tag");
+  if (!attributesInInput_) {
+    return attributes_.Add(name, nameLength, value, valueLength) == kOk
+               ? kOk
+               : TableFull(attributes_.Count(), "attributes in one start tag");
+  }
+  if (tagAttributeCount_ >= XmlNameTable::kSlots) return TableFull(tagAttributeCount_, "attributes in one start tag");
+  TagAttribute& a = tagAttributes_[tagAttributeCount_];
+  a.name = attributeNameAt_;
+  a.nameLength = nameLength;
+  a.valueLength = valueLength;
+  if (inInput) {
+    a.value = valueStart - markupStart_;
+  } else {
+    a.value = kValueAside | static_cast<uint32_t>(tagValues_.Length());
+    if (tagValues_.AppendBytes(value, static_cast<int>(valueLength)) != kOk) return SetErrorCode(kOutOfMemory);
+  }
+  ++tagAttributeCount_;
+  return kOk;
 }
 
 int XmlParser::StartElementComplete(int isEmpty) {
-  const char* qname = elementName_.Data();
-  if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
-    return TableFull(openElements_, "nested elements");
+  int rc = kOk;
+  if (handler != nullptr) {
+    // A handler reads the start tag's texts NUL-terminated.
+    rc = KeepElementName();
+    if (rc == kOk) rc = KeepTagAttributes();
+    if (rc != kOk) return rc;
   }
+  const char* qname = elementName_.Data();
+  uint32_t qnameLength = static_cast<uint32_t>(elementName_.Length());
+  if (nameInInput_) {
+    qname = view_ + markupStart_ + elementNameAt_;
+    qnameLength = elementNameLength_;
+  }
+  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) {
+    return TableFull(openElements_.Count(), "nested elements");
+  }
+  // A name kept in the input is read from its NUL-terminated copy in the table.
+  if (nameInInput_) qname = openElements_.GetName(openElements_.Count() - 1);
   if (validate) {
     textMarks_[openElements_.Count()] = 0;
     gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
@@ -978,7 +1103,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const char* local = qname;
   int slot = -1;
   const bool resolve = validate && processNamespace;
-  int rc = kOk;
   if (resolve) {
     bool known = false;
     rc = ResolveElementName(qname, &uri, &local, &slot, &known);
@@ -999,7 +1123,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
-  const uint32_t attributeCount = attributes_.Count();
+  const uint32_t attributeCount = attributesInInput_ ? tagAttributeCount_ : attributes_.Count();
   int attributeSlots[XmlNameTable::kSlots];
   // Where each attribute's local name starts in its name (after the colon of
   // its prefix).
@@ -1008,8 +1132,11 @@ int XmlParser::StartElementComplete(int isEmpty) {
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
-      const char* const name = attributes_.GetName(i);
-      const char* const colon = FindColon(name);
+      uint32_t nameLength = 0;
+      const char* const name = TagAttributeName(i, &nameLength);
+      // Names kept in the input are not NUL-terminated (and hold no NUL).
+      const char* const colon =
+          attributesInInput_ ? FindColon(name, nameLength) : FindColon(name);
       attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
       const char* attributeUri = "";
       const char* attributeLocal = "";
@@ -1033,22 +1160,27 @@ int XmlParser::StartElementComplete(int isEmpty) {
       }
       xmlRecordDepth_ = openElements_.Count();
     }
-    const uint32_t localLength = static_cast<uint32_t>(qname + elementName_.Length() - local);
+    const uint32_t localLength = static_cast<uint32_t>(qname + qnameLength - local);
     rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
     // Names checked byte by byte hold no NUL; other names are taken up to one.
     const bool strict = StrictNames();
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
-      const char* const qualified = attributes_.GetName(i);
+      uint32_t qualifiedLength = 0, valueLength = 0;
+      const char* const qualified = TagAttributeName(i, &qualifiedLength);
+      const char* const value = TagAttributeValue(i, &valueLength);
       const char* const name = resolve ? qualified + attributeLocalOffsets[i] : qualified;
-      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + attributes_.NameLength(i) - name)
+      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + qualifiedLength - name)
                                          : static_cast<uint32_t>(std::strlen(name));
-      rc = document_.AddAttributeRecord(name, nameLength, attributes_.GetValue(i), attributes_.ValueLength(i),
+      rc = document_.AddAttributeRecord(name, nameLength, value, valueLength,
                                         static_cast<uint32_t>(attributeSlots[i] + 1));
     }
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
-  attributes_.Clear(false);
+  if (attributes_.Count() != 0) attributes_.Clear(false);
+  attributesInInput_ = 0;
+  tagAttributeCount_ = 0;
+  tagValues_.Clear();
   if (!isEmpty) {
     startTagJustClosed_ = 1;
     ClearIfUsed(whitespaceText_);
@@ -1061,12 +1193,31 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (rc != kOk) return rc;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
-  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
   // Element names hold no NUL byte, so their lengths and bytes compare them.
   auto matchesTop = [&] {
     return depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
            XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
   };
+  if (isEmpty ? nameInInput_ != 0 : endNameInInput_ != 0) {
+    // A name left in the input: the open element's copy in the table when
+    // it is the same name (an empty-element tag's always is), else a copy.
+    if (isEmpty) {
+      qname = view_ + markupStart_ + elementNameAt_;
+      qnameLength = elementNameLength_;
+    } else {
+      qname = view_ + tokenStart_;
+      qnameLength = tokenEnd_ - tokenStart_;
+    }
+    endNameInInput_ = 0;
+    if (handler == nullptr && matchesTop()) {
+      qname = openElements_.GetName(depth - 1);
+    } else {
+      XmlScratch& copy = isEmpty ? elementName_ : endName_;
+      if (copy.Assign(qname, static_cast<int>(qnameLength)) != kOk) return SetErrorCode(kOutOfMemory);
+      qname = copy.Data();
+    }
+  }
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
@@ -1086,9 +1237,15 @@ int XmlParser::EndElementComplete(int isEmpty) {
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
   if (buildDom && depth > 0) {
+    if (textRecordDepth_ != depth && TakeBackTextRecord() != kOk) return kOutOfMemory;
     const uint32_t start = gatherStarts_[depth - 1];
     const char* text = gathered_.Data() + start;
     uint32_t length = static_cast<uint32_t>(gathered_.Length()) - start;
+    // The text's record already written: it stays.
+    if (textRecordAt_ != 0 && textRecordDepth_ == depth) {
+      textRecordAt_ = 0;
+      length = 0;
+    }
     // The whitespace that stood alone in the element (not the parent's, which
     // an empty-element tag sees).
     if (!isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
@@ -1128,6 +1285,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
+    defaultNamespace_ = kDefaultNamespaceUnknown;
   }
   if (depth > 0) {
     openElements_.Truncate(depth - 1);
@@ -1149,6 +1307,8 @@ int XmlParser::DeliverCommentOrPI(char kind, uint32_t start, uint32_t end, const
   int rc = FlushText(0);
   if (rc != kOk) return rc;
   startTagJustClosed_ = 0;
+  // A comment that nothing receives or keeps is not copied.
+  if (kind == 'C' && handler == nullptr && !preserveAll) return kOk;
   uint32_t length = 0;
   *text = MarkupText(start, end, generalScratch_, &length);
   if (*text == nullptr) return SetErrorCode(kOutOfMemory);
@@ -1190,7 +1350,7 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     if (rc != kOk) return rc;
   }
   if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
-    if (gathered_.AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
+    if (TakeBackTextRecord() != kOk || gathered_.AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
   }
@@ -1205,6 +1365,7 @@ int XmlParser::FinishParse(int requireDocument) {
     const int rc = FlushText(2);
     if (rc != kOk) return rc;
   }
+  if (TakeBackTextRecord() != kOk) return kOutOfMemory;
   if (validate && openElements_.Count() > 0) return SetErrorCode(kUnbalancedDocument);
   if (requireDocument && buildDom && document_.CountTopLevelElements() == 0) {
     return SetError(kDomUnavailable, "DOM tree unavailable: no XML markup was found in input text.");
