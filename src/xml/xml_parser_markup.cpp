@@ -1194,10 +1194,15 @@ int XmlParser::EndElementComplete(int isEmpty) {
   const uint32_t depth = validate ? openElements_.Count() : 0;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
   uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
-  // Element names hold no NUL byte, so their lengths and bytes compare them.
+  // Element names hold no NUL byte, so their lengths and bytes compare them;
+  // the answer holds until an event may have changed the parser.
+  int matched = -1;
   auto matchesTop = [&] {
-    return depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
-           XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+    if (matched < 0) {
+      matched = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
+                XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+    }
+    return matched != 0;
   };
   if (isEmpty ? nameInInput_ != 0 : endNameInInput_ != 0) {
     // A name left in the input: the open element's copy in the table when
@@ -1269,6 +1274,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (handler != nullptr) {
     rc = handler->EndElement(uri, local, qname, isEmpty);
     if (rc != kOk) return rc;
+    matched = -1;
   }
   if (!validate) return kOk;
   // The events may have changed the parser: the element is compared afresh.
