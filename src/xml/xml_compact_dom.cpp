@@ -201,14 +201,6 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   return kOk;
 }
 
-void XmlCompactDom::RemoveLastTextRecord(uint32_t depth, uint32_t offset) {
-  if (!IsKind(offset, 'T') || offset + RecordLength(offset) != Size() || depth > kMaxDepth) return;
-  const uint32_t element = openRecords_[depth];
-  if (depth != 0 && IsKind(element, 'E') && U32(element + kTextRecord) == offset) PutU32(element + kTextRecord, 0);
-  // Shrinking keeps the buffer's block, so nothing can fail.
-  Resize(static_cast<int>(offset));
-}
-
 int XmlCompactDom::CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd) {
   if (depth < 1 || depth > kMaxDepth) return kOutOfMemory;
   const uint32_t element = openRecords_[depth];

@@ -77,9 +77,6 @@ class XmlCompactDom : public ByteString {
   int AddTextPositionRecord(uint32_t position);
   // A length of 0xFFFFFFFF takes the text up to its NUL.
   int AddTextRecord(uint32_t depth, const char* text, uint32_t length);
-  // Removes the text record at offset, the last record, which AddTextRecord
-  // made for the open element at depth (whose text record is then none).
-  void RemoveLastTextRecord(uint32_t depth, uint32_t offset);
   int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd);
   int ClosePrefixScope(uint32_t slot);
   // Number of top-level element records (0 without a root).

@@ -232,11 +232,6 @@ class XmlParser {
   int DeliverText(int mode);
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
-  // The open element's text record written early (see textRecordAt_) goes
-  // back into gathered_ before anything else is added; 0 or 200. Inline:
-  // every child node and text piece asks.
-  int TakeBackTextRecord() { return textRecordAt_ != 0 ? MoveTextRecordToGathered() : kOk; }
-  int MoveTextRecordToGathered();
   int SetElementName(uint32_t start, uint32_t end);
   int SetAttributeName(uint32_t start, uint32_t end);
   // The name of an end tag: left in the input while no handler needs a
@@ -456,20 +451,11 @@ class XmlParser {
   uint32_t elementNameAt_ = 0, elementNameLength_ = 0;
   uint32_t attributeNameAt_ = 0, attributeNameLength_ = 0;
   uint32_t tagAttributeCount_ = 0;
-  TagAttribute tagAttributes_[XmlNameTable::kSlots];
-  XmlScratch tagValues_;
   // The character data of the open elements, one after the other (an element
   // gathers only while it is the innermost, and its text leaves with it);
   // each one's text starts at its slot's offset.
   XmlScratch gathered_;
   uint32_t gatherStarts_[XmlNameTable::kSlots];
-  // A text that an end tag follows and that is all the innermost element has
-  // gathered goes into its text record at once (without a handler): the
-  // record's offset (0 none), its depth and length. Anything else added
-  // before the element ends takes it back into gathered_ first, so the
-  // records come out as if the text had been gathered.
-  uint32_t textRecordAt_ = 0, textRecordDepth_ = 0, textRecordLength_ = 0;
-  uint8_t textEndsElement_ = 0;  // the text being delivered is followed by "</"
 
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
   // The slot of the newest declaration in scope with an empty prefix (-1
@@ -505,6 +491,9 @@ class XmlParser {
   // Per depth of an open element, the text position of its last 'M' record.
   uint32_t textMarks_[XmlNameTable::kSlots + 2];
   uint32_t xmlRecordDepth_ = 0;  // depth of the element holding the "xml" prefix record; 0 none
+  // The attributes of a start tag kept in the input (see TagAttribute).
+  TagAttribute tagAttributes_[XmlNameTable::kSlots];
+  XmlScratch tagValues_;
 };
 
 }  // namespace velquor

@@ -128,8 +128,6 @@ void XmlParser::Clear() {
   whitespaceText_.Clear();
   attributes_.Clear(true);
   nameInInput_ = attributesInInput_ = endNameInInput_ = 0;
-  textRecordAt_ = 0;
-  textEndsElement_ = 0;
   tagAttributeCount_ = 0;
   tagValues_.Release();
   openElements_.Clear(true);

@@ -144,14 +144,8 @@ int XmlParser::ProcessInput(uint32_t limit) {
       return kOk;
     }
     const int rc = Step(end);
-    if (rc != kOk) {
-      TakeBackTextRecord();
-      return rc;
-    }
+    if (rc != kOk) return rc;
   }
-  // Between calls the document holds only what the gathered texts would
-  // have written.
-  if (TakeBackTextRecord() != kOk) return kOutOfMemory;
   if (interruptRequested) {
     Clear();
     interrupted_ = 1;
@@ -814,37 +808,10 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 
 // ---- text ----
 
-int XmlParser::MoveTextRecordToGathered() {
-  const uint32_t at = textRecordAt_;
-  textRecordAt_ = 0;
-  // Only the last record, as written (an edit since would have moved it).
-  if (!document_.IsKind(at, 'T') || at + document_.FieldAt(at, XmlCompactDom::kLength) != document_.Size() ||
-      at + XmlCompactDom::kText + uint64_t{textRecordLength_} > document_.Size()) {
-    return kOk;
-  }
-  if (gathered_.AppendBytes(document_.Data() + at + XmlCompactDom::kText, static_cast<int>(textRecordLength_)) != kOk) {
-    return SetErrorCode(kOutOfMemory);
-  }
-  document_.RemoveLastTextRecord(textRecordDepth_, at);
-  return kOk;
-}
-
 int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
-  if (depth > 0) {
-    if (TakeBackTextRecord() != kOk) return kOutOfMemory;
-    if (textEndsElement_ && handler == nullptr && gathered_.Length() == static_cast<int>(gatherStarts_[depth - 1])) {
-      // Most likely the element's whole text: its record at once, one copy.
-      const uint32_t at = document_.Size();
-      if (document_.AddTextRecord(depth, text, length) != kOk) return SetErrorCode(kOutOfMemory);
-      textRecordAt_ = at;
-      textRecordDepth_ = depth;
-      textRecordLength_ = length;
-      return kOk;
-    }
-    return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
-  }
+  if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
   if ((prefixFlags & kAllowTextOutsideRoot) == 0) return SetErrorCode(kTextOutsideRoot);
   return kOk;
 }
@@ -889,9 +856,7 @@ int XmlParser::DeliverText(int mode) {
       if (end > textStart_) {
         const char* chars = charsAt(textStart_, end);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        textEndsElement_ = textEnd_ + 1 < InputLength() && in[textEnd_] == '<' && in[textEnd_ + 1] == '/' ? 1 : 0;
         rc = DeliverCharacters(chars, end - textStart_);
-        textEndsElement_ = 0;
         if (rc != kOk) return rc;
       }
       if (end < textEnd_ && handler != nullptr) {
@@ -924,7 +889,6 @@ int XmlParser::DeliverText(int mode) {
 // ---- tags ----
 
 int XmlParser::MarkTextPosition() {
-  if (TakeBackTextRecord() != kOk) return kOutOfMemory;
   const uint32_t depth = openElements_.Count();
   if (!buildDom || !validate || depth == 0) return kOk;
   const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
@@ -1242,15 +1206,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
   if (buildDom && depth > 0) {
-    if (textRecordDepth_ != depth && TakeBackTextRecord() != kOk) return kOutOfMemory;
     const uint32_t start = gatherStarts_[depth - 1];
     const char* text = gathered_.Data() + start;
     uint32_t length = static_cast<uint32_t>(gathered_.Length()) - start;
-    // The text's record already written: it stays.
-    if (textRecordAt_ != 0 && textRecordDepth_ == depth) {
-      textRecordAt_ = 0;
-      length = 0;
-    }
     // The whitespace that stood alone in the element (not the parent's, which
     // an empty-element tag sees).
     if (!isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
@@ -1356,7 +1314,7 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     if (rc != kOk) return rc;
   }
   if (buildDom && validate && openElements_.Count() > 0 && std::strcmp(name, "CDATA") == 0 && length > 0) {
-    if (TakeBackTextRecord() != kOk || gathered_.AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
+    if (gathered_.AppendBytes(generalScratch_.Data(), static_cast<int>(length)) != kOk) {
       return SetErrorCode(kOutOfMemory);
     }
   }
@@ -1371,7 +1329,6 @@ int XmlParser::FinishParse(int requireDocument) {
     const int rc = FlushText(2);
     if (rc != kOk) return rc;
   }
-  if (TakeBackTextRecord() != kOk) return kOutOfMemory;
   if (validate && openElements_.Count() > 0) return SetErrorCode(kUnbalancedDocument);
   if (requireDocument && buildDom && document_.CountTopLevelElements() == 0) {
     return SetError(kDomUnavailable, "DOM tree unavailable: no XML markup was found in input text.");
