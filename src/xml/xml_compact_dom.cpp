@@ -197,7 +197,9 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   XmlScratch::Copy(p + kText, text, length);
   p[kText + length] = 0;
   // An element record (checked by IsKind) lies whole inside the buffer.
-  if (depth != 0 && IsKind(openRecords_[depth], 'E')) StoreU32(MutableData() + openRecords_[depth] + kTextRecord, offset);
+  if (depth != 0 && IsKind(openRecords_[depth], 'E')) {
+    StoreU32(MutableData() + openRecords_[depth] + kTextRecord, offset);
+  }
   return kOk;
 }
 

@@ -243,7 +243,9 @@ class XmlParser {
   // the input until the tag is complete: no handler reads them as
   // NUL-terminated texts, names are checked byte by byte (no NUL in them) and
   // are their own bytes (no decoder-made references).
-  bool TagInInput() const { return handler == nullptr && validate && !allowReservedCharacters && !decoderMadeReferences_; }
+  bool TagInInput() const {
+    return handler == nullptr && validate && !allowReservedCharacters && !decoderMadeReferences_;
+  }
   // Copies the start tag's names and values kept in the input into
   // elementName_ and attributes_ (when the conditions of TagInInput no longer
   // hold); 0 or an error code.
@@ -456,7 +458,6 @@ class XmlParser {
   // each one's text starts at its slot's offset.
   XmlScratch gathered_;
   uint32_t gatherStarts_[XmlNameTable::kSlots];
-
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
   // The slot of the newest declaration in scope with an empty prefix (-1
   // none), which every unprefixed element name resolves to; looked up again

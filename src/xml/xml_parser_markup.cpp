@@ -969,7 +969,8 @@ int XmlParser::KeepTagAttributes() {
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
-  // the input, copied once into the table.
+  // the input, copied once into the table (or, for a tag kept in the input,
+  // left there).
   const char* value = "";
   uint32_t valueLength = 0;
   bool inInput = false;

@@ -350,7 +350,8 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
       " xml:lang=\"en\"></p:q  ><u:v u:h=\"4\"/><s xmlns=\"urn:d\"><t/></s ></r>",
       "<r><a>one</a><b>two &lt; three</b><c>x<d>y</d>z</c><e>p<![CDATA[q]]></e><f>m<!-- n -->o</f><g>k<?pi j?></g>"
       "<h>tail</h\n><i>  lead and trail  </i><j><k/>after</j></r>",
-      std::string("<r a=\"") + std::string(40, 'v') + "\" x:b=\"w\" \xC3\xA9=\"1\" c=\"\xC3\xA9\"><\xC3\xA9 d=\"2\">t</\xC3\xA9></r>",
+      std::string("<r a=\"") + std::string(40, 'v') +
+          "\" x:b=\"w\" \xC3\xA9=\"1\" c=\"\xC3\xA9\"><\xC3\xA9 d=\"2\">t</\xC3\xA9></r>",
   };
   // chunk 0: whole; else fed chunk bytes at a time without the text kept
   // (the input offsets in the records are then those of the compacted input).
