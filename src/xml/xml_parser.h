@@ -345,9 +345,14 @@ class XmlParser {
   static bool StartsWithXmlns(const char* name, uint32_t length) {
     return length >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's';
   }
-  // True when [text, text + length) holds a byte below 0x20.
-  bool HasControlByte(const char* text, uint32_t length) const {
+  // True when [text, text + length) holds a byte below 0x20; readable bytes
+  // (at least length) may be read from text.
+  bool HasControlByte(const char* text, uint32_t length, uint32_t readable) const {
     const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    // A short text (most values) in one step without a loop.
+    if (length < 16 && readable >= 16) {
+      return (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) & ((1u << length) - 1)) != 0;
+    }
     for (; length >= 16; text += 16, length -= 16) {
       if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
     }

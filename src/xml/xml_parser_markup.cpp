@@ -979,7 +979,7 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   bool controls = true;
   if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
     const char* text = view_ + valueStart;
-    controls = HasControlByte(text, valueEnd - valueStart);
+    controls = HasControlByte(text, valueEnd - valueStart, InputLength() - valueStart);
     // Whitespace to normalise: the value is assembled as one with references.
     if (controls && (std::memchr(text, '\t', valueEnd - valueStart) != nullptr ||
                      std::memchr(text, '\n', valueEnd - valueStart) != nullptr ||
