@@ -233,10 +233,20 @@ class XmlParser {
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
   int SetElementName(uint32_t start, uint32_t end);
-  int SetAttributeName(uint32_t start, uint32_t end);
+  // Inline: the copy of a tag that a handler receives takes no more steps
+  // than before names were kept in the input.
+  int SetAttributeName(uint32_t start, uint32_t end) {
+    return attributesInInput_ ? SetAttributeNameInInput(start, end) : CopyName(start, end, attributeName_);
+  }
+  int SetAttributeNameInInput(uint32_t start, uint32_t end);
   // The name of an end tag: left in the input while no handler needs a
   // NUL-terminated copy (tokenEnd_ then marks its end), else copied.
-  int SetEndName(uint32_t start, uint32_t end);
+  int SetEndName(uint32_t start, uint32_t end) {
+    endNameInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+    if (!endNameInInput_) return CopyName(start, end, endName_);
+    tokenEnd_ = end;
+    return kOk;
+  }
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
   // Whether the names and plain values of a tag can stay where they stand in
@@ -443,32 +453,12 @@ class XmlParser {
   ByteString currentPath_;
   XmlNameTable attributes_;
   XmlNameTable openElements_;  // qualified names
-  // A start tag read while TagInInput holds keeps its name and attributes in
-  // the input, as offsets from its '<' (which compaction keeps, and moves
-  // with the tag): the records are then written from there in one copy.
-  // Values that differ from their text in the input (references, normalised
-  // whitespace) are kept in tagValues_, their offsets marked kValueAside.
-  struct TagAttribute {
-    uint32_t name, nameLength, value, valueLength;
-  };
-  static constexpr uint32_t kValueAside = 0x80000000u;
-  uint8_t nameInInput_ = 0;        // the start tag's name: elementNameAt_, elementNameLength_
-  uint8_t attributesInInput_ = 0;  // its attributes: tagAttributes_
-  uint8_t endNameInInput_ = 0;     // the end tag's name: [tokenStart_, tokenEnd_)
-  uint32_t elementNameAt_ = 0, elementNameLength_ = 0;
-  uint32_t attributeNameAt_ = 0, attributeNameLength_ = 0;
-  uint32_t tagAttributeCount_ = 0;
   // The character data of the open elements, one after the other (an element
   // gathers only while it is the innermost, and its text leaves with it);
   // each one's text starts at its slot's offset.
   XmlScratch gathered_;
   uint32_t gatherStarts_[XmlNameTable::kSlots];
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
-  // The slot of the newest declaration in scope with an empty prefix (-1
-  // none), which every unprefixed element name resolves to; looked up again
-  // after the declarations in scope change.
-  static constexpr int32_t kDefaultNamespaceUnknown = -2;
-  int32_t defaultNamespace_ = kDefaultNamespaceUnknown;
   // Per open element, how its start tag's name resolved: the declaration's
   // slot (-1 none), where the local name starts, and whether the prefix was
   // known (or absent).
@@ -497,7 +487,26 @@ class XmlParser {
   // Per depth of an open element, the text position of its last 'M' record.
   uint32_t textMarks_[XmlNameTable::kSlots + 2];
   uint32_t xmlRecordDepth_ = 0;  // depth of the element holding the "xml" prefix record; 0 none
-  // The attributes of a start tag kept in the input (see TagAttribute).
+  // The slot of the newest declaration in scope with an empty prefix (-1
+  // none), which every unprefixed element name resolves to; looked up again
+  // after the declarations in scope change.
+  static constexpr int32_t kDefaultNamespaceUnknown = -2;
+  int32_t defaultNamespace_ = kDefaultNamespaceUnknown;
+  // A start tag read while TagInInput holds keeps its name and attributes in
+  // the input, as offsets from its '<' (which compaction keeps, and moves
+  // with the tag): the records are then written from there in one copy.
+  // Values that differ from their text in the input (references, normalised
+  // whitespace) are kept in tagValues_, their offsets marked kValueAside.
+  struct TagAttribute {
+    uint32_t name, nameLength, value, valueLength;
+  };
+  static constexpr uint32_t kValueAside = 0x80000000u;
+  uint8_t nameInInput_ = 0;        // the start tag's name: elementNameAt_, elementNameLength_
+  uint8_t attributesInInput_ = 0;  // its attributes: tagAttributes_
+  uint8_t endNameInInput_ = 0;     // the end tag's name: [tokenStart_, tokenEnd_)
+  uint32_t elementNameAt_ = 0, elementNameLength_ = 0;
+  uint32_t attributeNameAt_ = 0, attributeNameLength_ = 0;
+  uint32_t tagAttributeCount_ = 0;
   TagAttribute tagAttributes_[XmlNameTable::kSlots];
   XmlScratch tagValues_;
 };

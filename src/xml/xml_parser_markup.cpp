@@ -921,27 +921,17 @@ int XmlParser::SetElementName(uint32_t start, uint32_t end) {
   return kOk;
 }
 
-int XmlParser::SetAttributeName(uint32_t start, uint32_t end) {
-  if (attributesInInput_) {
-    if (TagInInput() && end > start && end <= InputLength()) {
-      attributeNameAt_ = start - markupStart_;
-      attributeNameLength_ = end - start;
-      return kOk;
-    }
-    const int rc = KeepTagAttributes();
-    if (rc != kOk) return rc;
+int XmlParser::SetAttributeNameInInput(uint32_t start, uint32_t end) {
+  if (TagInInput() && end > start && end <= InputLength()) {
+    attributeNameAt_ = start - markupStart_;
+    attributeNameLength_ = end - start;
+    return kOk;
   }
+  const int rc = KeepTagAttributes();
+  if (rc != kOk) return rc;
   return CopyName(start, end, attributeName_);
 }
 
-int XmlParser::SetEndName(uint32_t start, uint32_t end) {
-  endNameInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
-  if (endNameInInput_) {
-    tokenEnd_ = end;
-    return kOk;
-  }
-  return CopyName(start, end, endName_);
-}
 
 int XmlParser::KeepElementName() {
   if (!nameInInput_) return kOk;
@@ -1042,7 +1032,7 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
 
 int XmlParser::StartElementComplete(int isEmpty) {
   int rc = kOk;
-  if (handler != nullptr) {
+  if (handler != nullptr && (nameInInput_ | attributesInInput_) != 0) {
     // A handler reads the start tag's texts NUL-terminated.
     rc = KeepElementName();
     if (rc == kOk) rc = KeepTagAttributes();
