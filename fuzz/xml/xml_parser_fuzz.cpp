@@ -1,8 +1,10 @@
 // The XML parser on arbitrary bytes. The first byte picks options and the
 // encoding; the input is fed whole to one parser and in two chunks, split at
 // a point taken from the second byte, to another, and both must agree on the
-// result and the document they build. Path navigation and edits then run
-// over whatever document was built.
+// result and the document they build. A third parser takes the same chunks
+// without a handler (so it copies no texts out for events): its result and
+// document must be the second one's. Path navigation and edits then run over
+// whatever document was built.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,12 +21,13 @@ using velquor::fuzz::Counter;
 using velquor::fuzz::kEncodingCount;
 using velquor::fuzz::kEncodings;
 
-int Run(velquor::XmlParser& p, Counter& c, uint8_t flags, uint8_t encoding, bool compact, const uint8_t* data,
+// c null: no handler.
+int Run(velquor::XmlParser& p, Counter* c, uint8_t flags, uint8_t encoding, bool compact, const uint8_t* data,
         size_t size, size_t split) {
   Configure(p, flags);
   p.keepOriginalText = compact ? 0 : 1;
-  p.handler = &c;
-  c.parser = &p;
+  p.handler = c;
+  if (c != nullptr) c->parser = &p;
   p.Clear();
   p.SetEncoding(kEncodings[encoding % kEncodingCount]);
   int rc = p.AppendAndProcess(data, static_cast<uint32_t>(split));
@@ -45,8 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   velquor::XmlParser whole, parts;
   Counter wholeEvents, partEvents;
-  const int rc1 = Run(whole, wholeEvents, flags, encoding, false, data, size, size);
-  const int rc2 = Run(parts, partEvents, flags, encoding, (flags & 128) != 0, data, size, split);
+  const int rc1 = Run(whole, &wholeEvents, flags, encoding, false, data, size, size);
+  const int rc2 = Run(parts, &partEvents, flags, encoding, (flags & 128) != 0, data, size, split);
+  {
+    velquor::XmlParser plain;
+    const int rc3 = Run(plain, nullptr, flags, encoding, (flags & 128) != 0, data, size, split);
+    if (rc3 != rc2) std::abort();
+    if (rc3 == 0 && (plain.Document().Size() != parts.Document().Size() ||
+                     std::memcmp(plain.Document().Data(), parts.Document().Data(), parts.Document().Size()) != 0)) {
+      std::abort();
+    }
+  }
   // The encoding declaration applies to later chunks only, so chunking may
   // change the decoding of what follows it; compare only when no declaration
   // could have switched the encoding.

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "xml/xml_scratch.h"
+
 namespace velquor {
 
 namespace {
@@ -128,7 +130,7 @@ int XmlCompactDom::AddElementRecord(const char* localName, uint32_t nameLength, 
   uint32_t offset = 0;
   char* p = NewRecord('E', 56, uint64_t{nameLength} + 1, &offset);
   if (p == nullptr) return kOutOfMemory;
-  std::memcpy(p + kElementName, localName, nameLength);
+  XmlScratch::Copy(p + kElementName, localName, nameLength);
   p[kElementName + nameLength] = 0;
   if (root_ == 0) root_ = offset;
   if (firstNode_ == 0) firstNode_ = offset;
@@ -151,10 +153,10 @@ int XmlCompactDom::AddAttributeRecord(const char* name, uint32_t nameLength, con
   char* p = NewRecord('A', 12, uint64_t{nameLength} + valueLength + 2, &offset);
   if (p == nullptr) return kOutOfMemory;
   char* at = p + kAttributeName;
-  std::memcpy(at, name, nameLength);
+  XmlScratch::Copy(at, name, nameLength);
   at[nameLength] = 0;
   at += nameLength + 1;
-  std::memcpy(at, value, valueLength);
+  XmlScratch::Copy(at, value, valueLength);
   at[valueLength] = 0;
   StoreU32(p + kAttributePrefix, prefixRecords_[prefixSlot]);
   return kOk;
@@ -192,9 +194,12 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   uint32_t offset = 0;
   char* p = NewRecord('T', 8, uint64_t{length} + 1, &offset);
   if (p == nullptr) return kOutOfMemory;
-  std::memcpy(p + kText, text, length);
+  XmlScratch::Copy(p + kText, text, length);
   p[kText + length] = 0;
-  if (depth != 0 && IsKind(openRecords_[depth], 'E')) PutU32(openRecords_[depth] + kTextRecord, offset);
+  // An element record (checked by IsKind) lies whole inside the buffer.
+  if (depth != 0 && IsKind(openRecords_[depth], 'E')) {
+    StoreU32(MutableData() + openRecords_[depth] + kTextRecord, offset);
+  }
   return kOk;
 }
 
@@ -205,13 +210,15 @@ int XmlCompactDom::CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput
     current_ = root_;
     return kOk;
   }
-  PutU32(element + kSubtreeEnd, Size());
-  PutU32(element + kSubtreeEndInInput, subtreeEndInInput);
-  PutU32(element + kContentsEnd, contentsEnd);
+  // Element records (checked by IsKind) lie whole inside the buffer.
+  char* const base = MutableData();
+  StoreU32(base + element + kSubtreeEnd, Size());
+  StoreU32(base + element + kSubtreeEndInInput, subtreeEndInInput);
+  StoreU32(base + element + kContentsEnd, contentsEnd);
   if (depth >= 2 && IsKind(openRecords_[depth - 1], 'E')) {
     const uint32_t parent = openRecords_[depth - 1];
     const uint32_t count = U32(parent + kChildCount);
-    PutU32(parent + kChildCount, count == kNoChildren ? 1 : count + 1);
+    StoreU32(base + parent + kChildCount, count == kNoChildren ? 1 : count + 1);
   }
   current_ = element;
   return kOk;

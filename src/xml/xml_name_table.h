@@ -24,9 +24,10 @@ class XmlNameTable {
   uint32_t Count() const { return count_; }
 
   // Appends a pair of copied byte ranges; 200 when 256 pairs are held or
-  // memory runs out (the table unchanged). Inline: every element and
-  // attribute passes here.
-  int Add(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength) {
+  // memory runs out (the table unchanged). Always inline: every element and
+  // attribute passes here, and each caller's constant lengths fold in.
+  __attribute__((always_inline)) int Add(const char* name, uint32_t nameLength, const char* value,
+                                         uint32_t valueLength) {
     if (count_ >= kSlots) return kOutOfMemory;
     const uint32_t start = static_cast<uint32_t>(storage_.Length());
     if (static_cast<uint64_t>(nameLength) + valueLength > 0x7FFFFF00u) return kOutOfMemory;

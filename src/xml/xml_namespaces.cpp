@@ -10,10 +10,11 @@ int XmlParser::DeclareNamespace(const char* name, const char* uri) {
   const char* prefix = name[5] == ':' ? name + 6 : name + 5;
   if (namespaces_.Add(prefix, static_cast<uint32_t>(std::strlen(prefix)), uri, static_cast<uint32_t>(std::strlen(uri))) !=
       kOk) {
-    return TableFull(namespaces_, "namespace declarations in scope");
+    return TableFull(namespaces_.Count(), "namespace declarations in scope");
   }
   const uint32_t slot = namespaces_.Count();
   declarationDepth_[slot] = openElements_.Count() + 1;
+  defaultNamespace_ = kDefaultNamespaceUnknown;
   if (handler != nullptr) {
     const int rc = handler->StartPrefixMapping(prefix, uri);
     if (rc != kOk) return rc;
@@ -29,9 +30,9 @@ int XmlParser::ResolveElementName(const char* qualifiedName, const char** uri, c
   if (known != nullptr) *known = true;
   if (colon == nullptr) {
     *localName = qualifiedName;
-    const char* found = namespaces_.FindLast("", 0, &index);
-    *uri = found != nullptr ? found : "";
-    *slot = index;
+    if (defaultNamespace_ == kDefaultNamespaceUnknown) namespaces_.FindLast("", 0, &defaultNamespace_);
+    *slot = defaultNamespace_;
+    *uri = defaultNamespace_ >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(defaultNamespace_)) : "";
     return kOk;
   }
   *localName = colon + 1;

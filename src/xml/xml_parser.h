@@ -235,17 +235,67 @@ class XmlParser {
   // up to a line feed); inline: most calls find nothing pending.
   int FlushText(int mode) {
     if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+    if (mode == 1 && handler == nullptr) {
+      // Ignorable whitespace that no handler receives: only passed over.
+      consumed_ = markupEnd_;
+      textStart_ = textEnd_;
+      return kOk;
+    }
     return DeliverText(mode);
   }
   int DeliverText(int mode);
   int DeliverCharacters(const char* text, uint32_t length);
   int Gather(const char* text, uint32_t length);
   int SetElementName(uint32_t start, uint32_t end);
-  int SetAttributeName(uint32_t start, uint32_t end);
+  // Inline: the copy of a tag that a handler receives takes no more steps
+  // than before names were kept in the input.
+  int SetAttributeName(uint32_t start, uint32_t end) {
+    return attributesInInput_ ? SetAttributeNameInInput(start, end) : CopyName(start, end, attributeName_);
+  }
+  int SetAttributeNameInInput(uint32_t start, uint32_t end);
+  // The name of an end tag: left in the input while no handler needs a
+  // NUL-terminated copy (tokenEnd_ then marks its end), else copied.
+  int SetEndName(uint32_t start, uint32_t end) {
+    endNameInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+    if (!endNameInInput_) return CopyName(start, end, endName_);
+    tokenEnd_ = end;
+    return kOk;
+  }
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
-  // The error of a full table of 256 entries (what names the limit), or 200.
-  int TableFull(const XmlNameTable& table, const char* what);
+  // Whether the names and plain values of a tag can stay where they stand in
+  // the input until the tag is complete: no handler reads them as
+  // NUL-terminated texts, names are checked byte by byte (no NUL in them) and
+  // are their own bytes (no decoder-made references).
+  bool TagInInput() const {
+    return handler == nullptr && validate && !allowReservedCharacters && !decoderMadeReferences_;
+  }
+  // Copies the start tag's names and values kept in the input into
+  // elementName_ and attributes_ (when the conditions of TagInInput no longer
+  // hold); 0 or an error code.
+  int KeepElementName();
+  int KeepTagAttributes();
+  // Attribute i of the start tag being completed, wherever it is kept.
+  const char* TagAttributeName(uint32_t i, uint32_t* length) const {
+    if (!attributesInInput_) {
+      *length = attributes_.NameLength(i);
+      return attributes_.GetName(i);
+    }
+    *length = tagAttributes_[i].nameLength;
+    return view_ + markupStart_ + tagAttributes_[i].name;
+  }
+  const char* TagAttributeValue(uint32_t i, uint32_t* length) const {
+    if (!attributesInInput_) {
+      *length = attributes_.ValueLength(i);
+      return attributes_.GetValue(i);
+    }
+    const TagAttribute& a = tagAttributes_[i];
+    *length = a.valueLength;
+    return (a.value & kValueAside) != 0 ? tagValues_.Data() + (a.value & ~kValueAside) : view_ + markupStart_ + a.value;
+  }
+  // The error of a full table of 256 entries (what names the limit) holding
+  // count entries, or 200.
+  int TableFull(uint32_t count, const char* what);
   // Before a child node's records: an 'M' record when the open element's
   // text has grown since its last child node; 0 or 200.
   int MarkTextPosition();
@@ -308,9 +358,25 @@ class XmlParser {
     }
     return nullptr;
   }
-  // True when [text, text + length) holds a byte below 0x20.
-  bool HasControlByte(const char* text, uint32_t length) const {
+  // The same in the first length bytes of s (no NUL among them).
+  static const char* FindColon(const char* s, uint32_t length) {
+    for (uint32_t i = 0; i < length; ++i) {
+      if (s[i] == ':') return s + i;
+    }
+    return nullptr;
+  }
+  // Whether a name of length bytes starts with "xmlns".
+  static bool StartsWithXmlns(const char* name, uint32_t length) {
+    return length >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' && name[4] == 's';
+  }
+  // True when [text, text + length) holds a byte below 0x20; readable bytes
+  // (at least length) may be read from text.
+  bool HasControlByte(const char* text, uint32_t length, uint32_t readable) const {
     const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    // A short text (most values) in one step without a loop.
+    if (length < 16 && readable >= 16) {
+      return (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) & ((1u << length) - 1)) != 0;
+    }
     for (; length >= 16; text += 16, length -= 16) {
       if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
     }
@@ -435,6 +501,28 @@ class XmlParser {
   // Per depth of an open element, the text position of its last 'M' record.
   uint32_t textMarks_[XmlNameTable::kSlots + 2];
   uint32_t xmlRecordDepth_ = 0;  // depth of the element holding the "xml" prefix record; 0 none
+  // The slot of the newest declaration in scope with an empty prefix (-1
+  // none), which every unprefixed element name resolves to; looked up again
+  // after the declarations in scope change.
+  static constexpr int32_t kDefaultNamespaceUnknown = -2;
+  int32_t defaultNamespace_ = kDefaultNamespaceUnknown;
+  // A start tag read while TagInInput holds keeps its name and attributes in
+  // the input, as offsets from its '<' (which compaction keeps, and moves
+  // with the tag): the records are then written from there in one copy.
+  // Values that differ from their text in the input (references, normalised
+  // whitespace) are kept in tagValues_, their offsets marked kValueAside.
+  struct TagAttribute {
+    uint32_t name, nameLength, value, valueLength;
+  };
+  static constexpr uint32_t kValueAside = 0x80000000u;
+  uint8_t nameInInput_ = 0;        // the start tag's name: elementNameAt_, elementNameLength_
+  uint8_t attributesInInput_ = 0;  // its attributes: tagAttributes_
+  uint8_t endNameInInput_ = 0;     // the end tag's name: [tokenStart_, tokenEnd_)
+  uint32_t elementNameAt_ = 0, elementNameLength_ = 0;
+  uint32_t attributeNameAt_ = 0, attributeNameLength_ = 0;
+  uint32_t tagAttributeCount_ = 0;
+  TagAttribute tagAttributes_[XmlNameTable::kSlots];
+  XmlScratch tagValues_;
 };
 
 }  // namespace velquor

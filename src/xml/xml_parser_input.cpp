@@ -127,9 +127,13 @@ void XmlParser::Clear() {
   localScratch_.Release();
   whitespaceText_.Clear();
   attributes_.Clear(true);
+  nameInInput_ = attributesInInput_ = endNameInInput_ = 0;
+  tagAttributeCount_ = 0;
+  tagValues_.Release();
   openElements_.Clear(true);
   gathered_.Release();
   namespaces_.Clear(true);
+  defaultNamespace_ = kDefaultNamespaceUnknown;
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   document_.Clear();
   currentPath_.Clear();

@@ -543,7 +543,7 @@ int XmlParser::Step(uint32_t limit) {
         }
         c = in[q];
         position_ = q + 1;
-        rc = CopyName(tokenStart_, q, endName_);
+        rc = SetEndName(tokenStart_, q);
         if (rc != kOk) return rc;
         if (IsSpace(c)) {
           state_ = 12;
@@ -896,15 +896,23 @@ int XmlParser::MarkTextPosition() {
   return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
 }
 
-int XmlParser::TableFull(const XmlNameTable& table, const char* what) {
-  if (table.Count() < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
+int XmlParser::TableFull(uint32_t count, const char* what) {
+  if (count < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
   errorText_.Format("Too many %s: the limit is %u.", what, static_cast<unsigned>(XmlNameTable::kSlots));
   return kOutOfMemory;
 }
 
 int XmlParser::SetElementName(uint32_t start, uint32_t end) {
-  int rc = CopyName(start, end, elementName_);
-  if (rc != kOk) return rc;
+  int rc = kOk;
+  nameInInput_ = attributesInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+  tagAttributeCount_ = 0;
+  if (nameInInput_) {
+    elementNameAt_ = start - markupStart_;
+    elementNameLength_ = end - start;
+  } else {
+    rc = CopyName(start, end, elementName_);
+    if (rc != kOk) return rc;
+  }
   valueHasReferences_ = 0;
   rc = MarkTextPosition();
   if (rc != kOk) return rc;
@@ -912,11 +920,46 @@ int XmlParser::SetElementName(uint32_t start, uint32_t end) {
   return kOk;
 }
 
-int XmlParser::SetAttributeName(uint32_t start, uint32_t end) { return CopyName(start, end, attributeName_); }
+int XmlParser::SetAttributeNameInInput(uint32_t start, uint32_t end) {
+  if (TagInInput() && end > start && end <= InputLength()) {
+    attributeNameAt_ = start - markupStart_;
+    attributeNameLength_ = end - start;
+    return kOk;
+  }
+  const int rc = KeepTagAttributes();
+  if (rc != kOk) return rc;
+  return CopyName(start, end, attributeName_);
+}
+
+
+int XmlParser::KeepElementName() {
+  if (!nameInInput_) return kOk;
+  nameInInput_ = 0;
+  const uint32_t at = markupStart_ + elementNameAt_;
+  return Text(at, at + elementNameLength_, elementName_) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+int XmlParser::KeepTagAttributes() {
+  if (!attributesInInput_) return kOk;
+  const uint32_t count = tagAttributeCount_;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t nameLength = 0, valueLength = 0;
+    const char* name = TagAttributeName(i, &nameLength);
+    const char* value = TagAttributeValue(i, &valueLength);
+    if (attributes_.Add(name, nameLength, value, valueLength) != kOk) {
+      return TableFull(attributes_.Count(), "attributes in one start tag");
+    }
+  }
+  attributesInInput_ = 0;
+  tagAttributeCount_ = 0;
+  tagValues_.Clear();
+  return kOk;
+}
 
 int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   // The value: the gathered text when it had references, else its bytes in
-  // the input, copied once into the table.
+  // the input, copied once into the table (or, for a tag kept in the input,
+  // left there).
   const char* value = "";
   uint32_t valueLength = 0;
   bool inInput = false;
@@ -925,7 +968,7 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   bool controls = true;
   if (!valueHasReferences_ && validate && valueEnd > valueStart && valueEnd <= InputLength()) {
     const char* text = view_ + valueStart;
-    controls = HasControlByte(text, valueEnd - valueStart);
+    controls = HasControlByte(text, valueEnd - valueStart, InputLength() - valueStart);
     // Whitespace to normalise: the value is assembled as one with references.
     if (controls && (std::memchr(text, '\t', valueEnd - valueStart) != nullptr ||
                      std::memchr(text, '\n', valueEnd - valueStart) != nullptr ||
@@ -951,23 +994,60 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   }
   valueHasReferences_ = 0;
   const char* name = attributeName_.Data();
-  if (validate && processNamespace && attributeName_.Length() >= 5 && std::memcmp(name, "xmlns", 5) == 0) {
+  uint32_t nameLength = static_cast<uint32_t>(attributeName_.Length());
+  if (attributesInInput_) {
+    name = view_ + markupStart_ + attributeNameAt_;
+    nameLength = attributeNameLength_;
+  }
+  if (validate && processNamespace && StartsWithXmlns(name, nameLength)) {
+    if (attributesInInput_ && attributeName_.Assign(name, static_cast<int>(nameLength)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
     if (inInput) {
       value = Text(valueStart, valueEnd, generalScratch_);
       if (value == nullptr) return SetErrorCode(kOutOfMemory);
     }
-    return DeclareNamespace(name, value);
+    return DeclareNamespace(attributeName_.Data(), value);
   }
-  return attributes_.Add(name, static_cast<uint32_t>(attributeName_.Length()), value, valueLength) == kOk
-             ? kOk
-             : TableFull(attributes_, "attributes in one start tag");
+  if (!attributesInInput_) {
+    return attributes_.Add(name, nameLength, value, valueLength) == kOk
+               ? kOk
+               : TableFull(attributes_.Count(), "attributes in one start tag");
+  }
+  if (tagAttributeCount_ >= XmlNameTable::kSlots) return TableFull(tagAttributeCount_, "attributes in one start tag");
+  TagAttribute& a = tagAttributes_[tagAttributeCount_];
+  a.name = attributeNameAt_;
+  a.nameLength = nameLength;
+  a.valueLength = valueLength;
+  if (inInput) {
+    a.value = valueStart - markupStart_;
+  } else {
+    a.value = kValueAside | static_cast<uint32_t>(tagValues_.Length());
+    if (tagValues_.AppendBytes(value, static_cast<int>(valueLength)) != kOk) return SetErrorCode(kOutOfMemory);
+  }
+  ++tagAttributeCount_;
+  return kOk;
 }
 
 int XmlParser::StartElementComplete(int isEmpty) {
-  const char* qname = elementName_.Data();
-  if (validate && openElements_.Add(qname, static_cast<uint32_t>(elementName_.Length()), "", 0) != kOk) {
-    return TableFull(openElements_, "nested elements");
+  int rc = kOk;
+  if (handler != nullptr && (nameInInput_ | attributesInInput_) != 0) {
+    // A handler reads the start tag's texts NUL-terminated.
+    rc = KeepElementName();
+    if (rc == kOk) rc = KeepTagAttributes();
+    if (rc != kOk) return rc;
   }
+  const char* qname = elementName_.Data();
+  uint32_t qnameLength = static_cast<uint32_t>(elementName_.Length());
+  if (nameInInput_) {
+    qname = view_ + markupStart_ + elementNameAt_;
+    qnameLength = elementNameLength_;
+  }
+  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) {
+    return TableFull(openElements_.Count(), "nested elements");
+  }
+  // A name kept in the input is read from its NUL-terminated copy in the table.
+  if (nameInInput_) qname = openElements_.GetName(openElements_.Count() - 1);
   if (validate) {
     textMarks_[openElements_.Count()] = 0;
     gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
@@ -977,7 +1057,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const char* local = qname;
   int slot = -1;
   const bool resolve = validate && processNamespace;
-  int rc = kOk;
   if (resolve) {
     bool known = false;
     rc = ResolveElementName(qname, &uri, &local, &slot, &known);
@@ -998,7 +1077,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
-  const uint32_t attributeCount = attributes_.Count();
+  const uint32_t attributeCount = attributesInInput_ ? tagAttributeCount_ : attributes_.Count();
   int attributeSlots[XmlNameTable::kSlots];
   // Where each attribute's local name starts in its name (after the colon of
   // its prefix).
@@ -1007,8 +1086,11 @@ int XmlParser::StartElementComplete(int isEmpty) {
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
-      const char* const name = attributes_.GetName(i);
-      const char* const colon = FindColon(name);
+      uint32_t nameLength = 0;
+      const char* const name = TagAttributeName(i, &nameLength);
+      // Names kept in the input are not NUL-terminated (and hold no NUL).
+      const char* const colon =
+          attributesInInput_ ? FindColon(name, nameLength) : FindColon(name);
       attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
       const char* attributeUri = "";
       const char* attributeLocal = "";
@@ -1032,22 +1114,27 @@ int XmlParser::StartElementComplete(int isEmpty) {
       }
       xmlRecordDepth_ = openElements_.Count();
     }
-    const uint32_t localLength = static_cast<uint32_t>(qname + elementName_.Length() - local);
+    const uint32_t localLength = static_cast<uint32_t>(qname + qnameLength - local);
     rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
     // Names checked byte by byte hold no NUL; other names are taken up to one.
     const bool strict = StrictNames();
     for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
-      const char* const qualified = attributes_.GetName(i);
+      uint32_t qualifiedLength = 0, valueLength = 0;
+      const char* const qualified = TagAttributeName(i, &qualifiedLength);
+      const char* const value = TagAttributeValue(i, &valueLength);
       const char* const name = resolve ? qualified + attributeLocalOffsets[i] : qualified;
-      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + attributes_.NameLength(i) - name)
+      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + qualifiedLength - name)
                                          : static_cast<uint32_t>(std::strlen(name));
-      rc = document_.AddAttributeRecord(name, nameLength, attributes_.GetValue(i), attributes_.ValueLength(i),
+      rc = document_.AddAttributeRecord(name, nameLength, value, valueLength,
                                         static_cast<uint32_t>(attributeSlots[i] + 1));
     }
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
-  attributes_.Clear(false);
+  if (attributes_.Count() != 0) attributes_.Clear(false);
+  attributesInInput_ = 0;
+  tagAttributeCount_ = 0;
+  tagValues_.Clear();
   if (!isEmpty) {
     startTagJustClosed_ = 1;
     ClearIfUsed(whitespaceText_);
@@ -1060,12 +1147,36 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (rc != kOk) return rc;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
-  const uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
-  // Element names hold no NUL byte, so their lengths and bytes compare them.
+  uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
+  // Element names hold no NUL byte, so their lengths and bytes compare them;
+  // the answer holds until an event may have changed the parser.
+  int matched = -1;
   auto matchesTop = [&] {
-    return depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
-           XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+    if (matched < 0) {
+      matched = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
+                XmlNameTable::SameBytes(openElements_.GetName(depth - 1), qname, qnameLength);
+    }
+    return matched != 0;
   };
+  if (isEmpty ? nameInInput_ != 0 : endNameInInput_ != 0) {
+    // A name left in the input: the open element's copy in the table when
+    // it is the same name (an empty-element tag's always is), else a copy.
+    if (isEmpty) {
+      qname = view_ + markupStart_ + elementNameAt_;
+      qnameLength = elementNameLength_;
+    } else {
+      qname = view_ + tokenStart_;
+      qnameLength = tokenEnd_ - tokenStart_;
+    }
+    endNameInInput_ = 0;
+    if (handler == nullptr && matchesTop()) {
+      qname = openElements_.GetName(depth - 1);
+    } else {
+      XmlScratch& copy = isEmpty ? elementName_ : endName_;
+      if (copy.Assign(qname, static_cast<int>(qnameLength)) != kOk) return SetErrorCode(kOutOfMemory);
+      qname = copy.Data();
+    }
+  }
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
@@ -1111,6 +1222,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (handler != nullptr) {
     rc = handler->EndElement(uri, local, qname, isEmpty);
     if (rc != kOk) return rc;
+    matched = -1;
   }
   if (!validate) return kOk;
   // The events may have changed the parser: the element is compared afresh.
@@ -1127,6 +1239,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
+    defaultNamespace_ = kDefaultNamespaceUnknown;
   }
   if (depth > 0) {
     openElements_.Truncate(depth - 1);
@@ -1148,6 +1261,8 @@ int XmlParser::DeliverCommentOrPI(char kind, uint32_t start, uint32_t end, const
   int rc = FlushText(0);
   if (rc != kOk) return rc;
   startTagJustClosed_ = 0;
+  // A comment that nothing receives or keeps is not copied.
+  if (kind == 'C' && handler == nullptr && !preserveAll) return kOk;
   uint32_t length = 0;
   *text = MarkupText(start, end, generalScratch_, &length);
   if (*text == nullptr) return SetErrorCode(kOutOfMemory);

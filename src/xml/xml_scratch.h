@@ -39,7 +39,7 @@ class XmlScratch {
     const uint64_t n = static_cast<uint64_t>(length_) + static_cast<uint32_t>(len);
     if (n > 0x7FFFFFF0u) return kOutOfMemory;
     if (n > capacity_ && Grow(static_cast<uint32_t>(n), true) != kOk) return kOutOfMemory;
-    std::memcpy(data_ + length_, data, static_cast<uint32_t>(len));
+    Copy(data_ + length_, static_cast<const char*>(data), static_cast<uint32_t>(len));
     length_ = static_cast<uint32_t>(n);
     data_[length_] = 0;
     return kOk;

@@ -329,33 +329,59 @@ TEST(XmlParserEvents, InterruptClearsTheParser) {
   EXPECT_EQ(parser.InputLength(), 0u);
 }
 
-// Without a handler the parser copies no texts out for events; the records
-// of comments and CDATA sections must still be the ones a parse with a
-// handler builds, with comments kept or not, for sections of other names,
-// empty ones, names with spaces, and UTF-8 input whose characters the
-// decoder turns into references.
+// Without a handler the parser copies no texts out for events: names and
+// plain values are read where they stand in the input, and a text that an
+// end tag follows goes into its record at once. The records must still be
+// the ones a parse with a handler builds, whole or fed in small chunks (the
+// input compacted between them, so a tag or text is split anywhere): for
+// comments kept or not, CDATA sections (of other names, empty, names with
+// spaces), attributes with references, whitespace to normalise, a NUL,
+// declarations after the attributes that use them, the "xml" prefix,
+// unknown prefixes, end tags with whitespace, mixed content around a text
+// that an end tag follows, and UTF-8 input whose characters the decoder
+// turns into references (also first met inside a tag).
 TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
-  const char* const docs[] = {
+  const std::string docs[] = {
       "<r>a<![CDATA[<raw & text>]]>b<!-- note -->c</r>",
       "<r><![CDATA[]]><![ CDATA [x]]><![INCLUDE[y]]><x><![CDATA[z]]></x></r>",
       "<r>t<!---->u<![CDATA[\xC3\xA9]]><!-- \xC3\xA9 -->v</r>",
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xC3\xA9<![CDATA[\xE2\x82\xAC]]><!--\xE2\x82\xAC--></r>",
+      "<r a=\"1\" b='x &amp; y' c=\"t\tu\r\nv\" d=\"&#0;z\" e=\"\"><e  f = \"2\" /><p:q p:g=\"3\" xmlns:p=\"urn:p\""
+      " xml:lang=\"en\"></p:q  ><u:v u:h=\"4\"/><s xmlns=\"urn:d\"><t/></s ></r>",
+      "<r><a>one</a><b>two &lt; three</b><c>x<d>y</d>z</c><e>p<![CDATA[q]]></e><f>m<!-- n -->o</f><g>k<?pi j?></g>"
+      "<h>tail</h\n><i>  lead and trail  </i><j><k/>after</j></r>",
+      std::string("<r a=\"") + std::string(40, 'v') +
+          "\" x:b=\"w\" \xC3\xA9=\"1\" c=\"\xC3\xA9\"><\xC3\xA9 d=\"2\">t</\xC3\xA9></r>",
   };
-  for (const char* doc : docs) {
+  // chunk 0: whole; else fed chunk bytes at a time without the text kept
+  // (the input offsets in the records are then those of the compacted input).
+  auto records = [](const std::string& doc, int preserveAll, bool withHandler, uint32_t chunk, std::string* out) {
+    XmlParser parser;
+    EventRecorder rec;
+    if (withHandler) parser.handler = &rec;
+    parser.buildDom = 1;
+    parser.preserveAll = preserveAll;
+    parser.keepOriginalText = chunk == 0 ? 1 : 0;
+    parser.Clear();
+    const uint32_t step = chunk == 0 ? static_cast<uint32_t>(doc.size()) : chunk;
+    for (uint32_t i = 0; i < doc.size(); i += step) {
+      const uint32_t n = std::min<uint32_t>(step, static_cast<uint32_t>(doc.size()) - i);
+      const int rc = parser.AppendAndProcess(doc.data() + i, n);
+      if (rc != 0) return rc;
+    }
+    const int rc = parser.FinishParse(0);
+    out->assign(parser.Document().Data(), parser.Document().Size());
+    return rc;
+  };
+  for (const std::string& doc : docs) {
     for (int preserveAll = 0; preserveAll <= 1; ++preserveAll) {
-      XmlParser plain;
-      plain.buildDom = 1;
-      plain.preserveAll = preserveAll;
-      ASSERT_EQ(ParseWhole(plain, doc), 0) << doc;
-      XmlParser traced;
-      EventRecorder rec;
-      traced.handler = &rec;
-      traced.buildDom = 1;
-      traced.preserveAll = preserveAll;
-      ASSERT_EQ(ParseWhole(traced, doc), 0) << doc;
-      EXPECT_EQ(std::string(plain.Document().Data(), plain.Document().Size()),
-                std::string(traced.Document().Data(), traced.Document().Size()))
-          << doc << " preserveAll " << preserveAll;
+      for (uint32_t chunk = 0; chunk <= 7; ++chunk) {
+        SCOPED_TRACE(doc + " preserveAll " + std::to_string(preserveAll) + " chunk " + std::to_string(chunk));
+        std::string expected, plain;
+        ASSERT_EQ(records(doc, preserveAll, true, chunk, &expected), 0);
+        ASSERT_EQ(records(doc, preserveAll, false, chunk, &plain), 0);
+        EXPECT_EQ(plain, expected);
+      }
     }
   }
 }
