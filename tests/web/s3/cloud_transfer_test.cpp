@@ -4,6 +4,7 @@
 // raw capture and the download-path checks, and the fragments read ahead.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "foundation/io/memory_stream.h"
 #include "foundation/strings/packed_string_list.h"
 #include "web/cloud/cloud_storage_client_base.h"
+#include "web/cloud/cloud_worker.h"
 #include "web/s3/s3_fake_server.h"
 
 namespace velquor {
@@ -783,6 +785,14 @@ TEST(CloudUploadPath, DigestsSideBySide) {
       EXPECT_TRUE(together[i].Equals(alone)) << i;
     }
     client.UploadStreamSource = nullptr;
+    // One digest of the file, read ahead by the worker: as alone.
+    for (int i = 0; i < 2; ++i) {
+      const int32_t one[2] = {i == 0 ? ids[0] : 0, i == 1 ? ids[1] : 0};
+      ASSERT_EQ(client.HashUploadBodies(one, nullptr, 0, path, together), 0);
+      ASSERT_EQ(client.HashUploadBody(ids[i], nullptr, 0, path, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+      EXPECT_EQ(together[1 - i].Length(), 0) << i;
+    }
   }
   // Only the first digest wanted: the second stays empty.
   TestClient client;
@@ -794,9 +804,57 @@ TEST(CloudUploadPath, DigestsSideBySide) {
   unlink(path);
   EXPECT_EQ(client.HashUploadBodies(ids, nullptr, 0, path, out), 611);
   EXPECT_EQ(std::string(client.lastErrorText.CStr()), std::string("Cannot open file \"") + path + "\" for reading.");
+  EXPECT_EQ(client.HashUploadBodies(first, nullptr, 0, path, out), 611);
   const int32_t unknown[2] = {25, 9999};
   EXPECT_EQ(client.HashUploadBodies(unknown, "abc", 3, nullptr, out), 601);
   EXPECT_EQ(std::string(client.lastErrorText.CStr()).rfind("Could not create hash algorithm", 0), 0u);
+}
+
+// The worker runs each job after the one before, all on one thread of its
+// own that outlives the jobs; a job asked to run here runs before Start
+// returns, and the destructor waits for a job still running.
+TEST(CloudUploadPath, WorkerRunsJobsInTurn) {
+  struct Job {
+    int* log = nullptr;
+    int* count = nullptr;
+    int number = 0;
+    long thread = 0;
+    static void Run(void* self) {
+      auto& job = *static_cast<Job*>(self);
+      // Long enough that a job started too early would overlap this one.
+      usleep(2000);
+      job.log[(*job.count)++] = job.number;
+      job.thread = syscall(SYS_gettid);
+    }
+  };
+  int log[7] = {};
+  int count = 0;
+  Job jobs[6];
+  {
+    CloudWorker worker;
+    for (int i = 0; i < 6; ++i) {
+      jobs[i].log = log;
+      jobs[i].count = &count;
+      jobs[i].number = i;
+      worker.Start(&Job::Run, &jobs[i], i != 3);
+      if (i == 3) {
+        EXPECT_EQ(count, 4);
+      }
+    }
+    worker.Wait();
+    EXPECT_EQ(count, 6);
+    jobs[5].number = 9;
+    worker.Start(&Job::Run, &jobs[5], true);
+  }
+  EXPECT_EQ(count, 7);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(log[i], i);
+  EXPECT_EQ(log[6], 9);
+  const long here = syscall(SYS_gettid);
+  EXPECT_EQ(jobs[3].thread, here);
+  for (const int i : {0, 1, 2, 4, 5}) {
+    EXPECT_EQ(jobs[i].thread, jobs[0].thread) << i;
+    EXPECT_NE(jobs[i].thread, here) << i;
+  }
 }
 
 }  // namespace
