@@ -472,6 +472,52 @@ TEST(CloudUploadPath, FragmentsReadAhead) {
   unlink(path);
 }
 
+// Fragments of a file read here (the first, and one after a send that took
+// part of its fragment) are digested piece by piece while the worker reads
+// the next piece: the same bytes and digests as a whole read, and a read
+// that fails in a later piece fails the fragment before anything is sent.
+TEST(CloudUploadPath, LargeFragmentsReadInPieces) {
+  std::string data(5 * 1048576 + 7, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 5);
+  char path[] = "/tmp/velquor-pieces-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  close(fd);
+  const int64_t total = static_cast<int64_t>(data.size());
+  for (const int32_t accept : {0, 1048576 + 5}) {
+    SCOPED_TRACE(accept);
+    TestClient client;
+    client.Set("FragmentSize=2097155");
+    client.digestIds[0] = 25;
+    client.digestIds[1] = 24;
+    client.acceptBytes = accept;
+    ASSERT_EQ(client.UploadInFragments(total, nullptr, path), 0) << client.lastErrorText.CStr();
+    // Each send sees its whole fragment, from where the send before ended.
+    const size_t step = accept == 0 ? 2097155 : static_cast<size_t>(accept);
+    ASSERT_EQ(client.sentFragments.size(), (data.size() + step - 1) / step);
+    for (size_t n = 0; n < client.sentFragments.size(); ++n) {
+      const std::string& sent = client.sentFragments[n];
+      EXPECT_TRUE(sent == data.substr(n * step, 2097155)) << n;
+      for (int i = 0; i < 2; ++i) {
+        ByteString expected;
+        ASSERT_EQ(CryptoProvider::ComputeHash(client.digestIds[i], reinterpret_cast<const uint8_t*>(sent.data()),
+                                              static_cast<int>(sent.size()), expected),
+                  0);
+        EXPECT_EQ(client.seenDigests[i][n], std::string(expected.Data(), expected.Length())) << i << " " << n;
+      }
+    }
+  }
+  // One byte short: the first fragment's last piece fails.
+  TestClient cut;
+  cut.Set("FragmentSize=8388608");
+  cut.digestIds[0] = 25;
+  EXPECT_EQ(cut.UploadInFragments(total + 1, nullptr, path), 611);
+  EXPECT_STREQ(cut.lastErrorText.CStr(), "Error when reading file; code 10.");
+  EXPECT_TRUE(cut.sentFragments.empty());
+  unlink(path);
+}
+
 TEST_F(CloudTransferPeer, EmptyUploadReportsZeroThenHundred) {
   TestClient fragmented;
   ASSERT_EQ(fragmented.UploadInFragments(0, "", nullptr), 0);
