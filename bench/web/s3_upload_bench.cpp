@@ -5,15 +5,18 @@
 // tests' S3 fake (its "sink" bucket reads and hashes each body without
 // keeping it), ours through CreateObject with LocalFile, signed, the payload
 // hashed, in one PUT and as an automatic multipart upload, against libcurl's
-// PUT of the same file to the same server. The client-side encryption
+// PUT of the same file to the same server, signed by libcurl with the
+// payload unsigned (the sink checks no signature, for either side). The
+// single PUT hashes the whole file before its first byte, as a signed
+// payload must be. The client-side encryption
 // transform of an upload: the file encrypted with AES-256-CBC into a
 // temporary file and that file's SHA-256 (the payload hash), ours through
 // the engine (TransformBody, HashUploadBody) against OpenSSL's EVP cipher and
 // digest doing the same reads and writes; peak memory above idle is printed
 // for both. The same encrypted upload through the C interface (a fresh S3
 // object, default settings and a password) against EVP encryption to a
-// file, its EVP SHA-256 (ours signs the payload) and libcurl's PUT of it. Rounds alternate; prints the ratios peer time /
-// our time.
+// file, its EVP SHA-256 (ours signs the payload) and libcurl's PUT of it.
+// Rounds alternate; prints the ratios peer time / our time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/evp.h>
@@ -154,12 +157,19 @@ size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
   return std::fread(buffer, size, count, static_cast<FILE*>(file));
 }
 
-// libcurl's PUT of the file to the fake's sink bucket.
+// libcurl's PUT of the file to the fake's sink bucket, signed as an
+// application signs an S3 upload with libcurl: its own Signature Version 4
+// (CURLOPT_AWS_SIGV4), the payload declared unsigned, as libcurl cannot hash
+// a body it reads through a callback.
 bool CurlPut(const std::string& file, int64_t size, const char* object) {
   FILE* f = std::fopen(file.c_str(), "rb");
   CURL* curl = curl_easy_init();
   if (f == nullptr || curl == nullptr) return false;
   const std::string url = "http://127.0.0.1:" + std::to_string(Server().port) + "/sink/" + object;
+  curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
+  curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, "aws:amz:us-east-1:s3");
+  curl_easy_setopt(curl, CURLOPT_USERPWD, "AKIDBENCH:bench/secret+key");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFile);
@@ -170,6 +180,7 @@ bool CurlPut(const std::string& file, int64_t size, const char* object) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(headers);
   std::fclose(f);
   return ok && status == 200;
 }
@@ -360,7 +371,7 @@ int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachPaired([](const std::string& name, double ratio) {
-      const char* peer = "libcurl PUT of the same file, same server (/1: ours multipart)";
+      const char* peer = "libcurl signed PUT of the same file, same server (/1: ours multipart)";
       if (name.rfind("Hash", 0) == 0) peer = "OpenSSL EVP SHA-256 + MD5, same file";
       if (name.rfind("HashSideBySide", 0) == 0) peer = "OpenSSL EVP SHA-256 then MD5, same file (ours: two threads)";
       if (name.rfind("EncryptTransform", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + EVP SHA-256 of it";

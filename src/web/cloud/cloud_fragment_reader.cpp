@@ -1,6 +1,7 @@
 // The fragment read and digested on a worker thread, or on the caller's.
 #include "web/cloud/cloud_fragment_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/provider/crypto_provider.h"
@@ -21,6 +22,25 @@ void CloudFragment::ClearDigests() {
   }
 }
 
+namespace {
+
+// The pieces of a fragment read while this thread digests the piece before.
+constexpr int32_t kPieceSize = 1048576;
+
+struct PieceRead {
+  FileHandle* file = nullptr;
+  char* at = nullptr;
+  int32_t count = 0;
+  int result = 0;
+
+  static void Run(void* self) {
+    auto& piece = *static_cast<PieceRead*>(self);
+    piece.result = piece.file->Read(piece.at, piece.count);
+  }
+};
+
+}  // namespace
+
 void CloudFragmentReader::Start(CloudFragment& fragment, FileHandle* file, const char* memory, int32_t count,
                                 bool background) {
   worker_.Wait();
@@ -29,7 +49,60 @@ void CloudFragmentReader::Start(CloudFragment& fragment, FileHandle* file, const
   memory_ = memory;
   count_ = count;
   result_ = 0;
-  worker_.Start(&CloudFragmentReader::Fill, this, background);
+  const bool digested = fragment.digestIds[0] != 0 || fragment.digestIds[1] != 0;
+  if (!background && file != nullptr && digested && count > kPieceSize) {
+    FillInPieces();
+  } else {
+    worker_.Start(&CloudFragmentReader::Fill, this, background);
+  }
+}
+
+void CloudFragmentReader::FillInPieces() {
+  CloudFragment& fragment = *fragment_;
+  for (ByteString& digest : fragment.digests) digest.Clear();
+  fragment.bytes.ClearKeepCapacity();
+  if (fragment.bytes.Resize(count_) != kOk) {
+    result_ = kOutOfMemory;
+    return;
+  }
+  // A digest that cannot be made stays empty, as in Fill.
+  CryptoProvider providers[2];
+  MessageOperation* digests[2] = {nullptr, nullptr};
+  for (int i = 0; i < 2; ++i) {
+    if (fragment.digestIds[i] == 0) continue;
+    if (providers[i].BeginHash(fragment.digestIds[i], CryptoProvider::kDefaultProvider) == 0) {
+      digests[i] = providers[i].Message();
+    }
+  }
+  char* bytes = fragment.bytes.MutableData();
+  if ((result_ = file_->Read(bytes, kPieceSize)) != 0) return;
+  PieceRead next;
+  next.file = file_;
+  for (int32_t at = 0; at < count_;) {
+    const int32_t n = std::min(kPieceSize, count_ - at);
+    const bool more = at + n < count_;
+    if (more) {
+      next.at = bytes + at + n;
+      next.count = std::min(kPieceSize, count_ - at - n);
+      next.result = 0;
+      worker_.Start(&PieceRead::Run, &next, true);
+    }
+    for (MessageOperation*& digest : digests) {
+      if (digest != nullptr && digest->Update(reinterpret_cast<const uint8_t*>(bytes + at), n, more ? 0 : 1) != 0) {
+        digest = nullptr;
+      }
+    }
+    worker_.Wait();
+    if ((result_ = next.result) != 0) return;
+    at += n;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (digests[i] == nullptr) continue;
+    if (fragment.digests[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()),
+                                   digests[i]->ResultLength()) != kOk) {
+      fragment.digests[i].Clear();
+    }
+  }
 }
 
 int CloudFragmentReader::Wait() {

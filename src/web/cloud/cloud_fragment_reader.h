@@ -32,7 +32,8 @@ class CloudFragmentReader {
   // Fills fragment.bytes with count bytes read from file at its position
   // (file not null), else copied from memory, then computes the digests
   // whose ids fragment.digestIds holds. On a worker thread when background
-  // is true; the result is Wait's either way.
+  // is true; the result is Wait's either way. Here, a file's fragment is
+  // digested piece by piece while the worker reads the next piece.
   void Start(CloudFragment& fragment, FileHandle* file, const char* memory, int32_t count, bool background);
   // Waits for the read. 0, kOutOfMemory, or the file's read code
   // (FileHandle::Read: 5, 6 or 10).
@@ -40,6 +41,8 @@ class CloudFragmentReader {
 
  private:
   static void Fill(void* self);
+  // Start's work on this thread for a file's fragment with digests.
+  void FillInPieces();
 
   CloudFragment* fragment_ = nullptr;
   FileHandle* file_ = nullptr;

@@ -689,17 +689,25 @@ int ReadHashBlock(FileHandle& file, ByteString& block, int& got) {
   return 0;
 }
 
-// The worker's part of one round: the second digest over the block.
+// The worker's part of one round: the second digest over the block, or,
+// with one digest, the read of the file's next block.
 struct SideBySideRound {
   MessageOperation* digest = nullptr;
   const char* block = nullptr;
   int length = 0;
   int finish = 0;
   int result = 0;
+  FileHandle* file = nullptr;
+  ByteString* next = nullptr;
+  int nextLength = 0;
+  int readResult = 0;
 
   static void Run(void* self) {
     auto& round = *static_cast<SideBySideRound*>(self);
-    round.result = round.digest->Update(reinterpret_cast<const uint8_t*>(round.block), round.length, round.finish);
+    if (round.digest != nullptr) {
+      round.result = round.digest->Update(reinterpret_cast<const uint8_t*>(round.block), round.length, round.finish);
+    }
+    if (round.file != nullptr) round.readResult = ReadHashBlock(*round.file, *round.next, round.nextLength);
   }
 };
 
@@ -713,9 +721,11 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   if (data == nullptr && file == nullptr && UploadStreamSource == nullptr && LocalFileSet()) {
     file = LocalFile.fileName.CStr();
   }
-  if ((data == nullptr && file == nullptr) || ids[0] == 0 || ids[1] == 0) {
-    // One digest, or the caller's stream (read on the caller's thread, once
-    // per digest): one after the other here.
+  if (ids[0] == 0 && ids[1] == 0) return 0;
+  const bool both = ids[0] != 0 && ids[1] != 0;
+  if ((data == nullptr && file == nullptr) || (data != nullptr && !both)) {
+    // The caller's stream (read on the caller's thread, once per digest),
+    // or one digest of bytes: one after the other here.
     for (int i = 0; i < 2; ++i) {
       if (ids[i] == 0) continue;
       if (const int rc = HashUploadBody(ids[i], data, length, fileName, out[i]); rc != 0) return rc;
@@ -725,22 +735,26 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   CryptoProvider providers[2];
   MessageOperation* digests[2] = {nullptr, nullptr};
   for (int i = 0; i < 2; ++i) {
+    if (ids[i] == 0) continue;
     if (providers[i].BeginHash(ids[i], CryptoProvider::kDefaultProvider) == 0) digests[i] = providers[i].Message();
     if (digests[i] == nullptr) {
       SetLastErrorText("Could not create hash algorithm ", ids[i], ".");
       return kCloudRefused;
     }
   }
+  // This thread's digest and the worker's (none with one digest).
+  MessageOperation* mine = digests[0] != nullptr ? digests[0] : digests[1];
+  MessageOperation* theirs = both ? digests[1] : nullptr;
   CloudWorker worker;
   SideBySideRound round;
-  round.digest = digests[1];
+  round.digest = theirs;
   int rc = 0;
   if (data != nullptr) {
     round.block = data;
     round.length = length;
     round.finish = 1;
     worker.Start(&SideBySideRound::Run, &round, true);
-    rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
+    rc = mine->Update(reinterpret_cast<const uint8_t*>(data), length, 1);
     worker.Wait();
     if (rc == 0) rc = round.result;
   } else {
@@ -749,9 +763,10 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
       SetLastErrorText("Cannot open file \"", file, "\" for reading.", "");
       return kCloudFileError;
     }
-    // Each round: the worker updates the second digest (MD5, the slower)
-    // with the block while this thread updates the first and reads the
-    // next block into the other buffer. The end is an empty block.
+    // Each round this thread updates the first digest with the block while
+    // the worker updates the second (MD5, the slower) and this thread reads
+    // the next block into the other buffer, or, with one digest, while the
+    // worker reads it. The end is an empty block.
     ByteString blocks[2];
     if (blocks[0].Resize(kSideBySideBlock) != kOk || blocks[1].Resize(kSideBySideBlock) != kOk) return kOutOfMemory;
     int current = 0;
@@ -761,11 +776,19 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
       round.block = blocks[current].Data();
       round.length = got;
       round.finish = got == 0 ? 1 : 0;
+      round.file = theirs == nullptr && got > 0 ? &handle : nullptr;
+      round.next = &blocks[1 - current];
+      round.nextLength = 0;
+      round.readResult = 0;
       worker.Start(&SideBySideRound::Run, &round, true);
-      rc = digests[0]->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, round.finish);
+      rc = mine->Update(reinterpret_cast<const uint8_t*>(blocks[current].Data()), got, round.finish);
       int next = 0;
-      const int read = rc == 0 && got > 0 ? ReadHashBlock(handle, blocks[1 - current], next) : 0;
+      int read = rc == 0 && got > 0 && round.file == nullptr ? ReadHashBlock(handle, blocks[1 - current], next) : 0;
       worker.Wait();
+      if (round.file != nullptr) {
+        next = round.nextLength;
+        read = round.readResult;
+      }
       if (rc == 0) rc = round.result;
       if (rc != 0 || got == 0) break;
       if (read != 0) {
@@ -778,6 +801,7 @@ int CloudStorageClientBase::HashUploadBodies(const int32_t ids[2], const char* d
   }
   if (rc != 0) return rc;
   for (int i = 0; i < 2; ++i) {
+    if (digests[i] == nullptr) continue;
     if (out[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()), digests[i]->ResultLength()) != kOk) {
       return kOutOfMemory;
     }

@@ -7,8 +7,9 @@
 // FragmentComplete event, a Progress event counted over several requests,
 // the raw request/response capture and its own configuration settings.
 // Everything runs on the caller's thread, except the read (and digests) of
-// the next fragment of a file or memory upload (CloudFragmentReader) and the
-// second digest of an upload body (HashUploadBodies), on a CloudWorker.
+// the next fragment of a file or memory upload (CloudFragmentReader), and the
+// second digest of an upload body or the next block of its file
+// (HashUploadBodies), on a CloudWorker.
 #pragma once
 
 #include <cstdint>
@@ -175,8 +176,9 @@ class CloudStorageClientBase : public HttpClientEngine {
   // The digests ids[0] and ids[1] (0: not wanted) of the same body, side by
   // side: over the bytes or the file, a worker thread computes the second
   // while this one computes the first (and reads the file's next block);
-  // over the stream, or with one id 0, one after the other through
-  // HashUploadBody.
+  // one digest of a file is computed here while the worker reads the next
+  // block; over the stream, or one digest of bytes, one after the other
+  // through HashUploadBody.
   int HashUploadBodies(const int32_t ids[2], const char* data, int32_t length, const char* fileName,
                        ByteString out[2]);
 

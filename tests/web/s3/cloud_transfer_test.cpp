@@ -4,6 +4,7 @@
 // raw capture and the download-path checks, and the fragments read ahead.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "foundation/io/memory_stream.h"
 #include "foundation/strings/packed_string_list.h"
 #include "web/cloud/cloud_storage_client_base.h"
+#include "web/cloud/cloud_worker.h"
 #include "web/s3/s3_fake_server.h"
 
 namespace velquor {
@@ -470,6 +472,52 @@ TEST(CloudUploadPath, FragmentsReadAhead) {
   unlink(path);
 }
 
+// Fragments of a file read here (the first, and one after a send that took
+// part of its fragment) are digested piece by piece while the worker reads
+// the next piece: the same bytes and digests as a whole read, and a read
+// that fails in a later piece fails the fragment before anything is sent.
+TEST(CloudUploadPath, LargeFragmentsReadInPieces) {
+  std::string data(5 * 1048576 + 7, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 5);
+  char path[] = "/tmp/velquor-pieces-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  close(fd);
+  const int64_t total = static_cast<int64_t>(data.size());
+  for (const int32_t accept : {0, 1048576 + 5}) {
+    SCOPED_TRACE(accept);
+    TestClient client;
+    client.Set("FragmentSize=2097155");
+    client.digestIds[0] = 25;
+    client.digestIds[1] = 24;
+    client.acceptBytes = accept;
+    ASSERT_EQ(client.UploadInFragments(total, nullptr, path), 0) << client.lastErrorText.CStr();
+    // Each send sees its whole fragment, from where the send before ended.
+    const size_t step = accept == 0 ? 2097155 : static_cast<size_t>(accept);
+    ASSERT_EQ(client.sentFragments.size(), (data.size() + step - 1) / step);
+    for (size_t n = 0; n < client.sentFragments.size(); ++n) {
+      const std::string& sent = client.sentFragments[n];
+      EXPECT_TRUE(sent == data.substr(n * step, 2097155)) << n;
+      for (int i = 0; i < 2; ++i) {
+        ByteString expected;
+        ASSERT_EQ(CryptoProvider::ComputeHash(client.digestIds[i], reinterpret_cast<const uint8_t*>(sent.data()),
+                                              static_cast<int>(sent.size()), expected),
+                  0);
+        EXPECT_EQ(client.seenDigests[i][n], std::string(expected.Data(), expected.Length())) << i << " " << n;
+      }
+    }
+  }
+  // One byte short: the first fragment's last piece fails.
+  TestClient cut;
+  cut.Set("FragmentSize=8388608");
+  cut.digestIds[0] = 25;
+  EXPECT_EQ(cut.UploadInFragments(total + 1, nullptr, path), 611);
+  EXPECT_STREQ(cut.lastErrorText.CStr(), "Error when reading file; code 10.");
+  EXPECT_TRUE(cut.sentFragments.empty());
+  unlink(path);
+}
+
 TEST_F(CloudTransferPeer, EmptyUploadReportsZeroThenHundred) {
   TestClient fragmented;
   ASSERT_EQ(fragmented.UploadInFragments(0, "", nullptr), 0);
@@ -783,6 +831,14 @@ TEST(CloudUploadPath, DigestsSideBySide) {
       EXPECT_TRUE(together[i].Equals(alone)) << i;
     }
     client.UploadStreamSource = nullptr;
+    // One digest of the file, read ahead by the worker: as alone.
+    for (int i = 0; i < 2; ++i) {
+      const int32_t one[2] = {i == 0 ? ids[0] : 0, i == 1 ? ids[1] : 0};
+      ASSERT_EQ(client.HashUploadBodies(one, nullptr, 0, path, together), 0);
+      ASSERT_EQ(client.HashUploadBody(ids[i], nullptr, 0, path, alone), 0);
+      EXPECT_TRUE(together[i].Equals(alone)) << i;
+      EXPECT_EQ(together[1 - i].Length(), 0) << i;
+    }
   }
   // Only the first digest wanted: the second stays empty.
   TestClient client;
@@ -794,9 +850,57 @@ TEST(CloudUploadPath, DigestsSideBySide) {
   unlink(path);
   EXPECT_EQ(client.HashUploadBodies(ids, nullptr, 0, path, out), 611);
   EXPECT_EQ(std::string(client.lastErrorText.CStr()), std::string("Cannot open file \"") + path + "\" for reading.");
+  EXPECT_EQ(client.HashUploadBodies(first, nullptr, 0, path, out), 611);
   const int32_t unknown[2] = {25, 9999};
   EXPECT_EQ(client.HashUploadBodies(unknown, "abc", 3, nullptr, out), 601);
   EXPECT_EQ(std::string(client.lastErrorText.CStr()).rfind("Could not create hash algorithm", 0), 0u);
+}
+
+// The worker runs each job after the one before, all on one thread of its
+// own that outlives the jobs; a job asked to run here runs before Start
+// returns, and the destructor waits for a job still running.
+TEST(CloudUploadPath, WorkerRunsJobsInTurn) {
+  struct Job {
+    int* log = nullptr;
+    int* count = nullptr;
+    int number = 0;
+    long thread = 0;
+    static void Run(void* self) {
+      auto& job = *static_cast<Job*>(self);
+      // Long enough that a job started too early would overlap this one.
+      usleep(2000);
+      job.log[(*job.count)++] = job.number;
+      job.thread = syscall(SYS_gettid);
+    }
+  };
+  int log[7] = {};
+  int count = 0;
+  Job jobs[6];
+  {
+    CloudWorker worker;
+    for (int i = 0; i < 6; ++i) {
+      jobs[i].log = log;
+      jobs[i].count = &count;
+      jobs[i].number = i;
+      worker.Start(&Job::Run, &jobs[i], i != 3);
+      if (i == 3) {
+        EXPECT_EQ(count, 4);
+      }
+    }
+    worker.Wait();
+    EXPECT_EQ(count, 6);
+    jobs[5].number = 9;
+    worker.Start(&Job::Run, &jobs[5], true);
+  }
+  EXPECT_EQ(count, 7);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(log[i], i);
+  EXPECT_EQ(log[6], 9);
+  const long here = syscall(SYS_gettid);
+  EXPECT_EQ(jobs[3].thread, here);
+  for (const int i : {0, 1, 2, 4, 5}) {
+    EXPECT_EQ(jobs[i].thread, jobs[0].thread) << i;
+    EXPECT_NE(jobs[i].thread, here) << i;
+  }
 }
 
 }  // namespace
