@@ -119,7 +119,7 @@ int TlsEngine::SendNewSessionTicket(int enable) {
   if (rc == kOk) rc = message.Serialize(out);
   if (rc == kOk) rc = out.PatchUInt24(1, static_cast<uint32_t>(out.Length() - 4));
   if (rc == kOk) {
-    rc = SendRecord(tls_content_types::kHandshake, pendingState.version, reinterpret_cast<const char*>(out.Bytes()),
+    rc = SendRecord(tls_content_types::kHandshake, Pending().version, reinterpret_cast<const char*>(out.Bytes()),
                     out.Length());
   }
   if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;

@@ -129,7 +129,7 @@ int TlsEngine::SendCertificateRequest12() {
   if (rc == kOk) rc = message.PutByte(2);
   if (rc == kOk) rc = message.PutByte(kRsaSign);
   if (rc == kOk) rc = message.PutByte(kDssSign);
-  if (rc == kOk && pendingState.version == tls_versions::kTls12) {
+  if (rc == kOk && Pending().version == tls_versions::kTls12) {
     ByteString pairs;
     rc = EncodeTls12SignatureAlgorithms(kServerCertificateRequestAlgorithms, pairs);
     if (rc == kOk) rc = tls_wire::PutPrefixed(message, 2, pairs);
@@ -157,7 +157,7 @@ int TlsEngine::SendCertificateRequest12() {
 
 int TlsEngine::SendCertificateRequest13() {
   TlsCertificateRequest request;
-  int rc = request.RequestContext.CopyFrom(pendingState.certificateRequestContext);
+  int rc = request.RequestContext.CopyFrom(Pending().certificateRequestContext);
   TlsExtension* extension = rc == kOk ? request.Extensions.AppendNew() : nullptr;
   if (rc == kOk) rc = extension != nullptr ? extension->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
   WireBuffer message;

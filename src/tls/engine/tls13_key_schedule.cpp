@@ -57,7 +57,7 @@ void Activate(TlsHandshakeSecrets& secrets) {
 }  // namespace
 
 int TlsEngine::DeriveTls13HandshakeSecrets() {
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   const CipherSuite& suite = pending.readSelection.Suite;
   const Schedule schedule(suite);
   const int length = schedule.Length();
@@ -126,9 +126,9 @@ int TlsEngine::DeriveTls13ApplicationSecrets(int useWriteSuite) {
     rc = schedule.TrafficKeys(current.serverApplicationSecret, current.serverApplicationKey,
                               current.serverApplicationIv);
   }
-  // pendingState takes the keys and the exporter secret; the application
+  // Pending() takes the keys and the exporter secret; the application
   // secrets stay with currentState only, for a later KeyUpdate.
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   using Field = ByteString TlsHandshakeSecrets::*;
   for (Field f : {&TlsHandshakeSecrets::exporterMasterSecret, &TlsHandshakeSecrets::clientApplicationKey,
                   &TlsHandshakeSecrets::clientApplicationIv, &TlsHandshakeSecrets::serverApplicationKey,

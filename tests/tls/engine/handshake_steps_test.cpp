@@ -135,12 +135,12 @@ TEST(HandshakeSteps, Alerts) {
   ASSERT_EQ(link.Feed(Record(21, std::string("\x01\x00", 2)) + Record(21, std::string("\x01\x00", 2))), 0);
   EXPECT_EQ(link.owner.WrittenRecords().size(), 1u);
 
-  // A server's alert before any hello carries version 0; once pendingState
+  // A server's alert before any hello carries version 0; once Pending()
   // holds this side's random, its version.
   Link server(0);
   ASSERT_EQ(server.engine.SendAlert(2, 40), 0);
-  server.engine.pendingState.serverRandom.Assign(std::string(32, 'r').c_str());
-  server.engine.pendingState.version = 0x0303;
+  server.engine.Pending().serverRandom.Assign(std::string(32, 'r').c_str());
+  server.engine.Pending().version = 0x0303;
   ASSERT_EQ(server.engine.SendAlert(2, 40), 0);
   EXPECT_EQ(server.owner.written, Record(21, "\x02\x28", 0) + Record(21, "\x02\x28", 0x0303));
 }
@@ -160,7 +160,7 @@ TEST(HandshakeSteps, ChangeCipherSpecSwitchesTheReadSide) {
   // A client of a TLS 1.2 handshake whose pending state has its keys: after
   // the switch, records sealed with the server's keys open.
   Link link(1);
-  TlsHandshakeSecrets& pending = link.engine.pendingState;
+  TlsHandshakeSecrets& pending = link.engine.Pending();
   pending.clientRandom.Assign(Pattern(32, 1).c_str());
   pending.version = 0x0303;
   pending.masterSecret.Assign(Pattern(48, 2).data(), 48);
@@ -280,7 +280,7 @@ TEST(HandshakeSteps, DispatchRules) {
   ASSERT_EQ(server.Feed(Record(22, Message(0, "") + Message(1, "ch"))), 0);
   EXPECT_EQ(Bytes(server.engine.transcript), Message(1, "ch"));
   server.engine.isTls13 = 1;
-  server.engine.pendingState.helloRetryRequest = 1;
+  server.engine.Pending().helloRetryRequest = 1;
   ASSERT_EQ(server.Feed(Record(22, Message(1, "ch2"))), 0);
   EXPECT_EQ(Bytes(server.engine.transcript), Message(1, "ch") + Message(1, "ch2"));
 
@@ -334,7 +334,7 @@ TEST(HandshakeSteps, MessageLengthCapPerType) {
 
 TEST(HandshakeSteps, SendingAMessage) {
   Link link(1);
-  link.engine.pendingState.version = 0x0303;
+  link.engine.Pending().version = 0x0303;
   WireBuffer message;
   ASSERT_EQ(TlsHandshakeSteps::BeginHandshakeMessage(11, message), 0);
   const std::string body = Pattern(20000, 4);
@@ -434,7 +434,7 @@ TEST(HandshakeSteps, NewSessionTicketIsKept) {
     engine.isTls13 = c.tls13;
     engine.handshakeStep = c.tls13 != 0 ? TlsHandshakeStep::Complete : TlsHandshakeStep::AwaitFinished;
     engine.SetRemoteHostName("example.net");
-    TlsHandshakeSecrets& state = c.tls13 != 0 ? engine.currentState : engine.pendingState;
+    TlsHandshakeSecrets& state = c.tls13 != 0 ? engine.currentState : engine.Pending();
     state.sessionId.Assign(c.sessionId.data(), static_cast<int>(c.sessionId.size()));
     (c.tls13 != 0 ? state.resumptionMasterSecret : state.masterSecret).Assign(std::string(48, 'm').c_str());
     engine.currentState.readSelection.SelectCode(0x1302);
