@@ -208,7 +208,7 @@ int FuzzKeyExchangeMessage(int selector, const char* data, int length) {
       }
       if (engine.ProcessServerKeyExchange(in, length) != 0) return 0;
       // The client's answer, but not over primes that take long to raise.
-      if (pending.keyShare.IsEc != 0 || pending.keyShare.KeyBits <= 2048) engine.SendClientKeyExchange();
+      if (pending.KeyShare().IsEc != 0 || pending.KeyShare().KeyBits <= 2048) engine.SendClientKeyExchange();
       return 0;
     }
     case 1:
@@ -234,7 +234,7 @@ int FuzzKeyExchangeMessage(int selector, const char* data, int length) {
     }
     case 4: {
       engine.handshakeStep = TlsHandshakeStep::AwaitFinished;
-      TlsKeyShare& share = pending.keyShare;
+      TlsKeyShare& share = pending.KeyShare();
       share.IsClient = 0;
       if (pending.readSelection.Suite.KeyExchangeKind >= kKxEcdheEcdsa) {
         share.IsEc = 1;

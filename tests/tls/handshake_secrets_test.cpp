@@ -62,7 +62,7 @@ void Fill(TlsHandshakeSecrets& r) {
   r.version = 0x0303;
   r.clientHelloVersion = 0x0303;
   r.prfKind = 2;
-  r.temporaryRsaKey.n.Assign("n");
+  r.temporaryRsaKey.Make()->n.Assign("n");
   r.peerCertificate.Encoded.Assign("peer");
   r.ownCertificate.Encoded.Assign("own");
   r.readSelection.SelectCode(0xC02F);
@@ -71,8 +71,8 @@ void Fill(TlsHandshakeSecrets& r) {
   r.writeSelection.SelectCode(0x1301);
   r.writeSelection.SequenceNumber = 4;
   r.writeSelection.Active = 1;
-  r.keyShare.Group = 29;
-  r.keyShare.KeyBits = 256;
+  r.KeyShare().Group = 29;
+  r.KeyShare().KeyBits = 256;
   r.remoteSignatureSchemeCode = 0x0804;
   r.localSignatureSchemeCode = 0x0403;
   r.selectedKeyShareGroup = 24;
@@ -88,11 +88,11 @@ TEST(TlsHandshakeSecretsTest, ResetEmptiesTheRecordButTheResumptionSecretAndCook
   EXPECT_EQ(r.isClient, 1);
   EXPECT_EQ(r.version, 0);
   EXPECT_EQ(r.hasTemporaryRsaKey + r.certificateRequested + r.clientHelloVersion + r.prfKind, 0);
-  EXPECT_TRUE(r.temporaryRsaKey.n.IsEmpty());
+  EXPECT_FALSE(r.temporaryRsaKey.Exists());
   EXPECT_FALSE(r.peerCertificate.IsLoaded() || r.ownCertificate.IsLoaded());
   for (TlsSuiteSelection* s : {&r.readSelection, &r.writeSelection})
     EXPECT_EQ(s->SequenceNumber + static_cast<uint64_t>(s->Active), 0u);
-  EXPECT_EQ(r.keyShare.KeyBits, 0);
+  EXPECT_EQ(r.KeyShare().KeyBits, 0);
   EXPECT_EQ(r.remoteSignatureSchemeCode + r.localSignatureSchemeCode + r.selectedKeyShareGroup + r.helloRetryRequest,
             0);
 }
@@ -109,7 +109,7 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
     EXPECT_EQ(target.isClient, 0);
     EXPECT_EQ(target.prfKind, 2);
     EXPECT_EQ(Str(target.peerCertificate.Encoded), "peer");
-    EXPECT_EQ(target.keyShare.Group, 29);
+    EXPECT_EQ(target.KeyShare().Group, 29);
     EXPECT_EQ(target.helloRetryRequest, 1);
     EXPECT_EQ(target.writeSelection.SequenceNumber, withoutSelections ? 77u : 4u);
     EXPECT_EQ(target.readSelection.Suite.Code, withoutSelections ? 0u : 0xC02Fu);
@@ -126,7 +126,16 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
   EXPECT_EQ(session.isClient, 1);
   EXPECT_EQ(Str(session.ownCertificate.Encoded), "own");
   EXPECT_EQ(session.readSelection.Suite.Code, 0u);
-  EXPECT_EQ(session.keyShare.Group, 0);
+  EXPECT_EQ(session.KeyShare().Group, 0);
+  // Past the handshake the share and its private key go; the group stays
+  // readable, also in a copy.
+  source.ReleaseKeyShare();
+  EXPECT_FALSE(source.HasKeyShare());
+  EXPECT_EQ(source.KeyShareGroup(), 29);
+  TlsHandshakeSecrets after;
+  ASSERT_EQ(after.CopyFrom(source, 0), 0);
+  EXPECT_FALSE(after.HasKeyShare());
+  EXPECT_EQ(after.KeyShareGroup(), 29);
 }
 
 TEST(TlsHandshakeSecretsTest, FinishedLabelsAndSignedContent) {
@@ -224,9 +233,9 @@ TEST(TlsHandshakeSecretsTest, PremasterEncryptionWithCertificateOrTemporaryKey) 
   ASSERT_EQ(server.GetTemporaryRsaKey(temporary), 0);
   EXPECT_EQ(UnsignedFromBytes(temporary.n).BitLength(), 512);
   server.hasTemporaryRsaKey = client.hasTemporaryRsaKey = 1;
-  ASSERT_EQ(server.temporaryRsaKey.CopyFrom(temporary), 0);
-  ASSERT_EQ(client.temporaryRsaKey.CopyFrom(temporary), 0);
-  client.temporaryRsaKey.d.Clear();
+  ASSERT_EQ(server.temporaryRsaKey.Make()->CopyFrom(temporary), 0);
+  ASSERT_EQ(client.temporaryRsaKey.Make()->CopyFrom(temporary), 0);
+  client.temporaryRsaKey->d.Clear();
   ByteString small, opened;
   ASSERT_EQ(client.Encrypt(premaster, small, error), 0);
   EXPECT_EQ(small.Length(), 64);
@@ -288,7 +297,7 @@ TEST(TlsHandshakeSecretsTest, TemporaryRsaKeyNeedAndStrength) {
   EXPECT_EQ(client.KeyExchangeStrength(), 0);
   ASSERT_EQ(keys.rsa2048.CopyPublicTo(*client.peerCertificate.MutableKey()), 0);
   EXPECT_EQ(client.KeyExchangeStrength(), 2048);
-  client.keyShare.KeyBits = 256;
+  client.KeyShare().KeyBits = 256;
   EXPECT_EQ(client.KeyExchangeStrength(), 256);
   TlsHandshakeSecrets exportServer;
   exportServer.isClient = 0;

@@ -171,7 +171,7 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
     EcKey key;
     TlsKeyShare share;
     if ((rc = TlsHandshakeSecrets::GetCertificateEcPublicKey(&pending.peerCertificate, key)) != kOk ||
-        (rc = share.SetPeerEcKey(key)) != kOk || (rc = pending.keyShare.CopyFrom(share)) != kOk) {
+        (rc = share.SetPeerEcKey(key)) != kOk || (rc = pending.KeyShare().CopyFrom(share)) != kOk) {
       return rc;
     }
   }

@@ -49,7 +49,7 @@ int TlsEngine::CompleteHandshake() {
   negotiated.cipherSuite = suite.Name.CStr();
   negotiated.cipherBits = suite.KeyLength * 8;
   ByteString keyExchange;
-  int rc = tls13 ? GroupName(current.keyShare.Group, keyExchange) : keyExchange.Assign(suite.KeyExchangeName());
+  int rc = tls13 ? GroupName(current.KeyShareGroup(), keyExchange) : keyExchange.Assign(suite.KeyExchangeName());
   if (rc != kOk) return rc;
   negotiated.keyExchange = keyExchange.CStr();
   negotiated.keyExchangeBits = current.KeyExchangeStrength();
@@ -94,6 +94,8 @@ int TlsEngine::CompleteHandshake() {
 }
 
 void TlsEngine::ReleaseHandshakeState() {
+  // The records in force keep no (EC)DH private key past the handshake.
+  currentState.ReleaseKeyShare();
   transcript.Release();
   clientHello.Clear();
   offeredCipherSuites.Clear();

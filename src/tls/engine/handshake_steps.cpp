@@ -163,6 +163,7 @@ int TlsHandshakeSteps::PreparePendingHandshake(TlsEngine& engine) {
   TlsHandshakeSecrets& pending = engine.Pending();
   int rc = pending.Reset();
   if (rc != kOk) return rc;
+  if (pending.MakeKeyShare() == nullptr) return kOutOfMemory;
   pending.isClient = engine.isClient;
   uint8_t random[32];
   CryptoProvider::SharedRandom.Fill(random, 0, 32);

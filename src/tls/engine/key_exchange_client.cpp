@@ -116,7 +116,7 @@ int FinishServerParams(TlsEngine& engine, WireBuffer& in, const ByteString& para
   } else if (in.Remaining() != 0) {
     return Malformed(engine);
   }
-  return engine.Pending().keyShare.CopyFrom(share);
+  return engine.Pending().KeyShare().CopyFrom(share);
 }
 
 bool IsRsaSignedKind(int kind) {
@@ -137,7 +137,7 @@ int TlsEngine::ProcessServerKeyExchange(WireBuffer& message, int bodyLength) {
   const CipherSuite& suite = Pending().readSelection.Suite;
   // One ServerKeyExchange per handshake, and for a suite that signs it
   // only after the Certificate it is checked with.
-  if (Pending().keyShare.KeyBits != 0 || Pending().hasTemporaryRsaKey != 0 ||
+  if (Pending().KeyShare().KeyBits != 0 || Pending().hasTemporaryRsaKey != 0 ||
       (!suite.IsAnonymousKind() && !Pending().peerCertificate.IsLoaded())) {
     return RejectUnexpectedMessage("ServerKeyExchange");
   }
@@ -166,7 +166,7 @@ int TlsEngine::ProcessRsaExportServerKeyExchange(WireBuffer& message, int) {
   ByteString params;
   int rc = SignedParams(message, start, params);
   if (rc == kOk) rc = VerifyKeyExchangeSignature(params, message, "MD5SHA1", 0);
-  if (rc == kOk) rc = Pending().temporaryRsaKey.CopyFrom(key);
+  if (rc == kOk) rc = Pending().temporaryRsaKey.Make() != nullptr ? Pending().temporaryRsaKey->CopyFrom(key) : kOutOfMemory;
   if (rc != kOk) return rc;
   Pending().hasTemporaryRsaKey = 1;
   return FormatSignatureSchemeName(&Pending().peerCertificate, "MD5SHA1", 0, remoteSignatureScheme);
@@ -315,7 +315,7 @@ int TlsEngine::SendClientKeyExchangeRsa() {
 // goes out, so that a value the key share refuses ends the handshake with
 // an alert.
 int TlsEngine::SendClientKeyExchangeEcdh() {
-  TlsKeyShare& share = Pending().keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   // The server's point comes with its ServerKeyExchange or, for static
   // ECDH, its certificate; without it there is nothing to agree on.
   if (share.KeyBits == 0 || share.IsEc == 0) return RejectUnexpectedMessage("ServerHelloDone");
@@ -336,7 +336,7 @@ int TlsEngine::SendClientKeyExchangeEcdh() {
 }
 
 int TlsEngine::SendClientKeyExchangeDh() {
-  TlsKeyShare& share = Pending().keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   if (share.KeyBits == 0 || share.IsEc != 0) return RejectUnexpectedMessage("ServerHelloDone");
   WipingStringBuffer premaster;
   int rc = share.GenerateKeyPair();

@@ -94,7 +94,7 @@ int TlsEngine::ProcessEcdhClientKeyExchange(WireBuffer& message, int) {
   ByteString point;
   if ((rc = ReadClientValue(*this, message, 1, point)) != kOk) return rc;
   if (point.IsEmpty()) return RefuseEmptyValue(*this);
-  TlsKeyShare& share = Pending().keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   if ((rc = share.SetPeerPublic(point)) != kOk) return rc;
   const int kind = Pending().readSelection.Suite.KeyExchangeKind;
   if (kind == kKxEcdhEcdsa || kind == kKxEcdhRsa) {
@@ -114,7 +114,7 @@ int TlsEngine::ProcessDhClientKeyExchange(WireBuffer& message, int) {
   ByteString value;
   if ((rc = ReadClientValue(*this, message, 2, value)) != kOk) return rc;
   if (value.IsEmpty()) return RefuseEmptyValue(*this);
-  TlsKeyShare& share = Pending().keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   WipingStringBuffer premaster;
   if ((rc = share.SetPeerPublic(value)) != kOk || (rc = share.ComputeSharedSecret(premaster)) != kOk) return rc;
   // RFC 5246, 8.1.2: Z without its leading zero bytes.

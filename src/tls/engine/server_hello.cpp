@@ -243,7 +243,7 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
 
   KeyShareEntry entry;
   if (hasKeyShare) {
-    if (pending.keyShare.KeyBits != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
+    if (pending.KeyShare().KeyBits != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
     if ((rc = hello.GetKeyShareEntry(entry)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
     ByteString name;
     GroupName(entry.Group, name);
@@ -251,15 +251,15 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
     for (int i = 0; i < clientKeyShares.Count(); ++i) {
       TlsKeyShare* share = clientKeyShares.At(i);
       if (share != nullptr && share->Group == entry.Group) {
-        if ((rc = pending.keyShare.CopyFrom(*share)) != kOk) return rc;
+        if ((rc = pending.KeyShare().CopyFrom(*share)) != kOk) return rc;
         break;
       }
     }
   }
   // Without a key share this client (which offers only psk_dhe_ke) has no
   // secret to agree on.
-  if (pending.keyShare.KeyBits == 0) return Fatal(*this, tls_alerts::kIllegalParameter);
-  if (pending.keyShare.SetPeerPublic(entry.KeyExchange) != kOk) return Fatal(*this, tls_alerts::kIllegalParameter);
+  if (pending.KeyShare().KeyBits == 0) return Fatal(*this, tls_alerts::kIllegalParameter);
+  if (pending.KeyShare().SetPeerPublic(entry.KeyExchange) != kOk) return Fatal(*this, tls_alerts::kIllegalParameter);
   if ((rc = DeriveTls13HandshakeSecrets()) != kOk) return rc;
   handshakeStep = TlsHandshakeStep::AwaitEncryptedExtensions;
   return kOk;

@@ -105,10 +105,10 @@ int TlsEngine::SendServerHello13(TlsHandshakeSecrets& pending) {
   int rc = hello.Random.CopyFrom(pending.serverRandom);
   if (rc == kOk) rc = hello.SessionId.CopyFrom(pending.sessionId);
   ByteString share;
-  if (rc == kOk) rc = pending.keyShare.EncodePublicValue(share);
+  if (rc == kOk) rc = pending.KeyShare().EncodePublicValue(share);
   if (rc != kOk) return rc;
   TlsExtension* extension = hello.Extensions.AppendNew();
-  rc = extension != nullptr ? extension->SetKeyShare(pending.keyShare.Group, share) : kOutOfMemory;
+  rc = extension != nullptr ? extension->SetKeyShare(pending.KeyShare().Group, share) : kOutOfMemory;
   if (rc == kOk) {
     extension = hello.Extensions.AppendNew();
     rc = extension != nullptr ? extension->SetSupportedVersions(pending.version) : kOutOfMemory;

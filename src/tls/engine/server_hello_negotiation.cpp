@@ -360,7 +360,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   ByteString groupName;
   GroupName(share->Group, groupName);
   if ((rc = Log(JoinText("Selected Group: ", groupName.CStr()))) != kOk) return rc;
-  TlsKeyShare& own = pending.keyShare;
+  TlsKeyShare& own = pending.KeyShare();
   own.Clear();
   own.IsClient = 0;
   own.Group = share->Group;
@@ -519,7 +519,7 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
     ByteString groupName;
     GroupName(group, groupName);
     if ((rc = Log(JoinText("Selected Group: ", groupName.CStr()))) != kOk) return rc;
-    TlsKeyShare& share = pending.keyShare;
+    TlsKeyShare& share = pending.KeyShare();
     share.Clear();
     share.IsClient = 0;
     share.IsEc = 1;

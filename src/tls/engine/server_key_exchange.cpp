@@ -182,13 +182,13 @@ int TlsEngine::SendServerKeyExchangeDhe() {
   if (rc == kOk) rc = PutNumber(wire, share.ServerPublic);
   ByteString params;
   if (rc == kOk) rc = ParamsOf(wire, params);
-  if (rc == kOk) rc = Pending().keyShare.CopyFrom(share);
+  if (rc == kOk) rc = Pending().KeyShare().CopyFrom(share);
   return rc != kOk ? rc : SendSigned(*this, params, kind, kDhSentLog);
 }
 
 int TlsEngine::SendServerKeyExchangeEcdhe() {
   const int kind = Pending().writeSelection.Suite.KeyExchangeKind;
-  TlsKeyShare& share = Pending().keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   share.IsClient = 0;
   int rc = share.GenerateEc();
   ByteString point;
@@ -215,7 +215,7 @@ int TlsEngine::SendServerKeyExchangeRsaExport() {
   if (rc == kOk) rc = tls_wire::PutPrefixed(wire, 2, exponent);
   ByteString params;
   if (rc == kOk) rc = ParamsOf(wire, params);
-  if (rc == kOk) rc = Pending().temporaryRsaKey.CopyFrom(key);
+  if (rc == kOk) rc = Pending().temporaryRsaKey.Make() != nullptr ? Pending().temporaryRsaKey->CopyFrom(key) : kOutOfMemory;
   if (rc != kOk) return rc;
   Pending().hasTemporaryRsaKey = 1;
   WireBuffer message;

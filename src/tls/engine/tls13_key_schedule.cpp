@@ -64,8 +64,8 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   if (length <= 0 || suite.KeyLength <= 0) return kUnsupportedAlgorithm;
   int rc = pending.psk.Clear();
   WipingStringBuffer shared;
-  if (rc == kOk && pending.keyShare.IsEc == 0) rc = pending.keyShare.ComputeDhSecret();
-  if (rc == kOk) rc = pending.keyShare.ComputeSharedSecretSized(shared);
+  if (rc == kOk && pending.KeyShare().IsEc == 0) rc = pending.KeyShare().ComputeDhSecret();
+  if (rc == kOk) rc = pending.KeyShare().ComputeSharedSecretSized(shared);
   if (rc != kOk) return rc;
   pending.prfKind = suite.PrfKind;
 

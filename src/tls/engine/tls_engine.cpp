@@ -372,8 +372,8 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   if (rc != kOk) return rc;
   // The next handshake makes fresh key shares.
   clientKeyShares.Clear();
-  currentState.keyShare.Clear();
-  if (HasPending()) Pending().keyShare.Clear();
+  currentState.ReleaseKeyShare();
+  if (HasPending()) Pending().ReleaseKeyShare();
   if ((rc = pendingOutput.CopyFrom(other.pendingOutput)) != kOk) return rc;
   logRecords = other.logRecords;
   return kOk;

@@ -109,7 +109,10 @@ class TlsHandshakeSecrets {
   // Removes one leading 0x00 byte. 0.
   static int StripLeadingZero(ByteString& bytes);
 
-  RsaKey temporaryRsaKey;
+  // The temporary RSA key of an RSA export key exchange (the one a server
+  // signed, on both sides), made when first asked for; hasTemporaryRsaKey
+  // says whether the exchange uses it. Null from Make when memory runs out.
+  OnDemand<RsaKey> temporaryRsaKey;
   int32_t hasTemporaryRsaKey = 0;
   int32_t isClient = 1;
   int32_t certificateRequested = 0;
@@ -125,7 +128,16 @@ class TlsHandshakeSecrets {
   TlsCertificateSlot ownCertificate;
   TlsSuiteSelection readSelection;
   TlsSuiteSelection writeSelection;
-  TlsKeyShare keyShare;
+  // The (EC)DH key share of the handshake, made when first asked for
+  // (MakeKeyShare: null when memory runs out; KeyShare: the steps after
+  // the one that made it). ReleaseKeyShare gives it back with its private
+  // part once the handshake no longer needs it; its group stays readable
+  // (KeyShareGroup).
+  TlsKeyShare* MakeKeyShare() { return keyShare_.Make(); }
+  TlsKeyShare& KeyShare() { return *keyShare_.Make(); }
+  bool HasKeyShare() const { return keyShare_.Exists(); }
+  int KeyShareGroup() const { return keyShare_.Exists() ? keyShare_->Group : releasedKeyShareGroup_; }
+  void ReleaseKeyShare();
   ByteString resumptionMasterSecret;
   // TLS 1.3 secrets and keys, exporterMasterSecret to certificateRequestContext.
   ByteString exporterMasterSecret;
@@ -153,6 +165,8 @@ class TlsHandshakeSecrets {
   int32_t helloRetryRequest = 0;
 
  private:
+  // temporaryRsaKey := a copy of other's (none when other has none). 0 or 200.
+  int CopyTemporaryRsaKey(const TlsHandshakeSecrets& other);
   // Encrypt (decrypt 0) or Decrypt (1).
   int ApplyRsa(int decrypt, const ByteString& in, ByteString& out, ByteString& errorText);
 
@@ -161,6 +175,8 @@ class TlsHandshakeSecrets {
   // Reset.
   OnDemand<RsaKey> generatedRsaKey_;
   bool generatedRsaKeyReady_ = false;
+  OnDemand<TlsKeyShare> keyShare_;
+  int32_t releasedKeyShareGroup_ = 0;
 };
 
 }  // namespace velquor

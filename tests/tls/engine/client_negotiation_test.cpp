@@ -315,7 +315,7 @@ TEST(ServerHello, Tls13RefusalsAndTheKeySchedule) {
     if (std::string(c.name) == "good ServerHello") {
       // The handshake keys are in force in both directions.
       EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitEncryptedExtensions);
-      EXPECT_EQ(client.engine.currentState.keyShare.Group, 29);
+      EXPECT_EQ(client.engine.currentState.KeyShareGroup(), 29);
       EXPECT_EQ(client.engine.currentState.readSelection.Active, 1);
       EXPECT_EQ(client.engine.currentState.writeSelection.Active, 1);
       EXPECT_EQ(client.engine.isTls13, 1);

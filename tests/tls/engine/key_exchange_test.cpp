@@ -169,7 +169,7 @@ TEST(ServerKeyExchange, EcdheSignaturesByVersionAndOfferedAlgorithm) {
     EXPECT_EQ(client.LastAlert(), c.alert);
     if (c.rc != 0) continue;
     EXPECT_STREQ(client.engine.remoteSignatureScheme.CStr(), c.scheme);
-    EXPECT_EQ(client.engine.Pending().keyShare.Group, 23);
+    EXPECT_EQ(client.engine.Pending().KeyShare().Group, 23);
     // A second one is out of turn.
     EXPECT_EQ(client.ServerKeyExchange(body), 276);
     EXPECT_EQ(client.LastAlert(), 10);

@@ -306,7 +306,7 @@ TEST(HandshakeReport, NamesWhatWasNegotiated) {
     TlsHandshakeSecrets& current = engine.currentState;
     current.version = static_cast<uint16_t>(c.version);
     current.readSelection.SelectCode(c.suite);
-    current.keyShare.Group = c.group;
+    current.KeyShare().Group = c.group;
     current.remoteSignatureSchemeCode = c.version == 0x0304 ? 0x0804 : 0;
     current.masterSecret = Bs(Pattern(48, 1));
     current.prfKind = current.readSelection.Suite.PrfKind;

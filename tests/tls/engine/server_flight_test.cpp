@@ -254,7 +254,7 @@ TEST_F(ServerFlight, DhePrimeByGroupSize) {
     EXPECT_EQ(d.p.size(), c.length);
     EXPECT_EQ(Hex(Bs(d.g)), "02");
     EXPECT_LE(d.y.size(), d.p.size());
-    EXPECT_EQ(server.engine.Pending().keyShare.KeyBits, static_cast<int>(c.length * 8));
+    EXPECT_EQ(server.engine.Pending().KeyShare().KeyBits, static_cast<int>(c.length * 8));
     EXPECT_EQ(Hex(Bs(d.p)), Hex(Bs(OpensslPrime(c.opensslGroup))));
   }
 }
