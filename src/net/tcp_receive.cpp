@@ -175,6 +175,9 @@ int TcpClientSocket::ReceiveData(int mode) {
       }
     } else if (receiveQueue.BufferedLength() < receiveQueue.Capacity()) {
       receiveQueue.GetWriteSpace(&space, &room);
+      // The queue makes its buffer when bytes first come; without memory
+      // for it nothing can be received.
+      if (!receiveQueue.HasBuffer()) return kOutOfMemory;
     }
     if (room == 0) {
       // A line longer than MaxLineLength: hand out that much as a piece.

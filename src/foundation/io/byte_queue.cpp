@@ -43,23 +43,39 @@ int ByteQueue::Dispose() { return Reset(); }
 int ByteQueue::Allocate(uint32_t capacity) {
   readOffset_ = 0;
   dataLength_ = 0;
-  if (buffer_ != nullptr && capacity_ == capacity) return 1;
+  if (capacity_ == capacity && room_ >= capacity) return 1;
   ReleaseBlock(buffer_, room_);
   buffer_ = nullptr;
-  capacity_ = 0;
-  room_ = 0;
-  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity) + 1));
-  if (block == nullptr) return 0;
-  block[capacity] = 0;
-  buffer_ = block;
   capacity_ = capacity;
   room_ = capacity;
   return 1;
 }
 
+bool ByteQueue::EnsureBuffer() {
+  if (buffer_ != nullptr) return true;
+  if (room_ == 0) return false;
+  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(room_) + 1));
+  if (block == nullptr) return false;
+  block[room_] = 0;
+  buffer_ = block;
+  readOffset_ = 0;
+  return true;
+}
+
+void ByteQueue::ReleaseIfEmpty() {
+  if (buffer_ == nullptr || dataLength_ != 0) return;
+  ReleaseBlock(buffer_, room_);
+  buffer_ = nullptr;
+  readOffset_ = 0;
+}
+
 int ByteQueue::GrowRoom(uint32_t room) {
-  if (buffer_ == nullptr) return 0;
+  if (buffer_ == nullptr && room_ == 0) return 0;
   if (room <= room_) return 1;
+  if (buffer_ == nullptr) {
+    room_ = room;
+    return 1;
+  }
   char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(room) + 1));
   if (block == nullptr) return 0;
   if (dataLength_ > 0) std::memcpy(block, buffer_ + readOffset_, dataLength_);
@@ -115,7 +131,7 @@ void ByteQueue::Consume(uint32_t count) {
 int ByteQueue::Append(const void* bytes, uint32_t count) {
   if (FreeRoom() < count) return 0;
   if (count == 0) return 1;
-  if (bytes == nullptr) return 0;
+  if (bytes == nullptr || !EnsureBuffer()) return 0;
   if (TailRoom() < count) Compact();
   std::memcpy(buffer_ + readOffset_ + dataLength_, bytes, count);
   dataLength_ += count;
@@ -124,7 +140,7 @@ int ByteQueue::Append(const void* bytes, uint32_t count) {
 
 int ByteQueue::GetWriteSpace(char** space, uint32_t* size) {
   const uint32_t wanted = *size;
-  if (buffer_ == nullptr) {
+  if (!EnsureBuffer()) {
     *space = nullptr;
     *size = 0;
     return 0;
