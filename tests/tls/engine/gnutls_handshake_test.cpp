@@ -116,6 +116,10 @@ TEST_P(GnutlsHandshake, CompletesAndEchoes) {
   if (c.group != 0) {
     EXPECT_EQ(engine.currentState.KeyShareGroup(), c.group);
   }
+  // A finished handshake keeps neither its pending record nor an (EC)DH
+  // private key.
+  EXPECT_FALSE(engine.HasPending());
+  EXPECT_FALSE(engine.currentState.HasKeyShare());
   EXPECT_EQ(owner.verifyText, *c.key != 0 ? "OK" : "");
   ASSERT_EQ(connection.Exchange(engine, owner, "echo this line\n", "echo this line"), 0) << owner.lastErrorText;
 }

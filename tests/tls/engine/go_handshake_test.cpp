@@ -74,6 +74,10 @@ TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
   if (c.group != 0) {
     EXPECT_EQ(engine.currentState.KeyShareGroup(), c.group);
   }
+  // A finished handshake keeps neither its pending record nor an (EC)DH
+  // private key.
+  EXPECT_FALSE(engine.HasPending());
+  EXPECT_FALSE(engine.currentState.HasKeyShare());
   if (c.scheme != nullptr) {
     EXPECT_STREQ(engine.remoteSignatureScheme.CStr(), c.scheme);
   }

@@ -181,6 +181,16 @@ TEST(HandshakeSteps, ChangeCipherSpecSwitchesTheReadSide) {
   link.engine.state = TlsEngineState::Open;
   ASSERT_EQ(link.Feed(server.Seal(23, "first protected")), 0);
   EXPECT_EQ(link.owner.delivered, "first protected");
+
+  // Once the handshake is complete its pending record is given back, and a
+  // ChangeCipherSpec outside a handshake is refused like one before keys.
+  link.engine.handshakeStep = TlsHandshakeStep::Complete;
+  ASSERT_EQ(link.Feed(server.Seal(23, " second")), 0);
+  EXPECT_EQ(link.owner.delivered, "first protected second");
+  EXPECT_FALSE(link.engine.HasPending());
+  EXPECT_EQ(link.Feed(server.Seal(20, "\x01")), 276);
+  EXPECT_EQ(link.owner.lastErrorText, "ChangeCipherSpec");
+  EXPECT_FALSE(link.engine.HasPending());
 }
 
 TEST(HandshakeSteps, Tls13CompatibilityChangeCipherSpec) {
