@@ -309,8 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   current.writeSelection.SelectCode(0x1301);
   current.serverApplicationSecret.Assign("0123456789abcdef0123456789abcdef");
   current.clientApplicationSecret.Assign("fedcba9876543210fedcba9876543210");
-  current.clientHandshakeKey.Assign("0123456789abcdef");
-  current.clientHandshakeIv.Assign("0123456789ab");
+  current.Traffic().clientHandshakeKey.Assign("0123456789abcdef");
+  current.Traffic().clientHandshakeIv.Assign("0123456789ab");
   if (flags & 16) {
     engine.Pending().masterSecret.Assign("master secret of the pending state, 48 bytes!!");
     engine.Pending().readSelection.SelectCode(0xC02F);

@@ -19,43 +19,45 @@ using tls_test::Bs;
 using tls_test::Hex;
 using tls_test::Str;
 
-using Field = ByteString TlsHandshakeSecrets::*;
-
 struct NamedField {
   const char* name;
-  Field field;
+  ByteString& (*field)(TlsHandshakeSecrets&);
   bool keptByReset;  // also: not copied
 };
 
+// A field of the record, or of its handshake traffic keys.
+#define RECORD_FIELD(name) [](TlsHandshakeSecrets& r) -> ByteString& { return r.name; }
+#define TRAFFIC_FIELD(name) [](TlsHandshakeSecrets& r) -> ByteString& { return r.Traffic().name; }
+
 const NamedField kByteFields[] = {
-    {"sessionId", &TlsHandshakeSecrets::sessionId, false},
-    {"masterSecret", &TlsHandshakeSecrets::masterSecret, false},
-    {"clientRandom", &TlsHandshakeSecrets::clientRandom, false},
-    {"serverRandom", &TlsHandshakeSecrets::serverRandom, false},
-    {"psk", &TlsHandshakeSecrets::psk, false},
-    {"resumptionMasterSecret", &TlsHandshakeSecrets::resumptionMasterSecret, true},
-    {"exporterMasterSecret", &TlsHandshakeSecrets::exporterMasterSecret, false},
-    {"clientEarlyKey", &TlsHandshakeSecrets::clientEarlyKey, false},
-    {"clientEarlyIv", &TlsHandshakeSecrets::clientEarlyIv, false},
-    {"clientHandshakeKey", &TlsHandshakeSecrets::clientHandshakeKey, false},
-    {"clientHandshakeIv", &TlsHandshakeSecrets::clientHandshakeIv, false},
-    {"clientFinishedKey", &TlsHandshakeSecrets::clientFinishedKey, false},
-    {"serverHandshakeKey", &TlsHandshakeSecrets::serverHandshakeKey, false},
-    {"serverHandshakeIv", &TlsHandshakeSecrets::serverHandshakeIv, false},
-    {"serverFinishedKey", &TlsHandshakeSecrets::serverFinishedKey, false},
-    {"clientApplicationKey", &TlsHandshakeSecrets::clientApplicationKey, false},
-    {"clientApplicationIv", &TlsHandshakeSecrets::clientApplicationIv, false},
-    {"serverApplicationKey", &TlsHandshakeSecrets::serverApplicationKey, false},
-    {"serverApplicationIv", &TlsHandshakeSecrets::serverApplicationIv, false},
-    {"clientApplicationSecret", &TlsHandshakeSecrets::clientApplicationSecret, false},
-    {"serverApplicationSecret", &TlsHandshakeSecrets::serverApplicationSecret, false},
-    {"certificateRequestContext", &TlsHandshakeSecrets::certificateRequestContext, false},
-    {"cookie", &TlsHandshakeSecrets::cookie, true},
+    {"sessionId", RECORD_FIELD(sessionId), false},
+    {"masterSecret", RECORD_FIELD(masterSecret), false},
+    {"clientRandom", RECORD_FIELD(clientRandom), false},
+    {"serverRandom", RECORD_FIELD(serverRandom), false},
+    {"psk", RECORD_FIELD(psk), false},
+    {"resumptionMasterSecret", RECORD_FIELD(resumptionMasterSecret), true},
+    {"exporterMasterSecret", RECORD_FIELD(exporterMasterSecret), false},
+    {"clientEarlyKey", TRAFFIC_FIELD(clientEarlyKey), false},
+    {"clientEarlyIv", TRAFFIC_FIELD(clientEarlyIv), false},
+    {"clientHandshakeKey", TRAFFIC_FIELD(clientHandshakeKey), false},
+    {"clientHandshakeIv", TRAFFIC_FIELD(clientHandshakeIv), false},
+    {"clientFinishedKey", TRAFFIC_FIELD(clientFinishedKey), false},
+    {"serverHandshakeKey", TRAFFIC_FIELD(serverHandshakeKey), false},
+    {"serverHandshakeIv", TRAFFIC_FIELD(serverHandshakeIv), false},
+    {"serverFinishedKey", TRAFFIC_FIELD(serverFinishedKey), false},
+    {"clientApplicationKey", TRAFFIC_FIELD(clientApplicationKey), false},
+    {"clientApplicationIv", TRAFFIC_FIELD(clientApplicationIv), false},
+    {"serverApplicationKey", TRAFFIC_FIELD(serverApplicationKey), false},
+    {"serverApplicationIv", TRAFFIC_FIELD(serverApplicationIv), false},
+    {"clientApplicationSecret", RECORD_FIELD(clientApplicationSecret), false},
+    {"serverApplicationSecret", RECORD_FIELD(serverApplicationSecret), false},
+    {"certificateRequestContext", TRAFFIC_FIELD(certificateRequestContext), false},
+    {"cookie", RECORD_FIELD(cookie), true},
 };
 
 // Every field of the record set to a recognisable value.
 void Fill(TlsHandshakeSecrets& r) {
-  for (const NamedField& f : kByteFields) (r.*f.field).Assign(f.name);
+  for (const NamedField& f : kByteFields) f.field(r).Assign(f.name);
   r.hasTemporaryRsaKey = 1;
   r.isClient = 0;
   r.certificateRequested = 1;
@@ -84,7 +86,7 @@ TEST(TlsHandshakeSecretsTest, ResetEmptiesTheRecordButTheResumptionSecretAndCook
   Fill(r);
   ASSERT_EQ(r.Reset(), 0);
   for (const NamedField& f : kByteFields)
-    EXPECT_EQ(Str(r.*f.field), f.keptByReset ? f.name : "") << f.name;
+    EXPECT_EQ(Str(f.field(r)), f.keptByReset ? f.name : "") << f.name;
   EXPECT_EQ(r.isClient, 1);
   EXPECT_EQ(r.version, 0);
   EXPECT_EQ(r.hasTemporaryRsaKey + r.certificateRequested + r.clientHelloVersion + r.prfKind, 0);
@@ -105,7 +107,7 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
     TlsHandshakeSecrets target;
     target.writeSelection.SequenceNumber = 77;
     ASSERT_EQ(target.CopyFrom(source, withoutSelections), 0);
-    for (const NamedField& f : kByteFields) EXPECT_EQ(Str(target.*f.field), f.keptByReset ? "" : f.name) << f.name;
+    for (const NamedField& f : kByteFields) EXPECT_EQ(Str(f.field(target)), f.keptByReset ? "" : f.name) << f.name;
     EXPECT_EQ(target.isClient, 0);
     EXPECT_EQ(target.prfKind, 2);
     EXPECT_EQ(Str(target.peerCertificate.Encoded), "peer");
@@ -120,7 +122,7 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
     const std::string name = f.name;
     const bool copied = name == "sessionId" || name == "masterSecret" || name == "clientRandom" ||
                         name == "serverRandom";
-    EXPECT_EQ(Str(session.*f.field), copied ? f.name : "") << f.name;
+    EXPECT_EQ(Str(f.field(session)), copied ? f.name : "") << f.name;
   }
   EXPECT_EQ(session.version, 0x0303);
   EXPECT_EQ(session.isClient, 1);
@@ -132,10 +134,15 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
   source.ReleaseKeyShare();
   EXPECT_FALSE(source.HasKeyShare());
   EXPECT_EQ(source.KeyShareGroup(), 29);
+  // So do the handshake's traffic keys; a copy of such a record has none.
+  source.ReleaseTraffic();
+  EXPECT_FALSE(source.HasTraffic());
   TlsHandshakeSecrets after;
+  after.Traffic().clientHandshakeKey.Assign("stale");
   ASSERT_EQ(after.CopyFrom(source, 0), 0);
   EXPECT_FALSE(after.HasKeyShare());
   EXPECT_EQ(after.KeyShareGroup(), 29);
+  EXPECT_FALSE(after.HasTraffic());
 }
 
 TEST(TlsHandshakeSecretsTest, FinishedLabelsAndSignedContent) {

@@ -105,7 +105,7 @@ int TlsEngine::SendTls13Certificate() {
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateType, out);
   TlsCertificateMessage message;
   message.IsTls13 = 1;
-  if (rc == kOk) rc = message.RequestContext.CopyFrom(Pending().certificateRequestContext);
+  if (rc == kOk) rc = message.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   if (rc != kOk) return rc;
   const bool present = !localCertificate.Encoded.IsEmpty();
   if (!present) {

@@ -204,7 +204,7 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
   int offset = 0;
   rc = request.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
   if (rc != kOk || offset != length) return Fatal(*this, tls_alerts::kDecodeError);
-  if ((rc = Pending().certificateRequestContext.CopyFrom(request.RequestContext)) != kOk) return rc;
+  if ((rc = Pending().Traffic().certificateRequestContext.CopyFrom(request.RequestContext)) != kOk) return rc;
   bool fromCertExtension = false;
   for (int i = 0; i < request.Extensions.Count(); ++i) {
     TlsExtension* extension = request.Extensions.At(i);

@@ -117,8 +117,8 @@ bool TlsEngine::CanResumeSession() const {
 int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
   int rc = state.Reset();
   if (rc != kOk) return rc;
-  // The key share the steps of the handshake then use.
-  if (state.MakeKeyShare() == nullptr) return kOutOfMemory;
+  // The key share and traffic keys the steps of the handshake then use.
+  if (state.MakeKeyShare() == nullptr || state.MakeTraffic() == nullptr) return kOutOfMemory;
   state.isClient = isClient;
   state.version = tls_versions::kTls10;
   if ((rc = state.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;

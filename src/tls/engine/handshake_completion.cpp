@@ -94,8 +94,10 @@ int TlsEngine::CompleteHandshake() {
 }
 
 void TlsEngine::ReleaseHandshakeState() {
-  // The records in force keep no (EC)DH private key past the handshake.
+  // The records in force keep no (EC)DH private key and no handshake
+  // traffic key past the handshake.
   currentState.ReleaseKeyShare();
+  currentState.ReleaseTraffic();
   transcript.Release();
   clientHello.Clear();
   offeredCipherSuites.Clear();

@@ -163,7 +163,7 @@ int TlsHandshakeSteps::PreparePendingHandshake(TlsEngine& engine) {
   TlsHandshakeSecrets& pending = engine.Pending();
   int rc = pending.Reset();
   if (rc != kOk) return rc;
-  if (pending.MakeKeyShare() == nullptr) return kOutOfMemory;
+  if (pending.MakeKeyShare() == nullptr || pending.MakeTraffic() == nullptr) return kOutOfMemory;
   pending.isClient = engine.isClient;
   uint8_t random[32];
   CryptoProvider::SharedRandom.Fill(random, 0, 32);
@@ -506,7 +506,7 @@ int TlsHandshakeSteps::ProcessEndOfEarlyData(TlsEngine& engine, const TlsHandsha
   }
   engine.handshakeStep = TlsHandshakeStep::AwaitFinished;
   TlsHandshakeSecrets& current = engine.currentState;
-  return RekeyAead(current.readSelection, current.clientHandshakeKey, current.clientHandshakeIv);
+  return RekeyAead(current.readSelection, current.Traffic().clientHandshakeKey, current.Traffic().clientHandshakeIv);
 }
 
 int TlsHandshakeSteps::ProcessKeyUpdate(TlsEngine& engine, const TlsHandshakeMessage& message) {

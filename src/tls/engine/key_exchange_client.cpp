@@ -166,7 +166,10 @@ int TlsEngine::ProcessRsaExportServerKeyExchange(WireBuffer& message, int) {
   ByteString params;
   int rc = SignedParams(message, start, params);
   if (rc == kOk) rc = VerifyKeyExchangeSignature(params, message, "MD5SHA1", 0);
-  if (rc == kOk) rc = Pending().temporaryRsaKey.Make() != nullptr ? Pending().temporaryRsaKey->CopyFrom(key) : kOutOfMemory;
+  if (rc == kOk) {
+    RsaKey* temporary = Pending().temporaryRsaKey.Make();
+    rc = temporary != nullptr ? temporary->CopyFrom(key) : kOutOfMemory;
+  }
   if (rc != kOk) return rc;
   Pending().hasTemporaryRsaKey = 1;
   return FormatSignatureSchemeName(&Pending().peerCertificate, "MD5SHA1", 0, remoteSignatureScheme);

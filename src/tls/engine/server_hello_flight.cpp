@@ -157,7 +157,7 @@ int TlsEngine::SendCertificateRequest12() {
 
 int TlsEngine::SendCertificateRequest13() {
   TlsCertificateRequest request;
-  int rc = request.RequestContext.CopyFrom(Pending().certificateRequestContext);
+  int rc = request.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   TlsExtension* extension = rc == kOk ? request.Extensions.AppendNew() : nullptr;
   if (rc == kOk) rc = extension != nullptr ? extension->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
   WireBuffer message;

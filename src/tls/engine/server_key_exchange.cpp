@@ -215,7 +215,10 @@ int TlsEngine::SendServerKeyExchangeRsaExport() {
   if (rc == kOk) rc = tls_wire::PutPrefixed(wire, 2, exponent);
   ByteString params;
   if (rc == kOk) rc = ParamsOf(wire, params);
-  if (rc == kOk) rc = Pending().temporaryRsaKey.Make() != nullptr ? Pending().temporaryRsaKey->CopyFrom(key) : kOutOfMemory;
+  if (rc == kOk) {
+    RsaKey* temporary = Pending().temporaryRsaKey.Make();
+    rc = temporary != nullptr ? temporary->CopyFrom(key) : kOutOfMemory;
+  }
   if (rc != kOk) return rc;
   Pending().hasTemporaryRsaKey = 1;
   WireBuffer message;

@@ -16,16 +16,23 @@ namespace {
 
 using Field = ByteString TlsHandshakeSecrets::*;
 
-// exporterMasterSecret to certificateRequestContext, in declared order.
+// The TLS 1.3 secrets of the record itself.
 constexpr Field kTls13Fields[] = {
-    &TlsHandshakeSecrets::exporterMasterSecret, &TlsHandshakeSecrets::clientEarlyKey,
-    &TlsHandshakeSecrets::clientEarlyIv,        &TlsHandshakeSecrets::clientHandshakeKey,
-    &TlsHandshakeSecrets::clientHandshakeIv,    &TlsHandshakeSecrets::clientFinishedKey,
-    &TlsHandshakeSecrets::serverHandshakeKey,   &TlsHandshakeSecrets::serverHandshakeIv,
-    &TlsHandshakeSecrets::serverFinishedKey,    &TlsHandshakeSecrets::clientApplicationKey,
-    &TlsHandshakeSecrets::clientApplicationIv,  &TlsHandshakeSecrets::serverApplicationKey,
-    &TlsHandshakeSecrets::serverApplicationIv,  &TlsHandshakeSecrets::clientApplicationSecret,
-    &TlsHandshakeSecrets::serverApplicationSecret, &TlsHandshakeSecrets::certificateRequestContext,
+    &TlsHandshakeSecrets::exporterMasterSecret,
+    &TlsHandshakeSecrets::clientApplicationSecret,
+    &TlsHandshakeSecrets::serverApplicationSecret,
+};
+
+using TrafficField = ByteString TlsHandshakeTrafficKeys::*;
+
+constexpr TrafficField kTrafficFields[] = {
+    &TlsHandshakeTrafficKeys::clientEarlyKey,       &TlsHandshakeTrafficKeys::clientEarlyIv,
+    &TlsHandshakeTrafficKeys::clientHandshakeKey,   &TlsHandshakeTrafficKeys::clientHandshakeIv,
+    &TlsHandshakeTrafficKeys::clientFinishedKey,    &TlsHandshakeTrafficKeys::serverHandshakeKey,
+    &TlsHandshakeTrafficKeys::serverHandshakeIv,    &TlsHandshakeTrafficKeys::serverFinishedKey,
+    &TlsHandshakeTrafficKeys::clientApplicationKey, &TlsHandshakeTrafficKeys::clientApplicationIv,
+    &TlsHandshakeTrafficKeys::serverApplicationKey, &TlsHandshakeTrafficKeys::serverApplicationIv,
+    &TlsHandshakeTrafficKeys::certificateRequestContext,
 };
 
 constexpr const char kRsaOnlyText[] = "Public Key Encryption only supported with RSA certificates";
@@ -68,6 +75,11 @@ int TlsHandshakeSecrets::Reset() {
   if (rc == kOk) rc = ClearSelection(writeSelection);
   for (Field f : kTls13Fields) {
     if (rc == kOk) rc = (this->*f).Clear();
+  }
+  if (traffic_.Exists()) {
+    for (TrafficField f : kTrafficFields) {
+      if (rc == kOk) rc = ((*traffic_).*f).Clear();
+    }
   }
   if (rc != kOk) return rc;
   remoteSignatureSchemeCode = 0;
@@ -135,6 +147,14 @@ int TlsHandshakeSecrets::CopyFrom(const TlsHandshakeSecrets& other, int withoutS
   }
   for (Field f : kTls13Fields) {
     if (rc == kOk) rc = (this->*f).CopyFrom(other.*f);
+  }
+  if (rc == kOk && !other.traffic_.Exists()) {
+    traffic_.Release();
+  } else if (rc == kOk) {
+    rc = traffic_.Make() != nullptr ? kOk : kOutOfMemory;
+    for (TrafficField f : kTrafficFields) {
+      if (rc == kOk) rc = ((*traffic_).*f).CopyFrom((*other.traffic_).*f);
+    }
   }
   if (rc != kOk) return rc;
   remoteSignatureSchemeCode = other.remoteSignatureSchemeCode;

@@ -29,6 +29,25 @@ constexpr int kNotRsaCertificate = 278;   // RSA premaster encryption without an
 constexpr int kBadSignature = 1;          // VerifyPeerSignature: the check ran and failed
 }  // namespace handshake_secret_codes
 
+// The TLS 1.3 keys, IVs and finished keys that only a running handshake
+// uses (early data, handshake traffic, the application keys until they key
+// the record protection) and the CertificateRequest context.
+struct TlsHandshakeTrafficKeys {
+  ByteString clientEarlyKey;
+  ByteString clientEarlyIv;
+  ByteString clientHandshakeKey;
+  ByteString clientHandshakeIv;
+  ByteString clientFinishedKey;
+  ByteString serverHandshakeKey;
+  ByteString serverHandshakeIv;
+  ByteString serverFinishedKey;
+  ByteString clientApplicationKey;
+  ByteString clientApplicationIv;
+  ByteString serverApplicationKey;
+  ByteString serverApplicationIv;
+  ByteString certificateRequestContext;
+};
+
 class TlsHandshakeSecrets {
  public:
   TlsHandshakeSecrets() { Reset(); }
@@ -139,25 +158,20 @@ class TlsHandshakeSecrets {
   int KeyShareGroup() const { return keyShare_.Exists() ? keyShare_->Group : releasedKeyShareGroup_; }
   void ReleaseKeyShare();
   ByteString resumptionMasterSecret;
-  // TLS 1.3 secrets and keys, exporterMasterSecret to certificateRequestContext.
+  // TLS 1.3 secrets: the exporter secret, and the application traffic
+  // secrets in force, kept so that a KeyUpdate can derive the next
+  // generation of either direction.
   ByteString exporterMasterSecret;
-  ByteString clientEarlyKey;
-  ByteString clientEarlyIv;
-  ByteString clientHandshakeKey;
-  ByteString clientHandshakeIv;
-  ByteString clientFinishedKey;
-  ByteString serverHandshakeKey;
-  ByteString serverHandshakeIv;
-  ByteString serverFinishedKey;
-  ByteString clientApplicationKey;
-  ByteString clientApplicationIv;
-  ByteString serverApplicationKey;
-  ByteString serverApplicationIv;
-  // The application traffic secrets in force, kept so that a KeyUpdate can
-  // derive the next generation of either direction.
   ByteString clientApplicationSecret;
   ByteString serverApplicationSecret;
-  ByteString certificateRequestContext;
+  // The handshake's traffic keys, made when first asked for (MakeTraffic:
+  // null when memory runs out; Traffic: the steps after the one that made
+  // them) and wiped when given back (ReleaseTraffic, at the end of the
+  // handshake).
+  TlsHandshakeTrafficKeys* MakeTraffic() { return traffic_.Make(); }
+  TlsHandshakeTrafficKeys& Traffic() { return *traffic_.Make(); }
+  bool HasTraffic() const { return traffic_.Exists(); }
+  void ReleaseTraffic() { traffic_.Release(); }
   ByteString cookie;
   int32_t remoteSignatureSchemeCode = 0;
   int32_t localSignatureSchemeCode = 0;
@@ -176,6 +190,7 @@ class TlsHandshakeSecrets {
   OnDemand<RsaKey> generatedRsaKey_;
   bool generatedRsaKeyReady_ = false;
   OnDemand<TlsKeyShare> keyShare_;
+  OnDemand<TlsHandshakeTrafficKeys> traffic_;
   int32_t releasedKeyShareGroup_ = 0;
 };
 

@@ -196,7 +196,7 @@ TEST_F(CertificateVerify, Tls13RequestsTheClientReads) {
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(client.engine.Pending().localSignatureSchemeCode, c.scheme);
     EXPECT_EQ(client.engine.Pending().certificateRequested, 1);
-    EXPECT_EQ(Str(client.engine.Pending().certificateRequestContext), "ab");
+    EXPECT_EQ(Str(client.engine.Pending().Traffic().certificateRequestContext), "ab");
     EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitCertificate);
   }
   Tls13Client logging("crsa");

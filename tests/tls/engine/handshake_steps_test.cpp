@@ -559,8 +559,8 @@ TEST(HandshakeSteps, EndOfEarlyDataMovesToTheHandshakeKeys) {
   const std::string earlyKey = Pattern(16, 8), earlyIv = Pattern(12, 9);
   const std::string handshakeKey = Pattern(16, 10), handshakeIv = Pattern(12, 11);
   ASSERT_EQ(tls_test::KeySelection(current.readSelection, kTls13, earlyKey, earlyIv, ""), 0);
-  current.clientHandshakeKey = Bs(handshakeKey);
-  current.clientHandshakeIv = Bs(handshakeIv);
+  current.Traffic().clientHandshakeKey = Bs(handshakeKey);
+  current.Traffic().clientHandshakeIv = Bs(handshakeIv);
   RecordOracle early(kTls13, earlyKey, earlyIv, "", true);
   RecordOracle handshake(kTls13, handshakeKey, handshakeIv, "", true);
   ASSERT_EQ(link.Feed(early.Seal(22, Message(5, ""))), 0);

@@ -324,7 +324,7 @@ TEST_F(PeerCertificate, OwnChainIsSentWithoutItsRoot) {
   }
   // TLS 1.3: the same entries with empty extension blocks, the context first.
   Sender thirteen("leaf", Ca().Read("inter.pem"), Ca().File("root.pem"));
-  thirteen.engine.Pending().certificateRequestContext.Assign("ctx");
+  thirteen.engine.Pending().Traffic().certificateRequestContext.Assign("ctx");
   ASSERT_EQ(thirteen.engine.SendTls13Certificate(), 0);
   TlsCertificateMessage parsed;
   parsed.IsTls13 = 1;
