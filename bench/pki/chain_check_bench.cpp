@@ -104,7 +104,7 @@ void Ours_ChainCheck(benchmark::State& state) {
   engine.Init(&owner, 1);
   engine.SetRemoteHostName("localhost");
   engine.SetCACertFilePaths(f.caFile.c_str());
-  engine.pendingState.version = 0x0304;
+  engine.Pending().version = 0x0304;
   velquor::PackedStringList received;
   received.AppendBytes(f.leafDer.data(), static_cast<int>(f.leafDer.size()));
   received.AppendBytes(f.interDer.data(), static_cast<int>(f.interDer.size()));

@@ -74,7 +74,7 @@ class TouchingSteps : public TlsHandshakeSteps {
 class QuietEngine : public TlsEngine {
  public:
   int DeriveTls13HandshakeSecrets() override {
-    pendingState.prfKind = pendingState.readSelection.Suite.PrfKind;
+    Pending().prfKind = Pending().readSelection.Suite.PrfKind;
     return 0;
   }
   int DeriveTls13ApplicationSecrets(int) override { return 0; }
@@ -185,7 +185,7 @@ int FuzzKeyExchangeMessage(int selector, const char* data, int length) {
   engine.SetTls13KeyShareGroups("ecdhe_x25519");
   // A hello in the transcript: what this client offered.
   if (!server && engine.Start() != 0) return 0;
-  TlsHandshakeSecrets& pending = engine.pendingState;
+  TlsHandshakeSecrets& pending = engine.Pending();
   pending.isClient = server ? 0 : 1;
   pending.version = static_cast<uint16_t>(version);
   pending.clientHelloVersion = 0x0303;
@@ -208,7 +208,7 @@ int FuzzKeyExchangeMessage(int selector, const char* data, int length) {
       }
       if (engine.ProcessServerKeyExchange(in, length) != 0) return 0;
       // The client's answer, but not over primes that take long to raise.
-      if (pending.keyShare.IsEc != 0 || pending.keyShare.KeyBits <= 2048) engine.SendClientKeyExchange();
+      if (pending.KeyShare().IsEc != 0 || pending.KeyShare().KeyBits <= 2048) engine.SendClientKeyExchange();
       return 0;
     }
     case 1:
@@ -234,7 +234,7 @@ int FuzzKeyExchangeMessage(int selector, const char* data, int length) {
     }
     case 4: {
       engine.handshakeStep = TlsHandshakeStep::AwaitFinished;
-      TlsKeyShare& share = pending.keyShare;
+      TlsKeyShare& share = pending.KeyShare();
       share.IsClient = 0;
       if (pending.readSelection.Suite.KeyExchangeKind >= kKxEcdheEcdsa) {
         share.IsEc = 1;
@@ -309,11 +309,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   current.writeSelection.SelectCode(0x1301);
   current.serverApplicationSecret.Assign("0123456789abcdef0123456789abcdef");
   current.clientApplicationSecret.Assign("fedcba9876543210fedcba9876543210");
-  current.clientHandshakeKey.Assign("0123456789abcdef");
-  current.clientHandshakeIv.Assign("0123456789ab");
+  current.Traffic().clientHandshakeKey.Assign("0123456789abcdef");
+  current.Traffic().clientHandshakeIv.Assign("0123456789ab");
   if (flags & 16) {
-    engine.pendingState.masterSecret.Assign("master secret of the pending state, 48 bytes!!");
-    engine.pendingState.readSelection.SelectCode(0xC02F);
+    engine.Pending().masterSecret.Assign("master secret of the pending state, 48 bytes!!");
+    engine.Pending().readSelection.SelectCode(0xC02F);
   }
   const char* data = reinterpret_cast<const char*>(bytes) + 2;
   const int length = static_cast<int>(size - 2);

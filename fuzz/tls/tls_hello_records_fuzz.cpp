@@ -97,7 +97,7 @@ void ClientReadsRequest(const char* data, int length, bool tls13) {
   engine.Init(&owner, 1);
   engine.state = TlsEngineState::Handshaking;
   engine.isTls13 = tls13 ? 1 : 0;
-  engine.pendingState.version = tls13 ? 0x0304 : 0x0303;
+  engine.Pending().version = tls13 ? 0x0304 : 0x0303;
   engine.handshakeStep = tls13 ? TlsHandshakeStep::AwaitCertificateOrRequest : TlsHandshakeStep::AwaitServerHelloDone;
   WireBuffer message;
   message.AttachBytes(data, 0, length);

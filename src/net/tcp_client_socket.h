@@ -416,9 +416,11 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // the socket drained (see expectedBytes).
   void TuneLowWater(int64_t passBytes);
   // The socket was read empty: the own TLS engine gives back its record
-  // buffers until more arrives.
+  // buffers, and the emptied receive queue its buffer, until more arrives.
   void ReleaseIdleTlsBuffers() {
-    if (tlsEngine != nullptr) tlsEngine->ReleaseIdleBuffers();
+    if (tlsEngine == nullptr) return;
+    tlsEngine->ReleaseIdleBuffers();
+    receiveQueue.ReleaseStorage();
   }
   void SetLowWater(int32_t bytes);
 

@@ -176,7 +176,8 @@ int TcpClientSocket::ReceiveData(int mode) {
       }
     } else if (receiveQueue.BufferedLength() < receiveQueue.Capacity()) {
       receiveQueue.GetWriteSpace(&space, &room);
-      // The buffer of an idle queue is made again here.
+      // The queue makes its buffer when bytes first come; without memory
+      // for it nothing can be received.
       if (!receiveQueue.HasStorage()) return kOutOfMemory;
     }
     if (room == 0) {

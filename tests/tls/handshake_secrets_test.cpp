@@ -19,50 +19,52 @@ using tls_test::Bs;
 using tls_test::Hex;
 using tls_test::Str;
 
-using Field = ByteString TlsHandshakeSecrets::*;
-
 struct NamedField {
   const char* name;
-  Field field;
+  ByteString& (*field)(TlsHandshakeSecrets&);
   bool keptByReset;  // also: not copied
 };
 
+// A field of the record, or of its handshake traffic keys.
+#define RECORD_FIELD(name) [](TlsHandshakeSecrets& r) -> ByteString& { return r.name; }
+#define TRAFFIC_FIELD(name) [](TlsHandshakeSecrets& r) -> ByteString& { return r.Traffic().name; }
+
 const NamedField kByteFields[] = {
-    {"sessionId", &TlsHandshakeSecrets::sessionId, false},
-    {"masterSecret", &TlsHandshakeSecrets::masterSecret, false},
-    {"clientRandom", &TlsHandshakeSecrets::clientRandom, false},
-    {"serverRandom", &TlsHandshakeSecrets::serverRandom, false},
-    {"psk", &TlsHandshakeSecrets::psk, false},
-    {"resumptionMasterSecret", &TlsHandshakeSecrets::resumptionMasterSecret, true},
-    {"exporterMasterSecret", &TlsHandshakeSecrets::exporterMasterSecret, false},
-    {"clientEarlyKey", &TlsHandshakeSecrets::clientEarlyKey, false},
-    {"clientEarlyIv", &TlsHandshakeSecrets::clientEarlyIv, false},
-    {"clientHandshakeKey", &TlsHandshakeSecrets::clientHandshakeKey, false},
-    {"clientHandshakeIv", &TlsHandshakeSecrets::clientHandshakeIv, false},
-    {"clientFinishedKey", &TlsHandshakeSecrets::clientFinishedKey, false},
-    {"serverHandshakeKey", &TlsHandshakeSecrets::serverHandshakeKey, false},
-    {"serverHandshakeIv", &TlsHandshakeSecrets::serverHandshakeIv, false},
-    {"serverFinishedKey", &TlsHandshakeSecrets::serverFinishedKey, false},
-    {"clientApplicationKey", &TlsHandshakeSecrets::clientApplicationKey, false},
-    {"clientApplicationIv", &TlsHandshakeSecrets::clientApplicationIv, false},
-    {"serverApplicationKey", &TlsHandshakeSecrets::serverApplicationKey, false},
-    {"serverApplicationIv", &TlsHandshakeSecrets::serverApplicationIv, false},
-    {"clientApplicationSecret", &TlsHandshakeSecrets::clientApplicationSecret, false},
-    {"serverApplicationSecret", &TlsHandshakeSecrets::serverApplicationSecret, false},
-    {"certificateRequestContext", &TlsHandshakeSecrets::certificateRequestContext, false},
-    {"cookie", &TlsHandshakeSecrets::cookie, true},
+    {"sessionId", RECORD_FIELD(sessionId), false},
+    {"masterSecret", RECORD_FIELD(masterSecret), false},
+    {"clientRandom", RECORD_FIELD(clientRandom), false},
+    {"serverRandom", RECORD_FIELD(serverRandom), false},
+    {"psk", RECORD_FIELD(psk), false},
+    {"resumptionMasterSecret", RECORD_FIELD(resumptionMasterSecret), true},
+    {"exporterMasterSecret", RECORD_FIELD(exporterMasterSecret), false},
+    {"clientEarlyKey", TRAFFIC_FIELD(clientEarlyKey), false},
+    {"clientEarlyIv", TRAFFIC_FIELD(clientEarlyIv), false},
+    {"clientHandshakeKey", TRAFFIC_FIELD(clientHandshakeKey), false},
+    {"clientHandshakeIv", TRAFFIC_FIELD(clientHandshakeIv), false},
+    {"clientFinishedKey", TRAFFIC_FIELD(clientFinishedKey), false},
+    {"serverHandshakeKey", TRAFFIC_FIELD(serverHandshakeKey), false},
+    {"serverHandshakeIv", TRAFFIC_FIELD(serverHandshakeIv), false},
+    {"serverFinishedKey", TRAFFIC_FIELD(serverFinishedKey), false},
+    {"clientApplicationKey", TRAFFIC_FIELD(clientApplicationKey), false},
+    {"clientApplicationIv", TRAFFIC_FIELD(clientApplicationIv), false},
+    {"serverApplicationKey", TRAFFIC_FIELD(serverApplicationKey), false},
+    {"serverApplicationIv", TRAFFIC_FIELD(serverApplicationIv), false},
+    {"clientApplicationSecret", RECORD_FIELD(clientApplicationSecret), false},
+    {"serverApplicationSecret", RECORD_FIELD(serverApplicationSecret), false},
+    {"certificateRequestContext", TRAFFIC_FIELD(certificateRequestContext), false},
+    {"cookie", RECORD_FIELD(cookie), true},
 };
 
 // Every field of the record set to a recognisable value.
 void Fill(TlsHandshakeSecrets& r) {
-  for (const NamedField& f : kByteFields) (r.*f.field).Assign(f.name);
+  for (const NamedField& f : kByteFields) f.field(r).Assign(f.name);
   r.hasTemporaryRsaKey = 1;
   r.isClient = 0;
   r.certificateRequested = 1;
   r.version = 0x0303;
   r.clientHelloVersion = 0x0303;
   r.prfKind = 2;
-  r.temporaryRsaKey.n.Assign("n");
+  r.temporaryRsaKey.Make()->n.Assign("n");
   r.peerCertificate.Encoded.Assign("peer");
   r.ownCertificate.Encoded.Assign("own");
   r.readSelection.SelectCode(0xC02F);
@@ -71,8 +73,8 @@ void Fill(TlsHandshakeSecrets& r) {
   r.writeSelection.SelectCode(0x1301);
   r.writeSelection.SequenceNumber = 4;
   r.writeSelection.Active = 1;
-  r.keyShare.Group = 29;
-  r.keyShare.KeyBits = 256;
+  r.KeyShare().Group = 29;
+  r.KeyShare().KeyBits = 256;
   r.remoteSignatureSchemeCode = 0x0804;
   r.localSignatureSchemeCode = 0x0403;
   r.selectedKeyShareGroup = 24;
@@ -84,15 +86,15 @@ TEST(TlsHandshakeSecretsTest, ResetEmptiesTheRecordButTheResumptionSecretAndCook
   Fill(r);
   ASSERT_EQ(r.Reset(), 0);
   for (const NamedField& f : kByteFields)
-    EXPECT_EQ(Str(r.*f.field), f.keptByReset ? f.name : "") << f.name;
+    EXPECT_EQ(Str(f.field(r)), f.keptByReset ? f.name : "") << f.name;
   EXPECT_EQ(r.isClient, 1);
   EXPECT_EQ(r.version, 0);
   EXPECT_EQ(r.hasTemporaryRsaKey + r.certificateRequested + r.clientHelloVersion + r.prfKind, 0);
-  EXPECT_TRUE(r.temporaryRsaKey.n.IsEmpty());
+  EXPECT_FALSE(r.temporaryRsaKey.Exists());
   EXPECT_FALSE(r.peerCertificate.IsLoaded() || r.ownCertificate.IsLoaded());
   for (TlsSuiteSelection* s : {&r.readSelection, &r.writeSelection})
     EXPECT_EQ(s->SequenceNumber + static_cast<uint64_t>(s->Active), 0u);
-  EXPECT_EQ(r.keyShare.KeyBits, 0);
+  EXPECT_EQ(r.KeyShare().KeyBits, 0);
   EXPECT_EQ(r.remoteSignatureSchemeCode + r.localSignatureSchemeCode + r.selectedKeyShareGroup + r.helloRetryRequest,
             0);
 }
@@ -105,11 +107,11 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
     TlsHandshakeSecrets target;
     target.writeSelection.SequenceNumber = 77;
     ASSERT_EQ(target.CopyFrom(source, withoutSelections), 0);
-    for (const NamedField& f : kByteFields) EXPECT_EQ(Str(target.*f.field), f.keptByReset ? "" : f.name) << f.name;
+    for (const NamedField& f : kByteFields) EXPECT_EQ(Str(f.field(target)), f.keptByReset ? "" : f.name) << f.name;
     EXPECT_EQ(target.isClient, 0);
     EXPECT_EQ(target.prfKind, 2);
     EXPECT_EQ(Str(target.peerCertificate.Encoded), "peer");
-    EXPECT_EQ(target.keyShare.Group, 29);
+    EXPECT_EQ(target.KeyShare().Group, 29);
     EXPECT_EQ(target.helloRetryRequest, 1);
     EXPECT_EQ(target.writeSelection.SequenceNumber, withoutSelections ? 77u : 4u);
     EXPECT_EQ(target.readSelection.Suite.Code, withoutSelections ? 0u : 0xC02Fu);
@@ -120,13 +122,27 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
     const std::string name = f.name;
     const bool copied = name == "sessionId" || name == "masterSecret" || name == "clientRandom" ||
                         name == "serverRandom";
-    EXPECT_EQ(Str(session.*f.field), copied ? f.name : "") << f.name;
+    EXPECT_EQ(Str(f.field(session)), copied ? f.name : "") << f.name;
   }
   EXPECT_EQ(session.version, 0x0303);
   EXPECT_EQ(session.isClient, 1);
   EXPECT_EQ(Str(session.ownCertificate.Encoded), "own");
   EXPECT_EQ(session.readSelection.Suite.Code, 0u);
-  EXPECT_EQ(session.keyShare.Group, 0);
+  EXPECT_EQ(session.KeyShare().Group, 0);
+  // Past the handshake the share and its private key go; the group stays
+  // readable, also in a copy.
+  source.ReleaseKeyShare();
+  EXPECT_FALSE(source.HasKeyShare());
+  EXPECT_EQ(source.KeyShareGroup(), 29);
+  // So do the handshake's traffic keys; a copy of such a record has none.
+  source.ReleaseTraffic();
+  EXPECT_FALSE(source.HasTraffic());
+  TlsHandshakeSecrets after;
+  after.Traffic().clientHandshakeKey.Assign("stale");
+  ASSERT_EQ(after.CopyFrom(source, 0), 0);
+  EXPECT_FALSE(after.HasKeyShare());
+  EXPECT_EQ(after.KeyShareGroup(), 29);
+  EXPECT_FALSE(after.HasTraffic());
 }
 
 TEST(TlsHandshakeSecretsTest, FinishedLabelsAndSignedContent) {
@@ -224,9 +240,9 @@ TEST(TlsHandshakeSecretsTest, PremasterEncryptionWithCertificateOrTemporaryKey) 
   ASSERT_EQ(server.GetTemporaryRsaKey(temporary), 0);
   EXPECT_EQ(UnsignedFromBytes(temporary.n).BitLength(), 512);
   server.hasTemporaryRsaKey = client.hasTemporaryRsaKey = 1;
-  ASSERT_EQ(server.temporaryRsaKey.CopyFrom(temporary), 0);
-  ASSERT_EQ(client.temporaryRsaKey.CopyFrom(temporary), 0);
-  client.temporaryRsaKey.d.Clear();
+  ASSERT_EQ(server.temporaryRsaKey.Make()->CopyFrom(temporary), 0);
+  ASSERT_EQ(client.temporaryRsaKey.Make()->CopyFrom(temporary), 0);
+  client.temporaryRsaKey->d.Clear();
   ByteString small, opened;
   ASSERT_EQ(client.Encrypt(premaster, small, error), 0);
   EXPECT_EQ(small.Length(), 64);
@@ -288,7 +304,7 @@ TEST(TlsHandshakeSecretsTest, TemporaryRsaKeyNeedAndStrength) {
   EXPECT_EQ(client.KeyExchangeStrength(), 0);
   ASSERT_EQ(keys.rsa2048.CopyPublicTo(*client.peerCertificate.MutableKey()), 0);
   EXPECT_EQ(client.KeyExchangeStrength(), 2048);
-  client.keyShare.KeyBits = 256;
+  client.KeyShare().KeyBits = 256;
   EXPECT_EQ(client.KeyExchangeStrength(), 256);
   TlsHandshakeSecrets exportServer;
   exportServer.isClient = 0;

@@ -43,45 +43,40 @@ int ByteQueue::Dispose() { return Reset(); }
 int ByteQueue::Allocate(uint32_t capacity) {
   readOffset_ = 0;
   dataLength_ = 0;
-  // A released buffer of this capacity is made again by the next write.
-  if (capacity_ == capacity && (buffer_ != nullptr || capacity > 0)) return 1;
+  if (capacity_ == capacity && room_ >= capacity) return 1;
   ReleaseBlock(buffer_, room_);
   buffer_ = nullptr;
-  capacity_ = 0;
-  room_ = 0;
-  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity) + 1));
-  if (block == nullptr) return 0;
-  block[capacity] = 0;
-  buffer_ = block;
   capacity_ = capacity;
   room_ = capacity;
   return 1;
 }
 
-int ByteQueue::ReleaseStorage() {
-  if (dataLength_ != 0 || buffer_ == nullptr) return 0;
-  ReleaseBlock(buffer_, room_);
-  buffer_ = nullptr;
-  room_ = capacity_;
-  readOffset_ = 0;
-  return 1;
-}
-
 bool ByteQueue::EnsureStorage() {
   if (buffer_ != nullptr) return true;
-  if (capacity_ == 0) return false;
-  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity_) + 1));
+  if (room_ == 0) return false;
+  char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(room_) + 1));
   if (block == nullptr) return false;
-  block[capacity_] = 0;
+  block[room_] = 0;
   buffer_ = block;
-  room_ = capacity_;
   readOffset_ = 0;
   return true;
 }
 
+int ByteQueue::ReleaseStorage() {
+  if (buffer_ == nullptr || dataLength_ != 0) return 0;
+  ReleaseBlock(buffer_, room_);
+  buffer_ = nullptr;
+  readOffset_ = 0;
+  return 1;
+}
+
 int ByteQueue::GrowRoom(uint32_t room) {
-  if (!EnsureStorage()) return 0;
+  if (buffer_ == nullptr && room_ == 0) return 0;
   if (room <= room_) return 1;
+  if (buffer_ == nullptr) {
+    room_ = room;
+    return 1;
+  }
   char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(room) + 1));
   if (block == nullptr) return 0;
   if (dataLength_ > 0) std::memcpy(block, buffer_ + readOffset_, dataLength_);

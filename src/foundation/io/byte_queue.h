@@ -7,7 +7,10 @@
 // one receive can take more than a line's worth; it never grows by itself:
 // data that does not fit is refused. Room is made by moving the buffered
 // bytes to the front (compaction). Pointers handed out point into the queue's
-// buffer and stay valid until the next call that changes the queue.
+// buffer and stay valid until the next call that changes the queue. The
+// buffer is made when bytes first come (Append, GetWriteSpace) and can be
+// given back while the queue is empty (ReleaseStorage), so that an idle
+// connection holds none.
 #pragma once
 
 #include <cstdint>
@@ -25,23 +28,24 @@ class ByteQueue {
   int Reset();
   int Dispose();
 
-  // Gives the queue capacity n (emptying it). With the current capacity only
-  // empties it (a released buffer stays released). Returns 1, or 0 when the
-  // block cannot be allocated (the queue then has no buffer and capacity 0).
+  // Gives the queue capacity n (emptying it); its buffer is made when bytes
+  // first come. With the current capacity only empties it. Returns 1.
   int Allocate(uint32_t capacity);
 
   // Enlarges the buffer to room bytes (never below the capacity), keeping
-  // what it holds; the capacity stays. A smaller room changes nothing.
-  // Returns 1, or 0 when the block cannot be allocated (the queue is then
-  // unchanged).
+  // what it holds; the capacity stays. A smaller room changes nothing; a
+  // queue whose buffer is not made yet only notes the room. Returns 1, or 0
+  // when the block cannot be allocated or the queue was never given a
+  // capacity (the queue is then unchanged).
   int GrowRoom(uint32_t room);
 
-  // While nothing is buffered, frees the buffer and keeps the capacity and
-  // the line settings: the next write makes a buffer of the capacity again
-  // (an idle connection then holds none). Returns 1 when a buffer was freed.
+  // Frees the buffer when nothing is buffered (capacity, room and the line
+  // settings stay; the next bytes make it again), so that an idle connection
+  // holds none. Returns 1 when a buffer was freed.
   int ReleaseStorage();
   // Whether the queue holds a buffer now.
   bool HasStorage() const { return buffer_ != nullptr; }
+
   // Sets the line delimiter (length 0: none). Returns 1, or 0 when the copy
   // cannot be allocated (the queue then has no delimiter).
   int SetDelimiter(const char* bytes, uint32_t length);
@@ -51,12 +55,13 @@ class ByteQueue {
   void SetLineMode(bool on);
 
   // Copies count bytes in behind the buffered data. Returns 1, or 0 (nothing
-  // copied) when the free room is below count.
+  // copied) when the free room is below count or the buffer cannot be made.
   int Append(const void* bytes, uint32_t count);
 
   // Hands out the room behind the buffered data. *size holds the wanted size
   // on entry and the room handed out on return. Returns 1 when the wanted size
-  // fits, else 0 (the whole free room, possibly 0, is still handed out).
+  // fits, else 0 (the whole free room, possibly 0, is still handed out; none
+  // when the buffer cannot be made).
   int GetWriteSpace(char** space, uint32_t* size);
 
   // Adds count bytes written into the write space. Returns 1, or 0 when count
@@ -89,12 +94,12 @@ class ByteQueue {
 
  private:
   uint32_t TailRoom() const { return room_ - readOffset_ - dataLength_; }
-  // Makes the buffer of a queue whose storage was released; false when the
-  // queue has no capacity or memory runs out.
-  bool EnsureStorage();
   // The bytes a line end is looked for in.
   uint32_t LineSpan() const { return dataLength_ < capacity_ ? dataLength_ : capacity_; }
   void Compact();
+  // Makes the buffer of room_ bytes when there is none. False when it cannot
+  // be allocated or room_ is 0.
+  bool EnsureStorage();
   void Consume(uint32_t count);
   int ReadCrLfLine(const char** data, uint32_t* length);
 

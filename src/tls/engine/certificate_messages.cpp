@@ -1,7 +1,7 @@
 // The Certificate handshake message both ways: this side's chain (from its
 // certificate, the CA settings and the trusted CA files, root left out) in
 // the TLS 1.3 form and the SSL 3.0 to TLS 1.2 form, and the peer's, whose
-// first certificate goes to pendingState.peerCertificate and whose list is
+// first certificate goes to Pending().peerCertificate and whose list is
 // judged by the peer check.
 #include "foundation/core/result_codes.h"
 #include "pki/store/certificate_handle.h"
@@ -80,7 +80,7 @@ int TlsEngine::SendCertificate() {
   const bool present = HasOwnCertificate();
   if (!present) {
     rc = message.PutUInt24(0);
-    if (rc == kOk && pendingState.isClient != 0 && pendingState.certificateRequested != 0) {
+    if (rc == kOk && Pending().isClient != 0 && Pending().certificateRequested != 0) {
       rc = Log("Client certificate is not specified.");
     }
   } else {
@@ -105,11 +105,11 @@ int TlsEngine::SendTls13Certificate() {
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateType, out);
   TlsCertificateMessage message;
   message.IsTls13 = 1;
-  if (rc == kOk) rc = message.RequestContext.CopyFrom(pendingState.certificateRequestContext);
+  if (rc == kOk) rc = message.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   if (rc != kOk) return rc;
   const bool present = !localCertificate.Encoded.IsEmpty();
   if (!present) {
-    if (pendingState.isClient != 0 && pendingState.certificateRequested != 0) {
+    if (Pending().isClient != 0 && Pending().certificateRequested != 0) {
       rc = Log("Client certificate is not specified.");
     }
   } else {
@@ -129,7 +129,7 @@ namespace {
 // loaded, the missing-certificate rules, the peer check and the static ECDH
 // key. 0 or the code that ends the handshake.
 int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates) {
-  TlsHandshakeSecrets& pending = engine.pendingState;
+  TlsHandshakeSecrets& pending = engine.Pending();
   CertificateHandle peer;
   int rc = kOk;
   if (certificates.Count() > 0) {
@@ -171,7 +171,7 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
     EcKey key;
     TlsKeyShare share;
     if ((rc = TlsHandshakeSecrets::GetCertificateEcPublicKey(&pending.peerCertificate, key)) != kOk ||
-        (rc = share.SetPeerEcKey(key)) != kOk || (rc = pending.keyShare.CopyFrom(share)) != kOk) {
+        (rc = share.SetPeerEcKey(key)) != kOk || (rc = pending.KeyShare().CopyFrom(share)) != kOk) {
       return rc;
     }
   }
@@ -232,7 +232,7 @@ int TlsEngine::ProcessTls13Certificate(WireBuffer& message, int) {
   }
   if ((rc = TakePeerCertificates(*this, parsed.Certificates)) != kOk) return rc;
   // A client that sent no certificate sends no CertificateVerify either.
-  handshakeStep = pendingState.peerCertificate.IsLoaded() ? TlsHandshakeStep::AwaitCertificateVerify
+  handshakeStep = Pending().peerCertificate.IsLoaded() ? TlsHandshakeStep::AwaitCertificateVerify
                                                           : TlsHandshakeStep::AwaitFinished;
   return kOk;
 }

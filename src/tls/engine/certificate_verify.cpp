@@ -172,7 +172,7 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
   // Certificate types, then (TLS 1.2) the signature algorithms, then the
   // authorities; every field whole and nothing after them.
   ByteString types, algorithms, authorities;
-  const bool tls12 = pendingState.version == tls_versions::kTls12;
+  const bool tls12 = Pending().version == tls_versions::kTls12;
   rc = tls_wire::ReadPrefixed(in, 1, types);
   if (rc == kOk && tls12) rc = tls_wire::ReadPrefixed(in, 2, algorithms);
   if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, authorities);
@@ -180,16 +180,16 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
       (tls12 && algorithms.IsEmpty())) {
     return Fatal(*this, tls_alerts::kDecodeError);
   }
-  pendingState.certificateRequested = 1;
+  Pending().certificateRequested = 1;
   if ((rc = peerSignatureAlgorithms.CopyFrom(algorithms)) != kOk) return rc;
-  pendingState.localSignatureSchemeCode = 0;
-  if (!tls12 || !pendingState.ownCertificate.IsLoaded()) return kOk;
+  Pending().localSignatureSchemeCode = 0;
+  if (!tls12 || !Pending().ownCertificate.IsLoaded()) return kOk;
   // The CertificateVerify will sign with a pair the server listed; a
   // certificate whose key fits none of them is not sent.
-  pendingState.localSignatureSchemeCode =
-      ChooseTls12Pair(algorithms, pendingState.ownCertificate.Key(), tls12SignatureAlgorithms.CStr());
-  if (pendingState.localSignatureSchemeCode != 0) return kOk;
-  pendingState.ownCertificate.Clear();
+  Pending().localSignatureSchemeCode =
+      ChooseTls12Pair(algorithms, Pending().ownCertificate.Key(), tls12SignatureAlgorithms.CStr());
+  if (Pending().localSignatureSchemeCode != 0) return kOk;
+  Pending().ownCertificate.Clear();
   return Log("No signature algorithm of the CertificateRequest fits the client certificate; none is sent.");
 }
 
@@ -204,7 +204,7 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
   int offset = 0;
   rc = request.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
   if (rc != kOk || offset != length) return Fatal(*this, tls_alerts::kDecodeError);
-  if ((rc = pendingState.certificateRequestContext.CopyFrom(request.RequestContext)) != kOk) return rc;
+  if ((rc = Pending().Traffic().certificateRequestContext.CopyFrom(request.RequestContext)) != kOk) return rc;
   bool fromCertExtension = false;
   for (int i = 0; i < request.Extensions.Count(); ++i) {
     TlsExtension* extension = request.Extensions.At(i);
@@ -228,11 +228,11 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
     if (chosen == 0) return Fatal(*this, tls_alerts::kMissingExtension);
     // signature_algorithms_cert wins over signature_algorithms in either
     // order.
-    if (type == kSignatureAlgorithmsCert || !fromCertExtension) pendingState.localSignatureSchemeCode = chosen;
+    if (type == kSignatureAlgorithmsCert || !fromCertExtension) Pending().localSignatureSchemeCode = chosen;
     if (type == kSignatureAlgorithmsCert) fromCertExtension = true;
   }
   handshakeStep = TlsHandshakeStep::AwaitCertificate;
-  pendingState.certificateRequested = 1;
+  Pending().certificateRequested = 1;
   return kOk;
 }
 
@@ -245,7 +245,7 @@ int TlsEngine::ProcessCertificateVerify(WireBuffer& message, int) {
   WireBuffer in;
   Body(in, message);
   const char* hashName = "";
-  if (pendingState.version == tls_versions::kTls12) {
+  if (Pending().version == tls_versions::kTls12) {
     int hashByte = 0, signatureByte = 0;
     if (in.ReadByte(hashByte) != kOk || in.ReadByte(signatureByte) != kOk) {
       return Fatal(*this, tls_alerts::kDecodeError);
@@ -265,13 +265,13 @@ int TlsEngine::ProcessCertificateVerify(WireBuffer& message, int) {
   if (tls_wire::ReadPrefixed(in, 2, signature) != kOk || in.Remaining() != 0) {
     return Fatal(*this, tls_alerts::kDecodeError);
   }
-  if (*hashName == 0) hashName = HashByKey(pendingState.peerCertificate, pendingState.prfKind);
+  if (*hashName == 0) hashName = HashByKey(Pending().peerCertificate, Pending().prfKind);
   ByteString signedData;
   if ((rc = signedData.Assign(transcript.Bytes(), transcript.Length())) != kOk) return rc;
-  if (pendingState.VerifyPeerSignature(signedData, signature, hashName, 0) != kOk) {
+  if (Pending().VerifyPeerSignature(signedData, signature, hashName, 0) != kOk) {
     return RefuseSignature(*this, tls_alerts::kDecryptError);
   }
-  if ((rc = FormatSignatureSchemeName(&pendingState.peerCertificate, hashName, 0, remoteSignatureScheme)) != kOk) {
+  if ((rc = FormatSignatureSchemeName(&Pending().peerCertificate, hashName, 0, remoteSignatureScheme)) != kOk) {
     return rc;
   }
   handshakeStep = TlsHandshakeStep::AwaitFinished;
@@ -288,25 +288,25 @@ int TlsEngine::ProcessTls13CertificateVerify(WireBuffer& message, int) {
   rc = verify.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
   if (rc != kOk || offset != length) return Fatal(*this, tls_alerts::kDecodeError);
   const int scheme = verify.SignatureScheme;
-  pendingState.remoteSignatureSchemeCode = scheme;
+  Pending().remoteSignatureSchemeCode = scheme;
   // The scheme must be one this side offered and one the peer's key signs
   // with: the curve's ECDSA or EdDSA scheme, RSA-PSS for an RSA key; never
   // PKCS#1 v1.5 (RFC 8446, 4.4.3).
   PackedStringList acceptable;
-  if ((rc = SelectOwnSignatureSchemes(pendingState.peerCertificate, tls13SignatureAlgorithms.CStr(), acceptable)) !=
+  if ((rc = SelectOwnSignatureSchemes(Pending().peerCertificate, tls13SignatureAlgorithms.CStr(), acceptable)) !=
       kOk) {
     return rc;
   }
   if (!Lists(acceptable, scheme)) return RefuseSignature(*this, tls_alerts::kIllegalParameter);
   ByteString signedData;
-  if ((rc = pendingState.BuildTls13SignedContent(transcript, 0, signedData)) != kOk) return rc;
+  if ((rc = Pending().BuildTls13SignedContent(transcript, 0, signedData)) != kOk) return rc;
   const char* hashName = SignatureSchemeHashName(scheme);
   if (hashName == nullptr) hashName = "";
-  const int pss = UsesPss(scheme, pendingState.version);
-  if (pendingState.VerifyPeerSignature(signedData, verify.Signature, hashName, pss) != kOk) {
+  const int pss = UsesPss(scheme, Pending().version);
+  if (Pending().VerifyPeerSignature(signedData, verify.Signature, hashName, pss) != kOk) {
     return RefuseSignature(*this, tls_alerts::kDecryptError);
   }
-  if ((rc = FormatSignatureSchemeName(&pendingState.peerCertificate, hashName, 0, remoteSignatureScheme)) != kOk) {
+  if ((rc = FormatSignatureSchemeName(&Pending().peerCertificate, hashName, 0, remoteSignatureScheme)) != kOk) {
     return rc;
   }
   handshakeStep = TlsHandshakeStep::AwaitFinished;
@@ -316,21 +316,21 @@ int TlsEngine::ProcessTls13CertificateVerify(WireBuffer& message, int) {
 // ---- This side's CertificateVerify ------------------------------------------------
 
 int TlsEngine::SendCertificateVerify() {
-  TlsCertificateSlot& own = pendingState.ownCertificate;
+  TlsCertificateSlot& own = Pending().ownCertificate;
   if (!HasOwnCertificate()) return kOk;
   WireBuffer out;
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateVerifyType, out);
   if (rc != kOk) return rc;
-  const bool tls12 = pendingState.version == tls_versions::kTls12;
+  const bool tls12 = Pending().version == tls_versions::kTls12;
   // TLS 1.2: the pair chosen from the CertificateRequest; without one, the
   // hash the PRF kind gives an RSA key and SHA-1 any other.
-  int pair = tls12 ? pendingState.localSignatureSchemeCode : 0;
+  int pair = tls12 ? Pending().localSignatureSchemeCode : 0;
   ByteString hashWord;
   if (pair != 0) {
     rc = hashWord.Assign(Tls12HashName(pair >> 8));
   } else if (tls12) {
     const bool rsa = own.Key().type == AsymmetricKey::kRsa;
-    rc = hashWord.Assign(rsa && pendingState.prfKind == 2 ? "sha384" : rsa && pendingState.prfKind == 1 ? "sha256"
+    rc = hashWord.Assign(rsa && Pending().prfKind == 2 ? "sha384" : rsa && Pending().prfKind == 1 ? "sha256"
                                                                                                          : "sha1");
     if (rc == kOk && own.Key().type == AsymmetricKey::kEdwards) {
       pair = own.Key().edwards.curveIndex == EcKey::kEd448 ? kEd448Scheme : kEd25519Scheme;
@@ -342,7 +342,7 @@ int TlsEngine::SendCertificateVerify() {
       if (rc == kOk && bytes.Length() == 2) pair = (bytes.Bytes()[0] << 8) | bytes.Bytes()[1];
     }
   } else {
-    rc = hashWord.Assign(HashByKey(own, pendingState.prfKind));
+    rc = hashWord.Assign(HashByKey(own, Pending().prfKind));
   }
   if (rc != kOk) return rc;
   ByteString signature;
@@ -364,12 +364,12 @@ int TlsEngine::SendTls13CertificateVerify() {
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateVerifyType, out);
   if (rc != kOk) return rc;
   TlsCertificateVerify verify;
-  verify.SignatureScheme = pendingState.localSignatureSchemeCode;
+  verify.SignatureScheme = Pending().localSignatureSchemeCode;
   ByteString signedData;
-  if ((rc = pendingState.BuildTls13SignedContent(transcript, 1, signedData)) != kOk) return rc;
+  if ((rc = Pending().BuildTls13SignedContent(transcript, 1, signedData)) != kOk) return rc;
   const char* hashName = SignatureSchemeHashName(verify.SignatureScheme);
-  rc = CertificateKeyOps::Sign(&pendingState.ownCertificate, signedData.Bytes(), signedData.Length(),
-                               hashName != nullptr ? hashName : "", UsesPss(verify.SignatureScheme, pendingState.version),
+  rc = CertificateKeyOps::Sign(&Pending().ownCertificate, signedData.Bytes(), signedData.Length(),
+                               hashName != nullptr ? hashName : "", UsesPss(verify.SignatureScheme, Pending().version),
                                1, verify.Signature);
   if (rc == kOk) rc = verify.Serialize(out);
   if (rc == kOk) rc = TlsHandshakeSteps::SendHandshakeMessage(*this, out);

@@ -117,6 +117,8 @@ bool TlsEngine::CanResumeSession() const {
 int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
   int rc = state.Reset();
   if (rc != kOk) return rc;
+  // The key share and traffic keys the steps of the handshake then use.
+  if (state.MakeKeyShare() == nullptr || state.MakeTraffic() == nullptr) return kOutOfMemory;
   state.isClient = isClient;
   state.version = tls_versions::kTls10;
   if ((rc = state.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
@@ -166,10 +168,10 @@ int BeginHello(TlsEngine& engine, bool keep, int maxVersion, int& version) {
   engine.handshakeStep = TlsHandshakeStep::AwaitServerHello;
   engine.handshakeCarry.Clear();
   int rc = HelloVersion(engine, version);
-  if (rc == kOk && !keep) rc = engine.ResetConnectionState(engine.pendingState);
+  if (rc == kOk && !keep) rc = engine.ResetConnectionState(engine.Pending());
   if (rc != kOk) return rc;
   if (!keep) engine.transcript.AssignBytes(nullptr, 0, 0);
-  engine.pendingState.clientHelloVersion = static_cast<uint16_t>(version);
+  engine.Pending().clientHelloVersion = static_cast<uint16_t>(version);
   engine.pskOffered = 0;
   return OfferSuites(engine, maxVersion != 0 ? maxVersion : version);
 }
@@ -185,7 +187,7 @@ int TlsEngine::SendClientHello12() {
   int version = 0;
   int rc = BeginHello(*this, false, 0, version);
   if (rc != kOk) return rc;
-  pendingState.version = static_cast<uint16_t>(version);
+  Pending().version = static_cast<uint16_t>(version);
   WireBuffer message;
   if ((rc = BuildClientHello12(message)) != kOk) return rc;
   return SendHello(*this, message);
@@ -193,11 +195,11 @@ int TlsEngine::SendClientHello12() {
 
 int TlsEngine::SendClientHello13() {
   const bool retry = transcript.Length() > 0 && IsVersionEnabled(tls_versions::kTls13) &&
-                     pendingState.helloRetryRequest != 0;
+                     Pending().helloRetryRequest != 0;
   int version = 0;
   int rc = BeginHello(*this, retry, tls_versions::kTls13, version);
   if (rc != kOk) return rc;
-  if (isTls13 == 0 && pendingState.helloRetryRequest == 0) pendingState.version = static_cast<uint16_t>(version);
+  if (isTls13 == 0 && Pending().helloRetryRequest == 0) Pending().version = static_cast<uint16_t>(version);
   offeredGroups.Clear();
   clientKeyShares.Clear();
   binder.Clear();
@@ -213,10 +215,10 @@ int TlsEngine::SendSsl2ClientHello() {
   int version = 0;
   int rc = BeginHello(*this, false, 0, version);
   if (rc != kOk) return rc;
-  pendingState.version = static_cast<uint16_t>(version);
+  Pending().version = static_cast<uint16_t>(version);
   // The 16-byte challenge is the end of the client random, whose first 16
   // bytes become zero: the random of the key derivation.
-  ByteString& random = pendingState.clientRandom;
+  ByteString& random = Pending().clientRandom;
   std::memset(random.MutableData(), 0, 16);
   const int suites = offeredCipherSuites.Count();
   WireBuffer message;
@@ -224,15 +226,15 @@ int TlsEngine::SendSsl2ClientHello() {
   if (rc == kOk) rc = message.PutByte(kClientHelloType);
   if (rc == kOk) rc = message.PutUInt16(static_cast<uint32_t>(version));
   if (rc == kOk) rc = message.PutUInt16(static_cast<uint32_t>(3 * suites));
-  if (rc == kOk) rc = message.PutUInt16(static_cast<uint32_t>(pendingState.sessionId.Length()));
+  if (rc == kOk) rc = message.PutUInt16(static_cast<uint32_t>(Pending().sessionId.Length()));
   if (rc == kOk) rc = message.PutUInt16(16);
   for (int i = 0; rc == kOk && i < suites; ++i) {
     const auto code = static_cast<uint32_t>(offeredCipherSuites.GetItemAsInt64(i));
     rc = message.PutByte(0);
     if (rc == kOk) rc = message.PutUInt16(code);
   }
-  if (rc == kOk && !pendingState.sessionId.IsEmpty()) {
-    rc = message.PutBytes(pendingState.sessionId.Data(), 0, pendingState.sessionId.Length());
+  if (rc == kOk && !Pending().sessionId.IsEmpty()) {
+    rc = message.PutBytes(Pending().sessionId.Data(), 0, Pending().sessionId.Length());
   }
   if (rc == kOk) rc = message.PutBytes(random.Data(), 16, 16);
   if (rc == kOk) rc = message.PatchUInt16(0, static_cast<uint32_t>((message.Length() - 2) | 0x8000));
@@ -246,7 +248,7 @@ int TlsEngine::SendSsl2ClientHello() {
 // ---- TLS 1.0 to 1.2 ------------------------------------------------------------
 
 int TlsEngine::BuildClientHello12(WireBuffer& out) {
-  const TlsHandshakeSecrets& pending = pendingState;
+  const TlsHandshakeSecrets& pending = Pending();
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kClientHelloType, out);
   if (rc == kOk) rc = out.PutUInt16(pending.clientHelloVersion);
   if (rc == kOk) rc = out.PutBytes(pending.clientRandom.Data(), 0, pending.clientRandom.Length());
@@ -318,7 +320,7 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
 // ---- TLS 1.3 ----------------------------------------------------------------------
 
 int TlsEngine::BuildClientHello13(WireBuffer& out) {
-  const TlsHandshakeSecrets& pending = pendingState;
+  const TlsHandshakeSecrets& pending = Pending();
   TlsClientHello hello;
   hello.LegacyVersion = pending.clientHelloVersion;
   int rc = hello.Random.CopyFrom(pending.clientRandom);

@@ -49,7 +49,7 @@ int TlsEngine::CompleteHandshake() {
   negotiated.cipherSuite = suite.Name.CStr();
   negotiated.cipherBits = suite.KeyLength * 8;
   ByteString keyExchange;
-  int rc = tls13 ? GroupName(current.keyShare.Group, keyExchange) : keyExchange.Assign(suite.KeyExchangeName());
+  int rc = tls13 ? GroupName(current.KeyShareGroup(), keyExchange) : keyExchange.Assign(suite.KeyExchangeName());
   if (rc != kOk) return rc;
   negotiated.keyExchange = keyExchange.CStr();
   negotiated.keyExchangeBits = current.KeyExchangeStrength();
@@ -94,6 +94,10 @@ int TlsEngine::CompleteHandshake() {
 }
 
 void TlsEngine::ReleaseHandshakeState() {
+  // The records in force keep no (EC)DH private key and no handshake
+  // traffic key past the handshake.
+  currentState.ReleaseKeyShare();
+  currentState.ReleaseTraffic();
   transcript.Release();
   clientHello.Clear();
   offeredCipherSuites.Clear();
@@ -119,7 +123,7 @@ int TlsEngine::SendNewSessionTicket(int enable) {
   if (rc == kOk) rc = message.Serialize(out);
   if (rc == kOk) rc = out.PatchUInt24(1, static_cast<uint32_t>(out.Length() - 4));
   if (rc == kOk) {
-    rc = SendRecord(tls_content_types::kHandshake, pendingState.version, reinterpret_cast<const char*>(out.Bytes()),
+    rc = SendRecord(tls_content_types::kHandshake, Pending().version, reinterpret_cast<const char*>(out.Bytes()),
                     out.Length());
   }
   if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;

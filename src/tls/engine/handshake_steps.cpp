@@ -141,9 +141,9 @@ int TlsHandshakeSteps::ProcessChangeCipherSpec(TlsEngine& engine, const char* fr
   }
   // Keys exist only once the master secret does; an earlier switch (either
   // side) would move the read side to keys the peer does not have.
-  if (engine.pendingState.masterSecret.IsEmpty()) return Refuse(engine, "ChangeCipherSpec");
+  if (!engine.HasPending() || engine.Pending().masterSecret.IsEmpty()) return Refuse(engine, "ChangeCipherSpec");
   TlsHandshakeSecrets& current = engine.currentState;
-  TlsHandshakeSecrets& pending = engine.pendingState;
+  TlsHandshakeSecrets& pending = engine.Pending();
   int rc = kOk;
   if (!engine.IsEstablished(current) && (rc = current.CopyFrom(pending, 0)) != kOk) return rc;
   if ((rc = current.readSelection.CopyFrom(pending.readSelection)) != kOk) return rc;
@@ -160,9 +160,10 @@ int TlsHandshakeSteps::ProcessChangeCipherSpec(TlsEngine& engine, const char* fr
 }
 
 int TlsHandshakeSteps::PreparePendingHandshake(TlsEngine& engine) {
-  TlsHandshakeSecrets& pending = engine.pendingState;
+  TlsHandshakeSecrets& pending = engine.Pending();
   int rc = pending.Reset();
   if (rc != kOk) return rc;
+  if (pending.MakeKeyShare() == nullptr || pending.MakeTraffic() == nullptr) return kOutOfMemory;
   pending.isClient = engine.isClient;
   uint8_t random[32];
   CryptoProvider::SharedRandom.Fill(random, 0, 32);
@@ -174,7 +175,7 @@ int TlsHandshakeSteps::ProcessSsl2Record(TlsEngine& engine, const char* record, 
   if (length >= 5 && static_cast<uint8_t>(record[2]) == kSsl2ClientHello) {
     int rc = PreparePendingHandshake(engine);
     if (rc != kOk) return rc;
-    engine.pendingState.version =
+    engine.Pending().version =
         static_cast<uint16_t>((static_cast<uint8_t>(record[3]) << 8) | static_cast<uint8_t>(record[4]));
     return RefuseWithAlert(engine, tls_alerts::kHandshakeFailure, tls_engine_codes::kUnsupportedVersion,
                            "SSL 3.0 and SSL 2.0 are not supported");
@@ -287,14 +288,14 @@ int TlsHandshakeSteps::DispatchHandshakeMessage(TlsEngine& engine, const TlsHand
   using namespace tls_handshake_types;
   WireBuffer& transcript = engine.transcript;
   auto record = [&]() { return transcript.PutBytes(message.bytes, 0, message.Total()); };
-  const int tls13 = engine.pendingState.version == tls_versions::kTls13 ? 1 : 0;
+  const int tls13 = engine.Pending().version == tls_versions::kTls13 ? 1 : 0;
   int rc = kOk;
   switch (message.type) {
     case kHelloRequest:
       return OnHelloRequest(engine, message);
     case kClientHello:
       engine.Log("ClientHello message received");
-      if (engine.isTls13 == 0 || engine.pendingState.helloRetryRequest == 0) transcript.AssignBytes(nullptr, 0, 0);
+      if (engine.isTls13 == 0 || engine.Pending().helloRetryRequest == 0) transcript.AssignBytes(nullptr, 0, 0);
       if ((rc = record()) != kOk) return rc;
       return ProcessClientHello(engine, message, Tls13Enabled(engine) ? 1 : 0);
     case kServerHello:
@@ -363,7 +364,7 @@ int TlsHandshakeSteps::SendHandshakeMessage(TlsEngine& engine, WireBuffer& messa
   const char* bytes = reinterpret_cast<const char*>(message.Bytes());
   for (int at = 0; rc == kOk && at < total; at += kTlsMaxPlaintext) {
     const int n = total - at < kTlsMaxPlaintext ? total - at : kTlsMaxPlaintext;
-    rc = engine.SendRecord(tls_content_types::kHandshake, engine.pendingState.version, bytes + at, n);
+    rc = engine.SendRecord(tls_content_types::kHandshake, engine.Pending().version, bytes + at, n);
   }
   return rc;
 }
@@ -505,7 +506,7 @@ int TlsHandshakeSteps::ProcessEndOfEarlyData(TlsEngine& engine, const TlsHandsha
   }
   engine.handshakeStep = TlsHandshakeStep::AwaitFinished;
   TlsHandshakeSecrets& current = engine.currentState;
-  return RekeyAead(current.readSelection, current.clientHandshakeKey, current.clientHandshakeIv);
+  return RekeyAead(current.readSelection, current.Traffic().clientHandshakeKey, current.Traffic().clientHandshakeIv);
 }
 
 int TlsHandshakeSteps::ProcessKeyUpdate(TlsEngine& engine, const TlsHandshakeMessage& message) {
@@ -601,9 +602,9 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     // The id a ticket session is offered under: the handshake's, or a
     // fresh one when the server gave none.
     ByteString id;
-    rc = engine.pendingState.sessionId.IsEmpty() ? FillTlsRandom(32, id) : id.CopyFrom(engine.pendingState.sessionId);
+    rc = engine.Pending().sessionId.IsEmpty() ? FillTlsRandom(32, id) : id.CopyFrom(engine.Pending().sessionId);
     if (rc == kOk) {
-      rc = engine.cachedSession.SetSession(id, engine.pendingState.masterSecret, ticket,
+      rc = engine.cachedSession.SetSession(id, engine.Pending().masterSecret, ticket,
                                            static_cast<uint32_t>(lifetime), engine.remoteHostName);
     }
   }
@@ -643,7 +644,7 @@ int TlsHandshakeSteps::ProcessClientKeyExchange(TlsEngine& engine, const TlsHand
   WireBuffer in;
   AttachBody(in, message);
   const int rc = engine.ProcessClientKeyExchange(in, message.bodyLength);
-  return rc != kOk ? rc : engine.DeriveKeys(engine.pendingState);
+  return rc != kOk ? rc : engine.DeriveKeys(engine.Pending());
 }
 int TlsHandshakeSteps::CheckFinished(TlsEngine& engine, const TlsHandshakeMessage& message) {
   WireBuffer in;
@@ -652,7 +653,7 @@ int TlsHandshakeSteps::CheckFinished(TlsEngine& engine, const TlsHandshakeMessag
 }
 
 int TlsHandshakeSteps::CompleteHandshake(TlsEngine& engine) {
-  TlsHandshakeSecrets& pending = engine.pendingState;
+  TlsHandshakeSecrets& pending = engine.Pending();
   int rc = kOk;
   if (engine.isTls13 != 0) {
     if (engine.isClient != 0) {

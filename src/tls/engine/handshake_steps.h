@@ -86,7 +86,7 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   // Writes the type byte and a zero 24-bit length at the end of out.
   static int BeginHandshakeMessage(int type, WireBuffer& out);
   // Fills in the length of the one message in out, adds it to transcript
-  // and sends it as one handshake record with pendingState's version.
+  // and sends it as one handshake record with Pending()'s version.
   static int SendHandshakeMessage(TlsEngine& engine, WireBuffer& message);
 
   // w-byte length L, then i-byte integers (decimal) until L bytes are read;
@@ -143,7 +143,7 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
   // side whose turn it is; then the engine's CompleteHandshake.
   virtual int CompleteHandshake(TlsEngine& engine);
 
-  // Prepares pendingState for a handshake this side answers: reset, this
+  // Prepares Pending() for a handshake this side answers: reset, this
   // side's role and a fresh random of this side.
   static int PreparePendingHandshake(TlsEngine& engine);
 

@@ -39,10 +39,10 @@ int Take(const ByteString& block, int& at, int n, ByteString& out) {
 
 int TlsEngine::ComputeMasterSecret(const ByteString& premaster) {
   EngineLog log(*this);
-  const int rc = DeriveMasterSecret(pendingState, extendedMasterSecretInUse, transcript, premaster, &log);
+  const int rc = DeriveMasterSecret(Pending(), extendedMasterSecretInUse, transcript, premaster, &log);
   if (rc != kOk) return rc;
   // A key log that cannot be written never fails the handshake.
-  if (!keyLogFile.IsEmpty()) WriteKeyLogLine("CLIENT_RANDOM", pendingState.clientRandom, pendingState.masterSecret);
+  if (!keyLogFile.IsEmpty()) WriteKeyLogLine("CLIENT_RANDOM", Pending().clientRandom, Pending().masterSecret);
   return kOk;
 }
 
@@ -159,7 +159,7 @@ int TlsEngine::ProcessFinished(WireBuffer& message, int bodyLength) {
 }
 
 int TlsEngine::SendChangeCipherSpec() {
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   const char body[1] = {1};
   int rc = SendRecord(tls_content_types::kChangeCipherSpec, pending.version, body, 1);
   if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;

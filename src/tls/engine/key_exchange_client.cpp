@@ -104,19 +104,19 @@ int SignedParams(const WireBuffer& in, int start, ByteString& params) {
 }
 
 // The signature check, the scheme text, and the share taken into
-// pendingState; a share of an anonymous suite is taken unsigned.
+// Pending(); a share of an anonymous suite is taken unsigned.
 int FinishServerParams(TlsEngine& engine, WireBuffer& in, const ByteString& params, TlsKeyShare& share,
                        bool anonymous, const char* hashName, int usePss) {
   int rc = kOk;
   if (!anonymous) {
     if ((rc = engine.VerifyKeyExchangeSignature(params, in, hashName, usePss)) != kOk) return rc;
-    rc = TlsEngine::FormatSignatureSchemeName(&engine.pendingState.peerCertificate, hashName, usePss,
+    rc = TlsEngine::FormatSignatureSchemeName(&engine.Pending().peerCertificate, hashName, usePss,
                                               engine.remoteSignatureScheme);
     if (rc != kOk) return rc;
   } else if (in.Remaining() != 0) {
     return Malformed(engine);
   }
-  return engine.pendingState.keyShare.CopyFrom(share);
+  return engine.Pending().KeyShare().CopyFrom(share);
 }
 
 bool IsRsaSignedKind(int kind) {
@@ -134,11 +134,11 @@ int TlsEngine::ProcessServerKeyExchange(WireBuffer& message, int bodyLength) {
   if (handshakeStep != TlsHandshakeStep::AwaitServerHelloDone || isClient == 0) {
     return RejectUnexpectedMessage("ServerKeyExchange");
   }
-  const CipherSuite& suite = pendingState.readSelection.Suite;
+  const CipherSuite& suite = Pending().readSelection.Suite;
   // One ServerKeyExchange per handshake, and for a suite that signs it
   // only after the Certificate it is checked with.
-  if (pendingState.keyShare.KeyBits != 0 || pendingState.hasTemporaryRsaKey != 0 ||
-      (!suite.IsAnonymousKind() && !pendingState.peerCertificate.IsLoaded())) {
+  if (Pending().KeyShare().KeyBits != 0 || Pending().hasTemporaryRsaKey != 0 ||
+      (!suite.IsAnonymousKind() && !Pending().peerCertificate.IsLoaded())) {
     return RejectUnexpectedMessage("ServerKeyExchange");
   }
   switch (suite.KeyExchangeKind) {
@@ -166,10 +166,13 @@ int TlsEngine::ProcessRsaExportServerKeyExchange(WireBuffer& message, int) {
   ByteString params;
   int rc = SignedParams(message, start, params);
   if (rc == kOk) rc = VerifyKeyExchangeSignature(params, message, "MD5SHA1", 0);
-  if (rc == kOk) rc = pendingState.temporaryRsaKey.CopyFrom(key);
+  if (rc == kOk) {
+    RsaKey* temporary = Pending().temporaryRsaKey.Make();
+    rc = temporary != nullptr ? temporary->CopyFrom(key) : kOutOfMemory;
+  }
   if (rc != kOk) return rc;
-  pendingState.hasTemporaryRsaKey = 1;
-  return FormatSignatureSchemeName(&pendingState.peerCertificate, "MD5SHA1", 0, remoteSignatureScheme);
+  Pending().hasTemporaryRsaKey = 1;
+  return FormatSignatureSchemeName(&Pending().peerCertificate, "MD5SHA1", 0, remoteSignatureScheme);
 }
 
 int TlsEngine::ProcessEcdheServerKeyExchange(WireBuffer& message, int) {
@@ -195,11 +198,11 @@ int TlsEngine::ProcessEcdheServerKeyExchange(WireBuffer& message, int) {
   }
   ByteString params;
   if ((rc = SignedParams(message, start, params)) != kOk) return rc;
-  const int kind = pendingState.readSelection.Suite.KeyExchangeKind;
+  const int kind = Pending().readSelection.Suite.KeyExchangeKind;
   const bool anonymous = kind == kKxEcdhAnon;
   const char* hashName = kind == kKxEcdheRsa ? "MD5SHA1" : "SHA1";
   int usePss = 0;
-  if (!anonymous && pendingState.version == tls_versions::kTls12 &&
+  if (!anonymous && Pending().version == tls_versions::kTls12 &&
       (rc = ReadSignatureAlgorithm(*this, message, "onServerECDHKeyExchange: Unknown hash algorithm value 0x%x",
                                    hashName, usePss)) != kOk) {
     return rc;
@@ -231,7 +234,7 @@ int TlsEngine::ProcessDheServerKeyExchange(WireBuffer& message, int) {
   }
   ByteString params;
   if ((rc = SignedParams(message, start, params)) != kOk) return rc;
-  const TlsHandshakeSecrets& pending = pendingState;
+  const TlsHandshakeSecrets& pending = Pending();
   const int kind = pending.readSelection.Suite.KeyExchangeKind;
   const bool anonymous = CipherSuite::IsAnonymousKeyExchange(kind);
   const bool rsaSigned = IsRsaSignedKind(kind);
@@ -251,9 +254,9 @@ int TlsEngine::VerifyKeyExchangeSignature(const ByteString& params, WireBuffer& 
   ByteString signature;
   if (tls_wire::ReadPrefixed(body, 2, signature) != kOk || body.Remaining() != 0) return Malformed(*this);
   ByteString signedData;
-  int rc = ConcatBuffers(&pendingState.clientRandom, &pendingState.serverRandom, &params, signedData);
+  int rc = ConcatBuffers(&Pending().clientRandom, &Pending().serverRandom, &params, signedData);
   if (rc != kOk) return rc;
-  if (pendingState.VerifyPeerSignature(signedData, signature, hashName, usePss) == kOk) return kOk;
+  if (Pending().VerifyPeerSignature(signedData, signature, hashName, usePss) == kOk) return kOk;
   // A signature that does not verify ends the handshake.
   return Refuse(*this, tls_alerts::kHandshakeFailure, tls_engine_codes::kHandshakeFailed,
                 "Failed to verify key exchange signature");
@@ -262,7 +265,7 @@ int TlsEngine::VerifyKeyExchangeSignature(const ByteString& params, WireBuffer& 
 // ---- ClientKeyExchange --------------------------------------------------------
 
 int TlsEngine::SendClientKeyExchange() {
-  const int kind = pendingState.readSelection.Suite.KeyExchangeKind;
+  const int kind = Pending().readSelection.Suite.KeyExchangeKind;
   int rc;
   if (kind >= kKxEcdheEcdsa && kind <= kKxEcdhAnon) {
     rc = SendClientKeyExchangeEcdh();
@@ -271,7 +274,7 @@ int TlsEngine::SendClientKeyExchange() {
   } else {
     rc = SendClientKeyExchangeDh();
   }
-  return rc != kOk ? rc : DeriveKeys(pendingState);
+  return rc != kOk ? rc : DeriveKeys(Pending());
 }
 
 namespace {
@@ -293,7 +296,7 @@ int SendKeyExchangeMessage(TlsEngine& engine, int prefixWidth, const ByteString&
 }  // namespace
 
 int TlsEngine::SendClientKeyExchangeRsa() {
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   WipingStringBuffer premaster;
   int rc = FillTlsRandom(kPremasterLength, premaster);
   if (rc != kOk) return rc;
@@ -315,7 +318,7 @@ int TlsEngine::SendClientKeyExchangeRsa() {
 // goes out, so that a value the key share refuses ends the handshake with
 // an alert.
 int TlsEngine::SendClientKeyExchangeEcdh() {
-  TlsKeyShare& share = pendingState.keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   // The server's point comes with its ServerKeyExchange or, for static
   // ECDH, its certificate; without it there is nothing to agree on.
   if (share.KeyBits == 0 || share.IsEc == 0) return RejectUnexpectedMessage("ServerHelloDone");
@@ -336,7 +339,7 @@ int TlsEngine::SendClientKeyExchangeEcdh() {
 }
 
 int TlsEngine::SendClientKeyExchangeDh() {
-  TlsKeyShare& share = pendingState.keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   if (share.KeyBits == 0 || share.IsEc != 0) return RejectUnexpectedMessage("ServerHelloDone");
   WipingStringBuffer premaster;
   int rc = share.GenerateKeyPair();

@@ -18,7 +18,7 @@ constexpr int kPremasterLength = 48;
 // An empty client value: the client meant the fixed (EC)DH key of a
 // certificate, which this engine does not take.
 int RefuseEmptyValue(TlsEngine& engine) {
-  if (engine.pendingState.peerCertificate.IsLoaded()) {
+  if (engine.Pending().peerCertificate.IsLoaded()) {
     return engine.ReportStatus(tls_engine_codes::kUnsupportedVersion,
                                "Certificates with Fixed Diffie-Hellman keys not supported at this time");
   }
@@ -51,7 +51,7 @@ int TlsEngine::ProcessClientKeyExchange(WireBuffer& message, int bodyLength) {
                         handshakeStep != TlsHandshakeStep::AwaitFinished)) {
     return RejectUnexpectedMessage("ClientKeyExchange");
   }
-  const int kind = pendingState.readSelection.Suite.KeyExchangeKind;
+  const int kind = Pending().readSelection.Suite.KeyExchangeKind;
   if (kind >= kKxEcdheEcdsa && kind <= kKxEcdhAnon) return ProcessEcdhClientKeyExchange(message, bodyLength);
   if (kind == kKxRsa || kind == kKxRsaExport) return ProcessRsaClientKeyExchange(message, bodyLength);
   return ProcessDhClientKeyExchange(message, bodyLength);
@@ -60,7 +60,7 @@ int TlsEngine::ProcessClientKeyExchange(WireBuffer& message, int bodyLength) {
 int TlsEngine::ProcessRsaClientKeyExchange(WireBuffer& message, int bodyLength) {
   int rc = Log("ClientKeyExchange message with rsa encrypted pre-master-secret received");
   if (rc != kOk) return rc;
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   ByteString encrypted;
   if (pending.version >= tls_versions::kTls10) {
     if ((rc = ReadClientValue(*this, message, 2, encrypted)) != kOk) return rc;
@@ -94,9 +94,9 @@ int TlsEngine::ProcessEcdhClientKeyExchange(WireBuffer& message, int) {
   ByteString point;
   if ((rc = ReadClientValue(*this, message, 1, point)) != kOk) return rc;
   if (point.IsEmpty()) return RefuseEmptyValue(*this);
-  TlsKeyShare& share = pendingState.keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   if ((rc = share.SetPeerPublic(point)) != kOk) return rc;
-  const int kind = pendingState.readSelection.Suite.KeyExchangeKind;
+  const int kind = Pending().readSelection.Suite.KeyExchangeKind;
   if (kind == kKxEcdhEcdsa || kind == kKxEcdhRsa) {
     // Static ECDH: the own certificate's key is this side's key.
     EcKey own;
@@ -114,7 +114,7 @@ int TlsEngine::ProcessDhClientKeyExchange(WireBuffer& message, int) {
   ByteString value;
   if ((rc = ReadClientValue(*this, message, 2, value)) != kOk) return rc;
   if (value.IsEmpty()) return RefuseEmptyValue(*this);
-  TlsKeyShare& share = pendingState.keyShare;
+  TlsKeyShare& share = Pending().KeyShare();
   WipingStringBuffer premaster;
   if ((rc = share.SetPeerPublic(value)) != kOk || (rc = share.ComputeSharedSecret(premaster)) != kOk) return rc;
   // RFC 5246, 8.1.2: Z without its leading zero bytes.

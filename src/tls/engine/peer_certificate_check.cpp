@@ -150,7 +150,7 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
   ByteString name;
   if (name.Assign(peerCertificate.GetSignatureAlgorithm()) != kOk) return 0;
   name.TrimWhitespace();
-  if (isClient != 0 && pendingState.version == tls_versions::kTls12 && !tls12SignatureAlgorithms.IsEmpty() &&
+  if (isClient != 0 && Pending().version == tls_versions::kTls12 && !tls12SignatureAlgorithms.IsEmpty() &&
       !name.IsEmpty()) {
     name.ToUpperAscii();
     const SignatureRow* row = FindSignatureRow(name);

@@ -107,7 +107,7 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
     current = clear.Bytes();
     currentLength = clear.Length();
   }
-  if (!IsEstablished(currentState) && !IsEstablished(pendingState)) HighestEnabledVersion();
+  if (!IsEstablished(currentState) && (!HasPending() || !IsEstablished(Pending()))) HighestEnabledVersion();
   if (logRecords != 0) {
     ByteString wire;
     if (unprotect) wire.Assign(recordBytes, recordLength);
@@ -118,6 +118,7 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
 
   if (!tlsFraming) {
     if (handshakeStep == TlsHandshakeStep::AwaitClientHello && protocolSteps_ != nullptr) {
+      if (MakePending() == nullptr) return kOutOfMemory;
       return protocolSteps_->ProcessSsl2Record(*this, reinterpret_cast<const char*>(recordBytes), recordLength);
     }
     return ReportStatus(tls_engine_codes::kUnsupportedVersion, "SSL data packet with unknown Content Type");
@@ -139,6 +140,7 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
       return protocolSteps_->ProcessAlert(*this, fragment, length);
     case tls_content_types::kHandshake:
       if (protocolSteps_ == nullptr) return RejectUnexpectedMessage("Handshake");
+      if (MakePending() == nullptr) return kOutOfMemory;
       return protocolSteps_->ProcessHandshakeRecord(*this, fragment, length);
     case tls_content_types::kApplicationData:
       if (!unprotect) return RejectUnexpectedMessage("Application Data");

@@ -191,9 +191,14 @@ int TlsEngine::WriteApplicationRecords(const char* data, int length, int& sent) 
   return kOk;
 }
 
+int TlsEngine::HandshakeRecordVersion() const {
+  const TlsHandshakeSecrets* pending = pendingState_.Get();
+  return pending != nullptr && IsEstablished(*pending) ? pending->version : currentState.version;
+}
+
 int TlsEngine::SendAlert(int level, int description) {
   if (suppressAlerts != 0) return kOk;
-  const int version = IsEstablished(pendingState) ? pendingState.version : currentState.version;
+  const int version = HandshakeRecordVersion();
   // A handshake that this side ends with a fatal alert fails for that alert
   // when nothing more telling is reported, not for the peer's close that
   // follows it.

@@ -43,7 +43,7 @@ int InOneWrite(TlsEngine& engine, Steps steps) {
 }  // namespace
 
 int TlsEngine::SendServerFlight(TlsSessionCacheEntry* resumedSession) {
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   const bool anonymous = pending.writeSelection.Suite.IsAnonymousKind();
   const bool askCertificate = requestClientCertificate != 0 && !anonymous;
   if (pending.version == tls_versions::kTls13) {

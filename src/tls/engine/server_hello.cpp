@@ -147,7 +147,7 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   if (!IsServerVersionAcceptable(version)) {
     return ReportStatus(tls_engine_codes::kHandshakeFailed, kNoCommonAlgorithm);
   }
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   if ((rc = pending.serverRandom.CopyFrom(hello.Random)) != kOk) return rc;
   pending.version = static_cast<uint16_t>(version);
   isTls13 = version == tls_versions::kTls13 ? 1 : 0;
@@ -243,7 +243,7 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
 
   KeyShareEntry entry;
   if (hasKeyShare) {
-    if (pending.keyShare.KeyBits != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
+    if (pending.KeyShare().KeyBits != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
     if ((rc = hello.GetKeyShareEntry(entry)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
     ByteString name;
     GroupName(entry.Group, name);
@@ -251,15 +251,15 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
     for (int i = 0; i < clientKeyShares.Count(); ++i) {
       TlsKeyShare* share = clientKeyShares.At(i);
       if (share != nullptr && share->Group == entry.Group) {
-        if ((rc = pending.keyShare.CopyFrom(*share)) != kOk) return rc;
+        if ((rc = pending.KeyShare().CopyFrom(*share)) != kOk) return rc;
         break;
       }
     }
   }
   // Without a key share this client (which offers only psk_dhe_ke) has no
   // secret to agree on.
-  if (pending.keyShare.KeyBits == 0) return Fatal(*this, tls_alerts::kIllegalParameter);
-  if (pending.keyShare.SetPeerPublic(entry.KeyExchange) != kOk) return Fatal(*this, tls_alerts::kIllegalParameter);
+  if (pending.KeyShare().KeyBits == 0) return Fatal(*this, tls_alerts::kIllegalParameter);
+  if (pending.KeyShare().SetPeerPublic(entry.KeyExchange) != kOk) return Fatal(*this, tls_alerts::kIllegalParameter);
   if ((rc = DeriveTls13HandshakeSecrets()) != kOk) return rc;
   handshakeStep = TlsHandshakeStep::AwaitEncryptedExtensions;
   return kOk;
@@ -279,7 +279,7 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
   if (!IsServerVersionAcceptable(version)) {
     return ReportStatus(tls_engine_codes::kHandshakeFailed, kNoCommonAlgorithm);
   }
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   int sessionLength = 0, code = 0, compression = 0;
   if ((rc = in.ReadExact(32, pending.serverRandom)) != kOk) return rc;
   pending.version = static_cast<uint16_t>(version);
@@ -389,17 +389,17 @@ int TlsEngine::OnServerHelloDone() {
   if (handshakeStep != TlsHandshakeStep::AwaitServerHelloDone) return RejectUnexpectedMessage("ServerHelloDone");
   // A suite that authenticates the server needs the Certificate the check
   // accepted; a ServerHelloDone without it would leave the server unchecked.
-  const CipherSuite& suite = pendingState.readSelection.Suite;
-  if (!suite.IsAnonymousKind() && !pendingState.peerCertificate.IsLoaded()) {
+  const CipherSuite& suite = Pending().readSelection.Suite;
+  if (!suite.IsAnonymousKind() && !Pending().peerCertificate.IsLoaded()) {
     return RejectUnexpectedMessage("ServerHelloDone");
   }
   handshakeStep = TlsHandshakeStep::AwaitFinished;
   if ((rc = BeginOutputBatch()) != kOk) return rc;
-  if (pendingState.certificateRequested != 0) rc = SendCertificate();
+  if (Pending().certificateRequested != 0) rc = SendCertificate();
   if (rc == kOk) rc = SendClientKeyExchange();
-  if (rc == kOk && pendingState.certificateRequested != 0) rc = SendCertificateVerify();
+  if (rc == kOk && Pending().certificateRequested != 0) rc = SendCertificateVerify();
   if (rc == kOk) rc = SendChangeCipherSpec();
-  if (rc == kOk) rc = SendFinished(pendingState);
+  if (rc == kOk) rc = SendFinished(Pending());
   const int flushed = FlushOutputBatch();
   return rc != kOk ? rc : flushed;
 }

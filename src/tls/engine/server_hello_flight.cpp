@@ -105,10 +105,10 @@ int TlsEngine::SendServerHello13(TlsHandshakeSecrets& pending) {
   int rc = hello.Random.CopyFrom(pending.serverRandom);
   if (rc == kOk) rc = hello.SessionId.CopyFrom(pending.sessionId);
   ByteString share;
-  if (rc == kOk) rc = pending.keyShare.EncodePublicValue(share);
+  if (rc == kOk) rc = pending.KeyShare().EncodePublicValue(share);
   if (rc != kOk) return rc;
   TlsExtension* extension = hello.Extensions.AppendNew();
-  rc = extension != nullptr ? extension->SetKeyShare(pending.keyShare.Group, share) : kOutOfMemory;
+  rc = extension != nullptr ? extension->SetKeyShare(pending.KeyShare().Group, share) : kOutOfMemory;
   if (rc == kOk) {
     extension = hello.Extensions.AppendNew();
     rc = extension != nullptr ? extension->SetSupportedVersions(pending.version) : kOutOfMemory;
@@ -129,7 +129,7 @@ int TlsEngine::SendCertificateRequest12() {
   if (rc == kOk) rc = message.PutByte(2);
   if (rc == kOk) rc = message.PutByte(kRsaSign);
   if (rc == kOk) rc = message.PutByte(kDssSign);
-  if (rc == kOk && pendingState.version == tls_versions::kTls12) {
+  if (rc == kOk && Pending().version == tls_versions::kTls12) {
     ByteString pairs;
     rc = EncodeTls12SignatureAlgorithms(kServerCertificateRequestAlgorithms, pairs);
     if (rc == kOk) rc = tls_wire::PutPrefixed(message, 2, pairs);
@@ -157,7 +157,7 @@ int TlsEngine::SendCertificateRequest12() {
 
 int TlsEngine::SendCertificateRequest13() {
   TlsCertificateRequest request;
-  int rc = request.RequestContext.CopyFrom(pendingState.certificateRequestContext);
+  int rc = request.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   TlsExtension* extension = rc == kOk ? request.Extensions.AppendNew() : nullptr;
   if (rc == kOk) rc = extension != nullptr ? extension->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
   WireBuffer message;

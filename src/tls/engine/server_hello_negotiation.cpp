@@ -174,7 +174,7 @@ int TlsEngine::SelectServerCertificate(const char* suiteText, const char* scheme
     return kOk;
   }
   if ((rc = localCertificate.Load(storeType, store, password.CStr(), subject.CStr())) != kOk) return rc;
-  if ((rc = pendingState.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
+  if ((rc = Pending().ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
   return Log("The certificate is changed in the event SSLConnectionRequest.");
 }
 
@@ -193,7 +193,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   const char* body = reinterpret_cast<const char*>(message.Bytes()) + bodyStart;
   auto fallBack = [&]() {
     // The hello after a HelloRetryRequest must stay with TLS 1.3.
-    if (pendingState.helloRetryRequest != 0 && !renegotiation) return Fatal(*this, tls_alerts::kIllegalParameter);
+    if (Pending().helloRetryRequest != 0 && !renegotiation) return Fatal(*this, tls_alerts::kIllegalParameter);
     isTls13 = 0;
     if (enabledProtocols == tls_protocol_bits::kTls13) {
       return RefuseHandshake(*this, "Could not agree on tls version. Only tls 1.3 is accepted.");
@@ -247,7 +247,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   }
   if (handshakeStep != TlsHandshakeStep::AwaitClientHello) return RejectUnexpectedMessage("ClientHello");
 
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   if ((rc = Log(EnabledVersionsText())) != kOk) return rc;
   const bool secondHello = pending.helloRetryRequest != 0 && IsEstablished(pending);
   if (!secondHello && (rc = ResetConnectionState(pending)) != kOk) return rc;
@@ -360,7 +360,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   ByteString groupName;
   GroupName(share->Group, groupName);
   if ((rc = Log(JoinText("Selected Group: ", groupName.CStr()))) != kOk) return rc;
-  TlsKeyShare& own = pending.keyShare;
+  TlsKeyShare& own = pending.KeyShare();
   own.Clear();
   own.IsClient = 0;
   own.Group = share->Group;
@@ -402,7 +402,7 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
     return RejectUnexpectedMessage("ClientHello");
   }
   if ((rc = Log(EnabledVersionsText())) != kOk) return rc;
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   if ((rc = ResetConnectionState(pending)) != kOk) return rc;
 
   if (bodyLength > message.Remaining() || bodyLength < 0) bodyLength = message.Remaining();
@@ -519,7 +519,7 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
     ByteString groupName;
     GroupName(group, groupName);
     if ((rc = Log(JoinText("Selected Group: ", groupName.CStr()))) != kOk) return rc;
-    TlsKeyShare& share = pending.keyShare;
+    TlsKeyShare& share = pending.KeyShare();
     share.Clear();
     share.IsClient = 0;
     share.IsEc = 1;

@@ -84,7 +84,7 @@ bool PairFits(int code, const AsymmetricKey& key, SignatureForm& form) {
 // list that pair, the first of its pairs the key signs with; an Edwards key
 // signs with its EdDSA scheme.
 SignatureForm ChooseForm(TlsEngine& engine, int kind) {
-  const TlsHandshakeSecrets& pending = engine.pendingState;
+  const TlsHandshakeSecrets& pending = engine.Pending();
   const Signer signer = SignerOf(kind);
   SignatureForm form;
   if (pending.version != tls_versions::kTls12) {
@@ -92,7 +92,7 @@ SignatureForm ChooseForm(TlsEngine& engine, int kind) {
     return form;
   }
   const int hash = pending.prfKind == 2 ? 5 : 4;
-  const AsymmetricKey& key = engine.pendingState.ownCertificate.Key();
+  const AsymmetricKey& key = engine.Pending().ownCertificate.Key();
   switch (signer) {
     case Signer::kRsa: form.hashName = hash == 5 ? "SHA384" : "SHA256", form.pair = hash << 8 | 1; break;
     case Signer::kEcdsa: form.hashName = hash == 5 ? "SHA384" : "SHA256", form.pair = hash << 8 | 3; break;
@@ -128,7 +128,7 @@ int SendSigned(TlsEngine& engine, const ByteString& params, int kind, const char
     if (rc == kOk && form.pair != 0) rc = message.PutUInt16(static_cast<uint32_t>(form.pair));
     if (rc == kOk) rc = tls_wire::PutPrefixed(message, 2, signature);
     if (rc == kOk) {
-      rc = TlsEngine::FormatSignatureSchemeName(&engine.pendingState.ownCertificate, form.hashName, form.pss,
+      rc = TlsEngine::FormatSignatureSchemeName(&engine.Pending().ownCertificate, form.hashName, form.pss,
                                                 engine.localSignatureScheme);
     }
   }
@@ -149,24 +149,24 @@ int ParamsOf(const WireBuffer& wire, ByteString& params) { return params.Assign(
 }  // namespace
 
 int TlsEngine::SendServerKeyExchange() {
-  const int kind = pendingState.writeSelection.Suite.KeyExchangeKind;
+  const int kind = Pending().writeSelection.Suite.KeyExchangeKind;
   if (kind >= kKxDheDss && kind <= kKxDhAnonExport) return SendServerKeyExchangeDhe();
   if (kind == kKxEcdheEcdsa || kind == kKxEcdheRsa || kind == kKxEcdhAnon) return SendServerKeyExchangeEcdhe();
-  if (kind == kKxRsaExport && pendingState.NeedsTemporaryRsaKey() != 0) return SendServerKeyExchangeRsaExport();
+  if (kind == kKxRsaExport && Pending().NeedsTemporaryRsaKey() != 0) return SendServerKeyExchangeRsaExport();
   return kOk;
 }
 
 int TlsEngine::SignServerParams(const ByteString& params, const char* hashName, ByteString& signature, int pss) {
   ByteString signedData;
-  int rc = ConcatBuffers(&pendingState.clientRandom, &pendingState.serverRandom, &params, signedData);
+  int rc = ConcatBuffers(&Pending().clientRandom, &Pending().serverRandom, &params, signedData);
   if (rc != kOk) return rc;
   signature.Clear();
-  return CertificateKeyOps::Sign(&pendingState.ownCertificate, signedData.Bytes(), signedData.Length(), hashName,
+  return CertificateKeyOps::Sign(&Pending().ownCertificate, signedData.Bytes(), signedData.Length(), hashName,
                                  pss, 1, signature);
 }
 
 int TlsEngine::SendServerKeyExchangeDhe() {
-  const int kind = pendingState.writeSelection.Suite.KeyExchangeKind;
+  const int kind = Pending().writeSelection.Suite.KeyExchangeKind;
   const bool exportPrime = kind == kKxDheDssExport || kind == kKxDheRsaExport || kind == kKxDhAnonExport;
   TlsKeyShare share(0);
   // The RFC 7919 group of at least preferredDhGroupBits (ffdhe2048 for
@@ -182,13 +182,13 @@ int TlsEngine::SendServerKeyExchangeDhe() {
   if (rc == kOk) rc = PutNumber(wire, share.ServerPublic);
   ByteString params;
   if (rc == kOk) rc = ParamsOf(wire, params);
-  if (rc == kOk) rc = pendingState.keyShare.CopyFrom(share);
+  if (rc == kOk) rc = Pending().KeyShare().CopyFrom(share);
   return rc != kOk ? rc : SendSigned(*this, params, kind, kDhSentLog);
 }
 
 int TlsEngine::SendServerKeyExchangeEcdhe() {
-  const int kind = pendingState.writeSelection.Suite.KeyExchangeKind;
-  TlsKeyShare& share = pendingState.keyShare;
+  const int kind = Pending().writeSelection.Suite.KeyExchangeKind;
+  TlsKeyShare& share = Pending().KeyShare();
   share.IsClient = 0;
   int rc = share.GenerateEc();
   ByteString point;
@@ -204,7 +204,7 @@ int TlsEngine::SendServerKeyExchangeEcdhe() {
 
 int TlsEngine::SendServerKeyExchangeRsaExport() {
   RsaKey key;
-  int rc = pendingState.GetTemporaryRsaKey(key);
+  int rc = Pending().GetTemporaryRsaKey(key);
   ByteString modulus, exponent;
   if (rc == kOk) rc = modulus.CopyFrom(key.n);
   if (rc == kOk) rc = exponent.CopyFrom(key.e);
@@ -215,9 +215,12 @@ int TlsEngine::SendServerKeyExchangeRsaExport() {
   if (rc == kOk) rc = tls_wire::PutPrefixed(wire, 2, exponent);
   ByteString params;
   if (rc == kOk) rc = ParamsOf(wire, params);
-  if (rc == kOk) rc = pendingState.temporaryRsaKey.CopyFrom(key);
+  if (rc == kOk) {
+    RsaKey* temporary = Pending().temporaryRsaKey.Make();
+    rc = temporary != nullptr ? temporary->CopyFrom(key) : kOutOfMemory;
+  }
   if (rc != kOk) return rc;
-  pendingState.hasTemporaryRsaKey = 1;
+  Pending().hasTemporaryRsaKey = 1;
   WireBuffer message;
   ByteString signature;
   rc = TlsHandshakeSteps::BeginHandshakeMessage(kServerKeyExchangeType, message);
@@ -227,7 +230,7 @@ int TlsEngine::SendServerKeyExchangeRsaExport() {
   if (rc == kOk) rc = TlsHandshakeSteps::SendHandshakeMessage(*this, message);
   if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;
   if ((rc = Log("ServerKeyExchange message with ephemeral RSA keys sent")) != kOk) return rc;
-  return FormatSignatureSchemeName(&pendingState.ownCertificate, "MD5SHA1", 0, localSignatureScheme);
+  return FormatSignatureSchemeName(&Pending().ownCertificate, "MD5SHA1", 0, localSignatureScheme);
 }
 
 }  // namespace velquor

@@ -57,15 +57,16 @@ void Activate(TlsHandshakeSecrets& secrets) {
 }  // namespace
 
 int TlsEngine::DeriveTls13HandshakeSecrets() {
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   const CipherSuite& suite = pending.readSelection.Suite;
   const Schedule schedule(suite);
   const int length = schedule.Length();
   if (length <= 0 || suite.KeyLength <= 0) return kUnsupportedAlgorithm;
+  if (pending.MakeTraffic() == nullptr) return kOutOfMemory;
   int rc = pending.psk.Clear();
   WipingStringBuffer shared;
-  if (rc == kOk && pending.keyShare.IsEc == 0) rc = pending.keyShare.ComputeDhSecret();
-  if (rc == kOk) rc = pending.keyShare.ComputeSharedSecretSized(shared);
+  if (rc == kOk && pending.KeyShare().IsEc == 0) rc = pending.KeyShare().ComputeDhSecret();
+  if (rc == kOk) rc = pending.KeyShare().ComputeSharedSecretSized(shared);
   if (rc != kOk) return rc;
   pending.prfKind = suite.PrfKind;
 
@@ -88,17 +89,18 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
     WriteKeyLogLine("CLIENT_HANDSHAKE_TRAFFIC_SECRET", pending.clientRandom, clientSecret);
     WriteKeyLogLine("SERVER_HANDSHAKE_TRAFFIC_SECRET", pending.clientRandom, serverSecret);
   }
-  rc = schedule.TrafficKeys(clientSecret, pending.clientHandshakeKey, pending.clientHandshakeIv);
-  if (rc == kOk) rc = schedule.TrafficKeys(serverSecret, pending.serverHandshakeKey, pending.serverHandshakeIv);
+  TlsHandshakeTrafficKeys& keys = pending.Traffic();
+  rc = schedule.TrafficKeys(clientSecret, keys.clientHandshakeKey, keys.clientHandshakeIv);
+  if (rc == kOk) rc = schedule.TrafficKeys(serverSecret, keys.serverHandshakeKey, keys.serverHandshakeIv);
   if (rc == kOk) rc = schedule.Derive(handshake, "derived", emptyHash, derived);
   if (rc == kOk) rc = schedule.Extract(derived, zeros, pending.masterSecret);
-  if (rc == kOk) rc = pending.SetClientCipherKeys(pending.clientHandshakeKey, pending.clientHandshakeIv);
-  if (rc == kOk) rc = pending.SetServerCipherKeys(pending.serverHandshakeKey, pending.serverHandshakeIv);
+  if (rc == kOk) rc = pending.SetClientCipherKeys(keys.clientHandshakeKey, keys.clientHandshakeIv);
+  if (rc == kOk) rc = pending.SetServerCipherKeys(keys.serverHandshakeKey, keys.serverHandshakeIv);
   const ByteString none;
-  if (rc == kOk) rc = schedule.Expand(clientSecret, "finished", none, length, pending.clientFinishedKey);
-  if (rc == kOk) rc = schedule.Expand(serverSecret, "finished", none, length, pending.serverFinishedKey);
-  if (rc == kOk) rc = pending.SetMacKeys(pending.clientFinishedKey, pending.serverFinishedKey);
-  if (rc == kOk) rc = pending.SetAeadIvs(pending.clientHandshakeIv, pending.serverHandshakeIv);
+  if (rc == kOk) rc = schedule.Expand(clientSecret, "finished", none, length, keys.clientFinishedKey);
+  if (rc == kOk) rc = schedule.Expand(serverSecret, "finished", none, length, keys.serverFinishedKey);
+  if (rc == kOk) rc = pending.SetMacKeys(keys.clientFinishedKey, keys.serverFinishedKey);
+  if (rc == kOk) rc = pending.SetAeadIvs(keys.clientHandshakeIv, keys.serverHandshakeIv);
   if (rc != kOk) return rc;
   Activate(pending);
   return currentState.CopyFrom(pending, 0);
@@ -108,6 +110,7 @@ int TlsEngine::DeriveTls13ApplicationSecrets(int useWriteSuite) {
   TlsHandshakeSecrets& current = currentState;
   const Schedule schedule(useWriteSuite != 0 ? current.writeSelection.Suite : current.readSelection.Suite);
   if (schedule.Length() <= 0) return kUnsupportedAlgorithm;
+  if (current.MakeTraffic() == nullptr || Pending().MakeTraffic() == nullptr) return kOutOfMemory;
   ByteString hash;
   int rc = current.TranscriptHash(transcript, hash);
   if (rc == kOk) rc = schedule.Derive(current.masterSecret, "c ap traffic", hash, current.clientApplicationSecret);
@@ -120,21 +123,25 @@ int TlsEngine::DeriveTls13ApplicationSecrets(int useWriteSuite) {
     WriteKeyLogLine("SERVER_TRAFFIC_SECRET_0", current.clientRandom, current.serverApplicationSecret);
     WriteKeyLogLine("EXPORTER_SECRET", current.clientRandom, current.exporterMasterSecret);
   }
-  rc = schedule.TrafficKeys(current.clientApplicationSecret, current.clientApplicationKey,
-                            current.clientApplicationIv);
+  rc = schedule.TrafficKeys(current.clientApplicationSecret, current.Traffic().clientApplicationKey,
+                            current.Traffic().clientApplicationIv);
   if (rc == kOk) {
-    rc = schedule.TrafficKeys(current.serverApplicationSecret, current.serverApplicationKey,
-                              current.serverApplicationIv);
+    rc = schedule.TrafficKeys(current.serverApplicationSecret, current.Traffic().serverApplicationKey,
+                              current.Traffic().serverApplicationIv);
   }
-  // pendingState takes the keys and the exporter secret; the application
+  // Pending() takes the keys and the exporter secret; the application
   // secrets stay with currentState only, for a later KeyUpdate.
-  TlsHandshakeSecrets& pending = pendingState;
+  TlsHandshakeSecrets& pending = Pending();
   using Field = ByteString TlsHandshakeSecrets::*;
-  for (Field f : {&TlsHandshakeSecrets::exporterMasterSecret, &TlsHandshakeSecrets::clientApplicationKey,
-                  &TlsHandshakeSecrets::clientApplicationIv, &TlsHandshakeSecrets::serverApplicationKey,
-                  &TlsHandshakeSecrets::serverApplicationIv, &TlsHandshakeSecrets::clientApplicationSecret,
+  for (Field f : {&TlsHandshakeSecrets::exporterMasterSecret, &TlsHandshakeSecrets::clientApplicationSecret,
                   &TlsHandshakeSecrets::serverApplicationSecret}) {
     if (rc == kOk) rc = (pending.*f).CopyFrom(current.*f);
+  }
+  using TrafficField = ByteString TlsHandshakeTrafficKeys::*;
+  for (TrafficField f : {&TlsHandshakeTrafficKeys::clientApplicationKey, &TlsHandshakeTrafficKeys::clientApplicationIv,
+                         &TlsHandshakeTrafficKeys::serverApplicationKey,
+                         &TlsHandshakeTrafficKeys::serverApplicationIv}) {
+    if (rc == kOk) rc = (pending.Traffic().*f).CopyFrom(current.Traffic().*f);
   }
   return rc;
 }
@@ -148,9 +155,11 @@ int TlsEngine::ActivateTls13ApplicationKeys(TlsHandshakeSecrets& secrets) {
     if (table == nullptr) return kUnsupportedAlgorithm;
     if ((rc = selection->Suite.Clear()) != kOk || (rc = selection->Suite.CopyFrom(*table)) != kOk) return rc;
   }
-  rc = secrets.SetClientCipherKeys(secrets.clientApplicationKey, secrets.clientApplicationIv);
-  if (rc == kOk) rc = secrets.SetServerCipherKeys(secrets.serverApplicationKey, secrets.serverApplicationIv);
-  if (rc == kOk) rc = secrets.SetAeadIvs(secrets.clientApplicationIv, secrets.serverApplicationIv);
+  const TlsHandshakeTrafficKeys* keys = secrets.MakeTraffic();
+  if (keys == nullptr) return kOutOfMemory;
+  rc = secrets.SetClientCipherKeys(keys->clientApplicationKey, keys->clientApplicationIv);
+  if (rc == kOk) rc = secrets.SetServerCipherKeys(keys->serverApplicationKey, keys->serverApplicationIv);
+  if (rc == kOk) rc = secrets.SetAeadIvs(keys->clientApplicationIv, keys->serverApplicationIv);
   if (rc != kOk) return rc;
   Activate(secrets);
   return kOk;

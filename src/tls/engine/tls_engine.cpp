@@ -73,8 +73,9 @@ int TlsEngine::Start() {
   EntryScope entry(*this);
   state = TlsEngineState::Handshaking;
   closeNotifySent = 0;
+  if (MakePending() == nullptr) return kOutOfMemory;
   int rc = currentState.Reset();
-  if (rc == kOk) rc = pendingState.Reset();
+  if (rc == kOk) rc = Pending().Reset();
   if (rc != kOk) return rc;
   negotiatedAlpn.Clear();
   extendedMasterSecretInUse = 0;
@@ -214,6 +215,24 @@ int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
   return ProcessInput(input);
 }
 
+TlsHandshakeSecrets* TlsEngine::MakePending() {
+  if (pendingState_.Exists()) return pendingState_.Get();
+  TlsHandshakeSecrets* made = pendingState_.Make();
+  if (made != nullptr && handshakeStep == TlsHandshakeStep::Complete) {
+    made->version = currentState.version;
+    made->isClient = currentState.isClient;
+  }
+  return made;
+}
+
+TlsHandshakeSecrets& TlsEngine::Pending() { return *MakePending(); }
+
+void TlsEngine::ReleasePendingState() {
+  if (handshakeStep == TlsHandshakeStep::Complete && state == TlsEngineState::Open && renegotiating == 0) {
+    pendingState_.Release();
+  }
+}
+
 void TlsEngine::ReleaseIdleBuffers() {
   if (entryDepth_ != 0) return;
   recordScratch_.Clear();
@@ -332,7 +351,13 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   maxEarlyDataSize = other.maxEarlyDataSize;
   if ((rc = cachedSession.CopyFrom(other.cachedSession)) != kOk) return rc;
   if ((rc = currentState.CopyFrom(other.currentState, 0)) != kOk) return rc;
-  if ((rc = pendingState.CopyFrom(other.pendingState, 0)) != kOk) return rc;
+  if (!other.HasPending()) {
+    pendingState_.Release();
+  } else if (MakePending() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = Pending().CopyFrom(other.Pending(), 0)) != kOk) {
+    return rc;
+  }
   if ((rc = localCertificate.CopyFrom(other.localCertificate)) != kOk) return rc;
   transcript.AssignBytes(nullptr, 0, 0);
   offeredCipherSuites.Clear();
@@ -347,8 +372,8 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   if (rc != kOk) return rc;
   // The next handshake makes fresh key shares.
   clientKeyShares.Clear();
-  currentState.keyShare.Clear();
-  pendingState.keyShare.Clear();
+  currentState.ReleaseKeyShare();
+  if (HasPending()) Pending().ReleaseKeyShare();
   if ((rc = pendingOutput.CopyFrom(other.pendingOutput)) != kOk) return rc;
   logRecords = other.logRecords;
   return kOk;

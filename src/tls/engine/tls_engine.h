@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "foundation/containers/lazy_pointer_array.h"
+#include "foundation/containers/on_demand.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -300,10 +301,12 @@ class TlsEngine : public TlsConnectionEngine {
   int ProcessTls13Certificate(WireBuffer& message, int length);
   // This side has a certificate to send: a client whose certificate fits
   // none of the signature algorithms of a TLS 1.2 request has dropped it
-  // from the handshake (pendingState.ownCertificate emptied).
+  // from the handshake (Pending().ownCertificate emptied).
   bool HasOwnCertificate() const {
+    const TlsHandshakeSecrets* pending = pendingState_.Get();
     return !localCertificate.Encoded.IsEmpty() &&
-           (isClient == 0 || pendingState.certificateRequested == 0 || pendingState.ownCertificate.IsLoaded());
+           (isClient == 0 || pending == nullptr || pending->certificateRequested == 0 ||
+            pending->ownCertificate.IsLoaded());
   }
   // The DER of the own chain to send, root left out. 0 or a code.
   int CollectOwnChain(PackedStringList& entries);
@@ -323,7 +326,7 @@ class TlsEngine : public TlsConnectionEngine {
   int ProcessLegacyClientHello(WireBuffer& message, int bodyLength);
   // The owner's choice of this server's certificate for the client's suite
   // and scheme texts: another store than localCertificate's is loaded into
-  // it and into pendingState.ownCertificate. 0 or the owner's or the load's
+  // it and into Pending().ownCertificate. 0 or the owner's or the load's
   // code.
   int SelectServerCertificate(const char* suiteText, const char* schemeText);
 
@@ -377,7 +380,7 @@ class TlsEngine : public TlsConnectionEngine {
   // with, in the text's order, as decimal codes. 0, or -1 for a name the
   // scheme table does not know.
   int SelectOwnSignatureSchemes(TlsCertificateSlot& certificate, const char* text, PackedStringList& out);
-  // The peer's CertificateVerify against pendingState.peerCertificate and
+  // The peer's CertificateVerify against Pending().peerCertificate and
   // the transcript without it. 0, 276 reported after a fatal alert, or a
   // read code.
   int ProcessCertificateVerify(WireBuffer& message, int length);
@@ -401,7 +404,7 @@ class TlsEngine : public TlsConnectionEngine {
   // targets that run a negotiation in the clear.
   // The message's cursor is at the body. ServerKeyExchange by the suite's
   // key-exchange kind: RSA export, ECDHE (kinds 11, 12, 15) or DHE; the
-  // parameters go to pendingState (keyShare, temporaryRsaKey) once their
+  // parameters go to Pending() (keyShare, temporaryRsaKey) once their
   // signature verified. 0, -1 after a fatal alert, or a code.
   int ProcessServerKeyExchange(WireBuffer& message, int bodyLength);
   int ProcessRsaExportServerKeyExchange(WireBuffer& message, int bodyLength);
@@ -412,7 +415,7 @@ class TlsEngine : public TlsConnectionEngine {
   // 0, or 276 after a fatal handshake_failure.
   int VerifyKeyExchangeSignature(const ByteString& params, WireBuffer& body, const char* hashName, int usePss);
   // The client's ClientKeyExchange by kind (ECDH for 11 to 15, RSA for 1
-  // and 2, else DH), then the key block of pendingState.
+  // and 2, else DH), then the key block of Pending().
   virtual int SendClientKeyExchange();
   // Each sends its message, derives the master secret and wipes the
   // premaster. 0 or the first code.
@@ -429,7 +432,7 @@ class TlsEngine : public TlsConnectionEngine {
   int ProcessDhClientKeyExchange(WireBuffer& message, int bodyLength);
 
   // ---- Key block, Finished and ChangeCipherSpec (key_block.cpp) -----------
-  // The master secret of pendingState from premaster (TLS or SSL 3.0
+  // The master secret of Pending() from premaster (TLS or SSL 3.0
   // derivation, extended master secret when in use) and its CLIENT_RANDOM
   // key-log line.
   int ComputeMasterSecret(const ByteString& premaster);
@@ -453,12 +456,12 @@ class TlsEngine : public TlsConnectionEngine {
   virtual int SendChangeCipherSpec();
 
   // ---- TLS 1.3 key schedule and key log (tls13_key_schedule.cpp) -----------
-  // Early, handshake and master secrets of pendingState from its key share
+  // Early, handshake and master secrets of Pending() from its key share
   // and the transcript; both directions keyed with the handshake keys and
-  // active; currentState a copy of pendingState.
+  // active; currentState a copy of Pending().
   virtual int DeriveTls13HandshakeSecrets();
   // Application keys and IVs and the exporter secret of currentState from
-  // the transcript through the server Finished (copied to pendingState);
+  // the transcript through the server Finished (copied to Pending());
   // the suite of the write (1) or read (0) selection.
   virtual int DeriveTls13ApplicationSecrets(int useWriteSuite);
   // Both selections of secrets keyed with the application keys, fresh
@@ -497,7 +500,7 @@ class TlsEngine : public TlsConnectionEngine {
   static int XorSequenceIntoIv(const ByteString& iv, uint64_t seq, WireBuffer& out);
   int AppendRecordMac(const char* fragment, int length, ByteString& out, uint64_t seq, int type);
   // A two-byte alert record (nothing with suppressAlerts): the version of
-  // pendingState once it is established for this side, else currentState's.
+  // Pending() once it is established for this side, else currentState's.
   int SendAlert(int level, int description);
   // A fatal unexpected_message alert and 276 reported with text.
   int RejectUnexpectedMessage(const char* what);
@@ -548,7 +551,21 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t maxEarlyDataSize = 0;
   TlsSessionCacheEntry cachedSession;
   TlsHandshakeSecrets currentState;
-  TlsHandshakeSecrets pendingState;
+  // The connection-state record the running handshake fills. It exists
+  // only while a handshake runs: made by the first use (a handshake that
+  // starts, a handshake record read), given back when an entry operation
+  // ends with the handshake complete (ReleasePendingState). One made again
+  // after a finished handshake starts from the version and role in force,
+  // as the record of that handshake would have read. Start and the record
+  // router make it first and answer 200 when memory runs out; other callers
+  // (tests) rely on it being made.
+  TlsHandshakeSecrets& Pending();
+  bool HasPending() const { return pendingState_.Exists(); }
+  // The pending record, made when there is none; null when memory runs out.
+  TlsHandshakeSecrets* MakePending();
+  // The version the next handshake-layer record carries: the pending
+  // record's once it is established for this side, else currentState's.
+  int HandshakeRecordVersion() const;
   TlsCertificateSlot localCertificate;
   std::unique_ptr<WireBuffer> outputBatch;
   WireBuffer transcript;
@@ -629,12 +646,19 @@ class TlsEngine : public TlsConnectionEngine {
   // stack: while one runs the record scratch is in use.
   struct EntryScope {
     explicit EntryScope(TlsEngine& engine) : engine_(engine) { ++engine_.entryDepth_; }
-    ~EntryScope() { --engine_.entryDepth_; }
+    ~EntryScope() {
+      if (--engine_.entryDepth_ == 0) engine_.ReleasePendingState();
+    }
     TlsEngine& engine_;
   };
 
+  // Gives back the pending record once the handshake is complete and the
+  // link open, outside every entry operation.
+  void ReleasePendingState();
+
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
+  OnDemand<TlsHandshakeSecrets> pendingState_;
   // Scratch of the record paths, reused record after record and given back
   // when the connection goes idle (ReleaseIdleBuffers).
   ByteString recordScratch_;

@@ -36,7 +36,9 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // then empty, the four values kept).
   int Load(int storeType, const ByteString& store, const char* password, const char* subject);
   // Encoded := the DER bytes of the handle's selected certificate, Key := its
-  // current key (with the private part the store holds). 0 or a code.
+  // current key (with the private part the store holds), shared with the
+  // slots that took the same selection from the same handle while any of
+  // them holds it. 0 or a code.
   int TakeSelected(CertificateHandle& handle);
   // Encoded := the DER bytes, Key := the public key of the certificate they
   // hold. 0 or the decoder's code (the slot then emptied).
@@ -68,10 +70,14 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   ByteString Subject;
 
  private:
-  // Made when a key is set. Copies of the slot (the engine's own certificate
-  // and its handshake records) share it: a key is large, and the copies of
-  // one connection only read it.
+  // Made when a key is set, wiped when the last holder lets it go. Copies of
+  // the slot (the engine's own certificate and its handshake records) share
+  // it: a key is large, and the copies only read it. A key taken from a
+  // handle (TakeSelected) is also shared by the other slots that took the
+  // same selection from that handle (a server's connections); keyTaken_
+  // marks it, so that SetKey never writes into it.
   std::shared_ptr<AsymmetricKey> key_;
+  bool keyTaken_ = false;
 };
 
 }  // namespace velquor

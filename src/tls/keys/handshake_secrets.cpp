@@ -16,16 +16,23 @@ namespace {
 
 using Field = ByteString TlsHandshakeSecrets::*;
 
-// exporterMasterSecret to certificateRequestContext, in declared order.
+// The TLS 1.3 secrets of the record itself.
 constexpr Field kTls13Fields[] = {
-    &TlsHandshakeSecrets::exporterMasterSecret, &TlsHandshakeSecrets::clientEarlyKey,
-    &TlsHandshakeSecrets::clientEarlyIv,        &TlsHandshakeSecrets::clientHandshakeKey,
-    &TlsHandshakeSecrets::clientHandshakeIv,    &TlsHandshakeSecrets::clientFinishedKey,
-    &TlsHandshakeSecrets::serverHandshakeKey,   &TlsHandshakeSecrets::serverHandshakeIv,
-    &TlsHandshakeSecrets::serverFinishedKey,    &TlsHandshakeSecrets::clientApplicationKey,
-    &TlsHandshakeSecrets::clientApplicationIv,  &TlsHandshakeSecrets::serverApplicationKey,
-    &TlsHandshakeSecrets::serverApplicationIv,  &TlsHandshakeSecrets::clientApplicationSecret,
-    &TlsHandshakeSecrets::serverApplicationSecret, &TlsHandshakeSecrets::certificateRequestContext,
+    &TlsHandshakeSecrets::exporterMasterSecret,
+    &TlsHandshakeSecrets::clientApplicationSecret,
+    &TlsHandshakeSecrets::serverApplicationSecret,
+};
+
+using TrafficField = ByteString TlsHandshakeTrafficKeys::*;
+
+constexpr TrafficField kTrafficFields[] = {
+    &TlsHandshakeTrafficKeys::clientEarlyKey,       &TlsHandshakeTrafficKeys::clientEarlyIv,
+    &TlsHandshakeTrafficKeys::clientHandshakeKey,   &TlsHandshakeTrafficKeys::clientHandshakeIv,
+    &TlsHandshakeTrafficKeys::clientFinishedKey,    &TlsHandshakeTrafficKeys::serverHandshakeKey,
+    &TlsHandshakeTrafficKeys::serverHandshakeIv,    &TlsHandshakeTrafficKeys::serverFinishedKey,
+    &TlsHandshakeTrafficKeys::clientApplicationKey, &TlsHandshakeTrafficKeys::clientApplicationIv,
+    &TlsHandshakeTrafficKeys::serverApplicationKey, &TlsHandshakeTrafficKeys::serverApplicationIv,
+    &TlsHandshakeTrafficKeys::certificateRequestContext,
 };
 
 constexpr const char kRsaOnlyText[] = "Public Key Encryption only supported with RSA certificates";
@@ -55,17 +62,24 @@ int TlsHandshakeSecrets::Reset() {
   version = 0;
   clientHelloVersion = 0;
   prfKind = 0;
-  int rc = temporaryRsaKey.Clear();
+  temporaryRsaKey.Release();
+  int rc = kOk;
   for (ByteString* s : {&sessionId, &masterSecret, &clientRandom, &serverRandom, &psk}) {
     if (rc == kOk) rc = s->Clear();
   }
   if (rc == kOk) rc = peerCertificate.Clear();
   if (rc == kOk) rc = ownCertificate.Clear();
-  if (rc == kOk) rc = keyShare.Clear();
+  // A share's group outlives a reset (Clear keeps it).
+  if (rc == kOk && keyShare_.Exists()) rc = keyShare_->Clear();
   if (rc == kOk) rc = ClearSelection(readSelection);
   if (rc == kOk) rc = ClearSelection(writeSelection);
   for (Field f : kTls13Fields) {
     if (rc == kOk) rc = (this->*f).Clear();
+  }
+  if (traffic_.Exists()) {
+    for (TrafficField f : kTrafficFields) {
+      if (rc == kOk) rc = ((*traffic_).*f).Clear();
+    }
   }
   if (rc != kOk) return rc;
   remoteSignatureSchemeCode = 0;
@@ -81,7 +95,7 @@ int TlsHandshakeSecrets::CopySessionFrom(const TlsHandshakeSecrets& other) {
   if (rc == kOk) rc = serverRandom.CopyFrom(other.serverRandom);
   if (rc == kOk) rc = masterSecret.CopyFrom(other.masterSecret);
   if (rc == kOk) rc = sessionId.CopyFrom(other.sessionId);
-  if (rc == kOk) rc = temporaryRsaKey.CopyFrom(other.temporaryRsaKey);
+  if (rc == kOk) rc = CopyTemporaryRsaKey(other);
   if (rc != kOk) return rc;
   clientHelloVersion = other.clientHelloVersion;
   certificateRequested = other.certificateRequested;
@@ -92,6 +106,21 @@ int TlsHandshakeSecrets::CopySessionFrom(const TlsHandshakeSecrets& other) {
   return rc != kOk ? rc : peerCertificate.CopyFrom(other.peerCertificate);
 }
 
+int TlsHandshakeSecrets::CopyTemporaryRsaKey(const TlsHandshakeSecrets& other) {
+  if (!other.temporaryRsaKey.Exists()) {
+    temporaryRsaKey.Release();
+    return kOk;
+  }
+  RsaKey* key = temporaryRsaKey.Make();
+  return key != nullptr ? key->CopyFrom(*other.temporaryRsaKey) : kOutOfMemory;
+}
+
+void TlsHandshakeSecrets::ReleaseKeyShare() {
+  if (!keyShare_.Exists()) return;
+  releasedKeyShareGroup_ = keyShare_->Group;
+  keyShare_.Release();
+}
+
 int TlsHandshakeSecrets::CopyFrom(const TlsHandshakeSecrets& other, int withoutSelections) {
   if (&other == this) return kOk;
   hasTemporaryRsaKey = other.hasTemporaryRsaKey;
@@ -100,7 +129,7 @@ int TlsHandshakeSecrets::CopyFrom(const TlsHandshakeSecrets& other, int withoutS
   version = other.version;
   clientHelloVersion = other.clientHelloVersion;
   prfKind = other.prfKind;
-  int rc = temporaryRsaKey.CopyFrom(other.temporaryRsaKey);
+  int rc = CopyTemporaryRsaKey(other);
   if (rc == kOk) rc = sessionId.CopyFrom(other.sessionId);
   if (rc == kOk) rc = masterSecret.CopyFrom(other.masterSecret);
   if (rc == kOk) rc = clientRandom.CopyFrom(other.clientRandom);
@@ -110,9 +139,22 @@ int TlsHandshakeSecrets::CopyFrom(const TlsHandshakeSecrets& other, int withoutS
   if (rc == kOk) rc = ownCertificate.CopyFrom(other.ownCertificate);
   if (rc == kOk && withoutSelections == 0) rc = readSelection.CopyFrom(other.readSelection);
   if (rc == kOk && withoutSelections == 0) rc = writeSelection.CopyFrom(other.writeSelection);
-  if (rc == kOk) rc = keyShare.CopyFrom(other.keyShare);
+  if (rc == kOk && other.keyShare_.Exists()) {
+    rc = keyShare_.Make() != nullptr ? keyShare_->CopyFrom(*other.keyShare_) : kOutOfMemory;
+  } else if (rc == kOk) {
+    keyShare_.Release();
+    releasedKeyShareGroup_ = other.releasedKeyShareGroup_;
+  }
   for (Field f : kTls13Fields) {
     if (rc == kOk) rc = (this->*f).CopyFrom(other.*f);
+  }
+  if (rc == kOk && !other.traffic_.Exists()) {
+    traffic_.Release();
+  } else if (rc == kOk) {
+    rc = traffic_.Make() != nullptr ? kOk : kOutOfMemory;
+    for (TrafficField f : kTrafficFields) {
+      if (rc == kOk) rc = ((*traffic_).*f).CopyFrom((*other.traffic_).*f);
+    }
   }
   if (rc != kOk) return rc;
   remoteSignatureSchemeCode = other.remoteSignatureSchemeCode;
@@ -200,7 +242,9 @@ int TlsHandshakeSecrets::Decrypt(const ByteString& encrypted, ByteString& out, B
 int TlsHandshakeSecrets::ApplyRsa(int decrypt, const ByteString& in, ByteString& out, ByteString& errorText) {
   if (hasTemporaryRsaKey != 0) {
     CryptoProvider provider;
-    const int rc = provider.SetRsaKey(temporaryRsaKey, 0);
+    RsaKey* temporary = temporaryRsaKey.Make();
+    if (temporary == nullptr) return kOutOfMemory;
+    const int rc = provider.SetRsaKey(*temporary, 0);
     if (rc != kOk) return rc;
     return decrypt != 0 ? provider.RsaDecrypt(in.Bytes(), in.Length(), out, 0, nullptr, 0, nullptr, nullptr)
                         : provider.RsaEncrypt(in.Bytes(), in.Length(), out, 0, nullptr, 0, nullptr, nullptr);
@@ -263,7 +307,7 @@ int TlsHandshakeSecrets::GetTemporaryRsaKey(RsaKey& out) {
 }
 
 int TlsHandshakeSecrets::KeyExchangeStrength() {
-  if (keyShare.KeyBits != 0) return keyShare.KeyBits;
+  if (keyShare_.Exists() && keyShare_->KeyBits != 0) return keyShare_->KeyBits;
   if (NeedsTemporaryRsaKey() != 0) return 512;
   return isClient != 0 ? RsaModulusBits(peerCertificate, 1) : RsaModulusBits(ownCertificate, 0);
 }

@@ -29,6 +29,25 @@ constexpr int kNotRsaCertificate = 278;   // RSA premaster encryption without an
 constexpr int kBadSignature = 1;          // VerifyPeerSignature: the check ran and failed
 }  // namespace handshake_secret_codes
 
+// The TLS 1.3 keys, IVs and finished keys that only a running handshake
+// uses (early data, handshake traffic, the application keys until they key
+// the record protection) and the CertificateRequest context.
+struct TlsHandshakeTrafficKeys {
+  ByteString clientEarlyKey;
+  ByteString clientEarlyIv;
+  ByteString clientHandshakeKey;
+  ByteString clientHandshakeIv;
+  ByteString clientFinishedKey;
+  ByteString serverHandshakeKey;
+  ByteString serverHandshakeIv;
+  ByteString serverFinishedKey;
+  ByteString clientApplicationKey;
+  ByteString clientApplicationIv;
+  ByteString serverApplicationKey;
+  ByteString serverApplicationIv;
+  ByteString certificateRequestContext;
+};
+
 class TlsHandshakeSecrets {
  public:
   TlsHandshakeSecrets() { Reset(); }
@@ -109,7 +128,10 @@ class TlsHandshakeSecrets {
   // Removes one leading 0x00 byte. 0.
   static int StripLeadingZero(ByteString& bytes);
 
-  RsaKey temporaryRsaKey;
+  // The temporary RSA key of an RSA export key exchange (the one a server
+  // signed, on both sides), made when first asked for; hasTemporaryRsaKey
+  // says whether the exchange uses it. Null from Make when memory runs out.
+  OnDemand<RsaKey> temporaryRsaKey;
   int32_t hasTemporaryRsaKey = 0;
   int32_t isClient = 1;
   int32_t certificateRequested = 0;
@@ -125,27 +147,31 @@ class TlsHandshakeSecrets {
   TlsCertificateSlot ownCertificate;
   TlsSuiteSelection readSelection;
   TlsSuiteSelection writeSelection;
-  TlsKeyShare keyShare;
+  // The (EC)DH key share of the handshake, made when first asked for
+  // (MakeKeyShare: null when memory runs out; KeyShare: the steps after
+  // the one that made it). ReleaseKeyShare gives it back with its private
+  // part once the handshake no longer needs it; its group stays readable
+  // (KeyShareGroup).
+  TlsKeyShare* MakeKeyShare() { return keyShare_.Make(); }
+  TlsKeyShare& KeyShare() { return *keyShare_.Make(); }
+  bool HasKeyShare() const { return keyShare_.Exists(); }
+  int KeyShareGroup() const { return keyShare_.Exists() ? keyShare_->Group : releasedKeyShareGroup_; }
+  void ReleaseKeyShare();
   ByteString resumptionMasterSecret;
-  // TLS 1.3 secrets and keys, exporterMasterSecret to certificateRequestContext.
+  // TLS 1.3 secrets: the exporter secret, and the application traffic
+  // secrets in force, kept so that a KeyUpdate can derive the next
+  // generation of either direction.
   ByteString exporterMasterSecret;
-  ByteString clientEarlyKey;
-  ByteString clientEarlyIv;
-  ByteString clientHandshakeKey;
-  ByteString clientHandshakeIv;
-  ByteString clientFinishedKey;
-  ByteString serverHandshakeKey;
-  ByteString serverHandshakeIv;
-  ByteString serverFinishedKey;
-  ByteString clientApplicationKey;
-  ByteString clientApplicationIv;
-  ByteString serverApplicationKey;
-  ByteString serverApplicationIv;
-  // The application traffic secrets in force, kept so that a KeyUpdate can
-  // derive the next generation of either direction.
   ByteString clientApplicationSecret;
   ByteString serverApplicationSecret;
-  ByteString certificateRequestContext;
+  // The handshake's traffic keys, made when first asked for (MakeTraffic:
+  // null when memory runs out; Traffic: the steps after the one that made
+  // them) and wiped when given back (ReleaseTraffic, at the end of the
+  // handshake).
+  TlsHandshakeTrafficKeys* MakeTraffic() { return traffic_.Make(); }
+  TlsHandshakeTrafficKeys& Traffic() { return *traffic_.Make(); }
+  bool HasTraffic() const { return traffic_.Exists(); }
+  void ReleaseTraffic() { traffic_.Release(); }
   ByteString cookie;
   int32_t remoteSignatureSchemeCode = 0;
   int32_t localSignatureSchemeCode = 0;
@@ -153,6 +179,8 @@ class TlsHandshakeSecrets {
   int32_t helloRetryRequest = 0;
 
  private:
+  // temporaryRsaKey := a copy of other's (none when other has none). 0 or 200.
+  int CopyTemporaryRsaKey(const TlsHandshakeSecrets& other);
   // Encrypt (decrypt 0) or Decrypt (1).
   int ApplyRsa(int decrypt, const ByteString& in, ByteString& out, ByteString& errorText);
 
@@ -161,6 +189,9 @@ class TlsHandshakeSecrets {
   // Reset.
   OnDemand<RsaKey> generatedRsaKey_;
   bool generatedRsaKeyReady_ = false;
+  OnDemand<TlsKeyShare> keyShare_;
+  OnDemand<TlsHandshakeTrafficKeys> traffic_;
+  int32_t releasedKeyShareGroup_ = 0;
 };
 
 }  // namespace velquor

@@ -2,6 +2,7 @@
 // including line ends split across receives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,21 +138,48 @@ TEST(ByteQueueTest, AllocateWithSameCapacityOnlyEmpties) {
   EXPECT_EQ(before, space);  // same block
 }
 
-TEST(ByteQueueTest, AllocationFailureLeavesNoBuffer) {
+TEST(ByteQueueTest, BufferIsMadeByTheFirstBytesAndGivenBackWhenEmpty) {
   ByteQueue q;
+  ASSERT_EQ(1, q.Allocate(8));
+  EXPECT_FALSE(q.HasStorage());
+  EXPECT_EQ(8u, q.Capacity());
+  // Without memory the first bytes are refused and nothing is handed out.
   memory_test_seam::FailAfter(0);
-  EXPECT_EQ(0, q.Allocate(8));
   EXPECT_EQ(0, q.SetDelimiter(";;", 2));
-  memory_test_seam::Reset();
-  EXPECT_EQ(0u, q.Capacity());
   EXPECT_EQ(0, q.Append("a", 1));
-  char* space;
+  char* space = nullptr;
   uint32_t size = 1;
   EXPECT_EQ(0, q.GetWriteSpace(&space, &size));
   EXPECT_EQ(nullptr, space);
-  const char* line;
+  EXPECT_EQ(0u, size);
+  memory_test_seam::Reset();
+  EXPECT_FALSE(q.HasStorage());
+  const char* line = nullptr;
   uint32_t length = 0;
   EXPECT_EQ(0, q.ReadLine(&line, &length));  // no delimiter: plain read of nothing
+  EXPECT_EQ(0u, length);
+
+  // A room grown before the buffer exists is the size it is made with.
+  ASSERT_EQ(1, q.GrowRoom(16));
+  EXPECT_FALSE(q.HasStorage());
+  ASSERT_EQ(1, q.Append("0123456789ab", 12));
+  EXPECT_TRUE(q.HasStorage());
+  EXPECT_EQ(16u, q.Room());
+  q.ReleaseStorage();  // bytes wait: kept
+  length = 0;
+  q.ReadAvailable(&line, &length);
+  EXPECT_EQ(std::string(line, length), "0123456789ab");
+  q.ReleaseStorage();
+  EXPECT_FALSE(q.HasStorage());
+  EXPECT_EQ(16u, q.Room());
+  size = 16;
+  ASSERT_EQ(1, q.GetWriteSpace(&space, &size));
+  ASSERT_EQ(16u, size);
+  std::memcpy(space, "xy", 2);
+  ASSERT_EQ(1, q.CommitWrite(2));
+  length = 0;
+  q.ReadAvailable(&line, &length);
+  EXPECT_EQ(std::string(line, length), "xy");
 }
 
 // An idle queue gives its buffer back only while empty; the next write makes

@@ -61,7 +61,7 @@ TEST_F(CertificateVerify, Tls13ServerSignaturesTheClientChecks) {
     ASSERT_EQ(h.Start(), 0);
     ASSERT_EQ(h.client.rc, 0) << h.client.owner.lastErrorText;
     EXPECT_EQ(h.client.engine.handshakeStep, TlsHandshakeStep::AwaitFinished);
-    EXPECT_EQ(h.client.engine.pendingState.remoteSignatureSchemeCode, c.scheme);
+    EXPECT_EQ(h.client.engine.Pending().remoteSignatureSchemeCode, c.scheme);
     EXPECT_EQ(Str(h.client.engine.remoteSignatureScheme), c.text);
   }
 }
@@ -85,12 +85,12 @@ TEST_F(CertificateVerify, Tls13ClientSignaturesTheServerChecks) {
     SCOPED_TRACE(c.key);
     Handshake h(0x3000, "ec", c.key);
     ASSERT_EQ(h.Start(), 0);
-    EXPECT_EQ(h.client.engine.pendingState.certificateRequested, 1);
-    EXPECT_EQ(h.client.engine.pendingState.localSignatureSchemeCode, c.scheme);
+    EXPECT_EQ(h.client.engine.Pending().certificateRequested, 1);
+    EXPECT_EQ(h.client.engine.Pending().localSignatureSchemeCode, c.scheme);
     ASSERT_EQ(SendClientProof(h), 0);
     ASSERT_EQ(h.server.rc, 0) << h.server.owner.lastErrorText;
     EXPECT_EQ(h.server.engine.handshakeStep, TlsHandshakeStep::AwaitFinished);
-    EXPECT_EQ(h.server.engine.pendingState.remoteSignatureSchemeCode, c.scheme);
+    EXPECT_EQ(h.server.engine.Pending().remoteSignatureSchemeCode, c.scheme);
     EXPECT_EQ(Str(h.server.engine.remoteSignatureScheme), c.text);
   }
   // A client without a certificate sends an empty Certificate and no
@@ -131,7 +131,7 @@ TEST_F(CertificateVerify, Tls13RefusedClientSignatures) {
     ASSERT_EQ(h.server.engine.handshakeStep, TlsHandshakeStep::AwaitCertificateVerify);
     std::string body;
     if (c.realSignature) {
-      h.client.engine.pendingState.localSignatureSchemeCode = c.scheme;
+      h.client.engine.Pending().localSignatureSchemeCode = c.scheme;
       ASSERT_EQ(h.client.engine.SendTls13CertificateVerify(), 0);
       h.Pump();
     } else {
@@ -156,7 +156,7 @@ struct Tls13Client : Side {
     if (key != nullptr) { EXPECT_EQ(LoadCertificate(engine, key), 0); }
     engine.state = TlsEngineState::Handshaking;
     engine.isTls13 = 1;
-    engine.pendingState.version = 0x0304;
+    engine.Pending().version = 0x0304;
     engine.handshakeStep = TlsHandshakeStep::AwaitCertificateOrRequest;
   }
 };
@@ -194,9 +194,9 @@ TEST_F(CertificateVerify, Tls13RequestsTheClientReads) {
       continue;
     }
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(client.engine.pendingState.localSignatureSchemeCode, c.scheme);
-    EXPECT_EQ(client.engine.pendingState.certificateRequested, 1);
-    EXPECT_EQ(Str(client.engine.pendingState.certificateRequestContext), "ab");
+    EXPECT_EQ(client.engine.Pending().localSignatureSchemeCode, c.scheme);
+    EXPECT_EQ(client.engine.Pending().certificateRequested, 1);
+    EXPECT_EQ(Str(client.engine.Pending().Traffic().certificateRequestContext), "ab");
     EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitCertificate);
   }
   Tls13Client logging("crsa");

@@ -109,7 +109,7 @@ TEST(ClientHello, FormsByProtocolMask) {
       EXPECT_EQ(w.substr(9, 2), std::string("\x00\x10", 2));
       EXPECT_EQ(w.size(), 11u + specs + 16);
       for (int i = 0; i < specs; i += 3) EXPECT_EQ(w[11 + i], 0);
-      const ByteString& random = client.engine.pendingState.clientRandom;
+      const ByteString& random = client.engine.Pending().clientRandom;
       EXPECT_EQ(std::string(random.Data(), 16), std::string(16, '\0'));
       EXPECT_EQ(std::string(random.Data() + 16, 16), w.substr(w.size() - 16));
       EXPECT_EQ(client.engine.transcript.Length(), static_cast<int>(w.size()) - 2);
@@ -315,7 +315,7 @@ TEST(ServerHello, Tls13RefusalsAndTheKeySchedule) {
     if (std::string(c.name) == "good ServerHello") {
       // The handshake keys are in force in both directions.
       EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitEncryptedExtensions);
-      EXPECT_EQ(client.engine.currentState.keyShare.Group, 29);
+      EXPECT_EQ(client.engine.currentState.KeyShareGroup(), 29);
       EXPECT_EQ(client.engine.currentState.readSelection.Active, 1);
       EXPECT_EQ(client.engine.currentState.writeSelection.Active, 1);
       EXPECT_EQ(client.engine.isTls13, 1);
@@ -337,7 +337,7 @@ TEST(ServerHello, HelloRetryRequest) {
   Client client(0x3C00);
   ASSERT_EQ(client.engine.Start(), 0);
   const std::string first = client.Messages()[0];
-  const std::string random(client.engine.pendingState.clientRandom.Data(), 32);
+  const std::string random(client.engine.Pending().clientRandom.Data(), 32);
   const size_t written = client.owner.written.size();
   const std::string retry =
       ServerHello(0x0303, kHelloRetry, 0x1301,
@@ -420,8 +420,8 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
   EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitFinished);
   EXPECT_EQ(client.engine.resumed, 1);
   // The key block of the cached master secret keys both directions.
-  EXPECT_NE(client.engine.pendingState.readSelection.Suite.Reader(), nullptr);
-  EXPECT_EQ(client.engine.pendingState.readSelection.Suite.AeadIv.Length(), 4);
+  EXPECT_NE(client.engine.Pending().readSelection.Suite.Reader(), nullptr);
+  EXPECT_EQ(client.engine.Pending().readSelection.Suite.AeadIv.Length(), 4);
   EXPECT_EQ(client.owner.logs.back(), "Resuming previous SSL session.");
 }
 

@@ -114,8 +114,12 @@ TEST_P(GnutlsHandshake, CompletesAndEchoes) {
   EXPECT_EQ(engine.currentState.version, c.version);
   EXPECT_EQ(engine.currentState.readSelection.Suite.Code, c.suite);
   if (c.group != 0) {
-    EXPECT_EQ(engine.currentState.keyShare.Group, c.group);
+    EXPECT_EQ(engine.currentState.KeyShareGroup(), c.group);
   }
+  // A finished handshake keeps neither its pending record nor an (EC)DH
+  // private key.
+  EXPECT_FALSE(engine.HasPending());
+  EXPECT_FALSE(engine.currentState.HasKeyShare());
   EXPECT_EQ(owner.verifyText, *c.key != 0 ? "OK" : "");
   ASSERT_EQ(connection.Exchange(engine, owner, "echo this line\n", "echo this line"), 0) << owner.lastErrorText;
 }

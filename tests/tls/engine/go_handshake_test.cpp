@@ -72,8 +72,12 @@ TEST_P(GoHandshake, CompletesAndGetsTheServersAnswer) {
   ASSERT_EQ(connection.Handshake(engine, owner), 0) << owner.lastErrorText << "\n" << dir.Read("server.out");
   EXPECT_EQ(owner.verifyText, "OK");
   if (c.group != 0) {
-    EXPECT_EQ(engine.currentState.keyShare.Group, c.group);
+    EXPECT_EQ(engine.currentState.KeyShareGroup(), c.group);
   }
+  // A finished handshake keeps neither its pending record nor an (EC)DH
+  // private key.
+  EXPECT_FALSE(engine.HasPending());
+  EXPECT_FALSE(engine.currentState.HasKeyShare());
   if (c.scheme != nullptr) {
     EXPECT_STREQ(engine.remoteSignatureScheme.CStr(), c.scheme);
   }

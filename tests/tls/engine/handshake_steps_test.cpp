@@ -135,12 +135,12 @@ TEST(HandshakeSteps, Alerts) {
   ASSERT_EQ(link.Feed(Record(21, std::string("\x01\x00", 2)) + Record(21, std::string("\x01\x00", 2))), 0);
   EXPECT_EQ(link.owner.WrittenRecords().size(), 1u);
 
-  // A server's alert before any hello carries version 0; once pendingState
+  // A server's alert before any hello carries version 0; once Pending()
   // holds this side's random, its version.
   Link server(0);
   ASSERT_EQ(server.engine.SendAlert(2, 40), 0);
-  server.engine.pendingState.serverRandom.Assign(std::string(32, 'r').c_str());
-  server.engine.pendingState.version = 0x0303;
+  server.engine.Pending().serverRandom.Assign(std::string(32, 'r').c_str());
+  server.engine.Pending().version = 0x0303;
   ASSERT_EQ(server.engine.SendAlert(2, 40), 0);
   EXPECT_EQ(server.owner.written, Record(21, "\x02\x28", 0) + Record(21, "\x02\x28", 0x0303));
 }
@@ -160,7 +160,7 @@ TEST(HandshakeSteps, ChangeCipherSpecSwitchesTheReadSide) {
   // A client of a TLS 1.2 handshake whose pending state has its keys: after
   // the switch, records sealed with the server's keys open.
   Link link(1);
-  TlsHandshakeSecrets& pending = link.engine.pendingState;
+  TlsHandshakeSecrets& pending = link.engine.Pending();
   pending.clientRandom.Assign(Pattern(32, 1).c_str());
   pending.version = 0x0303;
   pending.masterSecret.Assign(Pattern(48, 2).data(), 48);
@@ -181,6 +181,16 @@ TEST(HandshakeSteps, ChangeCipherSpecSwitchesTheReadSide) {
   link.engine.state = TlsEngineState::Open;
   ASSERT_EQ(link.Feed(server.Seal(23, "first protected")), 0);
   EXPECT_EQ(link.owner.delivered, "first protected");
+
+  // Once the handshake is complete its pending record is given back, and a
+  // ChangeCipherSpec outside a handshake is refused like one before keys.
+  link.engine.handshakeStep = TlsHandshakeStep::Complete;
+  ASSERT_EQ(link.Feed(server.Seal(23, " second")), 0);
+  EXPECT_EQ(link.owner.delivered, "first protected second");
+  EXPECT_FALSE(link.engine.HasPending());
+  EXPECT_EQ(link.Feed(server.Seal(20, "\x01")), 276);
+  EXPECT_EQ(link.owner.lastErrorText, "ChangeCipherSpec");
+  EXPECT_FALSE(link.engine.HasPending());
 }
 
 TEST(HandshakeSteps, Tls13CompatibilityChangeCipherSpec) {
@@ -280,7 +290,7 @@ TEST(HandshakeSteps, DispatchRules) {
   ASSERT_EQ(server.Feed(Record(22, Message(0, "") + Message(1, "ch"))), 0);
   EXPECT_EQ(Bytes(server.engine.transcript), Message(1, "ch"));
   server.engine.isTls13 = 1;
-  server.engine.pendingState.helloRetryRequest = 1;
+  server.engine.Pending().helloRetryRequest = 1;
   ASSERT_EQ(server.Feed(Record(22, Message(1, "ch2"))), 0);
   EXPECT_EQ(Bytes(server.engine.transcript), Message(1, "ch") + Message(1, "ch2"));
 
@@ -334,7 +344,7 @@ TEST(HandshakeSteps, MessageLengthCapPerType) {
 
 TEST(HandshakeSteps, SendingAMessage) {
   Link link(1);
-  link.engine.pendingState.version = 0x0303;
+  link.engine.Pending().version = 0x0303;
   WireBuffer message;
   ASSERT_EQ(TlsHandshakeSteps::BeginHandshakeMessage(11, message), 0);
   const std::string body = Pattern(20000, 4);
@@ -434,7 +444,7 @@ TEST(HandshakeSteps, NewSessionTicketIsKept) {
     engine.isTls13 = c.tls13;
     engine.handshakeStep = c.tls13 != 0 ? TlsHandshakeStep::Complete : TlsHandshakeStep::AwaitFinished;
     engine.SetRemoteHostName("example.net");
-    TlsHandshakeSecrets& state = c.tls13 != 0 ? engine.currentState : engine.pendingState;
+    TlsHandshakeSecrets& state = c.tls13 != 0 ? engine.currentState : engine.Pending();
     state.sessionId.Assign(c.sessionId.data(), static_cast<int>(c.sessionId.size()));
     (c.tls13 != 0 ? state.resumptionMasterSecret : state.masterSecret).Assign(std::string(48, 'm').c_str());
     engine.currentState.readSelection.SelectCode(0x1302);
@@ -549,8 +559,8 @@ TEST(HandshakeSteps, EndOfEarlyDataMovesToTheHandshakeKeys) {
   const std::string earlyKey = Pattern(16, 8), earlyIv = Pattern(12, 9);
   const std::string handshakeKey = Pattern(16, 10), handshakeIv = Pattern(12, 11);
   ASSERT_EQ(tls_test::KeySelection(current.readSelection, kTls13, earlyKey, earlyIv, ""), 0);
-  current.clientHandshakeKey = Bs(handshakeKey);
-  current.clientHandshakeIv = Bs(handshakeIv);
+  current.Traffic().clientHandshakeKey = Bs(handshakeKey);
+  current.Traffic().clientHandshakeIv = Bs(handshakeIv);
   RecordOracle early(kTls13, earlyKey, earlyIv, "", true);
   RecordOracle handshake(kTls13, handshakeKey, handshakeIv, "", true);
   ASSERT_EQ(link.Feed(early.Seal(22, Message(5, ""))), 0);

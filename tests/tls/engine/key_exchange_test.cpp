@@ -54,7 +54,7 @@ struct Client {
     engine.SetTls13KeyShareGroups("ecdhe_x25519");
     engine.Start();
     owner.written.clear();
-    TlsHandshakeSecrets& p = engine.pendingState;
+    TlsHandshakeSecrets& p = engine.Pending();
     p.serverRandom = Bs(Pattern(32, 77));
     p.version = static_cast<uint16_t>(version);
     p.readSelection.SelectCode(suite);
@@ -70,7 +70,7 @@ struct Client {
   }
   // The signature of the server's key over the randoms and params.
   std::string Sign(const std::string& keyKind, const std::string& params, const char* hash, int pss) {
-    const std::string data = Str(engine.pendingState.clientRandom) + Str(engine.pendingState.serverRandom) + params;
+    const std::string data = Str(engine.Pending().clientRandom) + Str(engine.Pending().serverRandom) + params;
     ByteString signature;
     CertificateKeyOps::Sign(ServerKey(keyKind), reinterpret_cast<const uint8_t*>(data.data()),
                             static_cast<int>(data.size()), hash, pss, 1, signature);
@@ -94,7 +94,7 @@ struct Client {
   // openssl's PRF of the premaster into the master secret (no extended
   // master secret).
   std::string ExpectedMaster(const std::string& digest, const ByteString& premaster) {
-    const TlsHandshakeSecrets& p = engine.pendingState;
+    const TlsHandshakeSecrets& p = engine.Pending();
     return FromHex(tls_test::OpensslTlsPrf(
         digest, Hex(premaster), Hex(Bs("master secret")) + Hex(p.clientRandom) + Hex(p.serverRandom), 48));
   }
@@ -169,7 +169,7 @@ TEST(ServerKeyExchange, EcdheSignaturesByVersionAndOfferedAlgorithm) {
     EXPECT_EQ(client.LastAlert(), c.alert);
     if (c.rc != 0) continue;
     EXPECT_STREQ(client.engine.remoteSignatureScheme.CStr(), c.scheme);
-    EXPECT_EQ(client.engine.pendingState.keyShare.Group, 23);
+    EXPECT_EQ(client.engine.Pending().KeyShare().Group, 23);
     // A second one is out of turn.
     EXPECT_EQ(client.ServerKeyExchange(body), 276);
     EXPECT_EQ(client.LastAlert(), 10);
@@ -242,9 +242,9 @@ TEST(ClientKeyExchange, EllipticCurvePremasterAsTheServerComputesIt) {
     ByteString premaster;
     ASSERT_EQ(server.SetPeerPublic(Bs(body.substr(1))), 0);
     ASSERT_EQ(server.ComputeSharedSecret(premaster), 0);
-    EXPECT_EQ(Str(client.engine.pendingState.masterSecret), client.ExpectedMaster("SHA256", premaster));
+    EXPECT_EQ(Str(client.engine.Pending().masterSecret), client.ExpectedMaster("SHA256", premaster));
     // The key block follows: both directions keyed.
-    EXPECT_NE(client.engine.pendingState.writeSelection.Suite.Writer(), nullptr);
+    EXPECT_NE(client.engine.Pending().writeSelection.Suite.Writer(), nullptr);
   }
 }
 
@@ -276,7 +276,7 @@ TEST(ClientKeyExchange, DiffieHellmanValueAsWideAsThePrime) {
     ByteString premaster;
     ASSERT_EQ(server.SetPeerPublic(Bs(sent.substr(2))), 0);
     ASSERT_EQ(server.ComputeSharedSecret(premaster), 0);  // minimal bytes: no leading zero
-    EXPECT_EQ(Str(client.engine.pendingState.masterSecret), client.ExpectedMaster("SHA256", premaster));
+    EXPECT_EQ(Str(client.engine.Pending().masterSecret), client.ExpectedMaster("SHA256", premaster));
   }
 }
 
@@ -294,7 +294,7 @@ TEST(ClientKeyExchange, RsaPremasterCarriesTheOfferedVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Client client(0x0FC0, c.suite, c.version, "rsa");
-    client.engine.pendingState.clientHelloVersion = 0x0303;
+    client.engine.Pending().clientHelloVersion = 0x0303;
     ASSERT_EQ(client.engine.SendClientKeyExchange(), 0);
     const std::string body = client.SentBody();
     const std::string encrypted = c.prefixed ? body.substr(2) : body;
@@ -311,7 +311,7 @@ TEST(ClientKeyExchange, RsaPremasterCarriesTheOfferedVersion) {
     ASSERT_EQ(premaster.Length(), 48);
     EXPECT_EQ(Str(premaster).substr(0, 2), std::string("\x03\x03", 2));
     if (c.digest != nullptr) {
-      EXPECT_EQ(Str(client.engine.pendingState.masterSecret), client.ExpectedMaster(c.digest, premaster));
+      EXPECT_EQ(Str(client.engine.Pending().masterSecret), client.ExpectedMaster(c.digest, premaster));
     }
   }
   // An RSA suite with an elliptic-curve certificate: nothing goes out.
@@ -327,7 +327,7 @@ struct Server {
   TlsEngine engine;
   explicit Server(uint32_t suite) {
     engine.Init(&owner, 0);
-    TlsHandshakeSecrets& p = engine.pendingState;
+    TlsHandshakeSecrets& p = engine.Pending();
     p.isClient = 0;
     p.version = 0x0303;
     p.clientHelloVersion = 0x0303;
@@ -375,7 +375,7 @@ TEST(ClientKeyExchangeOnAServer, RsaPremasterIsCheckedWithoutATell) {
     Server server(0x009C);
     const std::string encrypted = c.premaster.empty() ? Pattern(128, 9) : encrypt(c.premaster);
     ASSERT_EQ(server.Receive(U16(static_cast<int>(encrypted.size())) + encrypted), 0);
-    const TlsHandshakeSecrets& p = server.engine.pendingState;
+    const TlsHandshakeSecrets& p = server.engine.Pending();
     const std::string expected = FromHex(tls_test::OpensslTlsPrf(
         "SHA256", Hex(Bs(c.premaster)), Hex(Bs("master secret")) + Hex(p.clientRandom) + Hex(p.serverRandom), 48));
     EXPECT_EQ(p.masterSecret.Length(), 48);

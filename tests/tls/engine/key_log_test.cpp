@@ -261,11 +261,11 @@ TEST(KeyLogFile, LinesAreAppendedAndAFileThatCannotBeWrittenIsNoFailure) {
   // No file, no line, and the master secret still comes out.
   engine.SetKeyLogFile(dir.File("missing/keylog").c_str());
   EXPECT_NE(engine.WriteKeyLogLine("CLIENT_RANDOM", random, secret), 0);
-  engine.pendingState.version = 0x0303;
-  engine.pendingState.clientRandom.Assign(std::string(32, 'c').c_str());
-  engine.pendingState.serverRandom.Assign(std::string(32, 's').c_str());
+  engine.Pending().version = 0x0303;
+  engine.Pending().clientRandom.Assign(std::string(32, 'c').c_str());
+  engine.Pending().serverRandom.Assign(std::string(32, 's').c_str());
   EXPECT_EQ(engine.ComputeMasterSecret(ByteString(std::string(48, 'p').c_str())), 0);
-  EXPECT_EQ(engine.pendingState.masterSecret.Length(), 48);
+  EXPECT_EQ(engine.Pending().masterSecret.Length(), 48);
 }
 
 }  // namespace

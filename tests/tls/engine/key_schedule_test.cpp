@@ -22,13 +22,13 @@ using tls_test::MemoryOwner;
 using tls_test::Pattern;
 using tls_test::Str;
 
-// A client engine whose pendingState holds a negotiated suite and secrets.
+// A client engine whose Pending() holds a negotiated suite and secrets.
 struct Negotiated {
   MemoryOwner owner;
   TlsEngine engine;
   Negotiated(uint32_t suite, int version) {
     engine.Init(&owner, 1);
-    TlsHandshakeSecrets& p = engine.pendingState;
+    TlsHandshakeSecrets& p = engine.Pending();
     p.version = static_cast<uint16_t>(version);
     p.readSelection.SelectCode(suite);
     p.writeSelection.SelectCode(suite);
@@ -37,7 +37,7 @@ struct Negotiated {
     p.serverRandom = Bs(Pattern(32, 2));
     p.masterSecret = Bs(Pattern(48, 3));
   }
-  TlsHandshakeSecrets& Pending() { return engine.pendingState; }
+  TlsHandshakeSecrets& Pending() { return engine.Pending(); }
 };
 
 // The TLS 1.0 PRF and its export key expansion by python3 (hmac, hashlib):
@@ -175,7 +175,7 @@ TEST(Ssl3HandshakeHash, EqualsTheFormulaForBothSendersAndWithoutOne) {
 struct AwaitingFinished : Negotiated {
   AwaitingFinished(uint32_t suite, int version, const std::string& messages) : Negotiated(suite, version) {
     engine.handshakeStep = TlsHandshakeStep::AwaitFinished;
-    engine.currentState.CopyFrom(engine.pendingState, 0);
+    engine.currentState.CopyFrom(engine.Pending(), 0);
     engine.currentState.readSelection.Active = 1;
     engine.transcript.PutBytes(messages.data(), 0, static_cast<int>(messages.size()));
   }
@@ -229,9 +229,9 @@ TEST(Finished, VerifyDataAgainstThePrfAndTheRefusals) {
   // The client's own: "client finished", kept for renegotiation_info, and
   // added to the transcript as it goes out.
   AwaitingFinished client(0xC02F, 0x0303, messages);
-  ASSERT_EQ(client.engine.SendFinished(client.engine.pendingState), 0);
+  ASSERT_EQ(client.engine.SendFinished(client.engine.Pending()), 0);
   const std::string clientFinished = FromHex(tls_test::OpensslTlsPrf(
-      "SHA256", Hex(client.engine.pendingState.masterSecret), Hex(Bs("client finished")) + hash, 12));
+      "SHA256", Hex(client.engine.Pending().masterSecret), Hex(Bs("client finished")) + hash, 12));
   EXPECT_EQ(Str(client.engine.clientVerifyData), clientFinished);
   EXPECT_EQ(client.engine.transcript.Length(), 500 + 16);
   // SSL 3.0 takes the 36-byte handshake hash with the peer's sender.
@@ -306,7 +306,7 @@ TEST(HandshakeReport, NamesWhatWasNegotiated) {
     TlsHandshakeSecrets& current = engine.currentState;
     current.version = static_cast<uint16_t>(c.version);
     current.readSelection.SelectCode(c.suite);
-    current.keyShare.Group = c.group;
+    current.KeyShare().Group = c.group;
     current.remoteSignatureSchemeCode = c.version == 0x0304 ? 0x0804 : 0;
     current.masterSecret = Bs(Pattern(48, 1));
     current.prfKind = current.readSelection.Suite.PrfKind;

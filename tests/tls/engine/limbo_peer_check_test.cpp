@@ -131,7 +131,7 @@ int Judge(const LimboCase& c) {
   TlsEngine engine;
   engine.Init(&owner, 1);
   engine.state = TlsEngineState::Handshaking;
-  engine.pendingState.version = 0x0304;
+  engine.Pending().version = 0x0304;
   engine.SetRemoteHostName(c.name.c_str());
   std::string trusted;
   for (const std::string& pem : c.trusted) trusted += (trusted.empty() ? "" : ";") + pem;

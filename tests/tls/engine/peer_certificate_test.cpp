@@ -50,7 +50,7 @@ struct Check {
   explicit Check(int client = 1) {
     engine.Init(&owner, client);
     engine.state = TlsEngineState::Handshaking;
-    engine.pendingState.version = 0x0304;
+    engine.Pending().version = 0x0304;
     engine.SetRemoteHostName("localhost");
     engine.SetCACertFilePaths(Ca().File("root.pem").c_str());
   }
@@ -240,7 +240,7 @@ TEST_F(PeerCertificate, Tls12SignatureAlgorithms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.leaf) + " " + (c.list != nullptr ? c.list : "(default)"));
     Check check;
-    check.engine.pendingState.version = 0x0303;
+    check.engine.Pending().version = 0x0303;
     check.engine.SetCACertFilePaths(Ca().File("rsaroot.pem").c_str());
     if (c.list != nullptr) check.engine.SetTls12SignatureAlgorithms(c.list);
     const int accepted = check.Run({c.leaf});
@@ -259,11 +259,11 @@ TEST_F(PeerCertificate, Tls12SignatureAlgorithms) {
   ASSERT_EQ(pssLeaf.SetEncoded(pssPem.data(), static_cast<int>(pssPem.size())), 0);
   ASSERT_NE(pssLeaf.store.X509()->signatureAlgorithm.pssParameters, nullptr);
   Check pss;
-  pss.engine.pendingState.version = 0x0303;
+  pss.engine.Pending().version = 0x0303;
   pss.engine.SetCACertFilePaths(Ca().File("rsaroot.pem").c_str());
   EXPECT_EQ(pss.Run({"pssleaf"}), 1);
   Check ed;
-  ed.engine.pendingState.version = 0x0303;
+  ed.engine.Pending().version = 0x0303;
   ed.engine.SetCACertFilePaths(Ca().File("edleaf.pem").c_str());
   EXPECT_EQ(ed.Run({"edleaf"}), 1);
 }
@@ -324,7 +324,7 @@ TEST_F(PeerCertificate, OwnChainIsSentWithoutItsRoot) {
   }
   // TLS 1.3: the same entries with empty extension blocks, the context first.
   Sender thirteen("leaf", Ca().Read("inter.pem"), Ca().File("root.pem"));
-  thirteen.engine.pendingState.certificateRequestContext.Assign("ctx");
+  thirteen.engine.Pending().Traffic().certificateRequestContext.Assign("ctx");
   ASSERT_EQ(thirteen.engine.SendTls13Certificate(), 0);
   TlsCertificateMessage parsed;
   parsed.IsTls13 = 1;
@@ -339,7 +339,7 @@ TEST_F(PeerCertificate, OwnChainIsSentWithoutItsRoot) {
   TlsEngine client;
   client.Init(&owner, 1);
   client.state = TlsEngineState::Handshaking;
-  client.pendingState.certificateRequested = 1;
+  client.Pending().certificateRequested = 1;
   ASSERT_EQ(client.SendCertificate(), 0);
   EXPECT_EQ(owner.written.substr(5), std::string("\x0b\0\0\x03\0\0\0", 7));
   EXPECT_EQ(owner.logs.back(), "Client certificate is not specified.");
@@ -356,8 +356,8 @@ TEST_F(PeerCertificate, ReceivedLists) {
   in.AttachBytes(message.data(), 4, static_cast<int>(message.size()) - 4);
   EXPECT_EQ(client.engine.ProcessCertificate(in, 0), 0);
   EXPECT_EQ(client.owner.status, 0);
-  EXPECT_EQ(std::string(client.engine.pendingState.peerCertificate.Encoded.Data(),
-                        client.engine.pendingState.peerCertificate.Encoded.Length()),
+  EXPECT_EQ(std::string(client.engine.Pending().peerCertificate.Encoded.Data(),
+                        client.engine.Pending().peerCertificate.Encoded.Length()),
             Ca().Der("leaf"));
   EXPECT_STREQ(client.engine.remoteSignatureScheme.CStr(), "ECDSA_SHA256");
   EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitServerHelloDone);

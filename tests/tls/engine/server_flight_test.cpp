@@ -96,7 +96,7 @@ TEST_F(ServerFlight, WritesOfAFlight) {
   EXPECT_EQ(types, (std::vector<int>{2, 11, 12, 13, 14}));
   EXPECT_EQ(Hex(Bs(server.Message(14))), "0e000000");
   EXPECT_EQ(server.engine.handshakeStep, TlsHandshakeStep::AwaitCertificate);
-  EXPECT_EQ(server.engine.pendingState.certificateRequested, 1);
+  EXPECT_EQ(server.engine.Pending().certificateRequested, 1);
   // TLS 1.3: one write, in the order ServerHello, EncryptedExtensions,
   // CertificateRequest, Certificate, CertificateVerify.
   Server tls13("ec", 0x3C00);
@@ -254,7 +254,7 @@ TEST_F(ServerFlight, DhePrimeByGroupSize) {
     EXPECT_EQ(d.p.size(), c.length);
     EXPECT_EQ(Hex(Bs(d.g)), "02");
     EXPECT_LE(d.y.size(), d.p.size());
-    EXPECT_EQ(server.engine.pendingState.keyShare.KeyBits, static_cast<int>(c.length * 8));
+    EXPECT_EQ(server.engine.Pending().KeyShare().KeyBits, static_cast<int>(c.length * 8));
     EXPECT_EQ(Hex(Bs(d.p)), Hex(Bs(OpensslPrime(c.opensslGroup))));
   }
 }
@@ -309,7 +309,7 @@ TEST_F(ServerFlight, KeyExchangeSignatures) {
     const int length = U16At(exchange, at);
     EXPECT_EQ(at + 2 + static_cast<size_t>(length), exchange.size());
     const std::string signature = exchange.substr(at + 2);
-    const TlsHandshakeSecrets& pending = server.engine.pendingState;
+    const TlsHandshakeSecrets& pending = server.engine.Pending();
     const std::string data = Str(pending.clientRandom) + Str(pending.serverRandom) + params;
     EXPECT_TRUE(OpensslVerifies(c.certificate, c.form, data, signature));
     EXPECT_EQ(Str(server.engine.localSignatureScheme), c.scheme);
@@ -337,7 +337,7 @@ TEST_F(ServerFlight, RsaExportKey) {
     SCOPED_TRACE(certificate);
     Side server(0);
     ASSERT_EQ(LoadCertificate(server.engine, certificate), 0);
-    TlsHandshakeSecrets& pending = server.engine.pendingState;
+    TlsHandshakeSecrets& pending = server.engine.Pending();
     ASSERT_EQ(server.engine.ResetConnectionState(pending), 0);
     pending.clientRandom.Assign(std::string(32, 'c').data(), 32);
     pending.version = 0x0301;

@@ -368,7 +368,7 @@ TEST_F(ServerHandshakes, ClientCertificatesOpensslChecks) {
     if (c.scheme != nullptr) {
       EXPECT_EQ(std::string(engine.localSignatureScheme.CStr()), c.scheme);
     } else {
-      EXPECT_EQ(engine.pendingState.localSignatureSchemeCode, c.code);
+      EXPECT_EQ(engine.currentState.localSignatureSchemeCode, c.code);
     }
   }
 }

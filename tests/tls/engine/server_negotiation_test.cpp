@@ -125,8 +125,8 @@ TEST_F(ServerNegotiation, Tls13ChoicesFollowTheClient) {
       EXPECT_EQ(hello->Extensions.At(0)->Type, 51);
       EXPECT_EQ(hello->Extensions.At(1)->Type, 43);
       if (!c.retry) {
-        EXPECT_EQ(server.engine.pendingState.localSignatureSchemeCode, c.scheme);
-        EXPECT_EQ(server.engine.pendingState.remoteSignatureSchemeCode, c.scheme);
+        EXPECT_EQ(server.engine.Pending().localSignatureSchemeCode, c.scheme);
+        EXPECT_EQ(server.engine.Pending().remoteSignatureSchemeCode, c.scheme);
       }
     } else {
       EXPECT_EQ(server.engine.isTls13, 0);
@@ -219,7 +219,7 @@ TEST_F(ServerNegotiation, HelloRetryRequestThenTheSecondHello) {
   const std::string transcript(reinterpret_cast<const char*>(server.engine.transcript.Bytes()),
                                static_cast<size_t>(server.engine.transcript.Length()));
   EXPECT_EQ(Hex(Bs(transcript)), Hex(Bs(std::string("\xfe\0\0\x20", 4) + std::string(hash.Data(), 32) + retry)));
-  const std::string serverRandom(server.engine.pendingState.serverRandom.Data(), 32);
+  const std::string serverRandom(server.engine.Pending().serverRandom.Data(), 32);
 
   HelloSpec second = first;
   second.shareGroups = {23};
@@ -464,7 +464,7 @@ TEST_F(ServerNegotiation, ResumptionBySessionId) {
         cached ? std::vector<std::string>{"key block", "ChangeCipherSpec", "Finished"} : std::vector<std::string>{};
     EXPECT_EQ(server.engine.calls, expected);
     EXPECT_EQ(FindMessage(server.Messages(), 11).empty(), cached);  // no Certificate when resumed
-    if (cached) { EXPECT_EQ(Hex(server.engine.pendingState.masterSecret), Hex(Bs(std::string(48, 'm')))); }
+    if (cached) { EXPECT_EQ(Hex(server.engine.Pending().masterSecret), Hex(Bs(std::string(48, 'm')))); }
   }
 }
 
@@ -495,7 +495,7 @@ TEST_F(ServerNegotiation, TheOwnerChoosesTheCertificate) {
     const std::string certificate = FindMessage(server.Messages(), 11);
     EXPECT_NE(certificate.find(Keys().Der("ec")), std::string::npos);
     if (tls13) {
-      EXPECT_EQ(server.engine.pendingState.localSignatureSchemeCode, 0x0403);
+      EXPECT_EQ(server.engine.Pending().localSignatureSchemeCode, 0x0403);
     } else {
       EXPECT_EQ(server.Hello()->CipherSuiteCode, 0xC02B);
     }

@@ -151,8 +151,11 @@ class LoopbackTlsServer {
     result.received = owner.delivered;
     result.remoteSignatureScheme = engine->remoteSignatureScheme.CStr();
     result.localSignatureScheme = engine->localSignatureScheme.CStr();
-    result.version = engine->pendingState.version;
-    result.suite = engine->pendingState.writeSelection.Suite.Code;
+    // A finished handshake has given its pending record back; its values
+    // are those in force.
+    const TlsHandshakeSecrets& negotiated = engine->HasPending() ? engine->Pending() : engine->currentState;
+    result.version = negotiated.version;
+    result.suite = negotiated.writeSelection.Suite.Code;
     result.resumed = engine->resumed != 0;
     engine->Init(nullptr, 0);  // the owner ends with this connection
     // Let the peer read what was written last (an alert) before the close.

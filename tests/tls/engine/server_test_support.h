@@ -128,7 +128,7 @@ class ClearEngine : public TlsEngine {
  public:
   std::vector<std::string> calls;
   int DeriveTls13HandshakeSecrets() override {
-    pendingState.prfKind = pendingState.readSelection.Suite.PrfKind;
+    Pending().prfKind = Pending().readSelection.Suite.PrfKind;
     return Note("handshake secrets");
   }
   int DeriveTls13ApplicationSecrets(int) override { return Note("application secrets"); }
