@@ -59,9 +59,13 @@ done
 # instead of being installed, and the tests start them with their own
 # configuration and module paths. Each unpacked folder keeps the Depends
 # fields of its packages in DEPENDS, and every package named there is
-# installed, so an unpacked peer never misses a library.
+# installed, so an unpacked peer never misses a library. openssl and its
+# libssl3 are unpacked as well: the tests' openssl s_server runs from the
+# package's own files with the package's configuration, since a machine may
+# ship an installed libssl or system configuration cut down (DHE suites
+# removed, groups limited) that the TLS 1.2 DHE cases need.
 peers_root=/opt/velquor-peers
-unpacked=(heimdal-clients heimdal-kdc syslog-ng-core proftpd-core proftpd-mod-crypto)
+unpacked=(heimdal-clients heimdal-kdc syslog-ng-core proftpd-core proftpd-mod-crypto openssl libssl3)
 
 # unpack DIR PROGRAM PACKAGE...: unpacks the packages into DIR unless
 # PROGRAM (a path under DIR) is there with DIR's DEPENDS.
@@ -85,6 +89,7 @@ unpack_peers() {
   unpack "$peers_root/heimdal" usr/lib/heimdal-servers/kdc heimdal-clients heimdal-kdc
   unpack "$peers_root/syslog-ng" usr/sbin/syslog-ng syslog-ng-core
   unpack "$peers_root/proftpd" usr/lib/proftpd/mod_tls.so proftpd-core proftpd-mod-crypto
+  unpack "$peers_root/openssl" usr/bin/openssl openssl libssl3
 }
 
 # The packages that the unpacked peers depend on and that are not installed:

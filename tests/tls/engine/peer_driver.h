@@ -53,6 +53,17 @@ inline int ConnectLoopback(int port) {
   return fd;
 }
 
+// The openssl command: the package's own files as scripts/install-deps.sh
+// unpacks them (with their library and configuration), so a machine's cut-down
+// libssl or system configuration does not change the peer; the installed
+// openssl where they are not unpacked.
+inline std::string OpensslCommand() {
+  const std::string dir = "/opt/velquor-peers/openssl";
+  if (access((dir + "/usr/bin/openssl").c_str(), X_OK) != 0) return "openssl";
+  return "env OPENSSL_CONF=" + dir + "/etc/ssl/openssl.cnf LD_LIBRARY_PATH=" + dir + "/usr/lib/x86_64-linux-gnu " + dir +
+         "/usr/bin/openssl";
+}
+
 // One openssl s_server for one connection (-naccept 1) with its status
 // page (-www), on a free port; its output in a scratch folder.
 struct OpensslServer {
@@ -60,8 +71,8 @@ struct OpensslServer {
   int port = FreePort();
   PeerProcess process;
   OpensslServer(const std::string& cert, const std::string& key, const std::string& options)
-      : process("openssl s_server -accept 127.0.0.1:" + std::to_string(port) + " -naccept 1 -www -cert " + cert +
-                    " -key " + key + " " + options,
+      : process(OpensslCommand() + " s_server -accept 127.0.0.1:" + std::to_string(port) + " -naccept 1 -www -cert " +
+                    cert + " -key " + key + " " + options,
                 dir.File("server.out")) {}
   bool Up() { return process.WaitListening(port); }
   std::string Output() const { return dir.Read("server.out"); }
