@@ -129,10 +129,21 @@ class IdleClients {
       for (const Conn* c : busy) fds.push_back({c->fd, POLLIN | POLLOUT, 0});
       poll(fds.data(), fds.size(), 20);
       const auto now = std::chrono::steady_clock::now();
-      for (Conn* c : busy) {
+      for (size_t i = 0; i < busy.size(); ++i) {
+        Conn* c = busy[i];
         if (!tls_) {
-          c->done = true;
-          ++standing;
+          // A plain connection stands once its connect completed; the in-flight
+          // bound keeps the burst within the server's listen backlog.
+          const short revents = fds[i].revents;
+          const bool failed = (revents & (POLLERR | POLLHUP)) != 0;
+          if ((revents & POLLOUT) != 0 && !failed) {
+            c->done = true;
+            ++standing;
+          } else if (failed || now - c->start > std::chrono::milliseconds(kHandshakeLimitMs)) {
+            close(c->fd);
+            c->fd = -1;
+            c->done = true;
+          }
           continue;
         }
         const int rc = SSL_do_handshake(c->ssl);
