@@ -13,7 +13,8 @@ import sys
 def skipped_names(summary):
     names = []
     for line in summary.splitlines():
-        m = re.match(r"\s*\d+/\d+\s+Test\s+#\d+:\s+(\S+)\s+\.*\s*\*+Skipped", line)
+        # A parameterised test's name is followed by "# GetParam() = ...".
+        m = re.match(r"\s*\d+/\d+\s+Test\s+#\d+:\s+(\S+)(?:\s+#.*?)?\s+\.*\s*\*+Skipped", line)
         if m:
             names.append(m.group(1))
     return names
@@ -26,7 +27,7 @@ def outputs(log):
     for line in log.splitlines():
         m = re.match(r"\d+/\d+ Test: (.+)$", line)
         if m:
-            name, lines, inside = m.group(1).strip(), [], False
+            name, lines, inside = m.group(1).split()[0], [], False
         elif name is not None and line == "Output:":
             inside = None  # the next line is the rule above the output
         elif inside is None:

@@ -417,9 +417,10 @@ TEST_P(KdcExchange, ClockSkewIsReported) {
 // Heimdal's KDC with keys of 8192 PBKDF2 iterations names that count in the
 // string-to-key parameters of its ETYPE-INFO2: the client makes its key with
 // it, for the encrypted timestamp and for the reply. MIT's KDC names no count
-// for AES keys.
-TEST_P(KdcExchange, TheKdcsIterationCountMakesTheKey) {
-  if (Mit()) GTEST_SKIP() << "MIT's KDC names no iteration count for AES keys";
+// for AES keys, so the case runs with Heimdal's KDCs only.
+class HeimdalKdcExchange : public KdcExchange {};
+
+TEST_P(HeimdalKdcExchange, TheKdcsIterationCountMakesTheKey) {
   KdcPeer odd;
   std::string why;
   if (!odd.Start(KdcPeer::kHeimdal, kdc_->realm(), &why, "", 8192)) GTEST_SKIP() << why;
@@ -436,13 +437,17 @@ TEST_P(KdcExchange, TheKdcsIterationCountMakesTheKey) {
   EXPECT_EQ(std::string("\x00\x00\x20\x00", 4), std::string(client_.S2kParams.Data(), static_cast<size_t>(client_.S2kParams.Length())));
 }
 
+std::string KdcCaseName(const ::testing::TestParamInfo<KdcExchange::ParamType>& info) {
+  return std::string(std::get<0>(info.param) == KdcPeer::kMit ? "Mit" : "Heimdal") +
+         (std::get<1>(info.param) ? "Tcp" : "Udp");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kdcs, KdcExchange,
                          ::testing::Combine(::testing::Values(KdcPeer::kMit, KdcPeer::kHeimdal),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<KdcExchange::ParamType>& info) {
-                           return std::string(std::get<0>(info.param) == KdcPeer::kMit ? "Mit" : "Heimdal") +
-                                  (std::get<1>(info.param) ? "Tcp" : "Udp");
-                         });
+                         KdcCaseName);
+INSTANTIATE_TEST_SUITE_P(Kdcs, HeimdalKdcExchange,
+                         ::testing::Combine(::testing::Values(KdcPeer::kHeimdal), ::testing::Bool()), KdcCaseName);
 
 // The KDC's own port: in a network namespace made for the test, where port
 // 88 of 127.0.0.1 is free, each KDC listens there, and a client that was
@@ -536,10 +541,10 @@ TEST_P(SilentKdc, EndsTheAttemptWithATimeout) {
   EXPECT_EQ(0, client_.ExchangeState);
 }
 
-TEST_P(SilentKdc, RetriesAsManyTimesAsSet) {
-  if (tcp_) {
-    GTEST_SKIP() << "the attempts are counted by datagram";
-  }
+// The attempts are counted by datagram: over UDP only.
+class SilentUdpKdc : public SilentKdc {};
+
+TEST_P(SilentUdpKdc, RetriesAsManyTimesAsSet) {
   struct Case {
     int retries;
     int attempts;
@@ -568,8 +573,10 @@ TEST_P(SilentKdc, NoKdcOrNoUserEndsBeforeAnyPacket) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, SilentKdc, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Udp"; });
+std::string TransportName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Udp"; }
+
+INSTANTIATE_TEST_SUITE_P(Transports, SilentKdc, ::testing::Bool(), TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, SilentUdpKdc, ::testing::Values(false), TransportName);
 
 }  // namespace
 }  // namespace velquor
