@@ -99,7 +99,6 @@ void TlsEngine::ReleaseHandshakeState() {
   currentState.ReleaseKeyShare();
   currentState.ReleaseTraffic();
   transcript.Release();
-  clientHello.Clear();
   offeredCipherSuites.Clear();
   offeredGroups.Clear();
   clientKeyShares.Clear();

@@ -176,8 +176,9 @@ int TlsEngine::SendChangeCipherSpec() {
   } else if (resumed == 0) {
     TlsSessionCacheEntry entry;
     if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
-    TlsSessionCache& sessions = Sessions();
-    if (entry.IsValid() && sessions.limit > 0 && (rc = sessions.Add(entry)) != kOk) return rc;
+    TlsSessionCache* sessions = Sessions();
+    if (sessions == nullptr) return kOutOfMemory;
+    if (entry.IsValid() && sessions->limit > 0 && (rc = sessions->Add(entry)) != kOk) return rc;
   }
   TlsHandshakeSecrets& current = currentState;
   if (!IsEstablished(current)) {

@@ -187,7 +187,8 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   isTls13 = !renegotiation || currentState.version == tls_versions::kTls13 ? 1 : 0;
   selectedPskIdentity = -1;
   receivedTicket.Clear();
-  clientHello.Clear();
+  // The hello is read and judged within this call; it is kept no longer.
+  TlsClientHello clientHello;
   const int bodyStart = message.Cursor();
   if (bodyLength > message.Remaining() || bodyLength < 0) bodyLength = message.Remaining();
   const char* body = reinterpret_cast<const char*>(message.Bytes()) + bodyStart;
@@ -254,7 +255,8 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   pending.clientHelloVersion = static_cast<uint16_t>(clientHello.LegacyVersion);
   pending.version = tls_versions::kTls13;
   if ((rc = pending.clientRandom.CopyFrom(clientHello.Random)) != kOk) return rc;
-  TlsSessionCacheEntry* cached = Sessions().FindById(clientHello.SessionId);
+  TlsSessionCache* sessions = Sessions();
+  TlsSessionCacheEntry* cached = sessions != nullptr ? sessions->FindById(clientHello.SessionId) : nullptr;
   ByteString listText;
   if (FormatCipherSuiteList(clientHello.CipherSuites, listText) != kOk) listText.Clear();
   if ((rc = Log(listText.CStr())) != kOk) return rc;
@@ -432,7 +434,8 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
                   "Inappropriate fallback: the client retried below the highest version both sides enable");
   }
   if ((rc = pending.clientRandom.CopyFrom(fields.random)) != kOk) return rc;
-  TlsSessionCacheEntry* cached = Sessions().FindById(fields.sessionId);
+  TlsSessionCache* sessions = Sessions();
+  TlsSessionCacheEntry* cached = sessions != nullptr ? sessions->FindById(fields.sessionId) : nullptr;
   ByteString listText;
   if (FormatCipherSuiteList(fields.suites, listText) != kOk) listText.Clear();
   if ((rc = Log(listText.CStr())) != kOk) return rc;

@@ -599,18 +599,19 @@ class TlsEngine : public TlsConnectionEngine {
   // ServerHello must carry it with both verify data.
   int32_t renegotiationInfoAgreed = 0;
   int32_t renegotiationInfoSeen = 0;  // in the ServerHello being read
-  // Server negotiation: the ClientHello of the TLS 1.3-capable path (its
-  // whole message in RawMessage), the ticket an accepted pre-shared key
+  // Server negotiation: the ticket an accepted pre-shared key
   // opened and its identity (-1 for none), whether early data is taken, and
   // the sessions of earlier handshakes.
-  TlsClientHello clientHello;
   TlsSessionTicket receivedTicket;
   int32_t selectedPskIdentity = -1;
   int32_t earlyDataAccepted = 0;
-  TlsSessionCache sessionCache;
-  // The cache of a server's connections (ApplySettings); null: sessionCache.
+  // The cache of a server's connections (ApplySettings); null: the engine's
+  // own cache, made on its first use (a client never uses one).
   std::shared_ptr<TlsSessionCache> sharedSessionCache;
-  TlsSessionCache& Sessions() { return sharedSessionCache != nullptr ? *sharedSessionCache : sessionCache; }
+  // The cache in use; null when memory runs out.
+  TlsSessionCache* Sessions() {
+    return sharedSessionCache != nullptr ? sharedSessionCache.get() : ownSessionCache_.Make();
+  }
   // TLS 1.2 signature algorithms (byte pairs) of the peer: a server keeps
   // the client's signature_algorithms for its ServerKeyExchange, a client
   // the CertificateRequest's list for its CertificateVerify. Empty when the
@@ -659,6 +660,7 @@ class TlsEngine : public TlsConnectionEngine {
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
   OnDemand<TlsHandshakeSecrets> pendingState_;
+  OnDemand<TlsSessionCache> ownSessionCache_;
   // Scratch of the record paths, reused record after record and given back
   // when the connection goes idle (ReleaseIdleBuffers).
   ByteString recordScratch_;

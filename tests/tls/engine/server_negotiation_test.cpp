@@ -449,7 +449,7 @@ TEST_F(ServerNegotiation, ResumptionBySessionId) {
     if (cached) {
       TlsSessionCacheEntry entry;
       entry.Set(Bs(id), Bs(std::string(48, 'm')));
-      ASSERT_EQ(server.engine.sessionCache.Add(entry), 0);
+      ASSERT_EQ(server.engine.Sessions()->Add(entry), 0);
     }
     HelloSpec h = Hello12();
     h.sessionId = id;
