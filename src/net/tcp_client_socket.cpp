@@ -43,7 +43,7 @@ int TcpClientSocket::Reset() {
   pacingWindowStart = 0;
   pacingLastSend = 0;
   BindIPv6Address = true;
-  happyEyeballs_.reset();
+  happyEyeballs_.Release();
   inReceive = false;
   writableSeen = true;
   RecordLength = 0;

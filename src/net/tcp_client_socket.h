@@ -282,6 +282,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
 
   // IPv6 literal test of the fallback: empty, or a numeric IPv6 address.
   static bool LooksLikeIPv6Literal(const char* text);
+  // Makes the fallback's state and decides the family. 0, or kOutOfMemory.
   int PrepareHappyEyeballs(const char* localText, const char* remoteText);
   void EndHappyEyeballs(bool connected);
 
@@ -325,11 +326,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   uint64_t pacingWindowStart = 0;
   uint64_t pacingLastSend = 0;
   bool BindIPv6Address = true;
-  // The fallback's state, made when a connect first uses it (UseIPv6Int 3).
-  ConnectionSettingsRecord& HappyEyeballs() {
-    if (happyEyeballs_ == nullptr) happyEyeballs_ = std::make_unique<ConnectionSettingsRecord>();
-    return *happyEyeballs_;
-  }
+  // The fallback's state (UseIPv6Int 3), made by PrepareHappyEyeballs.
+  ConnectionSettingsRecord& HappyEyeballs() { return *happyEyeballs_; }
   bool inReceive = false;
   // Set while a WaitReadingNested waits from within a receive run.
   bool nestedWaitReads = false;
@@ -441,7 +439,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   std::unique_ptr<TlsConnectionEngine> ownTlsEngine_;
   // The lists once one is set (TlsLists).
   OnDemand<TcpTlsLists> tlsLists_;
-  std::unique_ptr<ConnectionSettingsRecord> happyEyeballs_;
+  OnDemand<ConnectionSettingsRecord> happyEyeballs_;
   // The client certificates (null on a server's connection).
   std::unique_ptr<TcpClientCertificates> certificates_;
   TcpClientCertificates& Certificates() {

@@ -105,6 +105,7 @@ bool TcpClientSocket::LooksLikeIPv6Literal(const char* text) {
 }
 
 int TcpClientSocket::PrepareHappyEyeballs(const char* localText, const char* remoteText) {
+  if (happyEyeballs_.Make() == nullptr) return kOutOfMemory;
   ConnectionSettingsRecord& he = HappyEyeballs();
   if (localText == nullptr) localText = "";
   if (remoteText == nullptr) remoteText = "";
@@ -171,8 +172,8 @@ void TcpClientSocket::ResolveFallbackAddresses(bool ipv6, ConnectTarget& target)
 }
 
 int TcpClientSocket::ConnectWithFallback(ConnectTarget& target) {
+  if (const int rc = PrepareHappyEyeballs(LocalHostText.Data(), target.host); rc != 0) return rc;
   ConnectionSettingsRecord& he = HappyEyeballs();
-  PrepareHappyEyeballs(LocalHostText.Data(), target.host);
   const bool ipv6 = he.ipv6First != 0;
   Notice(ipv6 ? "HappyEyeballs: Try to connect with IPv6 addresses" : "HappyEyeballs: Try to connect with IPv4 addresses");
   ResolveFallbackAddresses(ipv6, target);

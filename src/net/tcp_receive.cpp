@@ -90,7 +90,7 @@ int TcpClientSocket::HandleConnectEvent(int error) {
 }
 
 void TcpClientSocket::ForgetHappyEyeballsDecision() {
-  if (happyEyeballs_ == nullptr) return;
+  if (!happyEyeballs_.Exists()) return;
   happyEyeballs_->haveDecision = false;
   happyEyeballs_->localText.Clear();
   happyEyeballs_->remoteText.Clear();
