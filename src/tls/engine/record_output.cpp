@@ -21,8 +21,9 @@ constexpr int kTagBytes = 16;
 // length field still holds it.
 constexpr int kMaxOutgoingData = 65535 - 2048;
 // An AEAD record's ciphertext starts on this boundary in the wire buffer: at
-// the odd address after the header, the MAC's 8-byte reads of it straddle
-// cache lines and ChaCha20-Poly1305 runs about a twelfth slower.
+// an odd address (as right after the 5-byte header of an aligned buffer)
+// ChaCha20-Poly1305 runs about a twelfth slower, its unaligned reads and
+// writes of the ciphertext split across cache lines.
 constexpr int kCiphertextAlignment = 32;
 
 int PutHeader(ByteString& out, int type, int version, int length) {
