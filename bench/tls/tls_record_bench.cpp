@@ -3,7 +3,9 @@
 // server joined by a memory BIO pair (SSL_write then SSL_read of the same
 // 16 KiB). The AEAD alone, one-shot through EVP as `openssl speed -evp` runs
 // it, is the ceiling; the ratios of protect-only and open-only against it
-// come last, with `openssl speed -evp` itself for reference.
+// come last, with `openssl speed -evp` itself for reference, and then the
+// same two in rounds taken in turn with the EVP one-shot (bench_ratio.h), so
+// that a change in the machine's load between two rows does not move them.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -110,6 +112,26 @@ struct EnginePair {
   TlsEngine writer, reader;
 };
 
+// One record protected by the writer; its owner's copy is the record.
+void ProtectOne(EnginePair& pair, const std::string& data) {
+  int sent = 0;
+  pair.out.Clear();
+  pair.writer.SendApplicationData(data.data(), kRecord, sent);
+}
+
+// The reader opens `record` again (sequence number rewound); false when it
+// does not open.
+bool OpenAgain(EnginePair& pair, const std::string& record) {
+  pair.reader.currentState.readSelection.SequenceNumber = 0;
+  return pair.reader.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())) == 0;
+}
+
+// A record protected once by the pair's writer, for OpenAgain.
+std::string ProtectedRecord(EnginePair& pair, const std::string& data) {
+  ProtectOne(pair, data);
+  return std::string(pair.out.Data(), pair.out.Size());
+}
+
 void OursRecord(benchmark::State& state, const Aead& aead) {
   EnginePair pair(aead);
   const std::string data(kRecord, 'd');
@@ -129,11 +151,7 @@ void OursRecord(benchmark::State& state, const Aead& aead) {
 void OursProtect(benchmark::State& state, const Aead& aead) {
   EnginePair pair(aead);
   const std::string data(kRecord, 'd');
-  int sent = 0;
-  for (auto _ : state) {
-    pair.out.Clear();
-    pair.writer.SendApplicationData(data.data(), kRecord, sent);
-  }
+  for (auto _ : state) ProtectOne(pair, data);
   state.SetBytesProcessed(state.iterations() * kRecord);
 }
 
@@ -141,13 +159,9 @@ void OursOpen(benchmark::State& state, const Aead& aead) {
   // One record protected once; the reader's sequence number is rewound so
   // that the same record opens every time.
   EnginePair pair(aead);
-  const std::string data(kRecord, 'd');
-  int sent = 0;
-  pair.writer.SendApplicationData(data.data(), kRecord, sent);
-  const std::string record(pair.out.Data(), pair.out.Size());
+  const std::string record = ProtectedRecord(pair, std::string(kRecord, 'd'));
   for (auto _ : state) {
-    pair.reader.currentState.readSelection.SequenceNumber = 0;
-    if (pair.reader.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())) != 0) {
+    if (!OpenAgain(pair, record)) {
       state.SkipWithError("record did not open");
       return;
     }
@@ -228,24 +242,85 @@ void PeerRecord(benchmark::State& state, const Aead& aead) {
 
 // ---- The AEAD alone, as openssl speed -evp runs it ----------------------------
 
-void PeerAead(benchmark::State& state, const Aead& aead) {
-  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, aead.evpName, nullptr);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  unsigned char key[32] = {0}, iv[12] = {0}, tag[16];
-  std::string in(kRecord, 'd'), out(kRecord + 16, '\0');
-  EVP_EncryptInit_ex(ctx, cipher, nullptr, key, iv);
-  for (auto _ : state) {
-    int n = 0;
-    EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, iv);
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                      reinterpret_cast<const unsigned char*>(in.data()), kRecord);
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &n);
-    EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
-    benchmark::DoNotOptimize(tag);
+// The cipher keyed once; Seal is one message: nonce, 16 KiB, tag.
+class EvpOneShot {
+ public:
+  explicit EvpOneShot(const Aead& aead)
+      : cipher_(EVP_CIPHER_fetch(nullptr, aead.evpName, nullptr)), ctx_(EVP_CIPHER_CTX_new()) {
+    const unsigned char key[32] = {0};
+    EVP_EncryptInit_ex(ctx_, cipher_, nullptr, key, iv_);
   }
-  EVP_CIPHER_CTX_free(ctx);
-  EVP_CIPHER_free(cipher);
+  ~EvpOneShot() {
+    EVP_CIPHER_CTX_free(ctx_);
+    EVP_CIPHER_free(cipher_);
+  }
+  EvpOneShot(const EvpOneShot&) = delete;
+  EvpOneShot& operator=(const EvpOneShot&) = delete;
+
+  void Seal() {
+    int n = 0;
+    EVP_EncryptInit_ex(ctx_, nullptr, nullptr, nullptr, iv_);
+    EVP_EncryptUpdate(ctx_, reinterpret_cast<unsigned char*>(out_.data()), &n,
+                      reinterpret_cast<const unsigned char*>(in_.data()), kRecord);
+    EVP_EncryptFinal_ex(ctx_, reinterpret_cast<unsigned char*>(out_.data()) + n, &n);
+    EVP_CIPHER_CTX_ctrl(ctx_, EVP_CTRL_AEAD_GET_TAG, 16, tag_);
+    benchmark::DoNotOptimize(tag_);
+  }
+
+ private:
+  EVP_CIPHER* cipher_;
+  EVP_CIPHER_CTX* ctx_;
+  const unsigned char iv_[12] = {0};
+  unsigned char tag_[16] = {0};
+  std::string in_ = std::string(kRecord, 'd');
+  std::string out_ = std::string(kRecord + 16, '\0');
+};
+
+void PeerAead(benchmark::State& state, const Aead& aead) {
+  EvpOneShot evp(aead);
+  for (auto _ : state) evp.Seal();
   state.SetBytesProcessed(state.iterations() * kRecord);
+}
+
+// Protect-only and open-only against the EVP one-shot in nine rounds of
+// kRoundRecords records a side, the side that goes first alternating.
+constexpr int kRoundRecords = 1000;
+
+void PairedProtect(benchmark::State& state, const Aead& aead) {
+  EnginePair pair(aead);
+  EvpOneShot evp(aead);
+  const std::string data(kRecord, 'd');
+  const auto peer = [&] {
+    for (int i = 0; i < kRoundRecords; ++i) evp.Seal();
+    return true;
+  };
+  const auto ours = [&] {
+    for (int i = 0; i < kRoundRecords; ++i) ProtectOne(pair, data);
+    return true;
+  };
+  for (auto _ : state) velquor::bench::RunInterleaved(state, 9, ours, peer);
+}
+
+void PairedOpen(benchmark::State& state, const Aead& aead) {
+  EnginePair pair(aead);
+  EvpOneShot evp(aead);
+  const std::string record = ProtectedRecord(pair, std::string(kRecord, 'd'));
+  const auto peer = [&] {
+    for (int i = 0; i < kRoundRecords; ++i) evp.Seal();
+    return true;
+  };
+  const auto ours = [&] {
+    for (int i = 0; i < kRoundRecords; ++i) {
+      if (!OpenAgain(pair, record)) {
+        state.SkipWithError("record did not open");
+        return false;
+      }
+    }
+    return true;
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 9, ours, peer)) break;
+  }
 }
 
 // The library's own AEAD alone, one-shot like PeerAead: what the record
@@ -297,6 +372,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("Evp" + x).c_str(), PeerAead, aead);
     benchmark::RegisterBenchmark(("OwnAead" + x).c_str(), OwnAead, aead);
   }
+  for (const Aead& aead : kAeads) {
+    const std::string x = std::string("_TLS13_") + aead.label;
+    benchmark::RegisterBenchmark(("PairedProtect" + x).c_str(), PairedProtect, aead)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark(("PairedOpen" + x).c_str(), PairedOpen, aead)->Iterations(1)->UseRealTime();
+  }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     std::printf(
         "\nTimed per iteration, one 16 KiB application-data record:\n"
@@ -304,7 +384,10 @@ int main(int argc, char** argv) {
         "  Peer_Record   SSL_write into a memory BIO pair, SSL_read from the other end\n"
         "  Ours_Protect  protect and the owner's copy (placed 2 KiB from the source modulo 4 KiB)\n"
         "  Ours_Open     open of one record held by the bench (sequence number rewound)\n"
-        "  Evp, OwnAead  the AEAD alone, one-shot: nonce, 16 KiB, tag\n\n");
+        "  Evp, OwnAead  the AEAD alone, one-shot: nonce, 16 KiB, tag\n"
+        "  PairedProtect, PairedOpen  Ours_Protect and Ours_Open against Evp, %d records a side, nine\n"
+        "                rounds taken in turn; the ratio is the rounds' median\n\n",
+        kRoundRecords);
     reporter.ForEachOursPeer([](const std::string& x, double ratio) {
       velquor::bench::PrintRatio(34, x, ratio, "OpenSSL libssl memory-BIO pair");
     });
@@ -330,5 +413,8 @@ int main(int argc, char** argv) {
         }
       }
     }
+    reporter.ForEachPaired([](const std::string& name, double ratio) {
+      velquor::bench::PrintRatio(34, name.substr(6), ratio, "EVP AEAD one-shot, rounds taken in turn");
+    });
   });
 }

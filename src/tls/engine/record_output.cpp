@@ -1,6 +1,7 @@
 // The sending half of the record layer: framing, protection with the write
 // side of currentState, output batching for handshake flights, the cutting
 // of application data into records, and alerts.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,6 +20,11 @@ constexpr int kTagBytes = 16;
 // The largest record data this side frames: with protection added the
 // length field still holds it.
 constexpr int kMaxOutgoingData = 65535 - 2048;
+// An AEAD record's ciphertext starts on this boundary in the wire buffer: at
+// an odd address (as right after the 5-byte header of an aligned buffer)
+// ChaCha20-Poly1305 runs about a twelfth slower, its unaligned reads and
+// writes of the ciphertext split across cache lines.
+constexpr int kCiphertextAlignment = 32;
 
 int PutHeader(ByteString& out, int type, int version, int length) {
   char header[kHeaderBytes];
@@ -26,9 +32,25 @@ int PutHeader(ByteString& out, int type, int version, int length) {
   return out.AppendBytes(header, kHeaderBytes);
 }
 
-void PatchLength(ByteString& record) {
-  const uint8_t* h = record.Bytes();
-  WriteRecordHeader(record.MutableData(), h[0], (h[1] << 8) | h[2], record.Length() - kHeaderBytes);
+// The length field of the record that starts at `at` in `wire` and runs to its end.
+void PatchLength(ByteString& wire, int at) {
+  const uint8_t* h = wire.Bytes() + at;
+  WriteRecordHeader(wire.MutableData() + at, h[0], (h[1] << 8) | h[2], wire.Length() - at - kHeaderBytes);
+}
+
+// Empties `wire` with room for `bytes` of record after a lead-in that puts
+// its byte `offset` on a kCiphertextAlignment boundary; the lead-in's length.
+int AlignedStart(ByteString& wire, int offset, int bytes, int& lead) {
+  lead = 0;
+  wire.ClearKeepCapacity();
+  if (wire.Capacity() < kCiphertextAlignment + bytes) {
+    const int rc = wire.Resize(kCiphertextAlignment + bytes);
+    if (rc != kOk) return rc;
+    wire.ClearKeepCapacity();
+  }
+  const auto at = reinterpret_cast<uintptr_t>(wire.Data()) + static_cast<uintptr_t>(offset);
+  lead = static_cast<int>((kCiphertextAlignment - at % kCiphertextAlignment) % kCiphertextAlignment);
+  return wire.AppendRepeated(lead, 0);
 }
 }  // namespace
 
@@ -60,12 +82,16 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
   CipherSuite& suite = write.Suite;
   ByteString& wire = wireScratch_;
   wire.ClearKeepCapacity();
+  int lead = 0;  // bytes of wire before the record
   int rc = kOk;
   if (suite.IsAead()) {
     SymmetricCipher* const writer = suite.Writer();
     if (writer == nullptr) return kUnsupportedAlgorithm;
     ByteString& iv = ivScratch_;
     if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
+    const bool wholeIv = isTls13 != 0 || suite.HasWholeIvNonce();
+    const int ahead = kHeaderBytes + (wholeIv ? 0 : 8);  // header and explicit nonce
+    if (AlignedStart(wire, ahead, ahead + dataLength + 1 + kTagBytes, lead) != kOk) return kOutOfMemory;
     const uint64_t seq = write.SequenceNumber++;
     nonceScratch_.AssignBytes(nullptr, 0, 0);
     aadScratch_.AssignBytes(nullptr, 0, 0);
@@ -73,9 +99,8 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
       // The content type travels inside the protection; outside it is 23.
       rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
       if (rc == kOk) rc = PutHeader(wire, tls_content_types::kApplicationData, version, dataLength + 1 + kTagBytes);
-      if (rc == kOk) rc = aadScratch_.PutBytes(wire.Data(), 0, kHeaderBytes);
+      if (rc == kOk) rc = aadScratch_.PutBytes(wire.Data() + lead, 0, kHeaderBytes);
     } else {
-      const bool wholeIv = suite.HasWholeIvNonce();
       if (wholeIv) {
         rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
       } else {
@@ -130,10 +155,13 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
     if (rc == kOk) rc = suite.Encrypt(body.Data(), body.Length(), wire);
     if (rc != kOk) return rc;
   }
-  if (wire.Length() - kHeaderBytes > 0xFFFF) return ReportStatus(tls_engine_codes::kRecordTooLong, "Record too long.");
-  PatchLength(wire);
-  rc = WriteRecordBytes(wire.Data(), wire.Length());
+  if (wire.Length() - lead - kHeaderBytes > 0xFFFF) {
+    return ReportStatus(tls_engine_codes::kRecordTooLong, "Record too long.");
+  }
+  PatchLength(wire, lead);
+  rc = WriteRecordBytes(wire.Data() + lead, wire.Length() - lead);
   if (framedForTrace != nullptr && (rc == kOk || rc == tls_engine_codes::kWouldBlock)) {
+    wire.DropFrontKeepCapacity(lead);
     LogRecord(*framedForTrace, &wire, true);
   }
   return rc;

@@ -117,8 +117,12 @@ VELQUOR_AVX2 inline void Transpose8(__m256i* r) {
 // The keystream of eight blocks from state (word 12 advanced per lane),
 // xored onto in. With kMac, the 32 Poly1305 blocks of `hashed` run on the
 // scalar units beside the vector rounds (needs kCpuBmi2 as well).
-// Kept out of line on a 64-byte boundary: where the linker happened to place
-// it was seen to swing the stitched encryption by a quarter.
+// Kept out of line on a 64-byte boundary, and the ten double rounds kept a
+// loop: unrolled, the group was 12.6 KB of code with the MAC (8.5 KB without),
+// too much to stay in the processor's decoded-op and instruction caches
+// beside the rest of a record's code, so that its speed swung with where the
+// linker placed it (by a sixth in the record protection bench); rolled, it
+// is 2.6 KB and its speed is the same wherever it lies.
 template <bool kMac>
 __attribute__((noinline, aligned(64))) VELQUOR_AVX2 void Group(uint32_t state[16], const uint8_t* in, uint8_t* out, const uint8_t* hashed,
                                poly1305_detail::Limbs* mac) {
@@ -131,7 +135,7 @@ __attribute__((noinline, aligned(64))) VELQUOR_AVX2 void Group(uint32_t state[16
   v.c8 = Word(state, 8), v.c9 = Word(state, 9), v.c[2] = Word(state, 10), v.c[3] = Word(state, 11);
   v.x12 = _mm256_add_epi32(Word(state, 12), lanes);  // the block counter wraps at 32 bits
   v.x13 = Word(state, 13), v.x14 = Word(state, 14), v.x15 = Word(state, 15);
-#pragma GCC unroll 10
+#pragma GCC unroll 1
   for (int round = 0; round < 10; ++round) {
     DoubleRound(v);
     if (kMac) {
