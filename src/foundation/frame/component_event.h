@@ -120,7 +120,8 @@ class Event {
       void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
       constexpr int argc = static_cast<int>(sizeof...(Args));
       if (iface->IsHostEventSink()) {
-        static_cast<HostEventSink*>(iface)->DeliverPackedEvent(info_, engine.CodePage, argv, argc);
+        static_cast<HostEventSink*>(iface)->template DeliverPackedEvent<argc, (CountStringRefs(kSignature) > 0)>(
+            info_, engine.CodePage, argv);
       } else {
         iface->FirePackedEvent(info_, engine.CodePage, argv, argc);
       }

@@ -14,20 +14,17 @@ namespace velquor {
 
 class HostEventSink : public ComponentEventInterface {
  public:
-  // FirePackedEvent's delivery. The usual event (a sink, no event error left
-  // by an earlier event and no failed handler earlier in the call) needs
-  // nothing prepared before the sink and nothing done after a handler that
-  // succeeds.
-  int DeliverPackedEvent(const EventInfo& info, int codePage, void** argv, int argc) {
-    if (sink_ == nullptr || (keepEventErrorOnce_ | callFailed_) || base_->eventErrorCode != 0 ||
-        !base_->eventErrorText.IsEmpty()) {
-      return FirePackedEvent(info, codePage, argv, argc);
-    }
+  // FirePackedEvent's delivery of an event of argc arguments, refs of them
+  // by-reference strings. The usual event (a sink, no event error left by an
+  // earlier event and no failed handler earlier in the call) needs nothing
+  // prepared before the sink and nothing done after a handler that succeeds.
+  template <int argc, bool refs>
+  int DeliverPackedEvent(const EventInfo& info, int codePage, void** argv) {
+    if (!UsualEvent()) return FirePackedEvent(info, codePage, argv, argc);
     // Integers and strings have no lengths; the host gets its own length
-    // slots all the same.
-    int lens[kMaxEventArgs + 1] = {};
-    const int r = info.stringRefs == 0 ? sink_(context_, info.id, argc, argv, lens)
-                                       : CallWithStringRefs(info, argv, argc, lens);
+    // slots all the same, the arguments' and the empty one after them.
+    int lens[argc + 1] = {};
+    const int r = refs ? CallWithStringRefs(info, argv, argc, lens) : sink_(context_, info.id, argc, argv, lens);
     return r == 0 ? 0 : EndFailedEvent(info, r);
   }
 
@@ -42,6 +39,12 @@ class HostEventSink : public ComponentEventInterface {
   // the host through a slot and argv[i] holds the host's text afterwards.
   // Returns the handler's result.
   virtual int CallWithStringRefs(const EventInfo& info, void** argv, int argc, int* lens) = 0;
+
+  // Tested before every event: the flags and the stored error together.
+  bool UsualEvent() const {
+    return sink_ != nullptr && !(keepEventErrorOnce_ | callFailed_) &&
+           (base_->eventErrorCode | base_->eventErrorText.Length()) == 0;
+  }
 
   ComponentBase* base_ = nullptr;
   VelquorSink sink_;
