@@ -1,9 +1,9 @@
 // HostEventSink: the host's sink as a component object holds it, with the
 // delivery of the usual packed event inline. Event::Fire hands an event of
-// integers and texts straight to DeliverPackedEvent when the engine's event
-// interface is such an object, so that document parsers, which raise an
-// event per element and text, pay no virtual call and no argument checks
-// for it.
+// integers and texts straight to DeliverPackedEvent when the engine's
+// hostEventSink is set (by the component object that holds a sink), so that
+// document parsers, which raise an event per element and text, pay no
+// virtual call and no argument checks for it.
 #pragma once
 
 #include "foundation/frame/component_base.h"
@@ -14,8 +14,9 @@ namespace velquor {
 
 class HostEventSink : public ComponentEventInterface {
  public:
-  // FirePackedEvent's delivery of an event of argc arguments, refs of them
-  // by-reference strings. The usual event (a sink, no event error left by an
+  // FirePackedEvent's delivery of an event of argc arguments, refs whether
+  // some are by-reference strings; the engine's hostEventSink (set only when
+  // there is a sink) calls it. The usual event (a sink, no event error left by an
   // earlier event and no failed handler earlier in the call) needs nothing
   // prepared before the sink and nothing done after a handler that succeeds.
   template <int argc, bool refs>
@@ -29,7 +30,7 @@ class HostEventSink : public ComponentEventInterface {
   }
 
  protected:
-  HostEventSink(VelquorSink sink, void* context) : sink_(sink), context_(context) { isHostEventSink_ = true; }
+  HostEventSink(VelquorSink sink, void* context) : sink_(sink), context_(context) {}
 
   // After a handler returned nonzero or when an earlier one failed in the
   // current call: reports the failure and keeps the call's first one.
@@ -42,8 +43,7 @@ class HostEventSink : public ComponentEventInterface {
 
   // Tested before every event: the flags and the stored error together.
   bool UsualEvent() const {
-    return sink_ != nullptr && !(keepEventErrorOnce_ | callFailed_) &&
-           (base_->eventErrorCode | base_->eventErrorText.Length()) == 0;
+    return !(keepEventErrorOnce_ | callFailed_) && (base_->eventErrorCode | base_->eventErrorText.Length()) == 0;
   }
 
   ComponentBase* base_ = nullptr;
