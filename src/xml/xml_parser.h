@@ -271,7 +271,7 @@ class XmlParser {
   bool TagInInput() const { return validate && !allowReservedCharacters && !decoderMadeReferences_; }
   // Copies the start tag's names and values kept in the input into
   // elementName_ and attributes_ (when the conditions of TagInInput no longer
-  // hold); 0 or an error code.
+  // hold, or a handler reads the attributes); 0 or an error code.
   int KeepElementName();
   int KeepTagAttributes();
   // Attribute i of the start tag being completed, wherever it is kept.

@@ -15,10 +15,11 @@ namespace velquor {
 class HostEventSink : public ComponentEventInterface {
  public:
   // FirePackedEvent's delivery of an event of argc arguments, refs whether
-  // some are by-reference strings; the engine's hostEventSink (set only when
-  // there is a sink) calls it. The usual event (a sink, no event error left by an
-  // earlier event and no failed handler earlier in the call) needs nothing
-  // prepared before the sink and nothing done after a handler that succeeds.
+  // some are by-reference strings; Event::Fire calls it through the engine's
+  // hostEventSink, which is set only when there is a sink. The usual event
+  // (no event error left by an earlier event and no failed handler earlier in
+  // the call) needs nothing prepared before the sink and nothing done after a
+  // handler that succeeds.
   template <int argc, bool refs>
   int DeliverPackedEvent(const EventInfo& info, int codePage, void** argv) {
     if (!UsualEvent()) return FirePackedEvent(info, codePage, argv, argc);
