@@ -94,25 +94,29 @@ int XmlParser::ResolveAttributeName(const char* name, const char* colon, const c
 }
 
 uint32_t XmlParser::GetAttributeCount() const {
-  return inStartElement_ ? attributes_.Count() : document_.GetAttributeCount();
+  if (!inStartElement_) return document_.GetAttributeCount();
+  return attributesInInput_ ? tagAttributeCount_ : attributes_.Count();
 }
 
-const char* XmlParser::GetAttributeName(uint32_t i) const {
+// The start tag's attributes stay in the input until a handler asks for one:
+// then they are copied out NUL-terminated, once.
+const char* XmlParser::GetAttributeName(uint32_t i) {
   if (!inStartElement_) return document_.GetAttributeName(document_.Current(), i);
-  if (i >= attributes_.Count()) return "";
+  if (KeepTagAttributes() != kOk || i >= attributes_.Count()) return "";
   const char* name = attributes_.GetName(i);
   const char* colon = FindColon(name);
   return colon != nullptr ? colon + 1 : name;
 }
 
-const char* XmlParser::GetAttributeValue(uint32_t i) const {
+const char* XmlParser::GetAttributeValue(uint32_t i) {
   if (!inStartElement_) return i < document_.GetAttributeCount() ? document_.GetAttributeValue(i) : nullptr;
+  if (KeepTagAttributes() != kOk) return nullptr;
   return i < attributes_.Count() ? attributes_.GetValue(i) : nullptr;
 }
 
 const char* XmlParser::GetAttributePrefix(uint32_t i) {
   if (!inStartElement_) return document_.GetAttributePrefix(document_.Current(), i);
-  if (i >= attributes_.Count()) return "";
+  if (KeepTagAttributes() != kOk || i >= attributes_.Count()) return "";
   const char* name = attributes_.GetName(i);
   const char* colon = FindColon(name);
   if (colon == nullptr) return "";

@@ -109,8 +109,8 @@ class XmlParser {
   // Attributes and namespaces of the current element: the pending start tag
   // during StartElement, else the document's current element.
   uint32_t GetAttributeCount() const;
-  const char* GetAttributeName(uint32_t i) const;
-  const char* GetAttributeValue(uint32_t i) const;  // null beyond the count
+  const char* GetAttributeName(uint32_t i);
+  const char* GetAttributeValue(uint32_t i);  // null beyond the count
   const char* GetAttributePrefix(uint32_t i);
   const char* GetAttributeNamespace(uint32_t i);
   uint32_t GetNamespaceCount() const;
@@ -264,15 +264,14 @@ class XmlParser {
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
   int StartElementComplete(int isEmpty);
   // Whether the names and plain values of a tag can stay where they stand in
-  // the input until the tag is complete: no handler reads them as
-  // NUL-terminated texts, names are checked byte by byte (no NUL in them) and
-  // are their own bytes (no decoder-made references).
-  bool TagInInput() const {
-    return handler == nullptr && validate && !allowReservedCharacters && !decoderMadeReferences_;
-  }
+  // the input until the tag is complete: names are checked byte by byte (no
+  // NUL in them) and are their own bytes (no decoder-made references). A
+  // handler reads the element's name from the open-element table and the
+  // attributes through the accessors, which copy them out when asked.
+  bool TagInInput() const { return validate && !allowReservedCharacters && !decoderMadeReferences_; }
   // Copies the start tag's names and values kept in the input into
   // elementName_ and attributes_ (when the conditions of TagInInput no longer
-  // hold); 0 or an error code.
+  // hold, or a handler reads the attributes); 0 or an error code.
   int KeepElementName();
   int KeepTagAttributes();
   // Attribute i of the start tag being completed, wherever it is kept.

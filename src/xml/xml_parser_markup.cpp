@@ -1031,10 +1031,10 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
 
 int XmlParser::StartElementComplete(int isEmpty) {
   int rc = kOk;
-  if (handler != nullptr && (nameInInput_ | attributesInInput_) != 0) {
-    // A handler reads the start tag's texts NUL-terminated.
+  if (handler != nullptr && nameInInput_ && !validate) {
+    // A handler reads the element's name NUL-terminated: the open-element
+    // table's copy when validating, else its own.
     rc = KeepElementName();
-    if (rc == kOk) rc = KeepTagAttributes();
     if (rc != kOk) return rc;
   }
   const char* qname = elementName_.Data();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -253,6 +254,118 @@ TEST(XmlComponent, KeptTextOutlivesTheNextInputData) {
     ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_XPATH, 0, "/other", 0));
     Velquor_XML_Destroy(xml);
   }
+}
+
+// What a host reads of a start tag's attributes while its StartElement event
+// runs: the count, then per attribute its prefix, name, namespace and value,
+// and GetAttr of the first name. The parser leaves the attributes in the
+// input until the first of these reads.
+struct AttributeReader {
+  void* xml = nullptr;
+  bool read = true;  // false: the host reads nothing of the attributes
+  std::string seen;
+};
+
+int AttributeReadingSink(void* context, int id, int, void** argv, int*) {
+  auto* r = static_cast<AttributeReader*>(context);
+  if (id != VELQUOR_XML_EVENT_STARTELEMENT || !r->read) return 0;
+  auto text = [r](int property, int i) {
+    const void* v = Velquor_XML_Get(r->xml, property, i, nullptr, nullptr);
+    return std::string(v != nullptr ? static_cast<const char*>(v) : "(null)");
+  };
+  const int count = static_cast<int>(reinterpret_cast<intptr_t>(
+      Velquor_XML_Get(r->xml, VELQUOR_XML_PROP_ATTRCOUNT, 0, nullptr, nullptr)));
+  r->seen += std::string(static_cast<const char*>(argv[2])) + "(";
+  for (int i = 0; i < count; ++i) {
+    r->seen += (i > 0 ? " " : "") + text(VELQUOR_XML_PROP_ATTRPREFIX, i) + "|" + text(VELQUOR_XML_PROP_ATTRNAME, i) +
+               "|" + text(VELQUOR_XML_PROP_ATTRNAMESPACE, i) + "=" + text(VELQUOR_XML_PROP_ATTRVALUE, i);
+  }
+  if (count > 0) {
+    const std::string first = text(VELQUOR_XML_PROP_ATTRNAME, 0);
+    void* args[3] = {const_cast<char*>(first.c_str()), nullptr, nullptr};
+    int lens[3] = {};
+    if (Velquor_XML_Do(r->xml, VELQUOR_XML_METHOD_GETATTR, 1, args, lens, nullptr) == 0 && args[1] != nullptr) {
+      r->seen += " get=" + std::string(static_cast<const char*>(args[1]));
+    }
+  }
+  r->seen += ")";
+  return 0;
+}
+
+// Attributes read from StartElement as they are written, whether the values
+// stand in the input as they are or differ from it (references, whitespace
+// made spaces), with the document built and without (references then stay
+// as written); and the document built from them the same whether the host
+// read them or not.
+TEST(XmlComponent, AttributesReadDuringStartElement) {
+  const struct {
+    const char* xml;
+    const char* seen;         // BuildDOM on
+    const char* seenNoTree;   // BuildDOM off
+  } kCases[] = {
+      {"<r xmlns:p=\"urn:p\" a=\"1\" p:b=\"x&amp;y\" c=\"t&#9;u\" d=\"n\no\"><e/><f k=''/></r>",
+       "r(|a|=1 p|b|urn:p=x&y |c|=t\tu |d|=n o get=1)e()f(|k|= get=)",
+       "r(|a|=1 p|b|urn:p=x&amp;y |c|=t&#9;u |d|=n o get=1)e()f(|k|= get=)"},
+      {"<q:x xmlns:q=\"urn:q\" q:v=\"1\" w=\"2\"/>", "q:x(q|v|urn:q=1 |w|=2 get=1)", "q:x(q|v|urn:q=1 |w|=2 get=1)"},
+      {"<a xml:lang=\"en\" z=\"&lt;&gt;\">t</a>", "a(xml|lang|http://www.w3.org/XML/1998/namespace=en |z|=<> get=en)",
+       "a(xml|lang|http://www.w3.org/XML/1998/namespace=en |z|=&lt;&gt; get=en)"},
+  };
+  for (const auto& c : kCases) {
+    for (const int buildDom : {0, 1}) {
+      SCOPED_TRACE(std::string(c.xml) + (buildDom ? " (BuildDOM)" : ""));
+      AttributeReader reader;
+      void* xml = Velquor_XML_Create(AttributeReadingSink, &reader, 0);
+      ASSERT_NE(nullptr, xml);
+      reader.xml = xml;
+      ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_BUILDDOM, 0, reinterpret_cast<void*>(intptr_t{buildDom}), 0));
+      ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, c.xml, 0));
+      ASSERT_EQ(0, Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+      EXPECT_EQ(buildDom ? c.seen : c.seenNoTree, reader.seen);
+      Velquor_XML_Destroy(xml);
+    }
+  }
+  // The built document's attributes, with the host reading them during the
+  // parse and without.
+  const char* doc = "<r xmlns:p=\"urn:p\" a=\"1\" p:b=\"x&amp;y\"><e k=\"v\"/></r>";
+  for (const bool read : {false, true}) {
+    SCOPED_TRACE(read ? "read during the parse" : "not read");
+    AttributeReader reader;
+    reader.read = read;
+    void* xml = Velquor_XML_Create(AttributeReadingSink, &reader, 0);
+    ASSERT_NE(nullptr, xml);
+    reader.xml = xml;
+    ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc, 0));
+    ASSERT_EQ(0, Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+    ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_XPATH, 0, "/r", 0));
+    EXPECT_EQ("1", std::string(static_cast<const char*>(Velquor_XML_Get(xml, VELQUOR_XML_PROP_ATTRVALUE, 0, nullptr, nullptr))));
+    EXPECT_EQ("p", std::string(static_cast<const char*>(Velquor_XML_Get(xml, VELQUOR_XML_PROP_ATTRPREFIX, 1, nullptr, nullptr))));
+    EXPECT_EQ("x&y", std::string(static_cast<const char*>(Velquor_XML_Get(xml, VELQUOR_XML_PROP_ATTRVALUE, 1, nullptr, nullptr))));
+    ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_XPATH, 0, "/r/e", 0));
+    EXPECT_EQ("v", std::string(static_cast<const char*>(Velquor_XML_Get(xml, VELQUOR_XML_PROP_ATTRVALUE, 0, nullptr, nullptr))));
+    Velquor_XML_Destroy(xml);
+  }
+}
+
+// A long document read in slices: every start tag's attributes, wherever the
+// slices cut the tags, are its own when the host reads them from the event
+// (BuildDOM off: references stay as written).
+TEST(XmlComponent, AttributesReadDuringStartElementAcrossSlices) {
+  std::string doc = "<r>";
+  for (int i = 0; i < 40000; ++i) doc += "<i n=\"" + std::to_string(i) + "\" m=\"a&amp;" + std::to_string(i) + "\"/>";
+  doc += "</r>";
+  AttributeReader reader;
+  void* xml = Velquor_XML_Create(AttributeReadingSink, &reader, 0);
+  ASSERT_NE(nullptr, xml);
+  reader.xml = xml;
+  ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_BUILDDOM, 0, nullptr, 0));
+  ASSERT_EQ(0, Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0));
+  ASSERT_EQ(0, Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+  std::string expected = "r()";
+  for (int i = 0; i < 40000; ++i) {
+    expected += "i(|n|=" + std::to_string(i) + " |m|=a&amp;" + std::to_string(i) + " get=" + std::to_string(i) + ")";
+  }
+  EXPECT_TRUE(reader.seen == expected) << reader.seen.substr(0, 200);
+  Velquor_XML_Destroy(xml);
 }
 
 class XmlComponentEngineFiles : public FileTestDir {};

@@ -57,6 +57,7 @@ void ComponentApiBase::AttachEngine(ComponentBase* base, SocketLevelServices* so
   socketLevel_ = socketLevel;
   base_->eventInterface = this;
   base_->eventsReachHost = sink_ != nullptr;
+  base_->hostEventSink = sink_ != nullptr ? this : nullptr;
   base_->productName.Assign(kProductName);
   base_->SetBuildNumber(kBuildNumber);
   base_->ResetErrorState();

@@ -21,6 +21,8 @@
 
 namespace velquor {
 
+class HostEventSink;
+
 class ComponentEventInterface;
 
 class ComponentBase : public ErrorHolder {
@@ -83,6 +85,10 @@ class ComponentBase : public ErrorHolder {
   // False when the host gave no sink at Create: no event reaches anyone, so
   // events are not packed or fired and engines may skip preparing them.
   bool eventsReachHost = true;
+  // The component object when it holds the host's sink (eventInterface then
+  // points at it too): events of integers and strings go to it inline, with
+  // no test of the interface's kind per event.
+  HostEventSink* hostEventSink = nullptr;
 
  protected:
   ~ComponentBase() = default;

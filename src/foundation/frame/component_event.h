@@ -115,13 +115,13 @@ class Event {
   // inline (HostEventSink), any other event interface through FirePackedEvent.
   int Fire(ComponentBase& engine, typename Args::Param... args) const {
     if constexpr ((Args::kPacked && ...)) {
-      ComponentEventInterface* const iface = engine.eventInterface;
-      if (iface == nullptr || !engine.eventsReachHost) return 0;
-      void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
       constexpr int argc = static_cast<int>(sizeof...(Args));
-      if (iface->IsHostEventSink()) {
-        static_cast<HostEventSink*>(iface)->DeliverPackedEvent(info_, engine.CodePage, argv, argc);
+      void* argv[sizeof...(Args) + 1] = {Args::Pack(args)..., nullptr};
+      if (HostEventSink* const host = engine.hostEventSink; host != nullptr) {
+        host->template DeliverPackedEvent<argc, (CountStringRefs(kSignature) > 0)>(info_, engine.CodePage, argv);
       } else {
+        ComponentEventInterface* const iface = engine.eventInterface;
+        if (iface == nullptr || !engine.eventsReachHost) return 0;
         iface->FirePackedEvent(info_, engine.CodePage, argv, argc);
       }
       if constexpr (CountStringRefs(kSignature) > 0) {

@@ -140,13 +140,6 @@ class ComponentEventInterface {
   // FireEvent; component objects pass the vector to the sink, each
   // by-reference string through its value slot.
   virtual int FirePackedEvent(const EventInfo& info, int codePage, void** argv, int argc);
-
-  // True for a HostEventSink, whose DeliverPackedEvent takes packed events
-  // without the virtual call.
-  bool IsHostEventSink() const { return isHostEventSink_; }
-
- protected:
-  bool isHostEventSink_ = false;
 };
 
 // The empty text that a NULL string argument reaches the host as.
