@@ -60,6 +60,36 @@ TEST(ByteScan, FirstHitAtEveryOffsetInEveryVariant) {
   }
 }
 
+// How far a text is ASCII: each variant stops at the first byte above 0x7F
+// (whichever), at every offset around the 64-, 32- and 8-byte steps, and
+// runs to the end of a text that is ASCII throughout (0x7F included).
+TEST(ByteScan, NonAsciiSearchStopsAtTheFirstHighByteInEveryVariant) {
+  const unsigned char highs[] = {0x80, 0xBF, 0xC3, 0xFF};
+  for (const Variant& v : kVariants) {
+    if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
+    ScopedCpuFeatures features(v.mask);
+    const byte_scan::Level level = byte_scan::ChooseLevel();
+    for (int length = 0; length <= 140; ++length) {
+      std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(length)]);
+      char* text = buffer.get();
+      auto fill = [&] {
+        for (int i = 0; i < length; ++i) text[i] = i % 5 == 0 ? '\x7F' : static_cast<char>('a' + i % 26);
+      };
+      fill();
+      EXPECT_EQ(byte_scan::FindNonAscii(text, text + length, level), text + length) << v.name << " " << length;
+      for (int at = 0; at < length; ++at) {
+        for (unsigned char high : highs) {
+          fill();
+          text[at] = static_cast<char>(high);
+          text[length - 1] = static_cast<char>(0xFF);  // a later one is not the first
+          EXPECT_EQ(byte_scan::FindNonAscii(text, text + length, level) - text, at)
+              << v.name << " length " << length << " at " << at << " byte " << int{high};
+        }
+      }
+    }
+  }
+}
+
 // The run of number characters: each variant stops at the first byte outside
 // the set, whatever that byte is, at the offsets around the 16- and 32-byte
 // steps, and runs to the end when every byte is in the set.
