@@ -325,7 +325,30 @@ int XmlParser::Step(uint32_t limit) {
         }
         tokenStart_ = at;
         // A name that starts with a non-ASCII character goes on after it.
-        if (c == '&') position_ = NameEnd(in, at, limit);
+        if (c == '&') {
+          position_ = NameEnd(in, at, limit);
+        } else if (attributesInInput_) {
+          // The usual attribute, name="value" without a reference, read at
+          // once when the input holds it whole; anything else goes on in
+          // state 4 from the name's second byte, as if this had not looked.
+          uint32_t q = at + 1;
+          while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
+          if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
+            const unsigned char quote = in[q + 1];
+            const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
+            if (valueEnd < limit && in[valueEnd] == quote) {
+              rc = SetAttributeName(at, q);
+              if (rc != kOk) return rc;
+              tokenStart_ = q + 2;
+              state_ = 3;
+              position_ = valueEnd + 1;
+              rc = AttributeComplete(q + 2, valueEnd);
+              if (rc != kOk) return rc;
+              if (nextByte()) goto betweenAttributes;
+              continue;
+            }
+          }
+        }
         state_ = 4;
         if (nextByte()) goto attributeName;
         continue;
