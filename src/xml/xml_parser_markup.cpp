@@ -160,6 +160,43 @@ void XmlParser::EndMarkup(uint8_t nextState) {
   state_ = nextState;
 }
 
+// Inline (this file is their only user): every start tag passes here, and
+// the calls cost more than their common path.
+inline int XmlParser::MarkTextPosition() {
+  const uint32_t depth = openElements_.Count();
+  if (!buildDom || !validate || depth == 0) return kOk;
+  const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
+  if (position == textMarks_[depth]) return kOk;
+  textMarks_[depth] = position;
+  return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+inline int XmlParser::EndStartTag(int isEmpty) {
+  int rc = StartElementComplete(isEmpty);
+  if (rc == kOk && isEmpty) rc = EndElementComplete(1);
+  if (rc != kOk) return rc;
+  EndMarkup(8);
+  return kOk;
+}
+
+inline int XmlParser::SetElementName(uint32_t start, uint32_t end) {
+  int rc = kOk;
+  nameInInput_ = attributesInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+  tagAttributeCount_ = 0;
+  if (nameInInput_) {
+    elementNameAt_ = start - markupStart_;
+    elementNameLength_ = end - start;
+  } else {
+    rc = CopyName(start, end, elementName_);
+    if (rc != kOk) return rc;
+  }
+  valueHasReferences_ = 0;
+  rc = MarkTextPosition();
+  if (rc != kOk) return rc;
+  if (buildDom) document_.SetElementStart(document_.Size());
+  return kOk;
+}
+
 // Runs steps until the read position reaches limit, a step fails, or an
 // interrupt is requested (left to ProcessInput); each step reads the options
 // and the input afresh, as a handler may change them.
@@ -337,8 +374,14 @@ int XmlParser::Step(uint32_t limit) {
             const unsigned char quote = in[q + 1];
             const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
             if (valueEnd < limit && in[valueEnd] == quote) {
-              rc = SetAttributeName(at, q);
-              if (rc != kOk) return rc;
+              if (TagInInput()) {
+                // As SetAttributeNameInInput keeps it, without the call.
+                attributeNameAt_ = at - markupStart_;
+                attributeNameLength_ = q - at;
+              } else {
+                rc = SetAttributeName(at, q);
+                if (rc != kOk) return rc;
+              }
               tokenStart_ = q + 2;
               state_ = 3;
               position_ = valueEnd + 1;
@@ -789,14 +832,6 @@ int XmlParser::Step(uint32_t limit) {
   }
 }
 
-int XmlParser::EndStartTag(int isEmpty) {
-  int rc = StartElementComplete(isEmpty);
-  if (rc == kOk && isEmpty) rc = EndElementComplete(1);
-  if (rc != kOk) return rc;
-  EndMarkup(8);
-  return kOk;
-}
-
 int XmlParser::StartAttributeReference(uint32_t referenceAt) {
   if (!valueHasReferences_) {
     valueHasReferences_ = 1;
@@ -830,7 +865,8 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 
 // ---- text ----
 
-int XmlParser::Gather(const char* text, uint32_t length) {
+// Inline (this file is their only user): every text passes here.
+inline int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
@@ -838,7 +874,7 @@ int XmlParser::Gather(const char* text, uint32_t length) {
   return kOk;
 }
 
-int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
+inline int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
   if (length == 0) return kOk;
   startTagJustClosed_ = 0;
   if (handler != nullptr) {
@@ -910,37 +946,10 @@ int XmlParser::DeliverText(int mode) {
 
 // ---- tags ----
 
-int XmlParser::MarkTextPosition() {
-  const uint32_t depth = openElements_.Count();
-  if (!buildDom || !validate || depth == 0) return kOk;
-  const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
-  if (position == textMarks_[depth]) return kOk;
-  textMarks_[depth] = position;
-  return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
-}
-
 int XmlParser::TableFull(uint32_t count, const char* what) {
   if (count < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
   errorText_.Format("Too many %s: the limit is %u.", what, static_cast<unsigned>(XmlNameTable::kSlots));
   return kOutOfMemory;
-}
-
-int XmlParser::SetElementName(uint32_t start, uint32_t end) {
-  int rc = kOk;
-  nameInInput_ = attributesInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
-  tagAttributeCount_ = 0;
-  if (nameInInput_) {
-    elementNameAt_ = start - markupStart_;
-    elementNameLength_ = end - start;
-  } else {
-    rc = CopyName(start, end, elementName_);
-    if (rc != kOk) return rc;
-  }
-  valueHasReferences_ = 0;
-  rc = MarkTextPosition();
-  if (rc != kOk) return rc;
-  if (buildDom) document_.SetElementStart(document_.Size());
-  return kOk;
 }
 
 int XmlParser::SetAttributeNameInInput(uint32_t start, uint32_t end) {
