@@ -666,9 +666,25 @@ int XmlParser::Step(uint32_t limit) {
         if (state_ == 13) {
           rc = FlushText(0);
           if (rc != kOk) return rc;
-          rc = ExpandEntity(terminator, entityOut_);
-          if (rc != kOk) return rc;
-          rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+          // Without a handler a predefined entity that is decoded is its
+          // character, which goes to the text without the expansion's buffer;
+          // without a document too the expansion (never empty) goes nowhere,
+          // and only an empty name is refused as ExpandEntity refuses it.
+          const uint32_t nameLength = entityEnd_ > entityStart_ ? entityEnd_ - entityStart_ : 0;
+          const bool decoded = handler == nullptr && buildDom;
+          const char predefined = decoded && nameLength != 0 ? PredefinedEntity(view_ + entityStart_, nameLength) : 0;
+          if (predefined != 0) {
+            rc = DeliverCharacters(&predefined, 1);
+          } else if (handler == nullptr && !buildDom) {
+            if (nameLength == 0 && validate && !allowReservedCharacters) {
+              return SetError(kInvalidMarkup, "Unescaped character & in the XML");
+            }
+            startTagJustClosed_ = 0;
+          } else {
+            rc = ExpandEntity(terminator, entityOut_);
+            if (rc != kOk) return rc;
+            rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+          }
           if (rc != kOk) return rc;
           textStart_ = textEnd_ = resume;
           state_ = 0;
@@ -1327,6 +1343,19 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
   while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;
+  if (handler == nullptr && !decoderMadeReferences_) {
+    // Nothing receives the texts and the content is its bytes in the input:
+    // a CDATA section's (the name read up to a NUL it holds, as the copy
+    // would be) goes to the element's text from there, without the copies.
+    const uint32_t nameLength = nameEnd > nameStart && nameEnd <= InputLength() ? nameEnd - nameStart : 0;
+    const bool cdata = nameLength >= 5 && std::memcmp(in + nameStart, "CDATA", 5) == 0 &&
+                       (nameLength == 5 || in[nameStart + 5] == 0);
+    if (buildDom && validate && openElements_.Count() > 0 && cdata && end > start && end <= InputLength() &&
+        gathered_.AppendBytes(view_ + start, static_cast<int>(end - start)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
+    return kOk;
+  }
   const char* name = Text(nameStart, nameEnd, localScratch_);
   uint32_t length = 0;
   const char* content = MarkupText(start, end, generalScratch_, &length);
