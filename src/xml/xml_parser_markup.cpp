@@ -364,10 +364,11 @@ int XmlParser::Step(uint32_t limit) {
         // A name that starts with a non-ASCII character goes on after it.
         if (c == '&') {
           position_ = NameEnd(in, at, limit);
-        } else if (attributesInInput_) {
+        } else if (attributesInInput_ && extraSpaceChars_.IsEmpty()) {
           // The usual attribute, name="value" without a reference, read at
-          // once when the input holds it whole; anything else goes on in
-          // state 4 from the name's second byte, as if this had not looked.
+          // once when the input holds it whole (and neither '=' nor a quote
+          // has been made a space); anything else goes on in state 4 from
+          // the name's second byte, as if this had not looked.
           uint32_t q = at + 1;
           while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {

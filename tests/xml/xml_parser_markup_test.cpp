@@ -390,6 +390,30 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
       }
     }
   }
+  // Added space and name bytes that change how a tag reads: '=' or a quote
+  // taken as a space, a quote or '=' taken into names.
+  const struct {
+    const char* spaces;
+    const char* names;
+  } classes[] = {{"=", ""}, {"\"'", ""}, {"", "\"="}, {"|", "'"}};
+  for (const auto& c : classes) {
+    const std::string doc = "<r a=\"1\" b='2' c=3|d=\"4\"><e f = \"5\"/></r>";
+    std::string withHandler, plain;
+    for (bool handler : {true, false}) {
+      XmlParser parser;
+      EventRecorder rec;
+      if (handler) parser.handler = &rec;
+      parser.buildDom = 1;
+      parser.AddSpaceChars(c.spaces);
+      parser.AddNameChars(c.names);
+      parser.Clear();
+      const int rc = ParseWhole(parser, doc);
+      std::string& out = handler ? withHandler : plain;
+      out = std::to_string(rc) + ":" + parser.ErrorText() + ":";
+      out.append(parser.Document().Data(), parser.Document().Size());
+    }
+    EXPECT_EQ(plain, withHandler) << "spaces " << c.spaces << " names " << c.names;
+  }
 }
 
 TEST(XmlParserDocument, ErrorsAreTheSameWithAndWithoutHandler) {
