@@ -221,16 +221,20 @@ int XmlParser::Step(uint32_t limit) {
     switch (state_) {
       case 0:
       characterData: {
-        const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
         uint32_t q = p;
-        if ((mask & 4) == 0) {
-          q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
-        } else {
-          while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
-        }
-        if (q >= limit) {
-          position_ = limit;
-          continue;
+        // A tag that follows markup or whitespace at once ends an empty run
+        // without a scan.
+        if (in[q] != '<') {
+          const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
+          if ((mask & 4) == 0) {
+            q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
+          } else {
+            while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+          }
+          if (q >= limit) {
+            position_ = limit;
+            continue;
+          }
         }
         c = in[q];
         position_ = q + 1;
