@@ -721,12 +721,13 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       case 19:
       commentBody: {
-        const void* dash = std::memchr(in + p, '-', limit - p);
-        if (dash == nullptr) {
+        // The short runs of comments and sections are searched inline.
+        const uint32_t dash = FindAnyOf(in, p, limit, '-', '-', '-');
+        if (dash >= limit) {
           position_ = limit;
           continue;
         }
-        position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(dash) - in) + 1;
+        position_ = dash + 1;
         state_ = 20;
         if (nextByte()) goto commentDash;
         continue;
@@ -819,12 +820,12 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 26: {
-        const void* hit = std::memchr(in + p, '[', limit - p);
-        if (hit == nullptr) {
+        const uint32_t hit = FindAnyOf(in, p, limit, '[', '[', '[');
+        if (hit >= limit) {
           position_ = limit;
           continue;
         }
-        sectionNameEnd_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in);
+        sectionNameEnd_ = hit;
         position_ = sectionNameEnd_ + 1;
         state_ = 25;
         continue;
@@ -832,9 +833,8 @@ int XmlParser::Step(uint32_t limit) {
       case 25: {
         const uint32_t contentStart = sectionNameEnd_ + 1;
         for (uint32_t q = p; q < limit; ++q) {
-          const void* gt = std::memchr(in + q, '>', limit - q);
-          if (gt == nullptr) break;
-          q = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in);
+          q = FindAnyOf(in, q, limit, '>', '>', '>');
+          if (q >= limit) break;
           if (q >= contentStart + 2 && in[q - 1] == ']' && in[q - 2] == ']') {
             position_ = q + 1;
             rc = HandleSpecialSection(tokenStart_, sectionNameEnd_, contentStart, q - 2);
