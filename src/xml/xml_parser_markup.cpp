@@ -1112,8 +1112,16 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const bool resolve = validate && processNamespace;
   if (resolve) {
     bool known = false;
-    rc = ResolveElementName(qname, &uri, &local, &slot, &known);
-    if (rc != kOk) return rc;
+    if (defaultNamespace_ != kDefaultNamespaceUnknown && FindColon(qname) == nullptr) {
+      // An unprefixed name with the default namespace already looked up: as
+      // ResolveElementName resolves it, without the call.
+      known = true;
+      slot = defaultNamespace_;
+      uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
+    } else {
+      rc = ResolveElementName(qname, &uri, &local, &slot, &known);
+      if (rc != kOk) return rc;
+    }
     // The end tag of the element resolves the same name in the same scope:
     // it takes this result unless the prefix was unknown (which it reports
     // again).
@@ -1145,6 +1153,9 @@ int XmlParser::StartElementComplete(int isEmpty) {
       const char* const colon =
           attributesInInput_ ? FindColon(name, nameLength) : FindColon(name);
       attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
+      // An unprefixed name has no namespace (slot -1): only a prefix is
+      // looked up.
+      if (colon == nullptr) continue;
       const char* attributeUri = "";
       const char* attributeLocal = "";
       rc = ResolveAttributeName(name, colon, &attributeUri, &attributeLocal, &attributeSlots[i]);
