@@ -35,14 +35,20 @@ int HexValue(char c) {
 // Appends the expansion of a known name; nothing for an unknown one, for
 // code point 0, and for code points that are no characters (surrogates,
 // above U+10FFFF), which therefore stay as written.
+char XmlParser::PredefinedEntity(const char* name, uint32_t length) {
+  if (NameIs(name, length, "lt")) return '<';
+  if (NameIs(name, length, "gt")) return '>';
+  if (NameIs(name, length, "amp")) return '&';
+  if (NameIs(name, length, "quot")) return '"';
+  if (NameIs(name, length, "apos")) return '\'';
+  return 0;
+}
+
 void XmlParser::DecodeEntity(const char* name, uint32_t length, ByteString& out) {
   if (length == 0) return;
   if (name[0] != '#') {
-    if (NameIs(name, length, "lt")) out.AppendChar('<');
-    else if (NameIs(name, length, "gt")) out.AppendChar('>');
-    else if (NameIs(name, length, "amp")) out.AppendChar('&');
-    else if (NameIs(name, length, "quot")) out.AppendChar('"');
-    else if (NameIs(name, length, "apos")) out.AppendChar('\'');
+    const char c = PredefinedEntity(name, length);
+    if (c != 0) out.AppendChar(c);
     return;
   }
   uint64_t code = 0;

@@ -341,6 +341,9 @@ class XmlParser {
   // Entities and namespaces.
   int ExpandEntity(char terminator, ByteString& out);
   static void DecodeEntity(const char* name, uint32_t length, ByteString& out);
+  // The character of a predefined entity's name ("lt", "gt", "amp", "quot",
+  // "apos"), 0 for any other name.
+  static char PredefinedEntity(const char* name, uint32_t length);
   // *known (when given) is set when the name has no prefix or a declared one.
   int ResolveElementName(const char* qualifiedName, const char** uri, const char** localName, int* slot,
                          bool* known = nullptr);

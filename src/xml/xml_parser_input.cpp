@@ -216,16 +216,8 @@ void XmlParser::TakeBorrowedInput(ByteString& owner) {
 bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) const {
   if (encoding_ == kBytes) return true;
   if (encoding_ != kUtf8 || pendingCount_ != 0 || decoderMadeReferences_) return false;
-  uint32_t i = 0;
-  for (; length - i >= 32; i += 32) {
-    uint64_t w[4];
-    std::memcpy(w, bytes + i, 32);
-    if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) return false;
-  }
-  for (; i < length; ++i) {
-    if (bytes[i] >= 0x80) return false;
-  }
-  return true;
+  const char* text = reinterpret_cast<const char*>(bytes);
+  return byte_scan::FindNonAscii(text, text + length, byte_scan::ChooseLevel()) == text + length;
 }
 
 // UTF-8: a completed character becomes "&#n;". A sequence ends at the first
@@ -234,6 +226,8 @@ bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) con
 // swallowed. A sequence cut by the end of a chunk is completed by the next.
 int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
   DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  const char* text = reinterpret_cast<const char*>(in);
+  const byte_scan::Level level = byte_scan::ChooseLevel();
   uint32_t i = 0;
   while (i < length) {
     const unsigned char c = in[i];
@@ -249,15 +243,10 @@ int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
     }
     if (c < 0xC0) {
       // ASCII, and stray continuation bytes, go through unchanged: copy the
-      // run, eight ASCII bytes at a time where it can.
+      // run, found by the byte scan where it is ASCII.
       uint32_t j = i + 1;
       for (;;) {
-        while (length - j >= 8) {
-          uint64_t word;
-          std::memcpy(&word, in + j, 8);
-          if ((word & 0x8080808080808080ull) != 0) break;
-          j += 8;
-        }
+        j = static_cast<uint32_t>(byte_scan::FindNonAscii(text + j, text + length, level) - text);
         if (j >= length || in[j] >= 0xC0) break;
         ++j;
       }

@@ -160,6 +160,43 @@ void XmlParser::EndMarkup(uint8_t nextState) {
   state_ = nextState;
 }
 
+// Inline (this file is their only user): every start tag passes here, and
+// the calls cost more than their common path.
+inline int XmlParser::MarkTextPosition() {
+  const uint32_t depth = openElements_.Count();
+  if (!buildDom || !validate || depth == 0) return kOk;
+  const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
+  if (position == textMarks_[depth]) return kOk;
+  textMarks_[depth] = position;
+  return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+}
+
+inline int XmlParser::EndStartTag(int isEmpty) {
+  int rc = StartElementComplete(isEmpty);
+  if (rc == kOk && isEmpty) rc = EndElementComplete(1);
+  if (rc != kOk) return rc;
+  EndMarkup(8);
+  return kOk;
+}
+
+inline int XmlParser::SetElementName(uint32_t start, uint32_t end) {
+  int rc = kOk;
+  nameInInput_ = attributesInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
+  tagAttributeCount_ = 0;
+  if (nameInInput_) {
+    elementNameAt_ = start - markupStart_;
+    elementNameLength_ = end - start;
+  } else {
+    rc = CopyName(start, end, elementName_);
+    if (rc != kOk) return rc;
+  }
+  valueHasReferences_ = 0;
+  rc = MarkTextPosition();
+  if (rc != kOk) return rc;
+  if (buildDom) document_.SetElementStart(document_.Size());
+  return kOk;
+}
+
 // Runs steps until the read position reaches limit, a step fails, or an
 // interrupt is requested (left to ProcessInput); each step reads the options
 // and the input afresh, as a handler may change them.
@@ -184,16 +221,20 @@ int XmlParser::Step(uint32_t limit) {
     switch (state_) {
       case 0:
       characterData: {
-        const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
         uint32_t q = p;
-        if ((mask & 4) == 0) {
-          q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
-        } else {
-          while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
-        }
-        if (q >= limit) {
-          position_ = limit;
-          continue;
+        // A tag that follows markup or whitespace at once ends an empty run
+        // without a scan.
+        if (in[q] != '<') {
+          const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
+          if ((mask & 4) == 0) {
+            q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
+          } else {
+            while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+          }
+          if (q >= limit) {
+            position_ = limit;
+            continue;
+          }
         }
         c = in[q];
         position_ = q + 1;
@@ -325,7 +366,37 @@ int XmlParser::Step(uint32_t limit) {
         }
         tokenStart_ = at;
         // A name that starts with a non-ASCII character goes on after it.
-        if (c == '&') position_ = NameEnd(in, at, limit);
+        if (c == '&') {
+          position_ = NameEnd(in, at, limit);
+        } else if (attributesInInput_ && extraSpaceChars_.IsEmpty()) {
+          // The usual attribute, name="value" without a reference, read at
+          // once when the input holds it whole (and neither '=' nor a quote
+          // has been made a space); anything else goes on in state 4 from
+          // the name's second byte, as if this had not looked.
+          uint32_t q = at + 1;
+          while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
+          if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
+            const unsigned char quote = in[q + 1];
+            const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
+            if (valueEnd < limit && in[valueEnd] == quote) {
+              if (TagInInput()) {
+                // As SetAttributeNameInInput keeps it, without the call.
+                attributeNameAt_ = at - markupStart_;
+                attributeNameLength_ = q - at;
+              } else {
+                rc = SetAttributeName(at, q);
+                if (rc != kOk) return rc;
+              }
+              tokenStart_ = q + 2;
+              state_ = 3;
+              position_ = valueEnd + 1;
+              rc = AttributeComplete(q + 2, valueEnd);
+              if (rc != kOk) return rc;
+              if (nextByte()) goto betweenAttributes;
+              continue;
+            }
+          }
+        }
         state_ = 4;
         if (nextByte()) goto attributeName;
         continue;
@@ -600,9 +671,25 @@ int XmlParser::Step(uint32_t limit) {
         if (state_ == 13) {
           rc = FlushText(0);
           if (rc != kOk) return rc;
-          rc = ExpandEntity(terminator, entityOut_);
-          if (rc != kOk) return rc;
-          rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+          // Without a handler a predefined entity that is decoded is its
+          // character, which goes to the text without the expansion's buffer;
+          // without a document too the expansion (never empty) goes nowhere,
+          // and only an empty name is refused as ExpandEntity refuses it.
+          const uint32_t nameLength = entityEnd_ > entityStart_ ? entityEnd_ - entityStart_ : 0;
+          const bool decoded = handler == nullptr && buildDom;
+          const char predefined = decoded && nameLength != 0 ? PredefinedEntity(view_ + entityStart_, nameLength) : 0;
+          if (predefined != 0) {
+            rc = DeliverCharacters(&predefined, 1);
+          } else if (handler == nullptr && !buildDom) {
+            if (nameLength == 0 && validate && !allowReservedCharacters) {
+              return SetError(kInvalidMarkup, "Unescaped character & in the XML");
+            }
+            startTagJustClosed_ = 0;
+          } else {
+            rc = ExpandEntity(terminator, entityOut_);
+            if (rc != kOk) return rc;
+            rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+          }
           if (rc != kOk) return rc;
           textStart_ = textEnd_ = resume;
           state_ = 0;
@@ -634,12 +721,13 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       case 19:
       commentBody: {
-        const void* dash = std::memchr(in + p, '-', limit - p);
-        if (dash == nullptr) {
+        // The short runs of comments and sections are searched inline.
+        const uint32_t dash = FindAnyOf(in, p, limit, '-', '-', '-');
+        if (dash >= limit) {
           position_ = limit;
           continue;
         }
-        position_ = static_cast<uint32_t>(static_cast<const unsigned char*>(dash) - in) + 1;
+        position_ = dash + 1;
         state_ = 20;
         if (nextByte()) goto commentDash;
         continue;
@@ -732,12 +820,12 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 26: {
-        const void* hit = std::memchr(in + p, '[', limit - p);
-        if (hit == nullptr) {
+        const uint32_t hit = FindAnyOf(in, p, limit, '[', '[', '[');
+        if (hit >= limit) {
           position_ = limit;
           continue;
         }
-        sectionNameEnd_ = static_cast<uint32_t>(static_cast<const unsigned char*>(hit) - in);
+        sectionNameEnd_ = hit;
         position_ = sectionNameEnd_ + 1;
         state_ = 25;
         continue;
@@ -745,9 +833,8 @@ int XmlParser::Step(uint32_t limit) {
       case 25: {
         const uint32_t contentStart = sectionNameEnd_ + 1;
         for (uint32_t q = p; q < limit; ++q) {
-          const void* gt = std::memchr(in + q, '>', limit - q);
-          if (gt == nullptr) break;
-          q = static_cast<uint32_t>(static_cast<const unsigned char*>(gt) - in);
+          q = FindAnyOf(in, q, limit, '>', '>', '>');
+          if (q >= limit) break;
           if (q >= contentStart + 2 && in[q - 1] == ']' && in[q - 2] == ']') {
             position_ = q + 1;
             rc = HandleSpecialSection(tokenStart_, sectionNameEnd_, contentStart, q - 2);
@@ -764,14 +851,6 @@ int XmlParser::Step(uint32_t limit) {
     }
   nextStep:;
   }
-}
-
-int XmlParser::EndStartTag(int isEmpty) {
-  int rc = StartElementComplete(isEmpty);
-  if (rc == kOk && isEmpty) rc = EndElementComplete(1);
-  if (rc != kOk) return rc;
-  EndMarkup(8);
-  return kOk;
 }
 
 int XmlParser::StartAttributeReference(uint32_t referenceAt) {
@@ -807,7 +886,8 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 
 // ---- text ----
 
-int XmlParser::Gather(const char* text, uint32_t length) {
+// Inline (this file is their only user): every text passes here.
+inline int XmlParser::Gather(const char* text, uint32_t length) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
@@ -815,7 +895,7 @@ int XmlParser::Gather(const char* text, uint32_t length) {
   return kOk;
 }
 
-int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
+inline int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
   if (length == 0) return kOk;
   startTagJustClosed_ = 0;
   if (handler != nullptr) {
@@ -887,37 +967,10 @@ int XmlParser::DeliverText(int mode) {
 
 // ---- tags ----
 
-int XmlParser::MarkTextPosition() {
-  const uint32_t depth = openElements_.Count();
-  if (!buildDom || !validate || depth == 0) return kOk;
-  const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
-  if (position == textMarks_[depth]) return kOk;
-  textMarks_[depth] = position;
-  return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
-}
-
 int XmlParser::TableFull(uint32_t count, const char* what) {
   if (count < XmlNameTable::kSlots) return SetErrorCode(kOutOfMemory);
   errorText_.Format("Too many %s: the limit is %u.", what, static_cast<unsigned>(XmlNameTable::kSlots));
   return kOutOfMemory;
-}
-
-int XmlParser::SetElementName(uint32_t start, uint32_t end) {
-  int rc = kOk;
-  nameInInput_ = attributesInInput_ = TagInInput() && end > start && end <= InputLength() ? 1 : 0;
-  tagAttributeCount_ = 0;
-  if (nameInInput_) {
-    elementNameAt_ = start - markupStart_;
-    elementNameLength_ = end - start;
-  } else {
-    rc = CopyName(start, end, elementName_);
-    if (rc != kOk) return rc;
-  }
-  valueHasReferences_ = 0;
-  rc = MarkTextPosition();
-  if (rc != kOk) return rc;
-  if (buildDom) document_.SetElementStart(document_.Size());
-  return kOk;
 }
 
 int XmlParser::SetAttributeNameInInput(uint32_t start, uint32_t end) {
@@ -1059,8 +1112,16 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const bool resolve = validate && processNamespace;
   if (resolve) {
     bool known = false;
-    rc = ResolveElementName(qname, &uri, &local, &slot, &known);
-    if (rc != kOk) return rc;
+    if (defaultNamespace_ != kDefaultNamespaceUnknown && FindColon(qname) == nullptr) {
+      // An unprefixed name with the default namespace already looked up: as
+      // ResolveElementName resolves it, without the call.
+      known = true;
+      slot = defaultNamespace_;
+      uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
+    } else {
+      rc = ResolveElementName(qname, &uri, &local, &slot, &known);
+      if (rc != kOk) return rc;
+    }
     // The end tag of the element resolves the same name in the same scope:
     // it takes this result unless the prefix was unknown (which it reports
     // again).
@@ -1092,6 +1153,9 @@ int XmlParser::StartElementComplete(int isEmpty) {
       const char* const colon =
           attributesInInput_ ? FindColon(name, nameLength) : FindColon(name);
       attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
+      // An unprefixed name has no namespace (slot -1): only a prefix is
+      // looked up.
+      if (colon == nullptr) continue;
       const char* attributeUri = "";
       const char* attributeLocal = "";
       rc = ResolveAttributeName(name, colon, &attributeUri, &attributeLocal, &attributeSlots[i]);
@@ -1295,6 +1359,19 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
   while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;
+  if (handler == nullptr && !decoderMadeReferences_) {
+    // Nothing receives the texts and the content is its bytes in the input:
+    // a CDATA section's (the name read up to a NUL it holds, as the copy
+    // would be) goes to the element's text from there, without the copies.
+    const uint32_t nameLength = nameEnd > nameStart && nameEnd <= InputLength() ? nameEnd - nameStart : 0;
+    const bool cdata = nameLength >= 5 && std::memcmp(in + nameStart, "CDATA", 5) == 0 &&
+                       (nameLength == 5 || in[nameStart + 5] == 0);
+    if (buildDom && validate && openElements_.Count() > 0 && cdata && end > start && end <= InputLength() &&
+        gathered_.AppendBytes(view_ + start, static_cast<int>(end - start)) != kOk) {
+      return SetErrorCode(kOutOfMemory);
+    }
+    return kOk;
+  }
   const char* name = Text(nameStart, nameEnd, localScratch_);
   uint32_t length = 0;
   const char* content = MarkupText(start, end, generalScratch_, &length);

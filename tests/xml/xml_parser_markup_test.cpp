@@ -352,6 +352,12 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
       "<h>tail</h\n><i>  lead and trail  </i><j><k/>after</j></r>",
       std::string("<r a=\"") + std::string(40, 'v') +
           "\" x:b=\"w\" \xC3\xA9=\"1\" c=\"\xC3\xA9\"><\xC3\xA9 d=\"2\">t</\xC3\xA9></r>",
+      // Attributes read in one pass and those the state machine reads:
+      // quotes of either kind, no space between, spaces around '=', '/'
+      // between, references, unquoted.
+      "<r a=\"1\"b='2' c = \"3\" d=\"v'v\" e='v\"v'><s f=\"x\"/ g=\"y\"/><t h=\"&lt;&#233;\" i=\"p&amp;q\" j=k/></r>",
+      // Entities in text: predefined, numeric, unknown.
+      "<r>&lt;&gt;&amp;&quot;&apos;<e>a&amp;b</e>&#65;&#x42;&bogus;c&amp</r>",
   };
   // chunk 0: whole; else fed chunk bytes at a time without the text kept
   // (the input offsets in the records are then those of the compacted input).
@@ -380,6 +386,76 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
         std::string expected, plain;
         ASSERT_EQ(records(doc, preserveAll, true, chunk, &expected), 0);
         ASSERT_EQ(records(doc, preserveAll, false, chunk, &plain), 0);
+        EXPECT_EQ(plain, expected);
+      }
+    }
+  }
+  // Added space and name bytes that change how a tag reads: '=' or a quote
+  // taken as a space, a quote or '=' taken into names.
+  const struct {
+    const char* spaces;
+    const char* names;
+  } classes[] = {{"=", ""}, {"\"'", ""}, {"", "\"="}, {"|", "'"}};
+  for (const auto& c : classes) {
+    const std::string doc = "<r a=\"1\" b='2' c=3|d=\"4\"><e f = \"5\"/></r>";
+    std::string withHandler, plain;
+    for (bool handler : {true, false}) {
+      XmlParser parser;
+      EventRecorder rec;
+      if (handler) parser.handler = &rec;
+      parser.buildDom = 1;
+      parser.AddSpaceChars(c.spaces);
+      parser.AddNameChars(c.names);
+      parser.Clear();
+      const int rc = ParseWhole(parser, doc);
+      std::string& out = handler ? withHandler : plain;
+      out = std::to_string(rc) + ":" + parser.ErrorText() + ":";
+      out.append(parser.Document().Data(), parser.Document().Size());
+    }
+    EXPECT_EQ(plain, withHandler) << "spaces " << c.spaces << " names " << c.names;
+  }
+}
+
+TEST(XmlParserDocument, ErrorsAreTheSameWithAndWithoutHandler) {
+  // Faults inside the constructs that have a path of their own without a
+  // handler (attributes read in one pass, entities in text, CDATA sections):
+  // the same code and text whatever the handler, the document and the
+  // chunking.
+  const char* const docs[] = {
+      "<r>a&;b</r>",
+      "<r>a&lt;b&</r>",
+      "<r a=\"1\" \x01=\"2\"/>",
+      "<r a=\"1\" b\x01=\"2\"/>",
+      "<r a=\"1\" b=>",
+      "<r a=\"1\" b=\"2\"></s>",
+      "<r><![CDATA[x]]></s>",
+      "<r a=\"1\" p:b=\"2\"/>",
+  };
+  auto parse = [](const std::string& doc, bool withHandler, int buildDom, uint32_t chunk, std::string* error) {
+    XmlParser parser;
+    EventRecorder rec;
+    if (withHandler) parser.handler = &rec;
+    parser.buildDom = static_cast<uint8_t>(buildDom);
+    parser.keepOriginalText = chunk == 0 ? 1 : 0;
+    parser.prefixFlags = 0;
+    parser.Clear();
+    const uint32_t step = chunk == 0 ? static_cast<uint32_t>(doc.size()) : chunk;
+    int rc = 0;
+    for (uint32_t i = 0; rc == 0 && i < doc.size(); i += step) {
+      rc = parser.AppendAndProcess(doc.data() + i, std::min<uint32_t>(step, static_cast<uint32_t>(doc.size()) - i));
+    }
+    if (rc == 0) rc = parser.FinishParse(0);
+    *error = parser.ErrorText();
+    return rc;
+  };
+  for (const char* doc : docs) {
+    for (int buildDom = 0; buildDom <= 1; ++buildDom) {
+      for (uint32_t chunk = 0; chunk <= 7; ++chunk) {
+        SCOPED_TRACE(std::string(doc) + " buildDom " + std::to_string(buildDom) + " chunk " + std::to_string(chunk));
+        std::string expected, plain;
+        const int rc = parse(doc, true, buildDom, chunk, &expected);
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(parse(doc, false, buildDom, chunk, &plain), rc);
         EXPECT_EQ(plain, expected);
       }
     }
@@ -433,12 +509,29 @@ TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
     uint32_t mask;
   };
   const Variant variants[] = {{"portable", 0}, {"sse2", ~static_cast<uint32_t>(kCpuAvx2)}, {"avx2", ~0u}};
+  // Without a handler (where attributes are read in one pass) the document's
+  // records are compared the same way.
+  auto records = [](const std::string& doc, bool oneByOne, std::string* out) {
+    XmlParser parser;
+    parser.buildDom = 1;
+    parser.Clear();
+    const uint32_t step = oneByOne ? 1 : static_cast<uint32_t>(doc.size());
+    for (uint32_t i = 0; i < doc.size(); i += step) {
+      if (parser.AppendAndProcess(doc.data() + i, std::min<uint32_t>(step, static_cast<uint32_t>(doc.size()) - i)) != 0) {
+        return 1;
+      }
+    }
+    out->assign(parser.Document().Data(), parser.Document().Size());
+    return parser.FinishParse(0);
+  };
   for (const std::string& doc : docs) {
     XmlParser slow;
     EventRecorder expected(&slow);
     slow.handler = &expected;
     for (char c : doc) ASSERT_EQ(slow.AppendAndProcess(&c, 1), 0) << doc;
     ASSERT_EQ(slow.FinishParse(0), 0) << doc;
+    std::string expectedRecords;
+    ASSERT_EQ(records(doc, true, &expectedRecords), 0) << doc;
     for (const Variant& v : variants) {
       if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
       ScopedCpuFeatures features(v.mask);
@@ -447,6 +540,9 @@ TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
       fast.handler = &rec;
       ASSERT_EQ(ParseWhole(fast, doc), 0) << v.name << " " << doc;
       EXPECT_EQ(rec.All(), expected.All()) << v.name << " " << doc;
+      std::string plain;
+      ASSERT_EQ(records(doc, false, &plain), 0) << v.name << " " << doc;
+      EXPECT_EQ(plain, expectedRecords) << v.name << " " << doc;
     }
   }
 }

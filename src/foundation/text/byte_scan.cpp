@@ -59,6 +59,30 @@ const char* SkipNumberChars(const char* p, const char* end, Level level) {
   return p;
 }
 
+const char* FindNonAscii(const char* p, const char* end, Level level) {
+#if defined(__x86_64__) && defined(__SSE2__)
+  if (level == kAvx2) return detail::FindNonAsciiAvx2(p, end);
+  if (level != kPortable) {
+    while (end - p >= 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+      p += 32;
+    }
+  }
+#else
+  (void)level;
+#endif
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return p;
+}
+
 NumberListMasks NumberList64(const char* p, Level level) {
 #if defined(__x86_64__) && defined(__SSE2__)
   if (level == kAvx2) return detail::NumberList64Avx2(p);

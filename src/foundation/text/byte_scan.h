@@ -1,8 +1,8 @@
 // The scans of the text parsers and writers: for the next of up to three
 // given bytes, which the parsers' text and string runs use (the JSON
 // parser's '"' and '\\', the XML parser's markup and reference bytes), past a
-// run of number characters or of JSON whitespace, and for the bytes that
-// writers escape. The variant is chosen per parse through the CPU-feature
+// run of number characters or of JSON whitespace, for the bytes that
+// writers escape, and for the first byte above 0x7F. The variant is chosen per parse through the CPU-feature
 // dispatch: AVX2 (64-byte blocks for the searches, 32 bytes a step for the
 // number run), SSE2 (16 bytes; every x86-64 processor has it, so it is used
 // whenever the dispatch is not narrowed to the portable code), and the
@@ -86,6 +86,11 @@ const char* FindAnyOf(const char* p, const char* end, char a, char b, char c, Le
 // or end: a string body's scan that validates as it goes.
 const char* FindAnyOfWithControls(const char* p, const char* end, char a, char b, char c, Level level);
 
+// The first byte in [p, end) above 0x7F, or end: how far a text is ASCII.
+// The AVX2 variant takes 64-byte blocks, the SSE2 one 32 bytes a step, the
+// portable one 8.
+const char* FindNonAscii(const char* p, const char* end, Level level);
+
 // The whitespace of the JSON parser: space, tab, line feed, form feed and
 // carriage return.
 inline bool IsJsonSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -153,6 +158,7 @@ namespace detail {
 const char* FindAnyOfAvx2(const char* p, const char* end, char a, char b, char c);
 const char* FindAnyOfWithControlsAvx2(const char* p, const char* end, char a, char b, char c);
 const char* SkipNumberCharsAvx2(const char* p, const char* end);
+const char* FindNonAsciiAvx2(const char* p, const char* end);
 NumberListMasks NumberList64Avx2(const char* p);
 }  // namespace detail
 

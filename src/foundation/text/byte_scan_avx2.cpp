@@ -76,6 +76,18 @@ __attribute__((target("avx2"))) const char* SkipNumberCharsAvx2(const char* p, c
   return SkipNumberChars(p, end, kSse2);
 }
 
+__attribute__((target("avx2"))) const char* FindNonAsciiAvx2(const char* p, const char* end) {
+  while (end - p >= 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) != 0) break;
+    p += 64;
+  }
+  // The block that holds the byte, and the last bytes: 32 bytes a step of
+  // the SSE2 variant, then 8, then one.
+  return FindNonAscii(p, end, kSse2);
+}
+
 __attribute__((target("avx2"))) NumberListMasks NumberList64Avx2(const char* p) {
   NumberListMasks m{0, 0, 0};
   for (int half = 0; half < 2; ++half) {
