@@ -137,13 +137,25 @@ class ProtobufMessage : public ErrorHolder {
     writeFieldNumber = number;
     return 0;
   }
-  int WriteBool(int32_t v) { return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v))); }
-  int WriteInt32(int32_t v) { return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v))); }
-  int WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
-  int WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
-  int WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
-  int WriteFixed32(int32_t v) { return WriteFixedValue<4>("WriteFixed32", kFixed32, static_cast<uint32_t>(v)); }
-  int WriteFixed64(int64_t v) { return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v)); }
+  // The value writes are taken into their callers whole (the fast step
+  // included), as the reads are.
+#define VELQUOR_PROTOBUF_WRITE [[gnu::always_inline]] int
+  VELQUOR_PROTOBUF_WRITE WriteBool(int32_t v) {
+    return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v)));
+  }
+  VELQUOR_PROTOBUF_WRITE WriteInt32(int32_t v) {
+    return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v)));
+  }
+  VELQUOR_PROTOBUF_WRITE WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
+  VELQUOR_PROTOBUF_WRITE WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
+  VELQUOR_PROTOBUF_WRITE WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
+  VELQUOR_PROTOBUF_WRITE WriteFixed32(int32_t v) {
+    return WriteFixedValue<4>("WriteFixed32", kFixed32, static_cast<uint32_t>(v));
+  }
+  VELQUOR_PROTOBUF_WRITE WriteFixed64(int64_t v) {
+    return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v));
+  }
+#undef VELQUOR_PROTOBUF_WRITE
   // Digits with at most one "."; any other text is refused before anything
   // is written.
   int WriteFloat(const char* text);
@@ -434,7 +446,7 @@ class ProtobufMessage : public ErrorHolder {
     char* const p = buffer.MutableData() + old;
     int tag = 0;
     uint32_t tagByte = 0;
-    if (state == kFieldStarted) {
+    if (state == kFieldStarted) [[likely]] {
       // Fields 1 to 15 have one-byte tags.
       if (static_cast<uint32_t>(writeFieldNumber) >= 16) [[unlikely]] return 0;
       tagByte = (static_cast<uint32_t>(writeFieldNumber) << 3) | static_cast<uint32_t>(type);
@@ -442,6 +454,10 @@ class ProtobufMessage : public ErrorHolder {
       writeTopState = kBetweenFields;
     }
     const int n = tag + length;
+    // Within the room tested above; tested again in the form Resize tests
+    // it, which lets the compiler drop Resize's own test (and its call of
+    // the storage step) and keep the write in one straight line.
+    if (old + n > buffer.Capacity()) [[unlikely]] return 0;
     buffer.Resize(old + n);
     if constexpr (Wide) {
       // In state 2 the value's first byte goes over the tag's.
