@@ -331,12 +331,12 @@ class ComponentApiBase : public HostEventSink {
     base_->lastErrorCode = code;
     return code;
   }
-  void ClearCallState();
 
   ByteString answer_;       // the answers of BuildInfo and MajorVersion
   ByteString getScratch_;   // texts that getters build (PropertyValue::scratch)
 
  private:
+  void ClearCallState();
   int PackAndCall(const EventInfo& info, EventArg* args, int argc);
   // The sink call of a packed event with by-reference strings (argv as
   // FirePackedEvent takes and leaves it).

@@ -139,23 +139,21 @@ class ProtobufMessage : public ErrorHolder {
   }
   // The value writes are taken into their callers whole (the fast step
   // included), as the reads are.
-#define VELQUOR_PROTOBUF_WRITE [[gnu::always_inline]] int
-  VELQUOR_PROTOBUF_WRITE WriteBool(int32_t v) {
+  [[gnu::always_inline]] int WriteBool(int32_t v) {
     return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v)));
   }
-  VELQUOR_PROTOBUF_WRITE WriteInt32(int32_t v) {
+  [[gnu::always_inline]] int WriteInt32(int32_t v) {
     return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v)));
   }
-  VELQUOR_PROTOBUF_WRITE WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
-  VELQUOR_PROTOBUF_WRITE WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
-  VELQUOR_PROTOBUF_WRITE WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
-  VELQUOR_PROTOBUF_WRITE WriteFixed32(int32_t v) {
+  [[gnu::always_inline]] int WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
+  [[gnu::always_inline]] int WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
+  [[gnu::always_inline]] int WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
+  [[gnu::always_inline]] int WriteFixed32(int32_t v) {
     return WriteFixedValue<4>("WriteFixed32", kFixed32, static_cast<uint32_t>(v));
   }
-  VELQUOR_PROTOBUF_WRITE WriteFixed64(int64_t v) {
+  [[gnu::always_inline]] int WriteFixed64(int64_t v) {
     return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v));
   }
-#undef VELQUOR_PROTOBUF_WRITE
   // Digits with at most one "."; any other text is refused before anything
   // is written.
   int WriteFloat(const char* text);
