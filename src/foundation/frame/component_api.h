@@ -54,6 +54,7 @@
 #include <array>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "foundation/frame/answer_store.h"
 #include "foundation/frame/capi_value_table.h"
@@ -295,14 +296,15 @@ class ComponentApiBase : public HostEventSink {
   // Start of every Set and Do: the event error of the previous call is
   // cleared, so that the first handler failure of this call is the one the
   // host reads afterwards. Most calls follow a call without one: then there
-  // is nothing to clear.
-  void BeginCall() {
-    const ByteString& eventText = base_->eventErrorText;
-    // One test of the lengths and codes together, then the storage.
-    if ((eventText.Length() | base_->eventErrorCode | firstFailureText_.Length() | firstFailureCode_) != 0 ||
-        callFailed_ || !eventText.IsInline() || !firstFailureText_.IsInline()) {
-      ClearCallState();
-    }
+  // is nothing to clear. base is the engine's ComponentBase, which the
+  // derived object passes as its own member (no load of base_). The first
+  // failure's code and text are only ever set together with callFailed_
+  // (KeepFirstFailure) and cleared with it (ClearCallState), so callFailed_
+  // stands for them.
+  void BeginCall(const ComponentBase& base) {
+    const ByteString& eventText = base.eventErrorText;
+    // One test of the length and the code together, then the flag and the storage.
+    if ((eventText.Length() | base.eventErrorCode) != 0 || callFailed_ || !eventText.IsInline()) ClearCallState();
   }
   // Get: the answer is good; the last error becomes "none", code and text.
   void ClearLastError() { base_->ClearLastError(); }
@@ -479,7 +481,7 @@ class ComponentApi final : public ComponentApiBase {
   int Set(int property, int index, const void* value, int length) {
     const PropertyInfo<Engine>* p = FindProperty(property);
     if (p == nullptr || p->set == nullptr) return kFailed;
-    BeginCall();
+    BeginCall(engine_);
     if (p->count != nullptr && !HoldsIndex(*p, index)) {
       SetIndexErrorText(*p);
       return FinishEngineCall(kArrayIndexOutOfRange);
@@ -516,13 +518,11 @@ class ComponentApi final : public ComponentApiBase {
     // The arguments go to their record before BeginCall: they need not be
     // kept in registers across its (rare) call.
     MethodCall call{argc < 0 ? 0 : argc, argv, lens, result};
-    BeginCall();
+    BeginCall(engine_);
     // The described methods first: no row holds the Config method or one
     // of 2000-2003 (checked at compile time).
-    if (method >= 0 && method < static_cast<int>(kMethodRows.size())) {
-      const int row = kMethodRows[static_cast<std::size_t>(method)];
-      if (row >= 0) return FinishEngineCall(Desc::Methods()[static_cast<std::size_t>(row)].call(engine_, call));
-    }
+    int code = kOk;
+    if (CallMethod(method, call, code, std::make_index_sequence<Desc::Methods().size()>())) return FinishEngineCall(code);
     if (method == Desc::kConfigMethod.number) return DoConfig(call);
     if (method >= 2000 && method <= 2003) {
       bool handled = false;
@@ -580,27 +580,33 @@ class ComponentApi final : public ComponentApiBase {
   // FinishCall on the engine itself: engine_ is a complete object of type
   // Engine, so its error-text step is called directly (inline where the
   // engine defines it in its class), not through the socket level's table.
+  // The code is stored in the engine's own member, at its place in this
+  // object (no load of base_).
   int FinishEngineCall(int code) {
+    ComponentBase& base = engine_;
     if constexpr (std::is_base_of_v<SocketLevelServices, Engine>) {
-      return StoreLastCode(engine_.Engine::SetErrorText(code));
-    } else {
-      return FinishWithoutSocketLevel(code);
+      code = engine_.Engine::SetErrorText(code);
+    } else if (code == kOutOfMemory && base.lastErrorText.IsEmpty()) {
+      base.SetOutOfMemoryText(code);
     }
+    base.lastErrorCode = code;
+    return code;
   }
 
-  // Method number -> its row in Desc::Methods() (-1: none), so that Do finds
-  // a method by index. Numbers are below 10000 (checked at compile time).
-  static constexpr int kHighestMethod = [] {
-    int highest = 0;
-    for (const auto& m : Desc::Methods()) highest = m.id.number > highest ? m.id.number : highest;
-    return highest;
-  }();
-  static constexpr auto kMethodRows = [] {
-    std::array<int16_t, kHighestMethod + 1> rows{};
-    for (int16_t& row : rows) row = -1;
-    for (std::size_t i = 0; i < Desc::Methods().size(); ++i) rows[Desc::Methods()[i].id.number] = static_cast<int16_t>(i);
-    return rows;
-  }();
+  // The described method of a number: its row's function is called, its
+  // code left in code, and the answer is true; false for a number no row
+  // has. One comparison with each row's number, which the compiler makes
+  // one jump by the number (a table), and each row's function called by
+  // its address as a constant, so that the compiler may take the row's
+  // code (mostly one engine call and its result) into Do instead of
+  // calling it through the table.
+  template <std::size_t Row>
+  static constexpr auto kRowFunction = Desc::Methods()[Row].call;
+  template <std::size_t... Rows>
+  bool CallMethod(int method, MethodCall& call, int& code, std::index_sequence<Rows...>) {
+    return ((method == Desc::Methods()[Rows].id.number ? (code = kRowFunction<Rows>(engine_, call), true) : false) ||
+            ...);
+  }
 
   // An index of an indexed row holds an element: inside 0 .. count - 1, or,
   // for a description over a sparse table, a slot that Desc::HoldsIndex says

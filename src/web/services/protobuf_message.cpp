@@ -122,7 +122,7 @@ int32_t ProtobufMessage::PopWriteFrame() {
   const int top = writeStack.Count() - 1;
   const int32_t start = writeStack.Get(top).start;
   writeStack.SetCount(top);
-  writeTopState = top > 0 ? writeStack.Get(top - 1).state : kBetweenFields;
+  writeTopState = top > 0 ? writeStack.Get(top - 1).state : kNoFrame;
   return start;
 }
 
@@ -143,7 +143,7 @@ void ProtobufMessage::ResetReadState() {
 
 void ProtobufMessage::Clear() {
   writeStack.SetCount(0);
-  writeTopState = kBetweenFields;
+  writeTopState = kNoFrame;
   writeFieldNumber = 0;
   buffer.Clear();
   value.Clear();
@@ -461,7 +461,11 @@ int ProtobufMessage::WriteFixedValueSlow(const char* name, int32_t type, uint64_
   return FinishValueWrite();
 }
 
-int ProtobufMessage::RefuseFieldNumber() { return SetError(kWriterError, "WriteFieldNumber"); }
+int ProtobufMessage::WriteFieldNumberSlow(int32_t number) {
+  if (writeTopState != kNoFrame) return SetError(kWriterError, "WriteFieldNumber");
+  writeFieldNumber = number;
+  return 0;
+}
 
 template <class T>
 int ProtobufMessage::WriteDecimal(const char* text, const char* name, const char* kind) {

@@ -31,8 +31,9 @@ class ProtobufMessage : public ErrorHolder {
 
   // The protobuf wire types (3 and 4, groups, are not supported).
   enum WireType : int32_t { kVarint = 0, kFixed64 = 1, kLengthDelimited = 2, kFixed32 = 5 };
-  // States of the top frame of either stack.
-  enum FrameState : int32_t { kBetweenFields = 0, kFieldStarted = 1, kInsidePacked = 2 };
+  // States of the top frame of either stack; kNoFrame is the writer's
+  // while no message is open.
+  enum FrameState : int32_t { kBetweenFields = 0, kFieldStarted = 1, kInsidePacked = 2, kNoFrame = 3 };
 
   struct ReadFrame {
     int32_t start;  // offset of the frame's first byte
@@ -129,19 +130,30 @@ class ProtobufMessage : public ErrorHolder {
   // holds the finished message).
   int EndWriteMessage(bool& outermost);
   int WriteFieldNumber(int32_t number) {
-    // Without an open frame the state is always "between fields".
-    if (writeTopState != kBetweenFields) return RefuseFieldNumber();
-    if (writeStack.Count() > 0) writeTopState = kFieldStarted;
+    // Outside any message the number is kept and the state stays
+    // (WriteFieldNumberSlow); that test is the state's own.
+    if (writeTopState != kBetweenFields) [[unlikely]] return WriteFieldNumberSlow(number);
+    writeTopState = kFieldStarted;
     writeFieldNumber = number;
     return 0;
   }
-  int WriteBool(int32_t v) { return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v))); }
-  int WriteInt32(int32_t v) { return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v))); }
-  int WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
-  int WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
-  int WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
-  int WriteFixed32(int32_t v) { return WriteFixedValue<4>("WriteFixed32", kFixed32, static_cast<uint32_t>(v)); }
-  int WriteFixed64(int64_t v) { return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v)); }
+  // The value writes are taken into their callers whole (the fast step
+  // included), as the reads are.
+  [[gnu::always_inline]] int WriteBool(int32_t v) {
+    return WriteVarintValue("WriteBool", static_cast<uint64_t>(static_cast<int64_t>(v)));
+  }
+  [[gnu::always_inline]] int WriteInt32(int32_t v) {
+    return WriteVarintValue("WriteInt32", static_cast<uint64_t>(static_cast<int64_t>(v)));
+  }
+  [[gnu::always_inline]] int WriteInt64(int64_t v) { return WriteVarintValue("WriteInt64", static_cast<uint64_t>(v)); }
+  [[gnu::always_inline]] int WriteSint32(int32_t v) { return WriteVarintValue("WriteSint32", Zigzag32(v)); }
+  [[gnu::always_inline]] int WriteSint64(int64_t v) { return WriteVarintValue("WriteInt64", Zigzag64(v)); }
+  [[gnu::always_inline]] int WriteFixed32(int32_t v) {
+    return WriteFixedValue<4>("WriteFixed32", kFixed32, static_cast<uint32_t>(v));
+  }
+  [[gnu::always_inline]] int WriteFixed64(int64_t v) {
+    return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v));
+  }
   // Digits with at most one "."; any other text is refused before anything
   // is written.
   int WriteFloat(const char* text);
@@ -367,26 +379,29 @@ class ProtobufMessage : public ErrorHolder {
   int FinishValueWrite();
   int WriteVarintValueSlow(const char* name, uint64_t value);
   int WriteFixedValueSlow(const char* name, int32_t type, uint64_t value, int bytes);
-  int RefuseFieldNumber();
+  // WriteFieldNumber outside "between fields": kept without a message,
+  // refused inside one.
+  int WriteFieldNumberSlow(int32_t number);
 
   // A tag (five bytes at most) and a value (ten) fit; PutVarint stores
   // eight bytes at a time.
   static constexpr int kValueRoom = 24;
-  bool TakesFastWrite() const {
-    return (writeTopState == kFieldStarted || writeTopState == kInsidePacked) &&
-           buffer.Capacity() - buffer.Length() >= kValueRoom;
+  static bool TakesFastWrite(int32_t state, int32_t length, int32_t capacity) {
+    return static_cast<uint32_t>(state - kFieldStarted) <= kInsidePacked - kFieldStarted &&
+           capacity - length >= kValueRoom;
+  }
+  // The number of bytes of the varint of v.
+  static int VarintLength(uint64_t v) {
+    return static_cast<int>((static_cast<unsigned>(std::bit_width(v | 1)) * 37 + 6 * 37) >> 8);
   }
   // The varint of v at p (with room for eight bytes past p, ten for a
   // value of 2^56 or more); its length. Below 2^56 the seven-bit groups
-  // are spread to bytes in three steps and stored at once.
+  // are spread to bytes in three steps and stored at once, with zeros in
+  // the bytes past the varint (a NUL after it stays one).
   static int PutVarint(char* p, uint64_t v) {
     if (kLittleEndian && v < (uint64_t{1} << 56)) {
-      const int n = static_cast<int>((static_cast<unsigned>(std::bit_width(v | 1)) * 37 + 6 * 37) >> 8);
-      uint64_t w = v;
-      w = (w & 0x000000000FFFFFFFULL) | ((w & 0x00FFFFFFF0000000ULL) << 4);
-      w = (w & 0x00003FFF00003FFFULL) | ((w & 0x0FFFC0000FFFC000ULL) << 2);
-      w = (w & 0x007F007F007F007FULL) | ((w & 0x3F803F803F803F80ULL) << 1);
-      w |= 0x8080808080808080ULL & ((uint64_t{1} << (8 * (n - 1))) - 1);
+      const int n = VarintLength(v);
+      const uint64_t w = VarintWord(v, n);
       std::memcpy(p, &w, 8);
       return n;
     }
@@ -398,38 +413,74 @@ class ProtobufMessage : public ErrorHolder {
     p[n++] = static_cast<char>(v);
     return n;
   }
-  // The stored field's tag of type at p in state 1 (the field then ends),
-  // nothing in state 2; its length.
-  int PutFastTag(char* p, int32_t type) {
-    if (writeTopState != kFieldStarted) return 0;
-    writeTopState = kBetweenFields;
-    const uint64_t tag =
-        (static_cast<uint64_t>(static_cast<uint32_t>(writeFieldNumber)) << 3) | static_cast<uint64_t>(type);
-    // Fields 1 to 15 have one-byte tags.
-    if (tag < 0x80) {
-      p[0] = static_cast<char>(tag);
-      return 1;
-    }
-    return PutVarint(p, tag);
+  // The seven-bit groups of v (below 2^56) spread to bytes in three steps,
+  // with the continuation bits of its n bytes and zeros past them.
+  static uint64_t VarintWord(uint64_t v, int n) {
+    uint64_t w = v;
+    w = (w & 0x000000000FFFFFFFULL) | ((w & 0x00FFFFFFF0000000ULL) << 4);
+    w = (w & 0x00003FFF00003FFFULL) | ((w & 0x0FFFC0000FFFC000ULL) << 2);
+    w = (w & 0x007F007F007F007FULL) | ((w & 0x3F803F803F803F80ULL) << 1);
+    return w | (0x8080808080808080ULL & ((uint64_t{1} << (8 * (n - 1))) - 1));
   }
-  int WriteVarintValue(const char* name, uint64_t v) {
-    if (!TakesFastWrite()) return WriteVarintValueSlow(name, v);
+  // The fast writes put the tag (one byte) and the value in one word of
+  // eight bytes and store it once: a value's varint of seven bytes at most
+  // (below 2^49), a fixed32. The state, the length, the capacity, the
+  // storage and the field number are read once; the state and the
+  // buffer's new length (with its NUL) are set before the word is stored,
+  // whose bytes past the value are zeros. A store through a char pointer
+  // may be any member to the compiler, which would otherwise read every
+  // one of them again after it. A fixed64 goes the same way as a tag byte
+  // and eight bytes. Tags of two bytes and more and longer varints take
+  // the slow step.
+  // The tag and a value of `length` bytes (its bytes in word; a tag and
+  // eight bytes when Wide) at the end of the buffer: 0 when the fast way
+  // does not apply (the state, the room, a field of 16 and up), else the
+  // length written.
+  template <bool Wide = false>
+  [[gnu::always_inline]] int WriteWord(uint64_t word, int length, int32_t type) {
+    const int32_t state = writeTopState;
     const int32_t old = buffer.Length();
-    char* p = buffer.MutableData() + old;
-    const int tag = PutFastTag(p, kVarint);
-    buffer.Resize(old + tag + PutVarint(p + tag, v));
-    return 0;
+    if (!TakesFastWrite(state, old, buffer.Capacity())) [[unlikely]] return 0;
+    char* const p = buffer.MutableData() + old;
+    int tag = 0;
+    uint32_t tagByte = 0;
+    if (state == kFieldStarted) [[likely]] {
+      // Fields 1 to 15 have one-byte tags.
+      if (static_cast<uint32_t>(writeFieldNumber) >= 16) [[unlikely]] return 0;
+      tagByte = (static_cast<uint32_t>(writeFieldNumber) << 3) | static_cast<uint32_t>(type);
+      tag = 1;
+      writeTopState = kBetweenFields;
+    }
+    const int n = tag + length;
+    // Within the room tested above; tested again in the form Resize tests
+    // it, which lets the compiler drop Resize's own test (and its call of
+    // the storage step) and keep the write in one straight line.
+    if (old + n > buffer.Capacity()) [[unlikely]] return 0;
+    buffer.Resize(old + n);
+    if constexpr (Wide) {
+      // In state 2 the value's first byte goes over the tag's.
+      p[0] = static_cast<char>(tagByte);
+      std::memcpy(p + tag, &word, 8);
+    } else {
+      // A value of seven bytes at most: the word after the tag byte.
+      word = tag != 0 ? (word << 8) | tagByte : word;
+      std::memcpy(p, &word, 8);
+    }
+    return n;
+  }
+  [[gnu::always_inline]] int WriteVarintValue(const char* name, uint64_t v) {
+    if (kLittleEndian && v < (uint64_t{1} << 49)) [[likely]] {
+      const int n = VarintLength(v);
+      if (WriteWord(VarintWord(v, n), n, kVarint) != 0) [[likely]] return 0;
+    }
+    return WriteVarintValueSlow(name, v);
   }
   template <int Bytes>
-  int WriteFixedValue(const char* name, int32_t type, uint64_t v) {
-    if (!kLittleEndian || !TakesFastWrite()) return WriteFixedValueSlow(name, type, v, Bytes);
-    const int32_t old = buffer.Length();
-    char* p = buffer.MutableData() + old;
-    const int tag = PutFastTag(p, type);
-    const std::conditional_t<Bytes == 4, uint32_t, uint64_t> bits = static_cast<decltype(bits)>(v);
-    std::memcpy(p + tag, &bits, Bytes);
-    buffer.Resize(old + tag + Bytes);
-    return 0;
+  [[gnu::always_inline]] int WriteFixedValue(const char* name, int32_t type, uint64_t v) {
+    if constexpr (kLittleEndian) {
+      if (WriteWord<Bytes == 8>(Bytes == 4 ? static_cast<uint32_t>(v) : v, Bytes, type) != 0) [[likely]] return 0;
+    }
+    return WriteFixedValueSlow(name, type, v, Bytes);
   }
   // WriteFloat (T float) and WriteDouble (T double); kind names it in the
   // refusal's text.
@@ -468,9 +519,10 @@ class ProtobufMessage : public ErrorHolder {
   ReadPosition position = {0, kBetweenFields};
   // The last tag the reader took (FieldNumber, WireType), whole.
   uint64_t readTag = 0;
-  // The read top's end (-1 without a frame), the write top's state.
+  // The read top's end (-1 without a frame), the write top's state
+  // (kNoFrame without a frame).
   int32_t readTopEnd = -1;
-  int32_t writeTopState = kBetweenFields;
+  int32_t writeTopState = kNoFrame;
   // The number WriteFieldNumber stored for the next value's tag.
   int32_t writeFieldNumber = 0;
   // The element count of the packed field opened last.

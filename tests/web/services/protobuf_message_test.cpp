@@ -400,6 +400,89 @@ TEST(ProtobufMessage, FailuresAndTheirTexts) {
 
 // A refused number text writes nothing, not even the tag: the corrected
 // write that follows makes exactly one field.
+// The protobuf encoding of one value, byte by byte: a varint of the
+// value's seven-bit groups, or its fixed bytes low first.
+void AppendVarintBytes(std::string& out, uint64_t v) {
+  for (; v >= 0x80; v >>= 7) out += static_cast<char>(v | 0x80);
+  out += static_cast<char>(v);
+}
+void AppendFixedBytes(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+// Thousands of values of every length in a row, as tagged fields of one-
+// and two-byte tags and as packed elements: the buffer grows under the
+// writes many times, and every value written with room at hand and the
+// ones at the edge of the storage give the same bytes as the encoding
+// written out byte by byte; the buffer is NUL-terminated after every write.
+TEST(ProtobufMessage, LongRunsOfValuesAcrossTheBufferGrowth) {
+  std::vector<uint64_t> values;
+  for (int bits = 0; bits <= 64; ++bits) {
+    const uint64_t top = bits == 0 ? 0 : (bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1);
+    values.push_back(top);
+    values.push_back(top >> 1 | (bits == 0 ? 0 : uint64_t{1} << (bits - 1)));
+  }
+  const struct {
+    const char* what;
+    int32_t field;  // 0: packed elements of field 4
+    int wireType;
+    int fixedBytes;  // 0: a varint
+    std::function<int(ProtobufMessage&, uint64_t)> write;
+    std::function<uint64_t(uint64_t)> encoded;  // the value as the wire holds it
+  } kCases[] = {
+      {"int32, field 1", 1, 0, 0, [](ProtobufMessage& m, uint64_t v) { return m.WriteInt32(static_cast<int32_t>(v)); },
+       [](uint64_t v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }},
+      {"int64, field 15", 15, 0, 0, [](ProtobufMessage& m, uint64_t v) { return m.WriteInt64(static_cast<int64_t>(v)); },
+       [](uint64_t v) { return v; }},
+      {"sint64, field 16", 16, 0, 0,
+       [](ProtobufMessage& m, uint64_t v) { return m.WriteSint64(static_cast<int64_t>(v)); },
+       [](uint64_t v) { return (v << 1) ^ (0 - (v >> 63)); }},
+      {"fixed32, field 2", 2, 5, 4, [](ProtobufMessage& m, uint64_t v) { return m.WriteFixed32(static_cast<int32_t>(v)); },
+       [](uint64_t v) { return v & 0xFFFFFFFFu; }},
+      {"fixed64, field 3", 3, 1, 8, [](ProtobufMessage& m, uint64_t v) { return m.WriteFixed64(static_cast<int64_t>(v)); },
+       [](uint64_t v) { return v; }},
+      {"fixed32, field 300", 300, 5, 4,
+       [](ProtobufMessage& m, uint64_t v) { return m.WriteFixed32(static_cast<int32_t>(v)); },
+       [](uint64_t v) { return v & 0xFFFFFFFFu; }},
+      {"packed int64", 0, 0, 0, [](ProtobufMessage& m, uint64_t v) { return m.WriteInt64(static_cast<int64_t>(v)); },
+       [](uint64_t v) { return v; }},
+      {"packed fixed32", 0, 5, 4, [](ProtobufMessage& m, uint64_t v) { return m.WriteFixed32(static_cast<int32_t>(v)); },
+       [](uint64_t v) { return v & 0xFFFFFFFFu; }},
+      {"packed fixed64", 0, 1, 8, [](ProtobufMessage& m, uint64_t v) { return m.WriteFixed64(static_cast<int64_t>(v)); },
+       [](uint64_t v) { return v; }},
+  };
+  for (const auto& c : kCases) {
+    ProtobufMessage m;
+    std::string expected;
+    std::string content;
+    ASSERT_EQ(m.BeginWriteMessage(), 0);
+    if (c.field == 0) {
+      ASSERT_EQ(m.WriteFieldNumber(4), 0);
+      ASSERT_EQ(m.BeginWritePacked(), 0);
+    }
+    for (int round = 0; round < 60; ++round) {
+      for (const uint64_t v : values) {
+        if (c.field != 0) {
+          ASSERT_EQ(m.WriteFieldNumber(c.field), 0);
+          AppendVarintBytes(content, static_cast<uint64_t>(c.field) << 3 | static_cast<uint64_t>(c.wireType));
+        }
+        ASSERT_EQ(c.write(m, v), 0) << c.what << " " << v;
+        c.fixedBytes == 0 ? AppendVarintBytes(content, c.encoded(v)) : AppendFixedBytes(content, c.encoded(v), c.fixedBytes);
+        ASSERT_EQ(m.buffer.Data()[m.buffer.Length()], 0) << c.what << " " << v;
+      }
+    }
+    if (c.field == 0) {
+      ASSERT_EQ(m.EndWritePacked(), 0);
+      AppendVarintBytes(expected, 4 << 3 | 2);
+      AppendVarintBytes(expected, content.size());
+    }
+    expected += content;
+    bool outermost = false;
+    ASSERT_EQ(m.EndWriteMessage(outermost), 0);
+    ASSERT_EQ(std::string(m.buffer.Data(), static_cast<size_t>(m.buffer.Length())), expected) << c.what;
+  }
+}
+
 TEST(ProtobufMessage, RefusedNumberTextLeavesNoTag) {
   EXPECT_EQ(Written([](ProtobufMessage& m) {
               m.WriteFieldNumber(1);
