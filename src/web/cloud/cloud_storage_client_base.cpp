@@ -533,6 +533,8 @@ int CloudStorageClientBase::ReadFragment(CloudFragment& fragment, int64_t at, in
   if (!fragmentFromStream_) {
     FragmentDigestIds(fragment.digestIds);
     FileHandle* file = fragmentFromFile_ ? &fragmentFile_ : nullptr;
+    fragment.fileOffset = fragmentsInFile_ ? at : -1;
+    fragment.fileLength = fragmentsInFile_ ? n : 0;
     reader.Start(fragment, file, file != nullptr ? nullptr : memoryData + at, n, background);
     return background ? 0 : ReportFragmentRead(reader.Wait());
   }
@@ -572,6 +574,7 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
   if (StartByte >= totalSize) return 0;
   fragmentFromFile_ = false;
   fragmentFromStream_ = false;
+  fragmentsInFile_ = false;
   const char* file = fileName != nullptr && *fileName != 0 ? fileName : nullptr;
   if (file == nullptr && UploadStreamSource == nullptr && LocalFileSet()) file = LocalFile.fileName.CStr();
   if (file != nullptr) {
@@ -581,6 +584,7 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
       return kCloudFileError;
     }
     fragmentFromFile_ = true;
+    fragmentsInFile_ = SendsFragmentsFromFile() && fragmentFileName_.Assign(file) == kOk;
   } else if (UploadStreamSource != nullptr) {
     if (StartByte > 0) {
       if (!UploadStreamSource->CanSeek()) return SetError(kCloudStreamError, "Upload stream must support seeking.");
@@ -604,7 +608,7 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
     CloudFragment& fragment = fragments[current];
     CloudFragment& next = fragments[1 - current];
     const int64_t before = StartByte;
-    const int64_t following = StartByte + fragment.bytes.Length();
+    const int64_t following = StartByte + fragment.Length();
     const bool ahead = !fragmentFromStream_ && following < totalSize;
     if (ahead) ReadFragment(next, following, totalSize, memoryData, reader, true);
     sendingFragment_ = &fragment;
@@ -650,6 +654,8 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
   }
   if (fragmentFromFile_) fragmentFile_.Close();
   fragmentFromFile_ = false;
+  fragmentsInFile_ = false;
+  fragmentFileName_.Clear();
   fragmentFromStream_ = false;
   return rc;
 }
