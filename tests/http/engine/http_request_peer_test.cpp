@@ -476,6 +476,47 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
   }
 }
 
+// A part of the AttachedFile as the body (the unframed send over a plain
+// connection goes straight from the file): Content-Length and the bytes are
+// the part's, the kept body too; a part past the file's end fails the send
+// as a short read does.
+TEST_F(HttpRequestPeer, AttachedFilePartAsTheBody) {
+  const struct {
+    const char* name;
+    int64_t offset;  // a multiple of 251 keeps the peer's pattern check
+    int64_t length;
+    int code;
+    const char* expected;
+  } cases[] = {
+      {"Inside", 5020, 100000, 0, "Content-Length: 100000\n100000 True\nextra 0\n"},
+      {"ToTheEnd", 5020, 200000 - 5020, 0, "Content-Length: 194980\n194980 True\nextra 0\n"},
+      {"PastTheEnd", 190000, 20000, 10, "Content-Length: 20000\n10000 False\nextra 0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kBodyRequest);
+    REQUIRE_PEER(peer);
+    ASSERT_TRUE(engine.Reset());
+    engine.SetTimeout(10, true);
+    engine.pauseAfterReply = false;
+    std::ofstream(folder.File("body.bin"), std::ios::binary) << Pattern(200000);
+    ASSERT_EQ(engine.SetAttachedFile(folder.File("body.bin").c_str()), 0);
+    engine.RequestBody.offset = c.offset;
+    engine.RequestBody.length = c.length;
+    engine.KeepSentRequest = 1;
+    engine.SentBody.Clear();
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/part";
+    ASSERT_EQ(engine.Post(url.c_str()), c.code) << engine.lastErrorText.CStr();
+    engine.Disconnect();
+    EXPECT_EQ(peer.Log(), c.expected);
+    if (c.code == 0) {
+      EXPECT_EQ(std::string(engine.SentBody.Data(), static_cast<size_t>(engine.SentBody.Length())),
+                Pattern(200000).substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.length)));
+    }
+  }
+}
+
 TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
   PeerFolder folder;
   ScriptedPeer peer(folder, kBodyRequest);
