@@ -94,6 +94,7 @@ int CloudStorageClientBase::ResetCloudDefaults() {
 int CloudStorageClientBase::OnStartTransfer(int32_t direction) {
   const int rc = HttpClientEngine::OnStartTransfer(direction);
   UpdateProgress(direction, -1);
+  if (direction == 0) StartReadAhead();
   return rc;
 }
 
@@ -563,6 +564,13 @@ const ByteString* CloudStorageClientBase::FragmentDigest(int32_t id) const {
   return sendingFragment_ != nullptr ? sendingFragment_->Digest(id) : nullptr;
 }
 
+void CloudStorageClientBase::StartReadAhead() {
+  if (readAhead_ == nullptr) return;
+  const ReadAhead& ahead = *readAhead_;
+  readAhead_ = nullptr;
+  ReadFragment(*ahead.fragment, ahead.at, ahead.totalSize, ahead.memoryData, *ahead.reader, true);
+}
+
 int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* memoryData, const char* fileName) {
   if (totalSize == 0) {
     FireProgress(0, 0, 0, 0);
@@ -598,8 +606,9 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
   }
   BeginUploadProgress(totalSize);
   // Two fragments take turns: one is sent while the reader fills the
-  // other. The reader is joined after every send, before anything else
-  // happens, so that no path leaves it running.
+  // other, from the start of the body's send on. The reader is joined
+  // after every send, before anything else happens, so that no path leaves
+  // it running.
   CloudFragment fragments[2];
   CloudFragmentReader reader;
   int current = 0;
@@ -610,10 +619,13 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
     const int64_t before = StartByte;
     const int64_t following = StartByte + fragment.Length();
     const bool ahead = !fragmentFromStream_ && following < totalSize;
-    if (ahead) ReadFragment(next, following, totalSize, memoryData, reader, true);
+    const ReadAhead pending = {&next, following, totalSize, memoryData, &reader};
+    readAhead_ = ahead ? &pending : nullptr;
     sendingFragment_ = &fragment;
     rc = UploadFragment(fragment.bytes, totalSize);
     sendingFragment_ = nullptr;
+    if (rc == 0) StartReadAhead();
+    readAhead_ = nullptr;
     const int read = reader.Wait();
     if (rc != 0) break;
     if (StartByte <= before) {

@@ -276,8 +276,23 @@ class CloudStorageClientBase : public HttpClientEngine {
 
   // The file opened by UploadInFragments for the fragments.
   FileHandle fragmentFile_;
+  // The read ahead of the next fragment while UploadFragment runs: started
+  // when the body of the fragment's request begins (OnStartTransfer), so
+  // that waking the worker does not fall between two requests, else when
+  // UploadFragment returns.
+  struct ReadAhead {
+    CloudFragment* fragment;
+    int64_t at;
+    int64_t totalSize;
+    const char* memoryData;
+    CloudFragmentReader* reader;
+  };
+  // Starts the pending read ahead, if one is.
+  void StartReadAhead();
+
   // The fragment being sent, while UploadFragment runs.
   const CloudFragment* sendingFragment_ = nullptr;
+  const ReadAhead* readAhead_ = nullptr;
   bool fragmentFromFile_ = false;
   // The fragments of the file are sent from it; its name.
   bool fragmentsInFile_ = false;
