@@ -56,11 +56,13 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
   if (rc != 0) return rc;
   int64_t sent = 0;
   // Unframed over a plain connection the kernel sends the file from the
-  // page cache, in larger pieces; a file it cannot send so (the first
-  // piece refused as an invalid argument) goes the buffered way.
+  // page cache, in pieces of the smaller block size asked for, else of
+  // kStraightFilePiece; a file it cannot send so (the first piece refused
+  // as an invalid argument) goes the buffered way.
   bool straight = flags == 0 && CanSendFileRaw();
+  const int piece = wanted < kUploadBlockSize ? wanted : kStraightFilePiece;
   while (straight && sent < size) {
-    const int n = static_cast<int>(size - sent < kStraightFilePiece ? size - sent : kStraightFilePiece);
+    const int n = static_cast<int>(size - sent < piece ? size - sent : piece);
     rc = SendFromFile(file.Descriptor(), source.offset + sent, n);
     if (sent == 0 && rc == platform::kErrInvalidArgument) {
       straight = false;

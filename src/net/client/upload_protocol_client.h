@@ -29,7 +29,8 @@ class UploadProtocolClient : public ProtocolClient {
   // buffer's size: 16384 bytes, or blockSize when it is above 0 and
   // smaller. flags go to each send. Unframed (flags 0) on a connection
   // where CanSendFileRaw holds, the kernel sends it straight from the file
-  // instead, in pieces of up to 1 MiB (the progress hook after each). 0; 302 "Can't open file for reading."
+  // instead, in pieces of the smaller blockSize, else of up to 1 MiB (the
+  // progress hook after each). 0; 302 "Can't open file for reading."
   // for a source that is not a file or a file that cannot be read; 6 when
   // its size cannot be had; 200; a file code, a send's code, or the
   // progress hook's.
