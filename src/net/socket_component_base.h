@@ -202,6 +202,8 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   void StopRecording();
   // Records a block: direction 0 sent by the component, 1 received by it.
   int RecordTraffic(int direction, const char* data, int length);
+  // True while RecordTraffic keeps anything (a recording or the debug log).
+  bool RecordsTraffic() const;
   int WriteDebugLogEntry(const char* label, const char* data, int length);
   int WriteDebugLogLine(const char* text);
   // The script text of a block (backslash escapes, octal for other bytes).

@@ -50,10 +50,14 @@ int SocketComponentBase::StartRecording() {
 
 void SocketComponentBase::StopRecording() { recordingFile.Close(); }
 
+bool SocketComponentBase::RecordsTraffic() const {
+  return recordingFile.IsOpen() || RecordToString || (debugFileEnabled != 0 && !LogDebugFile.IsEmpty());
+}
+
 int SocketComponentBase::RecordTraffic(int direction, const char* data, int length) {
   const bool debugLog = debugFileEnabled != 0 && !LogDebugFile.IsEmpty();
   if (data == nullptr || length < 1) return 0;
-  if (!recordingFile.IsOpen() && !RecordToString && !debugLog) return 0;
+  if (!RecordsTraffic()) return 0;
   int rc = 0;
   if (debugLog && (LogDebugOption & 1) != 0) rc = WriteDebugLogEntry(direction == 0 ? "SEND" : "RECEIVE", data, length);
   if (!recordingFile.IsOpen() && !RecordToString) return rc;

@@ -261,6 +261,13 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // 0 all sent, 35 would block or partly sent (lastSendCount holds what was
   // taken), 57 not connected, else the system code.
   int SendRaw(const char* data, int32_t length, int32_t flags, bool checkTunnel);
+  // True when file bytes can go to the socket straight from the file: a
+  // plain connection (no TLS, no tunnel negotiating) that records nothing.
+  bool CanSendFileRaw() const;
+  // SendRaw of length bytes of the file fileFd from offset, sent by the
+  // kernel from the file: codes as SendRaw, and kFileEndedEarly when the
+  // file ends first.
+  int SendFileRaw(int fileFd, int64_t offset, int32_t length);
   int SetAcceptData(bool on);
   // Bytes per second of the pacing window; -1 without pacing.
   int64_t GetTransferRate();

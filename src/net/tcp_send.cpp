@@ -2,6 +2,7 @@
 // transfer pacing.
 #include <cerrno>
 
+#include "foundation/io/file_handle.h"
 #include "net/tcp_client_socket.h"
 #include "platform/sockets/socket_calls.h"
 #include "platform/sockets/socket_errors.h"
@@ -33,6 +34,36 @@ int TcpClientSocket::SendRaw(const char* data, int32_t length, int32_t flags, bo
     if (n > 0) ++sendsTaken;
     // With TLS on, the plaintext is recorded by the TLS level instead.
     if (!tlsActive && !(tunnel.FirewallType != 0 && tunnel.Negotiating)) RecordTraffic(0, data, static_cast<int>(n));
+    if (n == length) return 0;
+    AddInterest(kSocketWrite);
+    platform::SetLastSystemError(platform::kErrWouldBlock);
+  }
+  readyToSend = false;
+  return platform::kErrWouldBlock;
+}
+
+bool TcpClientSocket::CanSendFileRaw() const {
+  return connected && !tlsActive && !(tunnel.FirewallType != 0 && tunnel.Negotiating) && !RecordsTraffic();
+}
+
+int TcpClientSocket::SendFileRaw(int fileFd, int64_t offset, int32_t length) {
+  ClearLastError();
+  if (!connected) {
+    platform::SetLastSystemError(platform::kErrNotConnected);
+    return platform::kErrNotConnected;
+  }
+  if (length <= 0) return 0;
+  int error = 0;
+  const long n = platform::SendFileBytes(socketHandle, fileFd, offset, static_cast<std::size_t>(length), error);
+  if (n < 0) {
+    lastSendCount = 0;
+    AddInterest(kSocketWrite);
+    if (error != platform::kErrWouldBlock) return error;
+  } else {
+    lastSendCount = static_cast<int32_t>(n);
+    if (n == 0) return kFileEndedEarly;
+    if (!AbsoluteTimeout) StartDeadline();
+    ++sendsTaken;
     if (n == length) return 0;
     AddInterest(kSocketWrite);
     platform::SetLastSystemError(platform::kErrWouldBlock);

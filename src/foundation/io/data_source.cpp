@@ -7,6 +7,8 @@ void DataSource::Clear() {
   bytes.Clear();
   fileName.Clear();
   kind = 0;
+  offset = 0;
+  length = -1;
 }
 
 int DataSource::SetFileName(const char* path) {

@@ -19,9 +19,19 @@ class DataSource {
   // holds literal bytes. 0, -1 or 200.
   int CopyFileSource(const DataSource& other);
 
+  // The bytes a body takes of the file (fileSize long): length from offset,
+  // or the whole file while length is -1.
+  int64_t RangeSize(int64_t fileSize) const { return length >= 0 ? length : fileSize; }
+
   ByteString bytes;
   ByteString fileName;
   int32_t kind = 0;
+  // A part of the file as the body: length bytes from offset (-1: the
+  // whole file; Clear and SetFileName set it back). Honoured by the HTTP/1
+  // road of the HTTP engine (Content-Length and the unframed send), which
+  // alone is given one.
+  int64_t offset = 0;
+  int64_t length = -1;
 };
 
 }  // namespace velquor

@@ -3,6 +3,7 @@
 // upload stream and the AttachedFile in blocks, the gzip-compressed body,
 // the chunk framing done through the send hooks, and the upload progress.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "codec/compression/gzip_buffer_codec.h"
@@ -228,14 +229,18 @@ int HttpClientEngine::SendUploadStreamUnknownLength(int blockSize) {
 
 void HttpClientEngine::KeepSentFile() {
   FileHandle file;
-  if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) return;
+  if (file.OpenForRead(RequestBody.fileName.CStr(), RequestBody.offset) != 0) return;
   FileOrUserStream source;
   source.SetFile(&file);
   char piece[kUploadBlockSize];
-  for (int got = 1; got > 0;) {
-    if (source.ReadSome(piece, sizeof piece, got) != 0 || got == 0) break;
+  // The part of the file that was sent, or all of it.
+  int64_t left = RequestBody.length >= 0 ? RequestBody.length : INT64_MAX;
+  for (int got = 1; got > 0 && left > 0;) {
+    const int wanted = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(sizeof piece), left));
+    if (source.ReadSome(piece, wanted, got) != 0 || got == 0) break;
     LogRequestBody(piece, got);
     if (SentBody.AppendBytes(piece, got) != 0) break;
+    left -= got;
   }
   file.Close();
 }

@@ -229,7 +229,7 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
     if (file.OpenForRead(RequestBody.fileName.CStr(), 0) != 0) {
       return SetError(kHttpCannotOpenFile, "Can't open AttachedFile.");
     }
-    UploadLength += file.Size();
+    UploadLength += RequestBody.RangeSize(file.Size());
   } else if (code == 0 && UploadStream != nullptr) {
     UploadLength += UploadStream->GetLength();
   }

@@ -72,6 +72,22 @@ int ProtocolClient::Send(const char* data, int length, bool fireProgress, int fl
   }
 }
 
+int ProtocolClient::SendFromFile(int fileFd, int64_t offset, int length) {
+  interruptRequest = false;
+  int rc = WaitForTransferRate();
+  for (int remaining = length; rc == 0 && remaining > 0;) {
+    const int r = SendFileRaw(fileFd, offset, remaining);
+    CountPacedBytes(lastSendCount);
+    if (r != platform::kErrWouldBlock) return r;
+    remaining -= lastSendCount;
+    offset += lastSendCount;
+    if (remaining <= 0) return 0;
+    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+    rc = WaitForTransferRate();
+  }
+  return rc;
+}
+
 int ProtocolClient::SendText(const char* text) {
   return Send(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0, true, 0);
 }

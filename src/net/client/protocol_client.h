@@ -112,6 +112,11 @@ class ProtocolClient : public TlsClientSocket {
   // brackets the send with BeforeSend and AfterSend. 0, 301 when a wait
   // step stops, or the send's code.
   int Send(const char* data, int length, bool fireProgress, int flags);
+  // Send, unframed and without progress, of length bytes of the file
+  // fileFd from offset, sent by the kernel straight from the file; only
+  // where CanSendFileRaw holds. 0, 301, kFileEndedEarly when the file ends
+  // first, or the send's code.
+  int SendFromFile(int fileFd, int64_t offset, int length);
   int SendText(const char* text);
   // Sends a command with delivery paused; with waitReply, WaitForReply.
   int SendCommand(const char* data, int length, bool waitReply);

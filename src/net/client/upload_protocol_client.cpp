@@ -1,15 +1,19 @@
 #include "net/client/upload_protocol_client.h"
 
+#include <cstdio>
 #include <new>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/text/charset_string.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 namespace {
 
 constexpr int kCannotOpenSource = 302;
 constexpr int kSizeUnknown = 6;
+// The most sent straight from a file at once.
+constexpr int kStraightFilePiece = 1048576;
 
 }  // namespace
 
@@ -19,6 +23,7 @@ int UploadProtocolClient::OpenSource(const DataSource& source, FileHandle& file,
     return kCannotOpenSource;
   }
   size = file.Size();
+  if (size >= 0) size = source.RangeSize(size);
   if (size < 0) {
     file.Close();
     return kSizeUnknown;
@@ -50,6 +55,30 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
   int rc = OpenSource(source, file, size);
   if (rc != 0) return rc;
   int64_t sent = 0;
+  // Unframed over a plain connection the kernel sends the file from the
+  // page cache, in pieces of the smaller block size asked for, else of
+  // kStraightFilePiece; a file it cannot send so (the first piece refused
+  // as an invalid argument) goes the buffered way.
+  bool straight = flags == 0 && CanSendFileRaw();
+  const int piece = wanted < kUploadBlockSize ? wanted : kStraightFilePiece;
+  while (straight && sent < size) {
+    const int n = static_cast<int>(size - sent < piece ? size - sent : piece);
+    rc = SendFromFile(file.Descriptor(), source.offset + sent, n);
+    if (sent == 0 && rc == platform::kErrInvalidArgument) {
+      straight = false;
+      rc = 0;
+      break;
+    }
+    // A file that ended early ends the upload as a failed read does.
+    if (rc == kFileEndedEarly) return FinishUpload(file, rc);
+    if (rc != 0) return FinishUpload(file, OnUploadProgress(sent, rc));
+    sent += n;
+    if ((rc = OnUploadProgress(sent, 0)) != 0) return FinishUpload(file, rc);
+  }
+  if (sent >= size && size > 0) return FinishUpload(file, rc);
+  if (source.offset > 0 && file.Seek(source.offset, SEEK_SET) != source.offset) {
+    return FinishUpload(file, kFileEndedEarly);
+  }
   do {
     const int n = static_cast<int>(size - sent < transferSize_ ? size - sent : transferSize_);
     if (n > 0 && (rc = file.Read(transferBuffer_.get(), n)) != 0) break;

@@ -27,7 +27,10 @@ class UploadProtocolClient : public ProtocolClient {
 
   // Sends the file the source names, in pieces of at most the transfer
   // buffer's size: 16384 bytes, or blockSize when it is above 0 and
-  // smaller. flags go to each send. 0; 302 "Can't open file for reading."
+  // smaller. flags go to each send. Unframed (flags 0) on a connection
+  // where CanSendFileRaw holds, the kernel sends it straight from the file
+  // instead, in pieces of the smaller blockSize, else of up to 1 MiB (the
+  // progress hook after each). 0; 302 "Can't open file for reading."
   // for a source that is not a file or a file that cannot be read; 6 when
   // its size cannot be had; 200; a file code, a send's code, or the
   // progress hook's.

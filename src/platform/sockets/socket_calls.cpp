@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -126,6 +128,29 @@ long Send(int fd, const void* data, std::size_t length, int flags, int& error) {
     n = ::send(fd, data, length, flags | MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   error = n < 0 ? LastSystemError() : 0;
+  return n;
+}
+
+long SendFileBytes(int fd, int fileFd, int64_t offset, std::size_t length, int& error) {
+  // sendfile takes no MSG_NOSIGNAL: SIGPIPE is blocked around it, and one
+  // it raised (not one pending before) is consumed before the mask returns.
+  sigset_t pipe, before, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  const bool wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  long n;
+  do {
+    off_t at = static_cast<off_t>(offset);
+    n = ::sendfile(fd, fileFd, &at, length);
+  } while (n < 0 && errno == EINTR);
+  error = n < 0 ? LastSystemError() : 0;
+  if (n < 0 && errno == EPIPE && !wasPending) {
+    const timespec none{};
+    while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return n;
 }
 

@@ -61,6 +61,12 @@ int Bind(int fd, const sockaddr* address, socklen_t length);
 int Connect(int fd, const sockaddr* address, socklen_t length);
 // Bytes sent, or -1 with error set. Never raises SIGPIPE.
 long Send(int fd, const void* data, std::size_t length, int flags, int& error);
+// Up to length bytes of the file fileFd from offset (its position is left
+// as it is), sent by the kernel from the page cache without a copy through
+// this process: bytes sent (0 at the file's end), or -1 with error set.
+// Never raises SIGPIPE (blocked on this thread for the call, and a SIGPIPE
+// the call raised is taken off again).
+long SendFileBytes(int fd, int fileFd, int64_t offset, std::size_t length, int& error);
 // Bytes received (0 at the end of the stream), or -1 with error set.
 long Receive(int fd, void* buffer, std::size_t size, int& error);
 // The pending error of the socket (SO_ERROR) into error. 0 or a code.

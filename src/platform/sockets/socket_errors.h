@@ -11,6 +11,7 @@ namespace platform {
 
 // Library codes of the errors the connection layer tests by number.
 constexpr int kErrBadDescriptor = 9;      // EBADF
+constexpr int kErrInvalidArgument = 22;   // EINVAL
 constexpr int kErrBrokenPipe = 32;        // EPIPE
 constexpr int kErrWouldBlock = 35;        // EAGAIN / EWOULDBLOCK
 constexpr int kErrInProgress = 36;        // EINPROGRESS

@@ -26,6 +26,30 @@ namespace {
 
 // The pieces of a fragment read while this thread digests the piece before.
 constexpr int32_t kPieceSize = 1048576;
+// The pieces of a fragment InFile read for its digests.
+constexpr int32_t kDigestPieceSize = 262144;
+
+// The operations of the fragment's digests: a digest that cannot be made
+// has none and stays empty.
+void BeginDigests(const CloudFragment& fragment, CryptoProvider providers[2], MessageOperation* digests[2]) {
+  for (int i = 0; i < 2; ++i) {
+    digests[i] = nullptr;
+    if (fragment.digestIds[i] == 0) continue;
+    if (providers[i].BeginHash(fragment.digestIds[i], CryptoProvider::kDefaultProvider) == 0) {
+      digests[i] = providers[i].Message();
+    }
+  }
+}
+
+void KeepDigests(CloudFragment& fragment, MessageOperation* const digests[2]) {
+  for (int i = 0; i < 2; ++i) {
+    if (digests[i] == nullptr) continue;
+    if (fragment.digests[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()),
+                                   digests[i]->ResultLength()) != kOk) {
+      fragment.digests[i].Clear();
+    }
+  }
+}
 
 struct PieceRead {
   FileHandle* file = nullptr;
@@ -50,7 +74,7 @@ void CloudFragmentReader::Start(CloudFragment& fragment, FileHandle* file, const
   count_ = count;
   result_ = 0;
   const bool digested = fragment.digestIds[0] != 0 || fragment.digestIds[1] != 0;
-  if (!background && file != nullptr && digested && count > kPieceSize) {
+  if (!background && file != nullptr && digested && count > kPieceSize && !fragment.InFile()) {
     FillInPieces();
   } else {
     worker_.Start(&CloudFragmentReader::Fill, this, background);
@@ -65,15 +89,9 @@ void CloudFragmentReader::FillInPieces() {
     result_ = kOutOfMemory;
     return;
   }
-  // A digest that cannot be made stays empty, as in Fill.
   CryptoProvider providers[2];
-  MessageOperation* digests[2] = {nullptr, nullptr};
-  for (int i = 0; i < 2; ++i) {
-    if (fragment.digestIds[i] == 0) continue;
-    if (providers[i].BeginHash(fragment.digestIds[i], CryptoProvider::kDefaultProvider) == 0) {
-      digests[i] = providers[i].Message();
-    }
-  }
+  MessageOperation* digests[2];
+  BeginDigests(fragment, providers, digests);
   char* bytes = fragment.bytes.MutableData();
   if ((result_ = file_->Read(bytes, kPieceSize)) != 0) return;
   PieceRead next;
@@ -96,13 +114,29 @@ void CloudFragmentReader::FillInPieces() {
     if ((result_ = next.result) != 0) return;
     at += n;
   }
-  for (int i = 0; i < 2; ++i) {
-    if (digests[i] == nullptr) continue;
-    if (fragment.digests[i].Assign(reinterpret_cast<const char*>(digests[i]->ResultData()),
-                                   digests[i]->ResultLength()) != kOk) {
-      fragment.digests[i].Clear();
+  KeepDigests(fragment, digests);
+}
+
+int CloudFragmentReader::DigestFromFile() {
+  CloudFragment& fragment = *fragment_;
+  fragment.bytes.Clear();
+  if (piece_.Length() < kDigestPieceSize && piece_.Resize(kDigestPieceSize) != kOk) return kOutOfMemory;
+  CryptoProvider providers[2];
+  MessageOperation* digests[2];
+  BeginDigests(fragment, providers, digests);
+  char* piece = piece_.MutableData();
+  for (int32_t at = 0; at < count_;) {
+    const int32_t n = std::min(kDigestPieceSize, count_ - at);
+    if (const int rc = file_->Read(piece, n); rc != 0) return rc;
+    at += n;
+    for (MessageOperation*& digest : digests) {
+      if (digest != nullptr && digest->Update(reinterpret_cast<const uint8_t*>(piece), n, at < count_ ? 0 : 1) != 0) {
+        digest = nullptr;
+      }
     }
   }
+  KeepDigests(fragment, digests);
+  return 0;
 }
 
 int CloudFragmentReader::Wait() {
@@ -115,6 +149,10 @@ void CloudFragmentReader::Fill(void* self) {
   CloudFragment& fragment = *reader.fragment_;
   reader.result_ = 0;
   for (ByteString& digest : fragment.digests) digest.Clear();
+  if (fragment.InFile()) {
+    reader.result_ = reader.DigestFromFile();
+    return;
+  }
   // The storage of the fragment before is reused: a resize within it
   // neither allocates nor fills.
   fragment.bytes.ClearKeepCapacity();

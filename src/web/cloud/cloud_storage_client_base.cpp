@@ -94,6 +94,7 @@ int CloudStorageClientBase::ResetCloudDefaults() {
 int CloudStorageClientBase::OnStartTransfer(int32_t direction) {
   const int rc = HttpClientEngine::OnStartTransfer(direction);
   UpdateProgress(direction, -1);
+  if (direction == 0) StartReadAhead();
   return rc;
 }
 
@@ -533,6 +534,8 @@ int CloudStorageClientBase::ReadFragment(CloudFragment& fragment, int64_t at, in
   if (!fragmentFromStream_) {
     FragmentDigestIds(fragment.digestIds);
     FileHandle* file = fragmentFromFile_ ? &fragmentFile_ : nullptr;
+    fragment.fileOffset = fragmentsInFile_ ? at : -1;
+    fragment.fileLength = fragmentsInFile_ ? n : 0;
     reader.Start(fragment, file, file != nullptr ? nullptr : memoryData + at, n, background);
     return background ? 0 : ReportFragmentRead(reader.Wait());
   }
@@ -561,6 +564,13 @@ const ByteString* CloudStorageClientBase::FragmentDigest(int32_t id) const {
   return sendingFragment_ != nullptr ? sendingFragment_->Digest(id) : nullptr;
 }
 
+void CloudStorageClientBase::StartReadAhead() {
+  if (readAhead_ == nullptr) return;
+  const ReadAhead& ahead = *readAhead_;
+  readAhead_ = nullptr;
+  ReadFragment(*ahead.fragment, ahead.at, ahead.totalSize, ahead.memoryData, *ahead.reader, true);
+}
+
 int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* memoryData, const char* fileName) {
   if (totalSize == 0) {
     FireProgress(0, 0, 0, 0);
@@ -572,6 +582,7 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
   if (StartByte >= totalSize) return 0;
   fragmentFromFile_ = false;
   fragmentFromStream_ = false;
+  fragmentsInFile_ = false;
   const char* file = fileName != nullptr && *fileName != 0 ? fileName : nullptr;
   if (file == nullptr && UploadStreamSource == nullptr && LocalFileSet()) file = LocalFile.fileName.CStr();
   if (file != nullptr) {
@@ -581,6 +592,7 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
       return kCloudFileError;
     }
     fragmentFromFile_ = true;
+    fragmentsInFile_ = SendsFragmentsFromFile() && fragmentFileName_.Assign(file) == kOk;
   } else if (UploadStreamSource != nullptr) {
     if (StartByte > 0) {
       if (!UploadStreamSource->CanSeek()) return SetError(kCloudStreamError, "Upload stream must support seeking.");
@@ -594,8 +606,9 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
   }
   BeginUploadProgress(totalSize);
   // Two fragments take turns: one is sent while the reader fills the
-  // other. The reader is joined after every send, before anything else
-  // happens, so that no path leaves it running.
+  // other, from the start of the body's send on. The reader is joined
+  // after every send, before anything else happens, so that no path leaves
+  // it running.
   CloudFragment fragments[2];
   CloudFragmentReader reader;
   int current = 0;
@@ -604,12 +617,15 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
     CloudFragment& fragment = fragments[current];
     CloudFragment& next = fragments[1 - current];
     const int64_t before = StartByte;
-    const int64_t following = StartByte + fragment.bytes.Length();
+    const int64_t following = StartByte + fragment.Length();
     const bool ahead = !fragmentFromStream_ && following < totalSize;
-    if (ahead) ReadFragment(next, following, totalSize, memoryData, reader, true);
+    const ReadAhead pending = {&next, following, totalSize, memoryData, &reader};
+    readAhead_ = ahead ? &pending : nullptr;
     sendingFragment_ = &fragment;
     rc = UploadFragment(fragment.bytes, totalSize);
     sendingFragment_ = nullptr;
+    if (rc == 0) StartReadAhead();
+    readAhead_ = nullptr;
     const int read = reader.Wait();
     if (rc != 0) break;
     if (StartByte <= before) {
@@ -650,6 +666,8 @@ int CloudStorageClientBase::UploadInFragments(int64_t totalSize, const char* mem
   }
   if (fragmentFromFile_) fragmentFile_.Close();
   fragmentFromFile_ = false;
+  fragmentsInFile_ = false;
+  fragmentFileName_.Clear();
   fragmentFromStream_ = false;
   return rc;
 }

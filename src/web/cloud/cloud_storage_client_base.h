@@ -68,6 +68,10 @@ class CloudStorageClientBase : public HttpClientEngine {
   // each fragment: computed with its read, ahead of the send. Asked on the
   // caller's thread before every read.
   virtual void FragmentDigestIds(int32_t ids[2]) { ids[0] = ids[1] = 0; }
+  // True when UploadFragment sends a file's fragments straight from the
+  // file (SendingFragment InFile, its buffer empty): the reader then reads
+  // them for their digests alone. Asked once per upload of a file.
+  virtual bool SendsFragmentsFromFile() { return false; }
   virtual int FinishFragmentedUpload() { return 0; }
   // Empties both parameter lists, the HTTP engine's LocalFile and attached
   // file, and its output and upload stream pointers.
@@ -167,6 +171,10 @@ class CloudStorageClientBase : public HttpClientEngine {
   // The digest of this id over the fragment UploadFragment is sending, or
   // nullptr (not computed: the sender computes it).
   const ByteString* FragmentDigest(int32_t id) const;
+  // The fragment UploadFragment is sending (null outside it), and the name
+  // of the file a fragment InFile lies in.
+  const CloudFragment* SendingFragment() const { return sendingFragment_; }
+  const char* FragmentFileName() const { return fragmentFileName_.CStr(); }
   int GetUploadStreamPosition(int64_t& out);
   int RewindUploadStream(int64_t position);
   // The digest (CryptoProvider digest id) of the upload body into out (raw
@@ -268,9 +276,27 @@ class CloudStorageClientBase : public HttpClientEngine {
 
   // The file opened by UploadInFragments for the fragments.
   FileHandle fragmentFile_;
+  // The read ahead of the next fragment while UploadFragment runs: started
+  // when the body of the fragment's request begins (OnStartTransfer), so
+  // that waking the worker does not fall between two requests, else when
+  // UploadFragment returns.
+  struct ReadAhead {
+    CloudFragment* fragment;
+    int64_t at;
+    int64_t totalSize;
+    const char* memoryData;
+    CloudFragmentReader* reader;
+  };
+  // Starts the pending read ahead, if one is.
+  void StartReadAhead();
+
   // The fragment being sent, while UploadFragment runs.
   const CloudFragment* sendingFragment_ = nullptr;
+  const ReadAhead* readAhead_ = nullptr;
   bool fragmentFromFile_ = false;
+  // The fragments of the file are sent from it; its name.
+  bool fragmentsInFile_ = false;
+  ByteString fragmentFileName_;
   bool fragmentFromStream_ = false;
 };
 

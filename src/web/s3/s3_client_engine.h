@@ -246,6 +246,7 @@ class S3ClientEngine : public CloudXmlResponseClient {
   int StartMultipartUpload(const char* objectName, ByteString& uploadId);
   int UploadFragment(ByteString& buffer, int64_t totalSize) override;
   void FragmentDigestIds(int32_t ids[2]) override;
+  bool SendsFragmentsFromFile() override;
   int UploadPart(const char* objectName, int32_t partNumber, const char* uploadId);
   int CompleteMultipartUpload(const char* objectName, const char* uploadId);
   int AbortMultipartUpload(const char* objectName, const char* uploadId);

@@ -64,6 +64,19 @@ int S3ClientEngine::UploadFragment(ByteString& buffer, int64_t) {
   int rc = MultipartUrl(uploadObjectName.CStr(), ResumableUploadId.CStr(), true, false, url);
   if (rc == 0) rc = AddQueryParamInt("partNumber", ResumablePartCount);
   if (rc == 0) rc = AddParam(QueryParams, "uploadId", ResumableUploadId.CStr(), false);
+  // A fragment left in the file is sent from it; without the digests read
+  // ahead it is read here, and they are computed over its bytes.
+  const CloudFragment* fragment = SendingFragment();
+  bool inFile = fragment != nullptr && fragment->InFile();
+  if (rc == 0 && inFile &&
+      (FragmentDigest(kSha256Id) == nullptr || (IncludeObjectMD5 != 0 && FragmentDigest(kMd5Id) == nullptr))) {
+    FileHandle file;
+    rc = file.OpenForRead(FragmentFileName(), fragment->fileOffset);
+    if (rc == 0) rc = Oom(buffer.Resize(fragment->fileLength));
+    if (rc == 0) rc = file.Read(buffer.MutableData(), fragment->fileLength);
+    rc = ReportFragmentRead(rc);
+    inFile = false;
+  }
   // The digests read ahead with the fragment, else computed here.
   if (rc == 0 && IncludeObjectMD5 != 0) {
     ByteString digest, text;
@@ -86,18 +99,38 @@ int S3ClientEngine::UploadFragment(ByteString& buffer, int64_t) {
     return rc;
   }
   HashPayloadForThisRequest = sha256 != nullptr ? 0 : 1;
-  // The fragment's storage becomes the request body and comes back after
-  // the send, so that a part is not copied (its bytes are gone then).
-  const int32_t length = buffer.Length();
-  PostData = std::move(buffer);
-  rc = SendRequest(url.CStr(), kHttpPut, PostData.Data(), length, 0);
-  buffer = std::move(PostData);
+  const int32_t length = inFile ? fragment->fileLength : buffer.Length();
+  if (inFile) {
+    // The part of the file is the request body (cleared with the request).
+    if (SetAttachedFile(FragmentFileName()) != 0) {
+      EndRequest();
+      return kOutOfMemory;
+    }
+    RequestBody.offset = fragment->fileOffset;
+    RequestBody.length = length;
+    rc = SendRequest(url.CStr(), kHttpPut, nullptr, 0, 0);
+  } else {
+    // The fragment's storage becomes the request body and comes back after
+    // the send, so that a part is not copied (its bytes are gone then).
+    PostData = std::move(buffer);
+    rc = SendRequest(url.CStr(), kHttpPut, PostData.Data(), length, 0);
+    buffer = std::move(PostData);
+  }
   if (rc != 0) return rc;
   ReadResponseHeaders();
   if ((rc = RecordPart(ResumablePartCount, responseHeaders.GetHeader("ETag"))) != 0) return rc;
   StartByte += length;
   ++ResumablePartCount;
   return 0;
+}
+
+bool S3ClientEngine::SendsFragmentsFromFile() {
+  // The HTTP/1 road sends a part of a file as it stands; HTTP/2, the
+  // platform's client, a compressed or chunked body, a body held back for
+  // an authentication handshake, and the logs and traces of a body sent
+  // take the part from memory.
+  return !HTTPVersion.EqualsIgnoreCase("2.0") && UsePlatformHTTPClient == 0 && CompressHTTPRequest == 0 &&
+         UseChunkedEncoding == 0 && KeepSentRequest == 0 && DebugTrace == 0 && LogLevel < 3 && !BodyWithheld(false);
 }
 
 void S3ClientEngine::FragmentDigestIds(int32_t ids[2]) {

@@ -409,6 +409,11 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     int ntlm;
     // {gz} is the compressed body's length, {gzx} the same in hex.
     const char* expected;
+    // A part of the file as the body: rangeLength bytes from rangeOffset (a
+    // multiple of 251 keeps the peer's pattern check); the Post's code.
+    int64_t rangeOffset = 0;
+    int64_t rangeLength = -1;
+    int code = 0;
   };
   const Case cases[] = {
       {"ChunkedPostData", 40000, 0, kNoStream, 1, 10000, 0, 0,
@@ -435,6 +440,13 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
       {"GzipChunked", 40000, 0, kNoStream, 1, 0, 1, 0,
        "Transfer-Encoding: chunked\ntrailer []\n{gzx} 0\none gzip member\n40000 True\nextra 0\n"},
       {"WithheldForNtlm", 500, 0, kNoStream, 1, 0, 1, 1, "Content-Length: 0\n0 True\nextra 0\n"},
+      // Unframed on a plain connection a file goes straight from it; a part
+      // past the file's end fails the send as a short read does.
+      {"FilePart", 0, 200000, kNoStream, 0, 0, 0, 0, "Content-Length: 100000\n100000 True\nextra 0\n", 5020, 100000},
+      {"FilePartToItsEnd", 0, 200000, kNoStream, 0, 0, 0, 0, "Content-Length: 194980\n194980 True\nextra 0\n", 5020,
+       194980},
+      {"FilePartPastItsEnd", 0, 200000, kNoStream, 0, 0, 0, 0, "Content-Length: 20000\n10000 False\nextra 0\n", 190000,
+       20000, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -447,6 +459,8 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     engine.PostData.Assign(Pattern(c.postData).data(), static_cast<int>(c.postData));
     std::ofstream(folder.File("body.bin"), std::ios::binary) << Pattern(c.file, c.postData);
     engine.SetAttachedFile(c.file > 0 && c.stream == kNoStream ? folder.File("body.bin").c_str() : "");
+    engine.RequestBody.offset = c.rangeOffset;
+    engine.RequestBody.length = c.rangeLength;
     MemoryStream known;
     UnknownLengthStream unknown;
     MemoryStream& stream = c.stream == kUnknownLength ? unknown : known;
@@ -459,8 +473,13 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     engine.CompressHTTPRequest = c.compress;
     if (c.ntlm != 0) engine.SetAuthScheme(kAuthNtlm);
     const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/upload";
-    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
-    EXPECT_TRUE(ReplyHolds("ok"));
+    ASSERT_EQ(engine.Post(url.c_str()), c.code) << engine.lastErrorText.CStr();
+    // A body cut short leaves the peer waiting for the rest until the close.
+    if (c.code == 0) {
+      EXPECT_TRUE(ReplyHolds("ok"));
+    } else {
+      engine.Disconnect();
+    }
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(engine.CompressedBody.Length()));
     std::string expected = Replaced(c.expected, "{gz}", std::to_string(engine.CompressedBody.Length()));
@@ -469,8 +488,11 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     const std::string kept = c.ntlm != 0 ? ""
                              : c.compress != 0 ? std::string(engine.CompressedBody.Data(),
                                                              static_cast<size_t>(engine.CompressedBody.Length()))
+                             : c.rangeLength >= 0 ? Pattern(static_cast<size_t>(c.rangeLength))
                              : Pattern(c.postData + (c.stream == kNoStream ? c.file : 0));
-    EXPECT_EQ(std::string(engine.SentBody.Data(), static_cast<size_t>(engine.SentBody.Length())), kept);
+    if (c.code == 0) {
+      EXPECT_EQ(std::string(engine.SentBody.Data(), static_cast<size_t>(engine.SentBody.Length())), kept);
+    }
     engine.UploadStream = nullptr;
     engine.Disconnect();
   }

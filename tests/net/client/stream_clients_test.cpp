@@ -125,18 +125,26 @@ TEST_F(StreamClients, DotStuffingToAFile) {
   }
 }
 
+// Recorded, the file goes through the transfer buffer; otherwise, on the
+// plain connection, straight from the file in pieces of 1 MiB, or of a
+// smaller block size asked for.
 TEST_F(StreamClients, UploadsInPiecesOfTheBuffer) {
   struct Case {
     const char* name;
     size_t length;
     int blockSize;
+    bool recorded;
     std::vector<int64_t> progress;
   };
   const Case kCases[] = {
-      {"two pieces and a rest", 2 * 16384 + 5, 16384, {16384, 32768, 32773}},
-      {"a block size above 16384 keeps 16384", 16384 + 1, 65536, {16384, 16385}},
-      {"a smaller block size reads that much", 2500, 1000, {1000, 2000, 2500}},
-      {"an empty file", 0, 16384, {0}},
+      {"two pieces and a rest", 2 * 16384 + 5, 16384, true, {16384, 32768, 32773}},
+      {"a block size above 16384 keeps 16384", 16384 + 1, 65536, true, {16384, 16385}},
+      {"a smaller block size reads that much", 2500, 1000, true, {1000, 2000, 2500}},
+      {"an empty file", 0, 16384, true, {0}},
+      {"straight: one piece", 2 * 16384 + 5, 16384, false, {32773}},
+      {"straight: pieces of 1 MiB", 2 * 1048576 + 5, 65536, false, {1048576, 2097152, 2097157}},
+      {"straight: a smaller block size", 2500, 1000, false, {1000, 2000, 2500}},
+      {"straight: an empty file", 0, 16384, false, {0}},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -146,6 +154,7 @@ TEST_F(StreamClients, UploadsInPiecesOfTheBuffer) {
     REQUIRE_PEER(peer);
     Uploader u;
     u.SetTimeout(10, true);
+    u.RecordToString = k.recorded;
     ASSERT_EQ(u.ConnectTo("127.0.0.1", peer.port()), 0) << u.lastErrorText.CStr();
     DataSource source;
     ASSERT_EQ(source.SetFileName(folder_.File("body.bin").c_str()), 0);

@@ -63,25 +63,46 @@ class TestClient : public CloudStorageClientBase {
     ids[0] = digestIds[0];
     ids[1] = digestIds[1];
   }
+  bool SendsFragmentsFromFile() override { return sendFromFile; }
   int UploadFragment(ByteString& buffer, int64_t) override {
-    sentFragments.emplace_back(buffer.Data(), buffer.Length());
+    std::string bytes(buffer.Data(), static_cast<size_t>(buffer.Length()));
+    const CloudFragment* fragment = SendingFragment();
+    const bool inFile = fragment != nullptr && fragment->InFile();
+    EXPECT_EQ(inFile, sendFromFile && fromFile);
+    if (inFile) {
+      // Left in the file: nothing of it is in the buffer.
+      EXPECT_EQ(buffer.Length(), 0);
+      std::ifstream file(FragmentFileName(), std::ios::binary);
+      file.seekg(fragment->fileOffset);
+      bytes.assign(static_cast<size_t>(fragment->fileLength), '\0');
+      file.read(bytes.data(), fragment->fileLength);
+      bytes.resize(static_cast<size_t>(file.gcount()));
+    }
+    sentFragments.push_back(bytes);
     for (int i = 0; i < 2; ++i) {
       const ByteString* digest = FragmentDigest(digestIds[i]);
       seenDigests[i].emplace_back(digest != nullptr ? std::string(digest->Data(), digest->Length()) : "");
     }
     if (acceptBytes > 0) {
-      StartByte += std::min<int64_t>(acceptBytes, buffer.Length());
+      StartByte += std::min<int64_t>(acceptBytes, static_cast<int64_t>(bytes.size()));
       return 0;
     }
     if (!fragmentUrl.empty()) {
       const std::string url = fragmentUrl + "?partNumber=" + std::to_string(FragmentIndex + 1);
       SetUrl(url.c_str(), 0);
-      PostData.CopyFrom(buffer);
+      if (inFile) {
+        SetAttachedFile(FragmentFileName());
+        RequestBody.offset = fragment->fileOffset;
+        RequestBody.length = fragment->fileLength;
+      } else {
+        PostData.CopyFrom(buffer);
+      }
       const int rc = RunStorageRequest(kHttpPut, false);
       PostData.Clear();
+      SetAttachedFile(nullptr);
       if (rc != 0) return rc;
     }
-    StartByte += buffer.Length();
+    StartByte += static_cast<int64_t>(bytes.size());
     return 0;
   }
   int Set(const std::string& text) {
@@ -104,6 +125,10 @@ class TestClient : public CloudStorageClientBase {
   std::vector<std::string> seenDigests[2];
   // Above 0: each send takes only this many bytes of its fragment.
   int64_t acceptBytes = 0;
+  // The fragments of a file are sent from it (SendsFragmentsFromFile); the
+  // test's upload is of a file.
+  bool sendFromFile = false;
+  bool fromFile = false;
   int32_t abortAt = -1;
   int parsed = 0;
   int lastCode = 0;
@@ -404,6 +429,17 @@ TEST_F(CloudTransferPeer, FragmentedUploadCountsIndexesAndAbort) {
     client.SetLocalFile(path);
     ASSERT_EQ(client.UploadInFragments(25, nullptr, nullptr), 0);
     EXPECT_EQ(client.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij", "KLMNO"}));
+    // Sent from the file: each PUT carries its part of it.
+    TestClient straight;
+    straight.Set("FragmentSize=10");
+    straight.SetLocalFile(path);
+    straight.fromFile = true;
+    straight.sendFromFile = true;
+    straight.fragmentUrl = server_->Url() + "/alpha/frag-file.bin";
+    const size_t before = server_->Requests().size();
+    ASSERT_EQ(straight.UploadInFragments(25, nullptr, nullptr), 0) << straight.lastErrorText.CStr();
+    EXPECT_EQ(straight.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij", "KLMNO"}));
+    EXPECT_EQ(server_->Requests().size(), before + 3);
     unlink(path);
     TestClient missing;
     missing.Set("FragmentSize=10");
@@ -429,10 +465,15 @@ TEST(CloudUploadPath, FragmentsReadAhead) {
   ASSERT_EQ(write(fd, data.data(), data.size()), 25);
   close(fd);
   constexpr int32_t kMd5 = 24, kSha256 = 25;
-  for (const bool fromFile : {false, true}) {
-    SCOPED_TRACE(fromFile ? "file" : "memory");
+  // Memory, a file read into the fragments, a file its fragments are sent
+  // from (read ahead for their digests alone).
+  for (const int source : {0, 1, 2}) {
+    SCOPED_TRACE(source);
+    const bool fromFile = source > 0;
     TestClient client;
     client.Set("FragmentSize=10");
+    client.fromFile = fromFile;
+    client.sendFromFile = source == 2;
     client.digestIds[0] = kSha256;
     client.digestIds[1] = kMd5;
     ASSERT_EQ(client.UploadInFragments(25, fromFile ? nullptr : data.data(), fromFile ? path : nullptr), 0)
@@ -452,6 +493,8 @@ TEST(CloudUploadPath, FragmentsReadAhead) {
 
     TestClient partial;
     partial.Set("FragmentSize=10");
+    partial.fromFile = fromFile;
+    partial.sendFromFile = source == 2;
     partial.acceptBytes = 8;
     ASSERT_EQ(partial.UploadInFragments(25, fromFile ? nullptr : data.data(), fromFile ? path : nullptr), 0)
         << partial.lastErrorText.CStr();
@@ -462,13 +505,19 @@ TEST(CloudUploadPath, FragmentsReadAhead) {
   }
   // The file is 10 bytes shorter than the upload: the third read fails
   // while the second fragment is sent, and is reported after it.
-  TestClient shorter;
-  shorter.Set("FragmentSize=10");
-  EXPECT_EQ(shorter.UploadInFragments(35, nullptr, path), 611);
-  EXPECT_STREQ(shorter.lastErrorText.CStr(), "Error when reading file; code 10.");
-  EXPECT_EQ(shorter.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij"}));
-  EXPECT_EQ(shorter.fragments, (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {2, 4}}));
-  EXPECT_EQ(shorter.StartByte, 20);
+  for (const bool sendFromFile : {false, true}) {
+    SCOPED_TRACE(sendFromFile);
+    TestClient shorter;
+    shorter.Set("FragmentSize=10");
+    shorter.fromFile = true;
+    shorter.sendFromFile = sendFromFile;
+    shorter.digestIds[0] = sendFromFile ? kSha256 : 0;
+    EXPECT_EQ(shorter.UploadInFragments(35, nullptr, path), 611);
+    EXPECT_STREQ(shorter.lastErrorText.CStr(), "Error when reading file; code 10.");
+    EXPECT_EQ(shorter.sentFragments, (std::vector<std::string>{"0123456789", "abcdefghij"}));
+    EXPECT_EQ(shorter.fragments, (std::vector<std::pair<int32_t, int32_t>>{{1, 4}, {2, 4}}));
+    EXPECT_EQ(shorter.StartByte, 20);
+  }
   unlink(path);
 }
 
@@ -485,10 +534,13 @@ TEST(CloudUploadPath, LargeFragmentsReadInPieces) {
   ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
   close(fd);
   const int64_t total = static_cast<int64_t>(data.size());
+  for (const bool sendFromFile : {false, true})
   for (const int32_t accept : {0, 1048576 + 5}) {
-    SCOPED_TRACE(accept);
+    SCOPED_TRACE(std::to_string(accept) + (sendFromFile ? " sent from the file" : ""));
     TestClient client;
     client.Set("FragmentSize=2097155");
+    client.fromFile = true;
+    client.sendFromFile = sendFromFile;
     client.digestIds[0] = 25;
     client.digestIds[1] = 24;
     client.acceptBytes = accept;
@@ -509,12 +561,16 @@ TEST(CloudUploadPath, LargeFragmentsReadInPieces) {
     }
   }
   // One byte short: the first fragment's last piece fails.
-  TestClient cut;
-  cut.Set("FragmentSize=8388608");
-  cut.digestIds[0] = 25;
-  EXPECT_EQ(cut.UploadInFragments(total + 1, nullptr, path), 611);
-  EXPECT_STREQ(cut.lastErrorText.CStr(), "Error when reading file; code 10.");
-  EXPECT_TRUE(cut.sentFragments.empty());
+  for (const bool sendFromFile : {false, true}) {
+    TestClient cut;
+    cut.Set("FragmentSize=8388608");
+    cut.fromFile = true;
+    cut.sendFromFile = sendFromFile;
+    cut.digestIds[0] = 25;
+    EXPECT_EQ(cut.UploadInFragments(total + 1, nullptr, path), 611);
+    EXPECT_STREQ(cut.lastErrorText.CStr(), "Error when reading file; code 10.");
+    EXPECT_TRUE(cut.sentFragments.empty());
+  }
   unlink(path);
 }
 

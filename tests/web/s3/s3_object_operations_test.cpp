@@ -87,19 +87,34 @@ TEST_F(S3ObjectPeer, SingleOrMultipartByTheLimit) {
       {"exact.bin", 11 * kMiB, 11 * kMiB, 1},
       {"above.bin", 11 * kMiB - 1, 11 * kMiB, 3},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    e.SimpleUploadLimit = c.limit;
-    e.Data(body.substr(0, c.size));
-    const size_t mark = Mark();
-    ASSERT_EQ(e.CreateObject(c.name), 0) << e.Error();
-    int puts = 0;
-    for (const std::string& line : Since(mark)) puts += line.rfind("PUT ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(puts, c.puts);
-    EXPECT_FALSE(e.ETag.Length() == 0 && c.puts == 1);
-    std::string got;
-    ASSERT_EQ(Fetch(c.name, got), 0);
-    EXPECT_TRUE(got == body.substr(0, c.size));
+  peer_test::PeerFolder scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::ofstream(scratch.File("body.bin"), std::ios::binary) << body;
+  // The body in memory, in LocalFile (its parts sent from the file), and in
+  // LocalFile with Content-MD5 on each part.
+  for (const char* source : {"data", "file", "file+md5"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(source) + " " + c.name);
+      const bool file = std::string(source) != "data";
+      e.SimpleUploadLimit = c.limit;
+      e.IncludeObjectMD5 = std::string(source) == "file+md5" ? 1 : 0;
+      e.ObjectData.Clear();
+      if (file) {
+        e.SetLocalFile(scratch.File("body.bin").c_str());
+      } else {
+        e.SetLocalFile("");
+        e.Data(body.substr(0, c.size));
+      }
+      const size_t mark = Mark();
+      ASSERT_EQ(e.CreateObject(c.name), 0) << e.Error();
+      int puts = 0;
+      for (const std::string& line : Since(mark)) puts += line.rfind("PUT ", 0) == 0 ? 1 : 0;
+      EXPECT_EQ(puts, c.puts);
+      EXPECT_FALSE(e.ETag.Length() == 0 && c.puts == 1);
+      std::string got;
+      ASSERT_EQ(Fetch(c.name, got), 0);
+      EXPECT_TRUE(got == body.substr(0, c.size));
+    }
   }
 }
 
@@ -270,32 +285,51 @@ TEST_F(S3ObjectPeer, ExplicitMultipartRequests) {
 }
 
 TEST_F(S3ObjectPeer, InterruptedUploadResumesWithTheSameBytes) {
-  ASSERT_EQ(e.Set("FragmentSize=5242880"), 0);
-  e.SimpleUploadLimit = 0;
   const std::string body = Pattern(12 * kMiB);
-  e.Data(body);
-  e.stopAfter = 1;
-  EXPECT_EQ(e.CreateObject("resumed.bin"), 606);
-  const std::string state = e.Query("ResumableUploadState");
-  EXPECT_NE(state.find("<#[|]#>2"), std::string::npos) << state;
-  EXPECT_EQ(e.StartByte, 5 * kMiB);
-  // A second engine takes the upload up from the state and the start byte.
-  Engine later;
-  later.Use(server);
-  ASSERT_EQ(later.Set("FragmentSize=5242880"), 0);
-  later.SimpleUploadLimit = 0;
-  ASSERT_EQ(later.Set("ResumableUploadState=" + state), 0);
-  later.SetStartByte(5 * kMiB);
-  later.Data(body);
-  const size_t mark = Mark();
-  ASSERT_EQ(later.CreateObject("resumed.bin"), 0) << later.Error();
-  const std::vector<std::string> lines = Since(mark);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].find("PUT /alpha/resumed.bin?partNumber=2&uploadId="), 0u) << lines[0];
-  EXPECT_EQ(later.Query("ResumableUploadState"), "");
-  std::string got;
-  ASSERT_EQ(Fetch("resumed.bin", got), 0);
-  EXPECT_TRUE(got == body);
+  peer_test::PeerFolder scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::ofstream(scratch.File("body.bin"), std::ios::binary) << body;
+  // From memory, and from a file whose parts are sent from it (the resumed
+  // ones from their offsets).
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "file" : "data");
+    const std::string name = file ? "resumed-file.bin" : "resumed.bin";
+    Engine first;
+    first.Use(server);
+    ASSERT_EQ(first.Set("FragmentSize=5242880"), 0);
+    first.SimpleUploadLimit = 0;
+    if (file) {
+      first.SetLocalFile(scratch.File("body.bin").c_str());
+    } else {
+      first.Data(body);
+    }
+    first.stopAfter = 1;
+    EXPECT_EQ(first.CreateObject(name.c_str()), 606);
+    const std::string state = first.Query("ResumableUploadState");
+    EXPECT_NE(state.find("<#[|]#>2"), std::string::npos) << state;
+    EXPECT_EQ(first.StartByte, 5 * kMiB);
+    // A second engine takes the upload up from the state and the start byte.
+    Engine later;
+    later.Use(server);
+    ASSERT_EQ(later.Set("FragmentSize=5242880"), 0);
+    later.SimpleUploadLimit = 0;
+    ASSERT_EQ(later.Set("ResumableUploadState=" + state), 0);
+    later.SetStartByte(5 * kMiB);
+    if (file) {
+      later.SetLocalFile(scratch.File("body.bin").c_str());
+    } else {
+      later.Data(body);
+    }
+    const size_t mark = Mark();
+    ASSERT_EQ(later.CreateObject(name.c_str()), 0) << later.Error();
+    const std::vector<std::string> lines = Since(mark);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].find("PUT /alpha/" + name + "?partNumber=2&uploadId="), 0u) << lines[0];
+    EXPECT_EQ(later.Query("ResumableUploadState"), "");
+    std::string got;
+    ASSERT_EQ(Fetch(name.c_str(), got), 0);
+    EXPECT_TRUE(got == body);
+  }
   // A part that fails leaves the state to resume from.
   Engine failing;
   failing.Use(server);
