@@ -43,7 +43,7 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
   LazyPointerArray<CertificateHandle> chain;
   int status = 0;
   if (rc == kOk) {
-    rc = own.BuildChain(&chain, &status, securityFlags, nullptr, caCerts.CStr(), caCertFilePaths.CStr(), nullptr);
+    rc = own.BuildChain(&chain, &status, securityFlags, nullptr, Texts().caCerts.CStr(), Texts().caCertFilePaths.CStr(), nullptr);
   }
   const int outcome = rc != kOk ? rc : status;
   bool use = outcome == 0;

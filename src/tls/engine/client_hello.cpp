@@ -122,7 +122,7 @@ int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
   state.isClient = isClient;
   state.version = tls_versions::kTls10;
   if ((rc = state.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
-  if (isClient != 0 && CanResumeSession() && cachedSession.hostName.Equals(remoteHostName)) {
+  if (isClient != 0 && CanResumeSession() && cachedSession.hostName.Equals(Texts().remoteHostName)) {
     if ((rc = state.sessionId.CopyFrom(cachedSession.sessionId)) != kOk) return rc;
     if ((rc = state.masterSecret.CopyFrom(cachedSession.secret)) != kOk) return rc;
     if ((rc = Log("Resuming previous SSL session.")) != kOk) return rc;
@@ -140,7 +140,7 @@ int OfferSuites(TlsEngine& engine, int maxVersion) {
   int rc = engine.Log(engine.EnabledVersionsText());
   if (rc != kOk) return rc;
   PackedStringList offered;
-  if ((rc = CipherSuite::BuildOfferList(engine.enabledCipherSuites.CStr(), maxVersion, engine.enabledProtocols,
+  if ((rc = CipherSuite::BuildOfferList(engine.Texts().enabledCipherSuites.CStr(), maxVersion, engine.enabledProtocols,
                                         offered)) != kOk) {
     return rc;
   }
@@ -273,14 +273,14 @@ int TlsEngine::BuildClientHello12(WireBuffer& out) {
 int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
   TlsExtension extension;
   int rc = kOk;
-  if (LooksLikeHostName(remoteHostName.CStr())) {
-    if ((rc = extension.SetServerName(remoteHostName.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
+  if (LooksLikeHostName(Texts().remoteHostName.CStr())) {
+    if ((rc = extension.SetServerName(Texts().remoteHostName.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
       return rc;
     }
   }
   if (CipherSuite::ListHasEcSuite(offeredCipherSuites)) {
     WireBuffer groups;
-    rc = ForEachGroup(tls12SupportedGroups,
+    rc = ForEachGroup(Texts().tls12SupportedGroups,
                       [&](const ByteString&, int id) { return groups.PutUInt16(static_cast<uint32_t>(id)); });
     if (rc == kOk) rc = PutExtension(out, tls_extension_types::kSupportedGroups, groups, 2);
     WireBuffer formats;
@@ -288,17 +288,17 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
     if (rc == kOk) rc = PutExtension(out, kEcPointFormats, formats, 1);
     if (rc != kOk) return rc;
   }
-  if (IsVersionEnabled(tls_versions::kTls12) && !tls12SignatureAlgorithms.IsEmpty()) {
+  if (IsVersionEnabled(tls_versions::kTls12) && !Texts().tls12SignatureAlgorithms.IsEmpty()) {
     ByteString pairs;
-    if ((rc = EncodeTls12SignatureAlgorithms(tls12SignatureAlgorithms.CStr(), pairs)) != kOk) return rc;
+    if ((rc = EncodeTls12SignatureAlgorithms(Texts().tls12SignatureAlgorithms.CStr(), pairs)) != kOk) return rc;
     if (!pairs.IsEmpty()) {
       WireBuffer body;
       if ((rc = body.PutBytes(pairs.Data(), 0, pairs.Length())) != kOk) return rc;
       if ((rc = PutExtension(out, tls_extension_types::kSignatureAlgorithms, body, 2)) != kOk) return rc;
     }
   }
-  if (!alpnProtocols.IsEmpty()) {
-    if ((rc = extension.SetAlpnProtocols(alpnProtocols.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
+  if (!Texts().alpnProtocols.IsEmpty()) {
+    if ((rc = extension.SetAlpnProtocols(Texts().alpnProtocols.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
       return rc;
     }
   }
@@ -337,9 +337,9 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     offeredGroups.Clear();
     clientKeyShares.Clear();
     const bool retry = pending.helloRetryRequest != 0;
-    rc = ForEachGroup(tls13SupportedGroups, [&](const ByteString& name, int id) {
+    rc = ForEachGroup(Texts().tls13SupportedGroups, [&](const ByteString& name, int id) {
       int made = offeredGroups.AppendInt(id);
-      const bool share = retry ? id == pending.selectedKeyShareGroup : ContainsName(tls13KeyShareGroups, name);
+      const bool share = retry ? id == pending.selectedKeyShareGroup : ContainsName(Texts().tls13KeyShareGroups, name);
       if (made != kOk || !share) return made;
       TlsKeyShare* keyShare = clientKeyShares.AppendNew();
       return keyShare == nullptr ? static_cast<int>(kOutOfMemory) : MakeKeyShare(*keyShare, id);
@@ -379,14 +379,14 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     rc = (e = add()) != nullptr ? e->SetData(modes, 1, 1) : kOutOfMemory;
     if (rc == kOk) e->Type = kPskKeyExchangeModes;
   }
-  if (rc == kOk && LooksLikeHostName(remoteHostName.CStr())) {
-    rc = (e = add()) != nullptr ? e->SetServerName(remoteHostName.CStr()) : kOutOfMemory;
+  if (rc == kOk && LooksLikeHostName(Texts().remoteHostName.CStr())) {
+    rc = (e = add()) != nullptr ? e->SetServerName(Texts().remoteHostName.CStr()) : kOutOfMemory;
   }
   if (rc == kOk) {
-    rc = (e = add()) != nullptr ? e->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
+    rc = (e = add()) != nullptr ? e->SetSignatureAlgorithms(Texts().tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
   }
-  if (rc == kOk && !alpnProtocols.IsEmpty()) {
-    rc = (e = add()) != nullptr ? e->SetAlpnProtocols(alpnProtocols.CStr()) : kOutOfMemory;
+  if (rc == kOk && !Texts().alpnProtocols.IsEmpty()) {
+    rc = (e = add()) != nullptr ? e->SetAlpnProtocols(Texts().alpnProtocols.CStr()) : kOutOfMemory;
   }
   if (rc == kOk && useExtendedMasterSecret != 0) {
     rc = (e = add()) != nullptr ? e->SetData(nullptr, 0, 0) : kOutOfMemory;

@@ -588,7 +588,7 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
     const TlsHandshakeSecrets& current = engine.currentState;
     rc = engine.cachedSession.SetSession(current.sessionId, current.resumptionMasterSecret, ticket.Ticket,
-                                         ticket.Lifetime, ticket.AgeAdd, ticket.Nonce, engine.remoteHostName,
+                                         ticket.Lifetime, ticket.AgeAdd, ticket.Nonce, engine.Texts().remoteHostName,
                                          static_cast<int32_t>(current.readSelection.Suite.Code));
   } else {
     WireBuffer in;
@@ -605,7 +605,7 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     rc = engine.Pending().sessionId.IsEmpty() ? FillTlsRandom(32, id) : id.CopyFrom(engine.Pending().sessionId);
     if (rc == kOk) {
       rc = engine.cachedSession.SetSession(id, engine.Pending().masterSecret, ticket,
-                                           static_cast<uint32_t>(lifetime), engine.remoteHostName);
+                                           static_cast<uint32_t>(lifetime), engine.Texts().remoteHostName);
     }
   }
   if (rc != kOk) return rc;

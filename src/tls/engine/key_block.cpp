@@ -42,7 +42,7 @@ int TlsEngine::ComputeMasterSecret(const ByteString& premaster) {
   const int rc = DeriveMasterSecret(Pending(), extendedMasterSecretInUse, transcript, premaster, &log);
   if (rc != kOk) return rc;
   // A key log that cannot be written never fails the handshake.
-  if (!keyLogFile.IsEmpty()) WriteKeyLogLine("CLIENT_RANDOM", Pending().clientRandom, Pending().masterSecret);
+  if (!Texts().keyLogFile.IsEmpty()) WriteKeyLogLine("CLIENT_RANDOM", Pending().clientRandom, Pending().masterSecret);
   return kOk;
 }
 
@@ -172,7 +172,7 @@ int TlsEngine::SendChangeCipherSpec() {
   // server just sent): the session is the same one.
   if (isClient != 0 && (resumed == 0 || cachedSession.ticket.IsEmpty())) {
     if ((rc = cachedSession.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
-    if ((rc = cachedSession.hostName.CopyFrom(remoteHostName)) != kOk) return rc;
+    if ((rc = cachedSession.hostName.CopyFrom(Texts().remoteHostName)) != kOk) return rc;
   } else if (resumed == 0) {
     TlsSessionCacheEntry entry;
     if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;

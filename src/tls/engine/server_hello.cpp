@@ -323,7 +323,7 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
       pending.masterSecret.Equals(cachedSession.secret)) {
     handshakeStep = TlsHandshakeStep::AwaitFinished;
     if ((rc = DeriveKeyBlock(pending)) != kOk) return rc;
-    if (!keyLogFile.IsEmpty() && version != tls_versions::kTls13 &&
+    if (!Texts().keyLogFile.IsEmpty() && version != tls_versions::kTls13 &&
         (rc = WriteKeyLogLine("CLIENT_RANDOM", pending.clientRandom, pending.masterSecret)) != kOk) {
       return rc;
     }

@@ -224,12 +224,12 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   const TlsExtension* groupsExtension = clientHello.Extensions.Find(tls_extension_types::kSupportedGroups);
   if (groupsExtension != nullptr) {
     if ((rc = groupsExtension->GetSupportedGroups(clientGroups)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
-    if ((rc = CommonGroups(clientGroups, tls13SupportedGroups, common)) != kOk) return rc;
+    if ((rc = CommonGroups(clientGroups, Texts().tls13SupportedGroups, common)) != kOk) return rc;
   }
   CipherSuite suite;
   const PackedStringList* groups = groupsExtension != nullptr ? &common : nullptr;
   const int selected = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups,
-                                                    enabledCipherSuites.CStr(), requestClientCertificate, 1,
+                                                    Texts().enabledCipherSuites.CStr(), requestClientCertificate, 1,
                                                     tls_versions::kTls13, suite);
   if (selected == kOk && suite.MinimumVersion != tls_versions::kTls13) {
     if ((rc = Log("No TLS1.3 cipher suite is selected, disable TLS1.3")) != kOk) return rc;
@@ -307,7 +307,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
 
   if (schemes.Count() == 0) return Fatal(*this, tls_alerts::kHandshakeFailure);
   PackedStringList ours;
-  if ((rc = SelectOwnSignatureSchemes(localCertificate, tls13SignatureAlgorithms.CStr(), ours)) != kOk) return rc;
+  if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), ours)) != kOk) return rc;
   int scheme = 0;
   for (int i = 0; i < schemes.Count() && scheme == 0; ++i) {
     if (Lists(ours, schemes.GetItemAsInt64(i))) scheme = static_cast<int>(schemes.GetItemAsInt64(i));
@@ -316,7 +316,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   pending.remoteSignatureSchemeCode = scheme;
   pending.localSignatureSchemeCode = scheme;
 
-  rc = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups, enabledCipherSuites.CStr(),
+  rc = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups, Texts().enabledCipherSuites.CStr(),
                                     requestClientCertificate, 1, tls_versions::kTls13, suite);
   if (rc == tls_suite_codes::kNoSuiteQualifies || (rc == kOk && suite.MinimumVersion != tls_versions::kTls13)) {
     return RefuseHandshake(*this, kNoSuite);
@@ -456,7 +456,7 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
         return Fatal(*this, tls_alerts::kDecodeError);
       }
       if (type == tls_extension_types::kSupportedGroups) {
-        if ((rc = CommonGroups(ids, tls12SupportedGroups, common)) != kOk) return rc;
+        if ((rc = CommonGroups(ids, Texts().tls12SupportedGroups, common)) != kOk) return rc;
       } else {
         schemes.CopyFrom(ids);
         // The pairs the ServerKeyExchange signature must come from.
@@ -500,7 +500,7 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
   if ((rc = SelectServerCertificate(suiteText.CStr(), schemeText.CStr())) != kOk) return rc;
 
   CipherSuite suite;
-  rc = CipherSuite::SelectForServer(fields.suites, &localCertificate, &common, enabledCipherSuites.CStr(),
+  rc = CipherSuite::SelectForServer(fields.suites, &localCertificate, &common, Texts().enabledCipherSuites.CStr(),
                                     requestClientCertificate, 0, version, suite);
   if (rc == tls_suite_codes::kNoSuiteQualifies) return RefuseHandshake(*this, kNoSuite);
   if (rc != kOk) return rc;

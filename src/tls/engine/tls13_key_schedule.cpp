@@ -85,7 +85,7 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   if (rc == kOk) rc = schedule.Derive(handshake, "c hs traffic", helloHash, clientSecret);
   if (rc == kOk) rc = schedule.Derive(handshake, "s hs traffic", helloHash, serverSecret);
   if (rc != kOk) return rc;
-  if (!keyLogFile.IsEmpty()) {
+  if (!Texts().keyLogFile.IsEmpty()) {
     WriteKeyLogLine("CLIENT_HANDSHAKE_TRAFFIC_SECRET", pending.clientRandom, clientSecret);
     WriteKeyLogLine("SERVER_HANDSHAKE_TRAFFIC_SECRET", pending.clientRandom, serverSecret);
   }
@@ -118,7 +118,7 @@ int TlsEngine::DeriveTls13ApplicationSecrets(int useWriteSuite) {
   // RFC 8446, 7.1: the exporter secret's label is "exp master".
   if (rc == kOk) rc = schedule.Derive(current.masterSecret, "exp master", hash, current.exporterMasterSecret);
   if (rc != kOk) return rc;
-  if (!keyLogFile.IsEmpty()) {
+  if (!Texts().keyLogFile.IsEmpty()) {
     WriteKeyLogLine("CLIENT_TRAFFIC_SECRET_0", current.clientRandom, current.clientApplicationSecret);
     WriteKeyLogLine("SERVER_TRAFFIC_SECRET_0", current.clientRandom, current.serverApplicationSecret);
     WriteKeyLogLine("EXPORTER_SECRET", current.clientRandom, current.exporterMasterSecret);
@@ -166,7 +166,7 @@ int TlsEngine::ActivateTls13ApplicationKeys(TlsHandshakeSecrets& secrets) {
 }
 
 int TlsEngine::WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret) {
-  if (keyLogFile.IsEmpty() || label == nullptr) return kOk;
+  if (Texts().keyLogFile.IsEmpty() || label == nullptr) return kOk;
   WipingStringBuffer line;
   int rc = line.Assign(label);
   if (rc == kOk) rc = line.AppendChar(' ');
@@ -178,7 +178,7 @@ int TlsEngine::WriteKeyLogLine(const char* label, const ByteString& clientRandom
   // The file holds every secret of the connection: a new one is readable
   // by its owner only.
   FileHandle file;
-  if ((rc = file.OpenForAppend(keyLogFile.CStr(), true)) != kOk) return rc;
+  if ((rc = file.OpenForAppend(Texts().keyLogFile.CStr(), true)) != kOk) return rc;
   rc = file.Write(line.Data(), line.Length());
   file.Close();
   return rc;

@@ -3,17 +3,13 @@
 // session copy.
 #include "tls/engine/tls_engine.h"
 
+#include <cstring>
 #include <utility>
 
 #include "foundation/core/result_codes.h"
 #include "tls/engine/handshake_steps.h"
-#include "tls/suites/list_settings.h"
 
 namespace velquor {
-
-namespace {
-constexpr const char* kExcludedCaThumbprint = "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f";
-}  // namespace
 
 namespace {
 // The steps every engine starts with; they keep no state of their own.
@@ -40,20 +36,28 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   preferredDhGroupBits = 2048;
   handshakeStep = TlsHandshakeStep::AwaitServerHello;
   renegotiating = 0;
-  tls12SupportedGroups.Assign(tls_list_defaults::kTls12SupportedGroups);
-  tls13SupportedGroups.Assign(tls_list_defaults::kTls13SupportedGroups);
-  tls13KeyShareGroups.Assign(tls_list_defaults::kTls13KeyShareGroups);
-  tls12SignatureAlgorithms.Assign(tls_list_defaults::kTls12SignatureAlgorithms);
-  tls13SignatureAlgorithms.Assign(tls_list_defaults::kTls13SignatureAlgorithms);
+  // The group, signature and authority lists, the key-log file and the
+  // accepted server certificate start again from the defaults; the host
+  // name, the authority paths, the suites and the ALPN offer stay.
+  if (TlsEngineTexts* texts = texts_.Get()) {
+    const TlsEngineTexts& defaults = TlsEngineTexts::Defaults();
+    for (ByteString TlsEngineTexts::* field :
+         {&TlsEngineTexts::tls12SupportedGroups, &TlsEngineTexts::tls13SupportedGroups,
+          &TlsEngineTexts::tls13KeyShareGroups, &TlsEngineTexts::tls12SignatureAlgorithms,
+          &TlsEngineTexts::tls13SignatureAlgorithms, &TlsEngineTexts::caCerts, &TlsEngineTexts::serverCaCerts,
+          &TlsEngineTexts::keyLogFile, &TlsEngineTexts::acceptedServerCertificate,
+          &TlsEngineTexts::excludedCaCerts}) {
+      (texts->*field).CopyFrom(defaults.*field);
+    }
+    if (texts->AreDefaults()) texts_.Release();
+  }
   logRecords = 0;
   outputBatch.reset();
   owner = newOwner;
-  for (ByteString* text : {&pendingOutput, &inputBuffer, &caCerts, &serverCaCerts, &clientVerifyData, &keyLogFile,
-                           &lastStatusText, &acceptedServerCertificate, &remoteSignatureScheme,
-                           &localSignatureScheme}) {
+  for (ByteString* text :
+       {&pendingOutput, &inputBuffer, &clientVerifyData, &lastStatusText, &remoteSignatureScheme, &localSignatureScheme}) {
     text->Clear();
   }
-  excludedCaCerts.Assign(kExcludedCaThumbprint);
   checkCrl = 0;
   checkOcsp = 0;
   useExtendedMasterSecret = 1;
@@ -263,7 +267,17 @@ int TlsEngine::SetEnabledCipherSuites(const char* text) {
   ByteString value;
   int rc = value.Assign(text != nullptr && *text != 0 ? text : "*");
   if (rc == kOk) rc = value.ToUpperAscii();
-  return rc == kOk ? enabledCipherSuites.CopyFrom(value) : rc;
+  return rc == kOk ? SetText(&TlsEngineTexts::enabledCipherSuites, value.Data(), value.Length()) : rc;
+}
+
+int TlsEngine::SetText(ByteString TlsEngineTexts::* field, const char* data, int length) {
+  if (data == nullptr) data = "";
+  if (length < 0) length = static_cast<int>(std::strlen(data));
+  if (!texts_.Exists()) {
+    if ((TlsEngineTexts::Defaults().*field).EqualsBytes(data, length)) return kOk;
+    if (texts_.Make() == nullptr) return kOutOfMemory;
+  }
+  return (texts_.Get()->*field).Assign(data, length);
 }
 
 bool TlsEngine::IsVersionEnabled(int version) const {
@@ -325,20 +339,16 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   preferredDhGroupBits = other.preferredDhGroupBits;
   handshakeStep = other.handshakeStep;
   int rc = kOk;
-  for (auto [to, from] : {std::pair{&tls12SignatureAlgorithms, &other.tls12SignatureAlgorithms},
-                          std::pair{&tls12SupportedGroups, &other.tls12SupportedGroups},
-                          std::pair{&tls13SignatureAlgorithms, &other.tls13SignatureAlgorithms},
-                          std::pair{&tls13SupportedGroups, &other.tls13SupportedGroups},
-                          std::pair{&tls13KeyShareGroups, &other.tls13KeyShareGroups},
-                          std::pair{&alpnProtocols, &other.alpnProtocols},
-                          std::pair{&caCertFilePaths, &other.caCertFilePaths},
-                          std::pair{&remoteHostName, &other.remoteHostName},
-                          std::pair{&enabledCipherSuites, &other.enabledCipherSuites},
-                          std::pair{&lastStatusText, &other.lastStatusText},
+  if (!other.texts_.Exists()) {
+    texts_.Release();
+  } else if (texts_.Make() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = texts_.Get()->CopyFrom(*other.texts_.Get())) != kOk) {
+    return rc;
+  }
+  for (auto [to, from] : {std::pair{&lastStatusText, &other.lastStatusText},
                           std::pair{&versionText, &other.versionText},
-                          std::pair{&keyLogFile, &other.keyLogFile},
                           std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
-                          std::pair{&acceptedServerCertificate, &other.acceptedServerCertificate},
                           std::pair{&remoteSignatureScheme, &other.remoteSignatureScheme},
                           std::pair{&localSignatureScheme, &other.localSignatureScheme}}) {
     if (rc == kOk) rc = to->CopyFrom(*from);

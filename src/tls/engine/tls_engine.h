@@ -22,6 +22,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "tls/engine/tls_engine_bridge.h"
+#include "tls/engine/tls_engine_texts.h"
 #include "tls/keys/certificate_slot.h"
 #include "tls/engine/session_cache.h"
 #include "tls/engine/session_cache_entry.h"
@@ -206,23 +207,30 @@ class TlsEngine : public TlsConnectionEngine {
   void SetProtocolSteps(TlsProtocolSteps* steps) { protocolSteps_ = steps; }
 
   // ---- Setters: 0 or 200 --------------------------------------------------
+  // The text settings of the next handshake: the engine's own record while
+  // one differs from the defaults, else the shared defaults.
+  const TlsEngineTexts& Texts() const { return texts_.Exists() ? *texts_.Get() : TlsEngineTexts::Defaults(); }
   int SetEnabledCipherSuites(const char* text);
-  int SetRemoteHostName(const char* text) { return remoteHostName.Assign(text != nullptr ? text : ""); }
-  int SetCACerts(const char* text) { return caCerts.Assign(text != nullptr ? text : ""); }
-  int SetCACertFilePaths(const char* text) { return caCertFilePaths.Assign(text != nullptr ? text : ""); }
-  int SetExcludedCACerts(const char* text) { return excludedCaCerts.Assign(text != nullptr ? text : ""); }
-  int SetServerCACerts(const char* text) { return serverCaCerts.Assign(text != nullptr ? text : ""); }
-  int SetTls12SupportedGroups(const char* text) { return tls12SupportedGroups.Assign(text != nullptr ? text : ""); }
-  int SetTls13KeyShareGroups(const char* text) { return tls13KeyShareGroups.Assign(text != nullptr ? text : ""); }
-  int SetTls13SupportedGroups(const char* text) { return tls13SupportedGroups.Assign(text != nullptr ? text : ""); }
+  int SetRemoteHostName(const char* text) { return SetText(&TlsEngineTexts::remoteHostName, text); }
+  int SetCACerts(const char* text) { return SetText(&TlsEngineTexts::caCerts, text); }
+  int SetCACertFilePaths(const char* text) { return SetText(&TlsEngineTexts::caCertFilePaths, text); }
+  int SetExcludedCACerts(const char* text) { return SetText(&TlsEngineTexts::excludedCaCerts, text); }
+  int SetServerCACerts(const char* text) { return SetText(&TlsEngineTexts::serverCaCerts, text); }
+  int SetTls12SupportedGroups(const char* text) { return SetText(&TlsEngineTexts::tls12SupportedGroups, text); }
+  int SetTls13KeyShareGroups(const char* text) { return SetText(&TlsEngineTexts::tls13KeyShareGroups, text); }
+  int SetTls13SupportedGroups(const char* text) { return SetText(&TlsEngineTexts::tls13SupportedGroups, text); }
   int SetTls13SignatureAlgorithms(const char* text) {
-    return tls13SignatureAlgorithms.Assign(text != nullptr ? text : "");
+    return SetText(&TlsEngineTexts::tls13SignatureAlgorithms, text);
   }
   int SetTls12SignatureAlgorithms(const char* text) {
-    return tls12SignatureAlgorithms.Assign(text != nullptr ? text : "");
+    return SetText(&TlsEngineTexts::tls12SignatureAlgorithms, text);
   }
-  int SetAlpnProtocols(const char* text) { return alpnProtocols.Assign(text != nullptr ? text : ""); }
-  int SetKeyLogFile(const char* text) { return keyLogFile.Assign(text != nullptr ? text : ""); }
+  int SetAlpnProtocols(const char* text) { return SetText(&TlsEngineTexts::alpnProtocols, text); }
+  int SetKeyLogFile(const char* text) { return SetText(&TlsEngineTexts::keyLogFile, text); }
+  // The certificate to accept from a server, PEM or DER (length bytes).
+  int SetAcceptedServerCertificate(const char* data, int length) {
+    return SetText(&TlsEngineTexts::acceptedServerCertificate, data, length);
+  }
 
   // ---- Versions -----------------------------------------------------------
   // Both bits of the version's pair are set in enabledProtocols.
@@ -523,26 +531,13 @@ class TlsEngine : public TlsConnectionEngine {
   // answered with a second one.
   int32_t closeNotifySent = 0;
   ByteString inputBuffer;
-  ByteString tls12SignatureAlgorithms;
-  ByteString tls12SupportedGroups;
-  ByteString tls13SignatureAlgorithms;
-  ByteString tls13SupportedGroups;
-  ByteString tls13KeyShareGroups;
-  ByteString alpnProtocols;
   ByteString negotiatedAlpn;
-  ByteString caCertFilePaths;
-  ByteString remoteHostName;
-  ByteString enabledCipherSuites{"*"};
   ByteString handshakeCarry;
   ByteString lastStatusText;
   ByteString textScratch;
-  ByteString caCerts;
-  ByteString excludedCaCerts;
-  ByteString serverCaCerts;
   int32_t secureRenegotiation = 0;
   ByteString clientVerifyData;
   ByteString serverVerifyData;
-  ByteString keyLogFile;
   ByteString remoteSignatureScheme;
   ByteString localSignatureScheme;
   int32_t checkCrl = 0;
@@ -580,7 +575,6 @@ class TlsEngine : public TlsConnectionEngine {
   // Debug switch of the trace: with it 0 (the default) the clear form of
   // application data is left out of "LogSSLPackets" lines.
   int32_t logDecryptedData = 0;
-  ByteString acceptedServerCertificate;
   TlsEngineOwner* owner = nullptr;
   ByteString pendingOutput;
   int32_t suppressAlerts = 0;
@@ -657,8 +651,14 @@ class TlsEngine : public TlsConnectionEngine {
   // link open, outside every entry operation.
   void ReleasePendingState();
 
+  // field := length bytes of data (null: empty; length -1: up to the NUL),
+  // in the engine's text record, which is made only for a text other than
+  // the default. 0 or 200.
+  int SetText(ByteString TlsEngineTexts::* field, const char* data, int length = -1);
+
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
+  OnDemand<TlsEngineTexts> texts_;
   OnDemand<TlsHandshakeSecrets> pendingState_;
   OnDemand<TlsSessionCache> ownSessionCache_;
   // Scratch of the record paths, reused record after record and given back

@@ -24,10 +24,12 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
   if (rc == kOk) rc = SetTls12SignatureAlgorithms(s.tls12SignatureAlgorithms);
   if (rc == kOk) rc = SetAlpnProtocols(s.alpnProtocols);
   if (rc == kOk) {
-    rc = acceptedServerCertificate.Assign(s.acceptedServerCertificate, s.acceptedServerCertificateLength);
+    rc = SetAcceptedServerCertificate(s.acceptedServerCertificate, s.acceptedServerCertificateLength);
   }
   if (rc == kOk) rc = SetKeyLogFile(s.keyLogFile);
   if (rc != kOk) return rc;
+  // A handle whose texts went back to the defaults: the record goes too.
+  if (texts_.Exists() && texts_.Get()->AreDefaults()) texts_.Release();
   logRecords = s.logPackets ? 1 : 0;
   checkCrl = s.checkCrl;
   checkOcsp = s.checkOcsp;

@@ -24,7 +24,7 @@ TEST(TlsEngineFrame, InitSetsDefaultsAndFreshEngineHasNoOwner) {
   engine.enabledProtocols = 0x30;
   engine.logRecords = 1;
   engine.inputBuffer.Assign("left over");
-  engine.remoteHostName.Assign("kept.example");
+  engine.SetRemoteHostName("kept.example");
   engine.Init(&owner, 0);
   EXPECT_EQ(engine.isClient, 0);
   EXPECT_EQ(engine.state, TlsEngineState::Closed);
@@ -34,13 +34,13 @@ TEST(TlsEngineFrame, InitSetsDefaultsAndFreshEngineHasNoOwner) {
   EXPECT_EQ(engine.useExtendedMasterSecret, 1);
   EXPECT_EQ(engine.logRecords, 0);
   EXPECT_TRUE(engine.inputBuffer.IsEmpty());
-  EXPECT_STREQ(engine.remoteHostName.CStr(), "kept.example");
-  EXPECT_STREQ(engine.tls12SupportedGroups.CStr(),
+  EXPECT_STREQ(engine.Texts().remoteHostName.CStr(), "kept.example");
+  EXPECT_STREQ(engine.Texts().tls12SupportedGroups.CStr(),
                "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448");
-  EXPECT_STREQ(engine.tls13KeyShareGroups.CStr(), "ecdhe_x25519,ecdhe_secp256r1");
-  EXPECT_STREQ(engine.excludedCaCerts.CStr(), "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
-  EXPECT_TRUE(engine.tls13SignatureAlgorithms.StartsWith("rsa_pss_sha256,"));
-  EXPECT_TRUE(engine.tls12SignatureAlgorithms.EndsWith(",sha1-dsa"));
+  EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), "ecdhe_x25519,ecdhe_secp256r1");
+  EXPECT_STREQ(engine.Texts().excludedCaCerts.CStr(), "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
+  EXPECT_TRUE(engine.Texts().tls13SignatureAlgorithms.StartsWith("rsa_pss_sha256,"));
+  EXPECT_TRUE(engine.Texts().tls12SignatureAlgorithms.EndsWith(",sha1-dsa"));
 }
 
 TEST(TlsEngineFrame, CipherSuiteSettingIsNormalised) {
@@ -51,11 +51,11 @@ TEST(TlsEngineFrame, CipherSuiteSettingIsNormalised) {
   for (const auto& c : cases) {
     TlsEngine engine;
     EXPECT_EQ(engine.SetEnabledCipherSuites(c.given), 0);
-    EXPECT_STREQ(engine.enabledCipherSuites.CStr(), c.stored);
+    EXPECT_STREQ(engine.Texts().enabledCipherSuites.CStr(), c.stored);
   }
   TlsEngine engine;
   EXPECT_EQ(engine.SetRemoteHostName(nullptr), 0);
-  EXPECT_TRUE(engine.remoteHostName.IsEmpty());
+  EXPECT_TRUE(engine.Texts().remoteHostName.IsEmpty());
 }
 
 TEST(TlsEngineFrame, ProtocolMaskNeedsBothBitsOfAVersion) {
@@ -275,7 +275,7 @@ TEST(TlsEngineFrame, CopySessionLeavesAClosedEngineWithoutKeyShares) {
   EXPECT_EQ(second.state, TlsEngineState::Closed);
   EXPECT_EQ(second.clientKeyShares.Count(), 0);
   EXPECT_EQ(second.enabledProtocols, 0x0C00);
-  EXPECT_STREQ(second.remoteHostName.CStr(), "ftp.example");
+  EXPECT_STREQ(second.Texts().remoteHostName.CStr(), "ftp.example");
   EXPECT_STREQ(second.cachedSession.sessionId.CStr(), "session-1");
   EXPECT_STREQ(second.cachedSession.secret.CStr(), "master");
   EXPECT_EQ(second.currentState.version, 0x0303);
