@@ -161,16 +161,16 @@ int ReadHelloFields(const char* body, int length, HelloFields& out) {
 // ---- Shared: the owner's certificate choice ----------------------------------
 
 int TlsEngine::SelectServerCertificate(const char* suiteText, const char* schemeText) {
-  int storeType = localCertificate.StoreType;
+  int storeType = localCertificate.StoreType();
   ByteString store, subject;
   WipingStringBuffer password;
-  int rc = store.CopyFrom(localCertificate.Store);
-  if (rc == kOk) rc = password.CopyFrom(localCertificate.Password);
-  if (rc == kOk) rc = subject.CopyFrom(localCertificate.Subject);
+  int rc = store.CopyFrom(localCertificate.Store());
+  if (rc == kOk) rc = password.CopyFrom(localCertificate.Password());
+  if (rc == kOk) rc = subject.CopyFrom(localCertificate.Subject());
   if (rc == kOk) rc = RequestClientCertificate(suiteText, schemeText, storeType, store, password, subject);
   if (rc != kOk) return rc;
-  if (storeType == localCertificate.StoreType && store.Equals(localCertificate.Store) &&
-      password.Equals(localCertificate.Password) && subject.Equals(localCertificate.Subject)) {
+  if (storeType == localCertificate.StoreType() && store.Equals(localCertificate.Store()) &&
+      password.Equals(localCertificate.Password()) && subject.Equals(localCertificate.Subject())) {
     return kOk;
   }
   if ((rc = localCertificate.Load(storeType, store, password.CStr(), subject.CStr())) != kOk) return rc;

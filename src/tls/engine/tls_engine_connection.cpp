@@ -43,15 +43,9 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
 
 int TlsEngine::LoadOwnCertificate(CertificateHandle* handle) {
   int rc = localCertificate.Clear();
-  if (rc != kOk || handle == nullptr) return rc;
-  // Where it came from too: a server offers it to its owner's certificate
-  // choice.
-  TlsCertificateSlot& own = localCertificate;
-  own.StoreType = handle->GetStoreType();
-  rc = own.Store.Assign(handle->GetStore(), handle->GetStoreLength());
-  if (rc == kOk) rc = own.Password.CopyFrom(handle->storePassword);
-  if (rc == kOk) rc = own.Subject.Assign(handle->GetSubject());
-  return rc != kOk ? rc : own.TakeSelected(*handle);
+  // Where it came from too (one record for the connections of the handle):
+  // a server offers it to its owner's certificate choice.
+  return rc != kOk || handle == nullptr ? rc : localCertificate.TakeSelected(*handle, true);
 }
 
 TlsLinkState TlsEngine::LinkState() const {

@@ -29,12 +29,28 @@ std::shared_ptr<AsymmetricKey> NewKey() {
   return std::shared_ptr<AsymmetricKey>(key, DeleteWiped);
 }
 
-// The keys slots have taken from certificate handles, so that the slots of
-// one handle's selection (a server's connections) share one key instead of
-// a copy each. An entry names the handle and a digest of what selected the
-// key (store type, store, password, subject and the selected certificate):
-// the cache keeps no copy of those, and only a weak reference to the key,
-// which goes with the last slot holding it.
+// A new source record holding the four values; null when memory runs out.
+std::shared_ptr<const TlsCertificateSource> NewSource(int storeType, const char* store, int storeLength,
+                                                      const char* password, int passwordLength,
+                                                      const char* subject) {
+  TlsCertificateSource* source = new (std::nothrow) TlsCertificateSource();
+  if (source == nullptr) return nullptr;
+  source->storeType = storeType;
+  if (source->store.Assign(store, storeLength) != kOk || source->password.Assign(password, passwordLength) != kOk ||
+      source->subject.Assign(subject) != kOk) {
+    delete source;
+    return nullptr;
+  }
+  return std::shared_ptr<const TlsCertificateSource>(source);
+}
+
+// The keys and sources slots have taken from certificate handles, so that
+// the slots of one handle's selection (a server's connections) share one
+// key and one source record instead of a copy each. An entry names the
+// handle and a digest of what selected the key (store type, store,
+// password, subject and the selected certificate): the cache keeps no copy
+// of those, and only weak references to the key and the source, which go
+// with the last slot holding them.
 class TakenKeys {
  public:
   static TakenKeys& Get() {
@@ -42,30 +58,40 @@ class TakenKeys {
     return keys;
   }
 
-  std::shared_ptr<AsymmetricKey> Find(const CertificateHandle* handle, const uint8_t* digest) {
+  // key and source := the entry's (null for none or gone).
+  void Find(const CertificateHandle* handle, const uint8_t* digest, std::shared_ptr<AsymmetricKey>& key,
+            std::shared_ptr<const TlsCertificateSource>& source) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (Entry& entry : entries_) {
-      if (entry.handle == handle && std::memcmp(entry.digest, digest, sizeof entry.digest) == 0) {
-        return entry.key.lock();
-      }
+    key.reset();
+    source.reset();
+    if (Entry* entry = FindEntry(handle, digest)) {
+      key = entry->key.lock();
+      source = entry->source.lock();
     }
-    return nullptr;
   }
 
-  // Enters key, in place of an entry whose key has gone, else of the oldest.
-  void Add(const CertificateHandle* handle, const uint8_t* digest, const std::shared_ptr<AsymmetricKey>& key) {
+  // Enters key and source (null: the entry's own stays), in the entry of
+  // handle and digest, else in place of an entry whose key has gone, else
+  // of the oldest.
+  void Add(const CertificateHandle* handle, const uint8_t* digest, const std::shared_ptr<AsymmetricKey>& key,
+           const std::shared_ptr<const TlsCertificateSource>& source) {
     std::lock_guard<std::mutex> guard(lock_);
-    Entry* slot = &entries_[next_];
-    for (Entry& entry : entries_) {
-      if (entry.key.expired()) {
-        slot = &entry;
-        break;
+    Entry* slot = FindEntry(handle, digest);
+    if (slot == nullptr) {
+      slot = &entries_[next_];
+      for (Entry& entry : entries_) {
+        if (entry.key.expired()) {
+          slot = &entry;
+          break;
+        }
       }
+      if (slot == &entries_[next_]) next_ = (next_ + 1) % kEntries;
+      slot->handle = handle;
+      std::memcpy(slot->digest, digest, sizeof slot->digest);
+      slot->source.reset();
     }
-    if (slot == &entries_[next_]) next_ = (next_ + 1) % kEntries;
-    slot->handle = handle;
-    std::memcpy(slot->digest, digest, sizeof slot->digest);
     slot->key = key;
+    if (source != nullptr) slot->source = source;
   }
 
  private:
@@ -74,7 +100,19 @@ class TakenKeys {
     const CertificateHandle* handle = nullptr;
     uint8_t digest[32] = {};
     std::weak_ptr<AsymmetricKey> key;
+    std::weak_ptr<const TlsCertificateSource> source;
   };
+
+  Entry* FindEntry(const CertificateHandle* handle, const uint8_t* digest) {
+    for (Entry& entry : entries_) {
+      if (entry.handle == handle && !entry.key.expired() &&
+          std::memcmp(entry.digest, digest, sizeof entry.digest) == 0) {
+        return &entry;
+      }
+    }
+    return nullptr;
+  }
+
   std::mutex lock_;
   Entry entries_[kEntries];
   int next_ = 0;
@@ -94,8 +132,10 @@ void SelectionDigest(const CertificateHandle& handle, const ByteString& encoded,
                              static_cast<char>(type >> 8), static_cast<char>(type)};
   UpdateWithLength(hash, typeBytes, 4);
   UpdateWithLength(hash, handle.GetStore(), handle.GetStoreLength());
+  // The password of the store's opening and the one a source keeps.
   const char* password = handle.GetStorePassword();
   UpdateWithLength(hash, password, static_cast<int>(std::strlen(password)));
+  UpdateWithLength(hash, handle.storePassword.Data(), handle.storePassword.Length());
   const char* subject = handle.GetSubject();
   UpdateWithLength(hash, subject, static_cast<int>(std::strlen(subject)));
   UpdateWithLength(hash, encoded.Data(), encoded.Length());
@@ -104,6 +144,11 @@ void SelectionDigest(const CertificateHandle& handle, const ByteString& encoded,
 }
 
 }  // namespace
+
+const ByteString& TlsCertificateSlot::EmptyText() {
+  static const ByteString kEmpty;
+  return kEmpty;
+}
 
 const AsymmetricKey& TlsCertificateSlot::Key() const {
   static const AsymmetricKey kNoKey;
@@ -132,10 +177,7 @@ int TlsCertificateSlot::SetKey(const AsymmetricKey& key) {
 
 int TlsCertificateSlot::Clear() {
   Encoded.Clear();
-  StoreType = 0;
-  Store.Clear();
-  Password.Clear();
-  Subject.Clear();
+  source_.reset();
   key_.reset();
   keyTaken_ = false;
   return kOk;
@@ -147,11 +189,8 @@ int TlsCertificateSlot::CopyFrom(const TlsCertificateSlot& other) {
   if (rc == kOk) {
     key_ = other.key_;
     keyTaken_ = other.keyTaken_;
+    source_ = other.source_;
   }
-  if (rc == kOk) rc = Store.CopyFrom(other.Store);
-  if (rc == kOk) rc = Password.CopyFrom(other.Password);
-  if (rc == kOk) rc = Subject.CopyFrom(other.Subject);
-  StoreType = other.StoreType;
   return rc;
 }
 
@@ -167,21 +206,17 @@ int TlsCertificateSlot::CopyCertificateFrom(const TlsCertificateSlot& other) {
 }
 
 int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char* password, const char* subject) {
-  // The arguments may be this slot's own fields.
-  ByteString newStore, newSubject;
-  WipingStringBuffer newPassword;
-  int rc = newStore.CopyFrom(store);
-  if (rc == kOk) rc = newPassword.Assign(password != nullptr ? password : "");
-  if (rc == kOk) rc = newSubject.Assign(subject != nullptr ? subject : "");
-  if (rc == kOk) rc = Clear();
-  if (rc != kOk) return rc;
-  StoreType = storeType;
-  if ((rc = Store.CopyFrom(newStore)) != kOk || (rc = Password.CopyFrom(newPassword)) != kOk ||
-      (rc = Subject.CopyFrom(newSubject)) != kOk) {
-    return rc;
-  }
+  // The arguments may be this slot's own source, which the new record
+  // replaces.
+  std::shared_ptr<const TlsCertificateSource> source =
+      NewSource(storeType, store.Data(), store.Length(), password != nullptr ? password : "",
+                password != nullptr ? static_cast<int>(std::strlen(password)) : 0, subject != nullptr ? subject : "");
+  if (source == nullptr) return kOutOfMemory;
+  Clear();
+  source_ = std::move(source);
   CertificateHandle handle;
-  rc = handle.Load(Store.Data(), Store.Length(), Password.CStr(), Subject.CStr(), StoreType, nullptr);
+  int rc = handle.Load(source_->store.Data(), source_->store.Length(), source_->password.CStr(),
+                       source_->subject.CStr(), source_->storeType, nullptr);
   if (rc == kOk) rc = TakeSelected(handle);
   if (rc != kOk) {
     Encoded.Clear();
@@ -191,20 +226,34 @@ int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char*
   return rc;
 }
 
-int TlsCertificateSlot::TakeSelected(CertificateHandle& handle) {
+int TlsCertificateSlot::TakeSelected(CertificateHandle& handle, bool withSource) {
   Encoded.Clear();
   key_.reset();
   keyTaken_ = false;
+  if (withSource) source_.reset();
   int rc = handle.GetEncodedDer(Encoded);
+  if (rc != kOk) return rc;
   const AsymmetricKey* key = handle.store.CurrentKey();
-  if (rc != kOk || key == nullptr || key->type == AsymmetricKey::kNone) return rc;
+  const bool hasKey = key != nullptr && key->type != AsymmetricKey::kNone;
+  std::shared_ptr<const TlsCertificateSource> source;
   uint8_t digest[32];
-  SelectionDigest(handle, Encoded, digest);
-  key_ = TakenKeys::Get().Find(&handle, digest);
+  if (hasKey) {
+    SelectionDigest(handle, Encoded, digest);
+    TakenKeys::Get().Find(&handle, digest, key_, source);
+  }
+  if (withSource) {
+    if (source == nullptr) {
+      source = NewSource(handle.GetStoreType(), handle.GetStore(), handle.GetStoreLength(),
+                         handle.storePassword.Data(), handle.storePassword.Length(), handle.GetSubject());
+      if (source == nullptr) return kOutOfMemory;
+    }
+    source_ = source;
+  }
+  if (!hasKey) return kOk;
   if (key_ == nullptr) {
     if ((rc = SetKey(*key)) != kOk) return rc;
-    TakenKeys::Get().Add(&handle, digest, key_);
   }
+  TakenKeys::Get().Add(&handle, digest, key_, withSource ? source_ : nullptr);
   keyTaken_ = true;
   return kOk;
 }

@@ -58,6 +58,43 @@ TEST(TlsEngineFrame, CipherSuiteSettingIsNormalised) {
   EXPECT_TRUE(engine.Texts().remoteHostName.IsEmpty());
 }
 
+// The settings of each connection start reach its next handshake: a text
+// away from its default is the engine's own, and settings back at their
+// defaults leave the engine reading the shared defaults again.
+TEST(TlsEngineFrame, AppliedTextSettingsReachTheNextHandshake) {
+  const TlsListDefaults& lists = TlsDefaultLists();
+  TlsConnectionSettings defaults;
+  defaults.enabledProtocols = 0xFFFF;
+  defaults.tls12SupportedGroups = lists.tls12SupportedGroups;
+  defaults.tls13SupportedGroups = lists.tls13SupportedGroups;
+  defaults.tls13KeyShareGroups = lists.tls13KeyShareGroups;
+  defaults.tls13SignatureAlgorithms = lists.tls13SignatureAlgorithms;
+  defaults.tls12SignatureAlgorithms = lists.tls12SignatureAlgorithms;
+  defaults.excludedCaCerts = lists.excludedCaCerts;
+  TlsConnectionSettings changed = defaults;
+  changed.alpnProtocols = "h2,http/1.1";
+  changed.tls13KeyShareGroups = "ecdhe_secp256r1";
+  changed.cipherSuites = "tls_aes_256_gcm_sha384";
+  changed.acceptedServerCertificate = "der\0bytes";
+  changed.acceptedServerCertificateLength = 9;
+
+  TlsEngine engine;
+  MemoryOwner owner;
+  engine.Init(&owner, 1);
+  ASSERT_EQ(engine.ApplySettings(defaults), 0);
+  EXPECT_EQ(&engine.Texts(), &TlsEngineTexts::Defaults());
+  ASSERT_EQ(engine.ApplySettings(changed), 0);
+  EXPECT_STREQ(engine.Texts().alpnProtocols.CStr(), "h2,http/1.1");
+  EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), "ecdhe_secp256r1");
+  EXPECT_STREQ(engine.Texts().enabledCipherSuites.CStr(), "TLS_AES_256_GCM_SHA384");
+  EXPECT_TRUE(engine.Texts().acceptedServerCertificate.EqualsBytes("der\0bytes", 9));
+  EXPECT_STREQ(engine.Texts().tls12SupportedGroups.CStr(), lists.tls12SupportedGroups);
+  ASSERT_EQ(engine.ApplySettings(defaults), 0);
+  EXPECT_EQ(&engine.Texts(), &TlsEngineTexts::Defaults());
+  EXPECT_TRUE(engine.Texts().alpnProtocols.IsEmpty());
+  EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), lists.tls13KeyShareGroups);
+}
+
 TEST(TlsEngineFrame, ProtocolMaskNeedsBothBitsOfAVersion) {
   const struct {
     int mask;
