@@ -195,8 +195,8 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   const CipherSuite* suite = AcceptableSuite(*this, hello.CipherSuiteCode, tls_versions::kTls13);
   if (suite == nullptr) return Fatal(*this, tls_alerts::kIllegalParameter);
   CipherSuite shown(suite->Code);
-  ByteString text;
-  text.Format("Selected cipher suite: %s", shown.DisplayText());
+  ByteString text, shownText;
+  text.Format("Selected cipher suite: %s", shown.DisplayText(shownText));
   if ((rc = Log(text.CStr())) != kOk) return rc;
   if ((rc = SelectSuite(pending, *suite, hello.CompressionMethod)) != kOk) return rc;
   resumed = 0;
@@ -313,8 +313,8 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
 
   if ((rc = Log(SelectedVersionText(version))) != kOk) return rc;
   CipherSuite shown(suite->Code);
-  ByteString text;
-  text.Format("Selected %s cipher suite", shown.DisplayText());
+  ByteString text, shownText;
+  text.Format("Selected %s cipher suite", shown.DisplayText(shownText));
   if ((rc = Log(text.CStr())) != kOk) return rc;
   handshakeStep = TlsHandshakeStep::AwaitServerHelloDone;
   resumed = 0;

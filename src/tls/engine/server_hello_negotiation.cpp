@@ -323,7 +323,8 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   }
   if (rc != kOk) return rc;
   if ((rc = Log(SelectedVersionText(tls_versions::kTls13))) != kOk) return rc;
-  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText()))) != kOk) return rc;
+  ByteString shown;
+  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText(shown)))) != kOk) return rc;
   if (common.Count() == 0) return RefuseHandshake(*this, kNoGroup);
   // A ticket resumes only under a suite of its own hash (RFC 8446, 4.2.11);
   // otherwise the handshake is a full one.
@@ -505,7 +506,8 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
   if (rc == tls_suite_codes::kNoSuiteQualifies) return RefuseHandshake(*this, kNoSuite);
   if (rc != kOk) return rc;
   if ((rc = Log(SelectedVersionText(version))) != kOk) return rc;
-  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText()))) != kOk) return rc;
+  ByteString shown;
+  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText(shown)))) != kOk) return rc;
 
   const int kind = suite.KeyExchangeKind;
   int group = -1;
