@@ -181,7 +181,7 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
     return Fatal(*this, tls_alerts::kDecodeError);
   }
   Pending().certificateRequested = 1;
-  if ((rc = peerSignatureAlgorithms.CopyFrom(algorithms)) != kOk) return rc;
+  if ((rc = Work().peerSignatureAlgorithms.CopyFrom(algorithms)) != kOk) return rc;
   Pending().localSignatureSchemeCode = 0;
   if (!tls12 || !Pending().ownCertificate.IsLoaded()) return kOk;
   // The CertificateVerify will sign with a pair the server listed; a

@@ -110,8 +110,8 @@ int TlsEngine::FindOfferedHello(TlsClientHello& hello) const {
 }
 
 bool TlsEngine::CanResumeSession() const {
-  return resumptionEnabled != 0 && (!cachedSession.sessionId.IsEmpty() || !cachedSession.ticket.IsEmpty()) &&
-         cachedSession.IsValid();
+  return resumptionEnabled != 0 && (!CachedSession().sessionId.IsEmpty() || !CachedSession().ticket.IsEmpty()) &&
+         CachedSession().IsValid();
 }
 
 int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
@@ -122,9 +122,9 @@ int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
   state.isClient = isClient;
   state.version = tls_versions::kTls10;
   if ((rc = state.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
-  if (isClient != 0 && CanResumeSession() && cachedSession.hostName.Equals(Texts().remoteHostName)) {
-    if ((rc = state.sessionId.CopyFrom(cachedSession.sessionId)) != kOk) return rc;
-    if ((rc = state.masterSecret.CopyFrom(cachedSession.secret)) != kOk) return rc;
+  if (isClient != 0 && CanResumeSession() && CachedSession().hostName.Equals(Texts().remoteHostName)) {
+    if ((rc = state.sessionId.CopyFrom(CachedSession().sessionId)) != kOk) return rc;
+    if ((rc = state.masterSecret.CopyFrom(CachedSession().secret)) != kOk) return rc;
     if ((rc = Log("Resuming previous SSL session.")) != kOk) return rc;
   }
   return FillTlsRandom(32, isClient != 0 ? state.clientRandom : state.serverRandom);
@@ -202,8 +202,8 @@ int TlsEngine::SendClientHello13() {
   if (isTls13 == 0 && Pending().helloRetryRequest == 0) Pending().version = static_cast<uint16_t>(version);
   offeredGroups.Clear();
   clientKeyShares.Clear();
-  binder.Clear();
-  if (CanResumeSession() && !cachedSession.ticket.IsEmpty() && cachedSession.IsTls13Ticket()) {
+  Work().binder.Clear();
+  if (CanResumeSession() && !CachedSession().ticket.IsEmpty() && CachedSession().IsTls13Ticket()) {
     if ((rc = PreparePskBinder()) != kOk) return rc;
   }
   WireBuffer message;
@@ -313,8 +313,8 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
     }
     if ((rc = PutExtension(out, kRenegotiationInfo, body, 1)) != kOk) return rc;
   }
-  const bool ticket = CanResumeSession() && !cachedSession.ticket.IsEmpty() && !cachedSession.IsTls13Ticket();
-  return PutRaw(out, kSessionTicket, ticket ? cachedSession.ticket : ByteString());
+  const bool ticket = CanResumeSession() && !CachedSession().ticket.IsEmpty() && !CachedSession().IsTls13Ticket();
+  return PutRaw(out, kSessionTicket, ticket ? CachedSession().ticket : ByteString());
 }
 
 // ---- TLS 1.3 ----------------------------------------------------------------------
@@ -405,22 +405,22 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     if (pskOffered != 0) {
       // identities (one ticket with its obfuscated age), then the binders.
       WireBuffer body;
-      const ByteString& ticket = cachedSession.ticket;
+      const ByteString& ticket = CachedSession().ticket;
       rc = body.PutUInt16(static_cast<uint32_t>(ticket.Length() + 6));
       if (rc == kOk) rc = body.PutUInt16(static_cast<uint32_t>(ticket.Length()));
       if (rc == kOk) rc = body.PutBytes(ticket.Data(), 0, ticket.Length());
       if (rc == kOk) rc = body.PutUInt32(obfuscatedTicketAge);
-      if (rc == kOk) rc = body.PutUInt16(static_cast<uint32_t>(binder.Length() + 1));
-      if (rc == kOk) rc = body.PutByte(binder.Length());
-      if (rc == kOk) rc = body.PutBytes(binder.Data(), 0, binder.Length());
+      if (rc == kOk) rc = body.PutUInt16(static_cast<uint32_t>(Work().binder.Length() + 1));
+      if (rc == kOk) rc = body.PutByte(Work().binder.Length());
+      if (rc == kOk) rc = body.PutBytes(Work().binder.Data(), 0, Work().binder.Length());
       if (rc == kOk) rc = e->Data.Assign(body.Bytes(), body.Length());
       e->Type = tls_extension_types::kPreSharedKey;
     } else {
       // A TLS 1.2 ticket, for a server that answers with TLS 1.2.
       e->Type = kSessionTicket;
-      if (CanResumeSession() && !cachedSession.ticket.IsEmpty() && !cachedSession.IsTls13Ticket() &&
+      if (CanResumeSession() && !CachedSession().ticket.IsEmpty() && !CachedSession().IsTls13Ticket() &&
           IsVersionEnabled(tls_versions::kTls12)) {
-        rc = e->Data.CopyFrom(cachedSession.ticket);
+        rc = e->Data.CopyFrom(CachedSession().ticket);
       }
     }
   }
@@ -434,14 +434,14 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
 // ---- TLS 1.3 resumption --------------------------------------------------------
 
 int TlsEngine::PreparePskBinder() {
-  const CipherSuite* suite = CipherSuite::FindByCode(static_cast<uint32_t>(cachedSession.cipherSuite));
+  const CipherSuite* suite = CipherSuite::FindByCode(static_cast<uint32_t>(CachedSession().cipherSuite));
   if (suite == nullptr) return kOk;  // a ticket of a suite this engine lacks is not offered
   const int hashLength = CryptoProvider::DigestLengthOf(suite->MacAlgorithm);
   if (hashLength <= 0) return kOk;
   pskOffered = 1;
-  int rc = binder.Clear();
-  if (rc == kOk) rc = binder.AppendRepeated(hashLength, 0);
-  obfuscatedTicketAge = cachedSession.ageAdd + static_cast<uint32_t>(cachedSession.AgeMs());
+  int rc = Work().binder.Clear();
+  if (rc == kOk) rc = Work().binder.AppendRepeated(hashLength, 0);
+  obfuscatedTicketAge = CachedSession().ageAdd + static_cast<uint32_t>(CachedSession().AgeMs());
   WireBuffer trial;
   if (rc == kOk) rc = BuildClientHello13(trial);
   if (rc == kOk) rc = trial.PatchUInt24(1, static_cast<uint32_t>(trial.Length() - 4));
@@ -454,12 +454,12 @@ int TlsEngine::PreparePskBinder() {
   if (rc == kOk) rc = covered.AppendBytes(trial.Bytes(), prefix);
   ByteString computed;
   if (rc == kOk) {
-    rc = CalcPskBinder(cachedSession.cipherSuite, cachedSession.secret, cachedSession.ticketNonce, covered.Data(),
+    rc = CalcPskBinder(CachedSession().cipherSuite, CachedSession().secret, CachedSession().ticketNonce, covered.Data(),
                        covered.Length(), computed);
   }
-  if (rc == kOk) rc = binder.CopyFrom(computed);
-  if (rc == kOk) rc = resumedMasterSecret.CopyFrom(cachedSession.secret);
-  return rc != kOk ? rc : ticketNonce.CopyFrom(cachedSession.ticketNonce);
+  if (rc == kOk) rc = Work().binder.CopyFrom(computed);
+  if (rc == kOk) rc = Work().resumedMasterSecret.CopyFrom(CachedSession().secret);
+  return rc != kOk ? rc : Work().ticketNonce.CopyFrom(CachedSession().ticketNonce);
 }
 
 int TlsEngine::CalcPskBinder(int suiteCode, const ByteString& resumptionSecret, const ByteString& nonce,

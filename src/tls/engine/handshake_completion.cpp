@@ -102,8 +102,10 @@ void TlsEngine::ReleaseHandshakeState() {
   offeredCipherSuites.Clear();
   offeredGroups.Clear();
   clientKeyShares.Clear();
-  textScratch.Clear();
-  versionText.Clear();
+  if (work_.Exists()) {
+    work_->textScratch.Clear();
+    work_->versionText.Clear();
+  }
 }
 
 int TlsEngine::SendNewSessionTicket(int enable) {

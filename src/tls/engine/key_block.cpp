@@ -170,9 +170,11 @@ int TlsEngine::SendChangeCipherSpec() {
   // out, or when resuming, so a failed handshake leaves no session behind.
   // A client that resumed keeps the entry it resumed with (and a ticket the
   // server just sent): the session is the same one.
-  if (isClient != 0 && (resumed == 0 || cachedSession.ticket.IsEmpty())) {
-    if ((rc = cachedSession.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
-    if ((rc = cachedSession.hostName.CopyFrom(Texts().remoteHostName)) != kOk) return rc;
+  if (isClient != 0 && (resumed == 0 || CachedSession().ticket.IsEmpty())) {
+    TlsSessionCacheEntry* kept = MakeCachedSession();
+    if (kept == nullptr) return kOutOfMemory;
+    if ((rc = kept->SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
+    if ((rc = kept->hostName.CopyFrom(Texts().remoteHostName)) != kOk) return rc;
   } else if (resumed == 0) {
     TlsSessionCacheEntry entry;
     if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;

@@ -202,8 +202,9 @@ int TlsEngine::SendAlert(int level, int description) {
   // A handshake that this side ends with a fatal alert fails for that alert
   // when nothing more telling is reported, not for the peer's close that
   // follows it.
-  if (level == tls_alerts::kFatal && state == TlsEngineState::Handshaking && lastStatusText.IsEmpty()) {
-    lastStatusText.Format("Sent fatal alert: %s", TlsAlertName(description));
+  TlsHandshakeTexts* work = level == tls_alerts::kFatal && state == TlsEngineState::Handshaking ? MakeWork() : nullptr;
+  if (work != nullptr && work->lastStatusText.IsEmpty()) {
+    work->lastStatusText.Format("Sent fatal alert: %s", TlsAlertName(description));
   }
   const char alert[2] = {static_cast<char>(level), static_cast<char>(description)};
   return SendRecord(tls_content_types::kAlert, version, alert, 2);

@@ -111,6 +111,9 @@ bool TlsEngine::IsServerVersionAcceptable(int version) const {
 }
 
 const char* TlsEngine::SelectedVersionText(int version) {
+  TlsHandshakeTexts* work = MakeWork();
+  if (work == nullptr) return "";
+  ByteString& versionText = work->versionText;
   int rc = versionText.Assign("Selected TLS Version: ");
   if (rc == kOk) {
     if (version >= tls_versions::kSsl30 && version <= tls_versions::kTls13) {
@@ -124,6 +127,9 @@ const char* TlsEngine::SelectedVersionText(int version) {
 }
 
 const char* TlsEngine::JoinText(const char* a, const char* b) {
+  TlsHandshakeTexts* work = MakeWork();
+  if (work == nullptr) return "";
+  ByteString& textScratch = work->textScratch;
   int rc = textScratch.Assign(a != nullptr ? a : "");
   if (rc == kOk) rc = textScratch.AppendText(b != nullptr ? b : "");
   if (rc != kOk) textScratch.Clear();
@@ -319,8 +325,8 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
   handshakeStep = TlsHandshakeStep::AwaitServerHelloDone;
   resumed = 0;
 
-  if (cachedSession.IsValid() && cachedSession.MatchesSessionId(sessionId) &&
-      pending.masterSecret.Equals(cachedSession.secret)) {
+  if (CachedSession().IsValid() && CachedSession().MatchesSessionId(sessionId) &&
+      pending.masterSecret.Equals(CachedSession().secret)) {
     handshakeStep = TlsHandshakeStep::AwaitFinished;
     if ((rc = DeriveKeyBlock(pending)) != kOk) return rc;
     if (!Texts().keyLogFile.IsEmpty() && version != tls_versions::kTls13 &&

@@ -283,9 +283,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
     int identity = -1;
     if ((rc = CheckPreSharedKey(extension, helloBytes, identity, receivedTicket)) != kOk) return rc;
     selectedPskIdentity = identity;
-    rc = identity >= 0 ? resumedMasterSecret.CopyFrom(receivedTicket.secret) : resumedMasterSecret.Clear();
+    rc = identity >= 0 ? Work().resumedMasterSecret.CopyFrom(receivedTicket.secret) : Work().resumedMasterSecret.Clear();
     if (rc != kOk) return rc;
-    ticketNonce.Clear();
+    Work().ticketNonce.Clear();
     resumed = identity >= 0 ? 1 : 0;
     // Early data could be replayed and this server keeps no replay check:
     // it is never accepted, the client sends its data after the handshake.
@@ -333,7 +333,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
     if (ticketSuite == nullptr || ticketSuite->MacAlgorithm != suite.MacAlgorithm) {
       resumed = 0;
       selectedPskIdentity = -1;
-      if ((rc = resumedMasterSecret.Clear()) != kOk) return rc;
+      if ((rc = Work().resumedMasterSecret.Clear()) != kOk) return rc;
     }
   }
 
@@ -461,11 +461,11 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
       } else {
         schemes.CopyFrom(ids);
         // The pairs the ServerKeyExchange signature must come from.
-        peerSignatureAlgorithms.Clear();
+        Work().peerSignatureAlgorithms.Clear();
         for (int j = 0; j < ids.Count(); ++j) {
           const auto code = static_cast<uint32_t>(ids.GetItemAsInt64(j));
           const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
-          if ((rc = peerSignatureAlgorithms.AppendBytes(pair, 2)) != kOk) return rc;
+          if ((rc = Work().peerSignatureAlgorithms.AppendBytes(pair, 2)) != kOk) return rc;
         }
       }
     } else if (type == tls_extension_types::kExtendedMasterSecret) {

@@ -73,7 +73,7 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   WipingStringBuffer zeros, early, derived, handshake, clientSecret, serverSecret;
   if ((rc = zeros.SetLengthZeroFill(length)) != kOk) return rc;
   // A resumed session brings the PSK of its ticket; otherwise it is zeros.
-  rc = resumed != 0 ? schedule.Expand(resumedMasterSecret, "resumption", ticketNonce, length, pending.psk)
+  rc = resumed != 0 ? schedule.Expand(Work().resumedMasterSecret, "resumption", Work().ticketNonce, length, pending.psk)
                     : pending.psk.CopyFrom(zeros);
   ByteString emptyHash, helloHash;
   const WireBuffer nothing;

@@ -55,9 +55,10 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   outputBatch.reset();
   owner = newOwner;
   for (ByteString* text :
-       {&pendingOutput, &inputBuffer, &clientVerifyData, &lastStatusText, &remoteSignatureScheme, &localSignatureScheme}) {
+       {&pendingOutput, &inputBuffer, &clientVerifyData, &remoteSignatureScheme, &localSignatureScheme}) {
     text->Clear();
   }
+  work_.Release();
   checkCrl = 0;
   checkOcsp = 0;
   useExtendedMasterSecret = 1;
@@ -149,13 +150,15 @@ int TlsEngine::WriteRaw(const char* data, int length) {
 int TlsEngine::ReportStatus(int code, const char* text) {
   if (owner == nullptr) return 0;
   FireError(code, text);
-  if (state == TlsEngineState::Handshaking) lastStatusText.Assign(text != nullptr ? text : "");
+  if (state == TlsEngineState::Handshaking) {
+    if (TlsHandshakeTexts* work = MakeWork()) work->lastStatusText.Assign(text != nullptr ? text : "");
+  }
   return owner->TlsStatus(code, text);
 }
 
 int TlsEngine::OnHandshakeComplete(const char* text) {
   state = TlsEngineState::Open;
-  lastStatusText.Clear();
+  if (work_.Exists()) work_->lastStatusText.Clear();
   return owner != nullptr ? owner->HandshakeComplete(text) : 0;
 }
 
@@ -220,6 +223,7 @@ int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
 }
 
 TlsHandshakeSecrets* TlsEngine::MakePending() {
+  if (MakeWork() == nullptr) return nullptr;
   if (pendingState_.Exists()) return pendingState_.Get();
   TlsHandshakeSecrets* made = pendingState_.Make();
   if (made != nullptr && handshakeStep == TlsHandshakeStep::Complete) {
@@ -231,9 +235,15 @@ TlsHandshakeSecrets* TlsEngine::MakePending() {
 
 TlsHandshakeSecrets& TlsEngine::Pending() { return *MakePending(); }
 
+const TlsSessionCacheEntry& TlsEngine::CachedSession() const {
+  static const TlsSessionCacheEntry kNone;
+  return cachedSession_.Exists() ? *cachedSession_.Get() : kNone;
+}
+
 void TlsEngine::ReleasePendingState() {
   if (handshakeStep == TlsHandshakeStep::Complete && state == TlsEngineState::Open && renegotiating == 0) {
     pendingState_.Release();
+    work_.Release();
   }
 }
 
@@ -251,8 +261,9 @@ void TlsEngine::ReleaseIdleBuffers() {
 int TlsEngine::OnPeerClosed(int, int peerInitiated) {
   if (state == TlsEngineState::Closed) return kOk;
   if (isClient != 0 && peerInitiated == 1 && state != TlsEngineState::Open) {
-    if (!lastStatusText.IsEmpty()) {
-      if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, lastStatusText.CStr());
+    const TlsHandshakeTexts* work = work_.Get();
+    if (work != nullptr && !work->lastStatusText.IsEmpty()) {
+      if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, work->lastStatusText.CStr());
     } else {
       ReportStatus(tls_engine_codes::kHandshakeFailed, "Remote host disconnected during SSL negotiation.");
     }
@@ -309,6 +320,9 @@ const char* TlsEngine::EnabledVersionsText() {
                 {tls_versions::kTls11, "TLS1.1 "},
                 {tls_versions::kTls10, "TLS1.0 "},
                 {tls_versions::kSsl30, "SSL3.0"}};
+  TlsHandshakeTexts* work = MakeWork();
+  if (work == nullptr) return "";
+  ByteString& textScratch = work->textScratch;
   int rc = textScratch.Assign("Enabling TLS versions: ");
   for (const auto& name : kNames) {
     if (rc == kOk && IsVersionEnabled(name.version)) rc = textScratch.AppendText(name.text);
@@ -346,9 +360,15 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   } else if ((rc = texts_.Get()->CopyFrom(*other.texts_.Get())) != kOk) {
     return rc;
   }
-  for (auto [to, from] : {std::pair{&lastStatusText, &other.lastStatusText},
-                          std::pair{&versionText, &other.versionText},
-                          std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
+  if (!other.work_.Exists()) {
+    work_.Release();
+  } else if (MakeWork() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = work_->lastStatusText.CopyFrom(other.work_->lastStatusText)) != kOk ||
+             (rc = work_->versionText.CopyFrom(other.work_->versionText)) != kOk) {
+    return rc;
+  }
+  for (auto [to, from] : {std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
                           std::pair{&remoteSignatureScheme, &other.remoteSignatureScheme},
                           std::pair{&localSignatureScheme, &other.localSignatureScheme}}) {
     if (rc == kOk) rc = to->CopyFrom(*from);
@@ -359,7 +379,13 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   useExtendedMasterSecret = other.useExtendedMasterSecret;
   extendedMasterSecretInUse = other.extendedMasterSecretInUse;
   maxEarlyDataSize = other.maxEarlyDataSize;
-  if ((rc = cachedSession.CopyFrom(other.cachedSession)) != kOk) return rc;
+  if (!other.cachedSession_.Exists()) {
+    cachedSession_.Release();
+  } else if (MakeCachedSession() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = cachedSession_->CopyFrom(*other.cachedSession_.Get())) != kOk) {
+    return rc;
+  }
   if ((rc = currentState.CopyFrom(other.currentState, 0)) != kOk) return rc;
   if (!other.HasPending()) {
     pendingState_.Release();

@@ -533,8 +533,6 @@ class TlsEngine : public TlsConnectionEngine {
   ByteString inputBuffer;
   ByteString negotiatedAlpn;
   ByteString handshakeCarry;
-  ByteString lastStatusText;
-  ByteString textScratch;
   int32_t secureRenegotiation = 0;
   ByteString clientVerifyData;
   ByteString serverVerifyData;
@@ -544,7 +542,11 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t checkOcsp = 0;
   int32_t useExtendedMasterSecret = 1;
   int32_t maxEarlyDataSize = 0;
-  TlsSessionCacheEntry cachedSession;
+  // The session a client keeps for resumption, made when the first one is
+  // kept (a server keeps none): the entry, or an empty one while there is
+  // none, and the entry for writing (null when memory runs out).
+  const TlsSessionCacheEntry& CachedSession() const;
+  TlsSessionCacheEntry* MakeCachedSession() { return cachedSession_.Make(); }
   TlsHandshakeSecrets currentState;
   // The connection-state record the running handshake fills. It exists
   // only while a handshake runs: made by the first use (a handshake that
@@ -578,14 +580,10 @@ class TlsEngine : public TlsConnectionEngine {
   TlsEngineOwner* owner = nullptr;
   ByteString pendingOutput;
   int32_t suppressAlerts = 0;
-  ByteString versionText;
   int32_t dumpSwitch = 0;
-  // TLS 1.3 resumption offer: the binder, the obfuscated ticket age, and the
-  // cached resumption secret and nonce kept for the key schedule.
-  ByteString binder;
+  // TLS 1.3 resumption offer: the obfuscated ticket age (the binder and the
+  // cached resumption secret and nonce are in Work()).
   uint32_t obfuscatedTicketAge = 0;
-  ByteString resumedMasterSecret;
-  ByteString ticketNonce;
   // Whether the last ClientHello offered a pre-shared key.
   int32_t pskOffered = 0;
   // The server's renegotiation_info of the first handshake was good (RFC
@@ -606,11 +604,12 @@ class TlsEngine : public TlsConnectionEngine {
   TlsSessionCache* Sessions() {
     return sharedSessionCache != nullptr ? sharedSessionCache.get() : ownSessionCache_.Make();
   }
-  // TLS 1.2 signature algorithms (byte pairs) of the peer: a server keeps
-  // the client's signature_algorithms for its ServerKeyExchange, a client
-  // the CertificateRequest's list for its CertificateVerify. Empty when the
-  // peer sent none.
-  ByteString peerSignatureAlgorithms;
+  // The texts of the running handshake (tls_engine_texts.h), made with the
+  // pending record and given back with it; one made again after a finished
+  // handshake lasts to the end of the entry operation. Null from MakeWork
+  // when memory runs out.
+  TlsHandshakeTexts& Work() { return *work_.Make(); }
+  TlsHandshakeTexts* MakeWork() { return work_.Make(); }
 
  private:
   // The record operations over bytes in place (the ByteString forms above
@@ -659,6 +658,8 @@ class TlsEngine : public TlsConnectionEngine {
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
   OnDemand<TlsEngineTexts> texts_;
+  OnDemand<TlsHandshakeTexts> work_;
+  OnDemand<TlsSessionCacheEntry> cachedSession_;
   OnDemand<TlsHandshakeSecrets> pendingState_;
   OnDemand<TlsSessionCache> ownSessionCache_;
   // Scratch of the record paths, reused record after record and given back

@@ -208,10 +208,10 @@ TEST(TlsEngineFrame, OwnerSlotsAddWhatTheEngineKnows) {
   engine.state = TlsEngineState::Handshaking;
   EXPECT_EQ(engine.ReportStatus(286, "Received fatal alert: x"), 286);
   EXPECT_EQ(owner.errors.back(), std::make_pair(286, std::string("Received fatal alert: x")));
-  EXPECT_STREQ(engine.lastStatusText.CStr(), "Received fatal alert: x");
+  EXPECT_STREQ(engine.Work().lastStatusText.CStr(), "Received fatal alert: x");
   engine.OnHandshakeComplete(nullptr);
   EXPECT_EQ(engine.state, TlsEngineState::Open);
-  EXPECT_TRUE(engine.lastStatusText.IsEmpty());
+  EXPECT_TRUE(engine.Work().lastStatusText.IsEmpty());
   EXPECT_EQ(owner.handshakeCompleted, 1);
 }
 
@@ -234,7 +234,7 @@ TEST(TlsEngineFrame, PeerCloseDuringClientHandshakeIsReported) {
     TlsEngine engine;
     engine.Init(&owner, c.isClient);
     engine.state = c.state;
-    engine.lastStatusText.Assign(c.kept);
+    engine.Work().lastStatusText.Assign(c.kept);
     EXPECT_EQ(engine.OnPeerClosed(0, 1), 0);
     EXPECT_EQ(engine.state, TlsEngineState::Closed);
     if (c.expected == nullptr) {
@@ -298,8 +298,9 @@ TEST(TlsEngineFrame, CopySessionLeavesAClosedEngineWithoutKeyShares) {
   first.state = TlsEngineState::Open;
   first.enabledProtocols = 0x0C00;
   first.SetRemoteHostName("ftp.example");
-  first.cachedSession.sessionId.Assign("session-1");
-  first.cachedSession.secret.Assign("master");
+  TlsSessionCacheEntry& kept = *first.MakeCachedSession();
+  kept.sessionId.Assign("session-1");
+  kept.secret.Assign("master");
   first.currentState.clientRandom.Assign("random");
   first.currentState.version = 0x0303;
   first.clientKeyShares.AppendNew()->Group = 29;
@@ -313,8 +314,8 @@ TEST(TlsEngineFrame, CopySessionLeavesAClosedEngineWithoutKeyShares) {
   EXPECT_EQ(second.clientKeyShares.Count(), 0);
   EXPECT_EQ(second.enabledProtocols, 0x0C00);
   EXPECT_STREQ(second.Texts().remoteHostName.CStr(), "ftp.example");
-  EXPECT_STREQ(second.cachedSession.sessionId.CStr(), "session-1");
-  EXPECT_STREQ(second.cachedSession.secret.CStr(), "master");
+  EXPECT_STREQ(second.CachedSession().sessionId.CStr(), "session-1");
+  EXPECT_STREQ(second.CachedSession().secret.CStr(), "master");
   EXPECT_EQ(second.currentState.version, 0x0303);
   EXPECT_EQ(second.offeredCipherSuites.Count(), 1);
   EXPECT_EQ(second.transcript.Length(), 0);
