@@ -151,7 +151,7 @@ int FuzzClientNegotiation(int flags, int chunk, const char* data, int length) {
     }
   }
   if ((flags & 16) != 0) {
-    engine.localCertificate.Encoded.Assign("a certificate");
+    engine.localCertificate.SetEncoded("a certificate", 13);
     engine.localCertificate.SetKey(SigningKey());
   }
   if (engine.Start() != 0) return 0;

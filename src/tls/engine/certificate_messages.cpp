@@ -37,9 +37,9 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
                     nullptr);
   if (rc == kOk) rc = own.GetEncodedDer(selected);
   if (rc == kOutOfMemory) return rc;
-  if (rc != kOk || !selected.Equals(localCertificate.Encoded)) {
+  if (rc != kOk || !selected.Equals(localCertificate.Encoded())) {
     own.Reset();
-    rc = own.SetEncoded(localCertificate.Encoded.Data(), localCertificate.Encoded.Length());
+    rc = own.SetEncoded(localCertificate.Encoded().Data(), localCertificate.Encoded().Length());
   }
   LazyPointerArray<CertificateHandle> chain;
   int status = 0;
@@ -67,7 +67,7 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
     // A self-signed certificate needs no chain; only one whose issuer is
     // nowhere to be found is reported.
     if (!own.IsIssuedBy(&own)) FireError(kChainError, "Could not get certificate chain for our certificate");
-    if ((rc = entries.AppendBytes(localCertificate.Encoded.Data(), localCertificate.Encoded.Length())) != kOk) {
+    if ((rc = entries.AppendBytes(localCertificate.Encoded().Data(), localCertificate.Encoded().Length())) != kOk) {
       return rc;
     }
   }
@@ -108,7 +108,7 @@ int TlsEngine::SendTls13Certificate() {
   message.IsTls13 = 1;
   if (rc == kOk) rc = message.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   if (rc != kOk) return rc;
-  const bool present = !localCertificate.Encoded.IsEmpty();
+  const bool present = !localCertificate.Encoded().IsEmpty();
   if (!present) {
     if (Pending().isClient != 0 && Pending().certificateRequested != 0) {
       rc = Log("Client certificate is not specified.");
@@ -143,7 +143,7 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
       return Fatal(engine, tls_alerts::kBadCertificate, tls_engine_codes::kCertificateRefused,
                    "The peer's certificate could not be read.");
     }
-    if ((rc = pending.peerCertificate.Encoded.CopyFrom(first->encoded)) != kOk ||
+    if ((rc = pending.peerCertificate.SetEncoded(first->encoded.Data(), first->encoded.Length())) != kOk ||
         (rc = pending.peerCertificate.SetKey(first->tbs.subjectPublicKeyInfo.key)) != kOk) {
       return rc;
     }

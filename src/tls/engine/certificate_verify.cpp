@@ -359,7 +359,7 @@ int TlsEngine::SendCertificateVerify() {
 }
 
 int TlsEngine::SendTls13CertificateVerify() {
-  if (localCertificate.Encoded.IsEmpty()) return kOk;
+  if (localCertificate.Encoded().IsEmpty()) return kOk;
   WireBuffer out;
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateVerifyType, out);
   if (rc != kOk) return rc;

@@ -144,9 +144,9 @@ int OfferSuites(TlsEngine& engine, int maxVersion) {
                                         offered)) != kOk) {
     return rc;
   }
-  engine.offeredCipherSuites.Clear();
+  engine.Work().offeredCipherSuites.Clear();
   for (int i = 0; i < offered.Count(); ++i) {
-    if ((rc = engine.offeredCipherSuites.AppendBytes(offered.GetItem(i), offered.GetItemLength(i))) != kOk) return rc;
+    if ((rc = engine.Work().offeredCipherSuites.AppendBytes(offered.GetItem(i), offered.GetItemLength(i))) != kOk) return rc;
   }
   ByteString text;
   if (FormatCipherSuiteList(offered, text) != kOk) text.Clear();
@@ -200,8 +200,8 @@ int TlsEngine::SendClientHello13() {
   int rc = BeginHello(*this, retry, tls_versions::kTls13, version);
   if (rc != kOk) return rc;
   if (isTls13 == 0 && Pending().helloRetryRequest == 0) Pending().version = static_cast<uint16_t>(version);
-  offeredGroups.Clear();
-  clientKeyShares.Clear();
+  Work().offeredGroups.Clear();
+  Work().clientKeyShares.Clear();
   Work().binder.Clear();
   if (CanResumeSession() && !CachedSession().ticket.IsEmpty() && CachedSession().IsTls13Ticket()) {
     if ((rc = PreparePskBinder()) != kOk) return rc;
@@ -220,7 +220,7 @@ int TlsEngine::SendSsl2ClientHello() {
   // bytes become zero: the random of the key derivation.
   ByteString& random = Pending().clientRandom;
   std::memset(random.MutableData(), 0, 16);
-  const int suites = offeredCipherSuites.Count();
+  const int suites = Work().offeredCipherSuites.Count();
   WireBuffer message;
   rc = message.PutUInt16(0);
   if (rc == kOk) rc = message.PutByte(kClientHelloType);
@@ -229,7 +229,7 @@ int TlsEngine::SendSsl2ClientHello() {
   if (rc == kOk) rc = message.PutUInt16(static_cast<uint32_t>(Pending().sessionId.Length()));
   if (rc == kOk) rc = message.PutUInt16(16);
   for (int i = 0; rc == kOk && i < suites; ++i) {
-    const auto code = static_cast<uint32_t>(offeredCipherSuites.GetItemAsInt64(i));
+    const auto code = static_cast<uint32_t>(Work().offeredCipherSuites.GetItemAsInt64(i));
     rc = message.PutByte(0);
     if (rc == kOk) rc = message.PutUInt16(code);
   }
@@ -256,9 +256,9 @@ int TlsEngine::BuildClientHello12(WireBuffer& out) {
   if (rc == kOk && !pending.sessionId.IsEmpty()) {
     rc = out.PutBytes(pending.sessionId.Data(), 0, pending.sessionId.Length());
   }
-  if (rc == kOk) rc = out.PutUInt16(static_cast<uint32_t>(2 * offeredCipherSuites.Count()));
-  for (int i = 0; rc == kOk && i < offeredCipherSuites.Count(); ++i) {
-    rc = out.PutUInt16(static_cast<uint32_t>(offeredCipherSuites.GetItemAsInt64(i)));
+  if (rc == kOk) rc = out.PutUInt16(static_cast<uint32_t>(2 * Work().offeredCipherSuites.Count()));
+  for (int i = 0; rc == kOk && i < Work().offeredCipherSuites.Count(); ++i) {
+    rc = out.PutUInt16(static_cast<uint32_t>(Work().offeredCipherSuites.GetItemAsInt64(i)));
   }
   if (rc == kOk) rc = out.PutByte(1);
   if (rc == kOk) rc = out.PutByte(0);
@@ -278,7 +278,7 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
       return rc;
     }
   }
-  if (CipherSuite::ListHasEcSuite(offeredCipherSuites)) {
+  if (CipherSuite::ListHasEcSuite(Work().offeredCipherSuites)) {
     WireBuffer groups;
     rc = ForEachGroup(Texts().tls12SupportedGroups,
                       [&](const ByteString&, int id) { return groups.PutUInt16(static_cast<uint32_t>(id)); });
@@ -325,23 +325,23 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
   hello.LegacyVersion = pending.clientHelloVersion;
   int rc = hello.Random.CopyFrom(pending.clientRandom);
   if (rc == kOk) rc = hello.SessionId.CopyFrom(pending.sessionId);
-  for (int i = 0; rc == kOk && i < offeredCipherSuites.Count(); ++i) {
-    rc = hello.CipherSuites.AppendBytes(offeredCipherSuites.GetItem(i), offeredCipherSuites.GetItemLength(i));
+  for (int i = 0; rc == kOk && i < Work().offeredCipherSuites.Count(); ++i) {
+    rc = hello.CipherSuites.AppendBytes(Work().offeredCipherSuites.GetItem(i), Work().offeredCipherSuites.GetItemLength(i));
   }
   if (rc == kOk) rc = hello.CompressionMethods.AppendInt(0);
   if (rc != kOk) return rc;
 
   // Groups and key shares: kept as they are when both exist (the final
   // build after the binder's trial build carries the same public values).
-  if (offeredGroups.Count() == 0 || clientKeyShares.Count() == 0) {
-    offeredGroups.Clear();
-    clientKeyShares.Clear();
+  if (Work().offeredGroups.Count() == 0 || Work().clientKeyShares.Count() == 0) {
+    Work().offeredGroups.Clear();
+    Work().clientKeyShares.Clear();
     const bool retry = pending.helloRetryRequest != 0;
     rc = ForEachGroup(Texts().tls13SupportedGroups, [&](const ByteString& name, int id) {
-      int made = offeredGroups.AppendInt(id);
+      int made = Work().offeredGroups.AppendInt(id);
       const bool share = retry ? id == pending.selectedKeyShareGroup : ContainsName(Texts().tls13KeyShareGroups, name);
       if (made != kOk || !share) return made;
-      TlsKeyShare* keyShare = clientKeyShares.AppendNew();
+      TlsKeyShare* keyShare = Work().clientKeyShares.AppendNew();
       return keyShare == nullptr ? static_cast<int>(kOutOfMemory) : MakeKeyShare(*keyShare, id);
     });
     if (rc != kOk) return rc;
@@ -357,11 +357,11 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     if (rc == kOk && IsVersionEnabled(v)) rc = versions.AppendInt(v);
   }
   if (rc == kOk) rc = e->SetSupportedVersions(versions);
-  if (rc == kOk) rc = (e = add()) != nullptr ? e->SetSupportedGroups(offeredGroups) : kOutOfMemory;
+  if (rc == kOk) rc = (e = add()) != nullptr ? e->SetSupportedGroups(Work().offeredGroups) : kOutOfMemory;
   if (rc == kOk) {
     PackedStringList groups, keys;
-    for (int i = 0; rc == kOk && i < clientKeyShares.Count(); ++i) {
-      TlsKeyShare* share = clientKeyShares.At(i);
+    for (int i = 0; rc == kOk && i < Work().clientKeyShares.Count(); ++i) {
+      TlsKeyShare* share = Work().clientKeyShares.At(i);
       ByteString value;
       if (share == nullptr) return kOutOfMemory;
       rc = share->GetLocalPublicSized(value);

@@ -99,10 +99,10 @@ void TlsEngine::ReleaseHandshakeState() {
   currentState.ReleaseKeyShare();
   currentState.ReleaseTraffic();
   transcript.Release();
-  offeredCipherSuites.Clear();
-  offeredGroups.Clear();
-  clientKeyShares.Clear();
   if (work_.Exists()) {
+    work_->offeredCipherSuites.Clear();
+    work_->offeredGroups.Clear();
+    work_->clientKeyShares.Clear();
     work_->textScratch.Clear();
     work_->versionText.Clear();
   }

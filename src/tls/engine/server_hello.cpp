@@ -73,7 +73,10 @@ bool IsDefaultTls13Group(int group) {
 // the table, and of the negotiated version's kind (a TLS 1.3 suite exactly
 // when TLS 1.3 was chosen). Null when it is none of these.
 const CipherSuite* AcceptableSuite(const TlsEngine& engine, int code, int version) {
-  if (engine.offeredCipherSuites.Count() == 0 || !WasOffered(engine.offeredCipherSuites, code)) return nullptr;
+  const TlsHandshakeWork* work = engine.MadeWork();
+  if (work == nullptr || work->offeredCipherSuites.Count() == 0 || !WasOffered(work->offeredCipherSuites, code)) {
+    return nullptr;
+  }
   const CipherSuite* suite = CipherSuite::FindByCode(static_cast<uint32_t>(code));
   if (suite == nullptr) return nullptr;
   const bool tls13Suite = suite->MinimumVersion >= tls_versions::kTls13;
@@ -111,7 +114,7 @@ bool TlsEngine::IsServerVersionAcceptable(int version) const {
 }
 
 const char* TlsEngine::SelectedVersionText(int version) {
-  TlsHandshakeTexts* work = MakeWork();
+  TlsHandshakeWork* work = MakeWork();
   if (work == nullptr) return "";
   ByteString& versionText = work->versionText;
   int rc = versionText.Assign("Selected TLS Version: ");
@@ -127,7 +130,7 @@ const char* TlsEngine::SelectedVersionText(int version) {
 }
 
 const char* TlsEngine::JoinText(const char* a, const char* b) {
-  TlsHandshakeTexts* work = MakeWork();
+  TlsHandshakeWork* work = MakeWork();
   if (work == nullptr) return "";
   ByteString& textScratch = work->textScratch;
   int rc = textScratch.Assign(a != nullptr ? a : "");
@@ -254,8 +257,8 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
     ByteString name;
     GroupName(entry.Group, name);
     if ((rc = Log(JoinText("Selected Group: ", name.CStr()))) != kOk) return rc;
-    for (int i = 0; i < clientKeyShares.Count(); ++i) {
-      TlsKeyShare* share = clientKeyShares.At(i);
+    for (int i = 0; i < Work().clientKeyShares.Count(); ++i) {
+      TlsKeyShare* share = Work().clientKeyShares.At(i);
       if (share != nullptr && share->Group == entry.Group) {
         if ((rc = pending.KeyShare().CopyFrom(*share)) != kOk) return rc;
         break;

@@ -186,7 +186,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   const bool renegotiation = handshakeStep == TlsHandshakeStep::Complete;
   isTls13 = !renegotiation || currentState.version == tls_versions::kTls13 ? 1 : 0;
   selectedPskIdentity = -1;
-  receivedTicket.Clear();
+  Work().receivedTicket.Clear();
   // The hello is read and judged within this call; it is kept no longer.
   TlsClientHello clientHello;
   const int bodyStart = message.Cursor();
@@ -281,9 +281,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
     tls_wire::Attach(extension, e->Data);
     helloBytes.AttachBytes(reinterpret_cast<const char*>(transcript.Bytes()), 0, transcript.Length());
     int identity = -1;
-    if ((rc = CheckPreSharedKey(extension, helloBytes, identity, receivedTicket)) != kOk) return rc;
+    if ((rc = CheckPreSharedKey(extension, helloBytes, identity, Work().receivedTicket)) != kOk) return rc;
     selectedPskIdentity = identity;
-    rc = identity >= 0 ? Work().resumedMasterSecret.CopyFrom(receivedTicket.secret) : Work().resumedMasterSecret.Clear();
+    rc = identity >= 0 ? Work().resumedMasterSecret.CopyFrom(Work().receivedTicket.secret) : Work().resumedMasterSecret.Clear();
     if (rc != kOk) return rc;
     Work().ticketNonce.Clear();
     resumed = identity >= 0 ? 1 : 0;
@@ -329,7 +329,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   // A ticket resumes only under a suite of its own hash (RFC 8446, 4.2.11);
   // otherwise the handshake is a full one.
   if (resumed != 0) {
-    const CipherSuite* ticketSuite = CipherSuite::FindByCode(static_cast<uint32_t>(receivedTicket.cipherSuite));
+    const CipherSuite* ticketSuite = CipherSuite::FindByCode(static_cast<uint32_t>(Work().receivedTicket.cipherSuite));
     if (ticketSuite == nullptr || ticketSuite->MacAlgorithm != suite.MacAlgorithm) {
       resumed = 0;
       selectedPskIdentity = -1;

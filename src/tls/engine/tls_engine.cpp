@@ -151,7 +151,7 @@ int TlsEngine::ReportStatus(int code, const char* text) {
   if (owner == nullptr) return 0;
   FireError(code, text);
   if (state == TlsEngineState::Handshaking) {
-    if (TlsHandshakeTexts* work = MakeWork()) work->lastStatusText.Assign(text != nullptr ? text : "");
+    if (TlsHandshakeWork* work = MakeWork()) work->lastStatusText.Assign(text != nullptr ? text : "");
   }
   return owner->TlsStatus(code, text);
 }
@@ -249,19 +249,13 @@ void TlsEngine::ReleasePendingState() {
 
 void TlsEngine::ReleaseIdleBuffers() {
   if (entryDepth_ != 0) return;
-  recordScratch_.Clear();
-  clearScratch_.Clear();
-  wireScratch_.Clear();
-  macScratch_.Clear();
-  ivScratch_.Clear();
-  nonceScratch_.Release();
-  aadScratch_.Release();
+  scratch_.Release();
 }
 
 int TlsEngine::OnPeerClosed(int, int peerInitiated) {
   if (state == TlsEngineState::Closed) return kOk;
   if (isClient != 0 && peerInitiated == 1 && state != TlsEngineState::Open) {
-    const TlsHandshakeTexts* work = work_.Get();
+    const TlsHandshakeWork* work = work_.Get();
     if (work != nullptr && !work->lastStatusText.IsEmpty()) {
       if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, work->lastStatusText.CStr());
     } else {
@@ -320,7 +314,7 @@ const char* TlsEngine::EnabledVersionsText() {
                 {tls_versions::kTls11, "TLS1.1 "},
                 {tls_versions::kTls10, "TLS1.0 "},
                 {tls_versions::kSsl30, "SSL3.0"}};
-  TlsHandshakeTexts* work = MakeWork();
+  TlsHandshakeWork* work = MakeWork();
   if (work == nullptr) return "";
   ByteString& textScratch = work->textScratch;
   int rc = textScratch.Assign("Enabling TLS versions: ");
@@ -396,18 +390,21 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   }
   if ((rc = localCertificate.CopyFrom(other.localCertificate)) != kOk) return rc;
   transcript.AssignBytes(nullptr, 0, 0);
-  offeredCipherSuites.Clear();
-  offeredGroups.Clear();
-  for (int i = 0; rc == kOk && i < other.offeredCipherSuites.Count(); ++i) {
-    rc = offeredCipherSuites.AppendBytes(other.offeredCipherSuites.GetItem(i),
-                                         other.offeredCipherSuites.GetItemLength(i));
+  if (TlsHandshakeWork* work = work_.Get()) {
+    const TlsHandshakeWork* from = other.work_.Get();
+    work->offeredCipherSuites.Clear();
+    work->offeredGroups.Clear();
+    for (int i = 0; rc == kOk && i < from->offeredCipherSuites.Count(); ++i) {
+      rc = work->offeredCipherSuites.AppendBytes(from->offeredCipherSuites.GetItem(i),
+                                                 from->offeredCipherSuites.GetItemLength(i));
+    }
+    for (int i = 0; rc == kOk && i < from->offeredGroups.Count(); ++i) {
+      rc = work->offeredGroups.AppendBytes(from->offeredGroups.GetItem(i), from->offeredGroups.GetItemLength(i));
+    }
+    if (rc != kOk) return rc;
+    // The next handshake makes fresh key shares.
+    work->clientKeyShares.Clear();
   }
-  for (int i = 0; rc == kOk && i < other.offeredGroups.Count(); ++i) {
-    rc = offeredGroups.AppendBytes(other.offeredGroups.GetItem(i), other.offeredGroups.GetItemLength(i));
-  }
-  if (rc != kOk) return rc;
-  // The next handshake makes fresh key shares.
-  clientKeyShares.Clear();
   currentState.ReleaseKeyShare();
   if (HasPending()) Pending().ReleaseKeyShare();
   if ((rc = pendingOutput.CopyFrom(other.pendingOutput)) != kOk) return rc;

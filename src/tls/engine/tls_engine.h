@@ -22,6 +22,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
 #include "tls/engine/tls_engine_bridge.h"
+#include "tls/engine/handshake_work.h"
 #include "tls/engine/tls_engine_texts.h"
 #include "tls/keys/certificate_slot.h"
 #include "tls/engine/session_cache.h"
@@ -312,7 +313,7 @@ class TlsEngine : public TlsConnectionEngine {
   // from the handshake (Pending().ownCertificate emptied).
   bool HasOwnCertificate() const {
     const TlsHandshakeSecrets* pending = pendingState_.Get();
-    return !localCertificate.Encoded.IsEmpty() &&
+    return !localCertificate.Encoded().IsEmpty() &&
            (isClient == 0 || pending == nullptr || pending->certificateRequested == 0 ||
             pending->ownCertificate.IsLoaded());
   }
@@ -566,11 +567,6 @@ class TlsEngine : public TlsConnectionEngine {
   TlsCertificateSlot localCertificate;
   std::unique_ptr<WireBuffer> outputBatch;
   WireBuffer transcript;
-  // Negotiation working set used by this frame: the suites and groups a
-  // client offered, and the key shares of the running handshake.
-  PackedStringList offeredCipherSuites;
-  PackedStringList offeredGroups;
-  LazyPointerArray<TlsKeyShare> clientKeyShares;
   int32_t resumptionEnabled = 0;
   int32_t extendedMasterSecretInUse = 0;
   int32_t logRecords = 0;
@@ -594,7 +590,6 @@ class TlsEngine : public TlsConnectionEngine {
   // Server negotiation: the ticket an accepted pre-shared key
   // opened and its identity (-1 for none), whether early data is taken, and
   // the sessions of earlier handshakes.
-  TlsSessionTicket receivedTicket;
   int32_t selectedPskIdentity = -1;
   int32_t earlyDataAccepted = 0;
   // The cache of a server's connections (ApplySettings); null: the engine's
@@ -604,12 +599,14 @@ class TlsEngine : public TlsConnectionEngine {
   TlsSessionCache* Sessions() {
     return sharedSessionCache != nullptr ? sharedSessionCache.get() : ownSessionCache_.Make();
   }
-  // The texts of the running handshake (tls_engine_texts.h), made with the
+  // The working set of the running handshake (handshake_work.h), made with the
   // pending record and given back with it; one made again after a finished
   // handshake lasts to the end of the entry operation. Null from MakeWork
   // when memory runs out.
-  TlsHandshakeTexts& Work() { return *work_.Make(); }
-  TlsHandshakeTexts* MakeWork() { return work_.Make(); }
+  TlsHandshakeWork& Work() { return *work_.Make(); }
+  TlsHandshakeWork* MakeWork() { return work_.Make(); }
+  // The working set made earlier (null when none is).
+  const TlsHandshakeWork* MadeWork() const { return work_.Get(); }
 
  private:
   // The record operations over bytes in place (the ByteString forms above
@@ -658,19 +655,23 @@ class TlsEngine : public TlsConnectionEngine {
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
   OnDemand<TlsEngineTexts> texts_;
-  OnDemand<TlsHandshakeTexts> work_;
+  OnDemand<TlsHandshakeWork> work_;
   OnDemand<TlsSessionCacheEntry> cachedSession_;
   OnDemand<TlsHandshakeSecrets> pendingState_;
   OnDemand<TlsSessionCache> ownSessionCache_;
-  // Scratch of the record paths, reused record after record and given back
-  // when the connection goes idle (ReleaseIdleBuffers).
-  ByteString recordScratch_;
-  ByteString clearScratch_;
-  ByteString wireScratch_;
-  ByteString macScratch_;
-  ByteString ivScratch_;
-  WireBuffer nonceScratch_;
-  WireBuffer aadScratch_;
+  // Scratch of the record paths, made by the first record that needs it,
+  // reused record after record and given back with its storage when the
+  // connection goes idle (ReleaseIdleBuffers).
+  struct RecordScratch {
+    ByteString plain;  // a CBC or stream record decrypted
+    ByteString clear;  // a record's unprotected fragment
+    ByteString wire;   // a record protected
+    ByteString mac;
+    ByteString iv;
+    WireBuffer nonce;
+    WireBuffer aad;
+  };
+  OnDemand<RecordScratch> scratch_;
 };
 
 // The display name of a version code ("TLS1.2", ... "Unknown SSL/TLS version").

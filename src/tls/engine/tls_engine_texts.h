@@ -38,22 +38,4 @@ struct TlsEngineTexts {
   ByteString keyLogFile;
 };
 
-// The texts and values only a running handshake uses: the status text kept
-// while it runs, the scratch of its log lines, the TLS 1.3 resumption offer
-// (binder, the cached resumption secret and nonce) and the TLS 1.2
-// signature algorithms the peer named.
-struct TlsHandshakeTexts {
-  ByteString lastStatusText;
-  ByteString textScratch;
-  ByteString versionText;
-  ByteString binder;
-  ByteString resumedMasterSecret;
-  ByteString ticketNonce;
-  // TLS 1.2 signature algorithms (byte pairs) of the peer: a server keeps
-  // the client's signature_algorithms for its ServerKeyExchange, a client
-  // the CertificateRequest's list for its CertificateVerify. Empty when the
-  // peer sent none.
-  ByteString peerSignatureAlgorithms;
-};
-
 }  // namespace velquor

@@ -44,12 +44,30 @@ std::shared_ptr<const TlsCertificateSource> NewSource(int storeType, const char*
   return std::shared_ptr<const TlsCertificateSource>(source);
 }
 
-// The keys and sources slots have taken from certificate handles, so that
-// the slots of one handle's selection (a server's connections) share one
-// key and one source record instead of a copy each. An entry names the
-// handle and a digest of what selected the key (store type, store,
-// password, subject and the selected certificate): the cache keeps no copy
-// of those, and only weak references to the key and the source, which go
+// A new read-only buffer of length bytes of der; null when memory runs out.
+std::shared_ptr<const ByteString> NewEncoded(const char* der, int length) {
+  ByteString* encoded = new (std::nothrow) ByteString();
+  if (encoded == nullptr) return nullptr;
+  if (encoded->Assign(der, length) != kOk) {
+    delete encoded;
+    return nullptr;
+  }
+  return std::shared_ptr<const ByteString>(encoded);
+}
+
+// What slots took from one selection of a handle.
+struct TakenSelection {
+  std::shared_ptr<AsymmetricKey> key;
+  std::shared_ptr<const TlsCertificateSource> source;
+  std::shared_ptr<const ByteString> encoded;
+};
+
+// The keys, encoded certificates and sources slots have taken from
+// certificate handles, so that the slots of one handle's selection (a
+// server's connections) share one of each instead of a copy each. An entry
+// names the handle and a digest of what selected the key (store type,
+// store, passwords, subject and the selected certificate): the cache keeps
+// no copy of those, and only weak references to what it shares, which go
 // with the last slot holding them.
 class TakenKeys {
  public:
@@ -58,23 +76,22 @@ class TakenKeys {
     return keys;
   }
 
-  // key and source := the entry's (null for none or gone).
-  void Find(const CertificateHandle* handle, const uint8_t* digest, std::shared_ptr<AsymmetricKey>& key,
-            std::shared_ptr<const TlsCertificateSource>& source) {
+  // The entry's (each null for none or gone).
+  TakenSelection Find(const CertificateHandle* handle, const uint8_t* digest) {
     std::lock_guard<std::mutex> guard(lock_);
-    key.reset();
-    source.reset();
+    TakenSelection found;
     if (Entry* entry = FindEntry(handle, digest)) {
-      key = entry->key.lock();
-      source = entry->source.lock();
+      found.key = entry->key.lock();
+      found.source = entry->source.lock();
+      found.encoded = entry->encoded.lock();
     }
+    return found;
   }
 
-  // Enters key and source (null: the entry's own stays), in the entry of
-  // handle and digest, else in place of an entry whose key has gone, else
-  // of the oldest.
-  void Add(const CertificateHandle* handle, const uint8_t* digest, const std::shared_ptr<AsymmetricKey>& key,
-           const std::shared_ptr<const TlsCertificateSource>& source) {
+  // Enters taken (a null source or certificate: the entry's own stays), in
+  // the entry of handle and digest, else in place of an entry whose key has
+  // gone, else of the oldest.
+  void Add(const CertificateHandle* handle, const uint8_t* digest, const TakenSelection& taken) {
     std::lock_guard<std::mutex> guard(lock_);
     Entry* slot = FindEntry(handle, digest);
     if (slot == nullptr) {
@@ -89,9 +106,11 @@ class TakenKeys {
       slot->handle = handle;
       std::memcpy(slot->digest, digest, sizeof slot->digest);
       slot->source.reset();
+      slot->encoded.reset();
     }
-    slot->key = key;
-    if (source != nullptr) slot->source = source;
+    slot->key = taken.key;
+    if (taken.source != nullptr) slot->source = taken.source;
+    if (taken.encoded != nullptr) slot->encoded = taken.encoded;
   }
 
  private:
@@ -101,6 +120,7 @@ class TakenKeys {
     uint8_t digest[32] = {};
     std::weak_ptr<AsymmetricKey> key;
     std::weak_ptr<const TlsCertificateSource> source;
+    std::weak_ptr<const ByteString> encoded;
   };
 
   Entry* FindEntry(const CertificateHandle* handle, const uint8_t* digest) {
@@ -175,8 +195,19 @@ int TlsCertificateSlot::SetKey(const AsymmetricKey& key) {
   return own != nullptr ? own->CopyFrom(key) : kOutOfMemory;
 }
 
+int TlsCertificateSlot::SetEncoded(const char* der, int length) {
+  if (der == nullptr || length <= 0) {
+    encoded_.reset();
+    return kOk;
+  }
+  std::shared_ptr<const ByteString> encoded = NewEncoded(der, length);
+  if (encoded == nullptr) return kOutOfMemory;
+  encoded_ = std::move(encoded);
+  return kOk;
+}
+
 int TlsCertificateSlot::Clear() {
-  Encoded.Clear();
+  encoded_.reset();
   source_.reset();
   key_.reset();
   keyTaken_ = false;
@@ -185,24 +216,20 @@ int TlsCertificateSlot::Clear() {
 
 int TlsCertificateSlot::CopyFrom(const TlsCertificateSlot& other) {
   if (&other == this) return kOk;
-  int rc = Encoded.CopyFrom(other.Encoded);
-  if (rc == kOk) {
-    key_ = other.key_;
-    keyTaken_ = other.keyTaken_;
-    source_ = other.source_;
-  }
-  return rc;
+  encoded_ = other.encoded_;
+  key_ = other.key_;
+  keyTaken_ = other.keyTaken_;
+  source_ = other.source_;
+  return kOk;
 }
 
 int TlsCertificateSlot::CopyCertificateFrom(const TlsCertificateSlot& other) {
   if (&other == this) return kOk;
-  int rc = Clear();
-  if (rc == kOk) rc = Encoded.CopyFrom(other.Encoded);
-  if (rc == kOk) {
-    key_ = other.key_;
-    keyTaken_ = other.keyTaken_;
-  }
-  return rc;
+  Clear();
+  encoded_ = other.encoded_;
+  key_ = other.key_;
+  keyTaken_ = other.keyTaken_;
+  return kOk;
 }
 
 int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char* password, const char* subject) {
@@ -219,7 +246,7 @@ int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char*
                        source_->subject.CStr(), source_->storeType, nullptr);
   if (rc == kOk) rc = TakeSelected(handle);
   if (rc != kOk) {
-    Encoded.Clear();
+    encoded_.reset();
     key_.reset();
     keyTaken_ = false;
   }
@@ -227,33 +254,42 @@ int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char*
 }
 
 int TlsCertificateSlot::TakeSelected(CertificateHandle& handle, bool withSource) {
-  Encoded.Clear();
+  encoded_.reset();
   key_.reset();
   keyTaken_ = false;
   if (withSource) source_.reset();
-  int rc = handle.GetEncodedDer(Encoded);
+  ByteString der;
+  int rc = handle.GetEncodedDer(der);
   if (rc != kOk) return rc;
   const AsymmetricKey* key = handle.store.CurrentKey();
   const bool hasKey = key != nullptr && key->type != AsymmetricKey::kNone;
-  std::shared_ptr<const TlsCertificateSource> source;
+  TakenSelection taken;
   uint8_t digest[32];
   if (hasKey) {
-    SelectionDigest(handle, Encoded, digest);
-    TakenKeys::Get().Find(&handle, digest, key_, source);
+    SelectionDigest(handle, der, digest);
+    taken = TakenKeys::Get().Find(&handle, digest);
   }
+  if (taken.encoded == nullptr && !der.IsEmpty() && (taken.encoded = NewEncoded(der.Data(), der.Length())) == nullptr) {
+    return kOutOfMemory;
+  }
+  encoded_ = taken.encoded;
   if (withSource) {
-    if (source == nullptr) {
-      source = NewSource(handle.GetStoreType(), handle.GetStore(), handle.GetStoreLength(),
-                         handle.storePassword.Data(), handle.storePassword.Length(), handle.GetSubject());
-      if (source == nullptr) return kOutOfMemory;
+    if (taken.source == nullptr) {
+      taken.source = NewSource(handle.GetStoreType(), handle.GetStore(), handle.GetStoreLength(),
+                               handle.storePassword.Data(), handle.storePassword.Length(), handle.GetSubject());
+      if (taken.source == nullptr) return kOutOfMemory;
     }
-    source_ = source;
+    source_ = taken.source;
+  } else {
+    taken.source.reset();
   }
   if (!hasKey) return kOk;
+  key_ = taken.key;
   if (key_ == nullptr) {
     if ((rc = SetKey(*key)) != kOk) return rc;
+    taken.key = key_;
   }
-  TakenKeys::Get().Add(&handle, digest, key_, withSource ? source_ : nullptr);
+  TakenKeys::Get().Add(&handle, digest, taken);
   keyTaken_ = true;
   return kOk;
 }
@@ -262,16 +298,16 @@ int TlsCertificateSlot::SetCertificate(const char* der, int length) {
   Certificate certificate;
   int rc = certificate.encoded.Assign(der, length);
   if (rc == kOk) rc = certificate.Parse();
-  if (rc == kOk) rc = Encoded.CopyFrom(certificate.encoded);
+  if (rc == kOk) rc = SetEncoded(certificate.encoded.Data(), certificate.encoded.Length());
   if (rc == kOk) rc = SetKey(certificate.tbs.subjectPublicKeyInfo.key);
   if (rc != kOk) Clear();
   return rc;
 }
 
 bool TlsCertificateSlot::HasRsaPssKey() const {
-  if (Key().type != AsymmetricKey::kRsa || Encoded.IsEmpty()) return false;
+  if (Key().type != AsymmetricKey::kRsa || Encoded().IsEmpty()) return false;
   Certificate certificate;
-  if (certificate.encoded.CopyFrom(Encoded) != kOk || certificate.Parse() != kOk) return false;
+  if (certificate.encoded.CopyFrom(Encoded()) != kOk || certificate.Parse() != kOk) return false;
   return certificate.tbs.subjectPublicKeyInfo.algorithm.algorithm.Equals(ByteString(kRsaPssOid));
 }
 

@@ -36,8 +36,7 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // Empties the certificate, the key and where they came from. 0.
   int Clear();
   // Encoded certificate, key with its private part and where they came
-  // from; the key and the source are shared with other, not copied (see
-  // key_). 0 or 200.
+  // from; all three are shared with other, not copied (see key_). 0 or 200.
   int CopyFrom(const TlsCertificateSlot& other);
   // The encoded certificate and the (shared) key of other, without where
   // they came from: what a handshake record needs of the own certificate.
@@ -59,7 +58,15 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // hold. 0 or the decoder's code (the slot then emptied).
   int SetCertificate(const char* der, int length);
   // The slot holds a certificate or a key.
-  bool IsLoaded() const { return !Encoded.IsEmpty() || Key().type != AsymmetricKey::kNone; }
+  bool IsLoaded() const { return !Encoded().IsEmpty() || Key().type != AsymmetricKey::kNone; }
+
+  // The encoded certificate (empty for none). It is read-only and shared
+  // like the key: by the slot's copies and by the slots that took one
+  // handle's selection.
+  const ByteString& Encoded() const { return encoded_ != nullptr ? *encoded_ : EmptyText(); }
+  // Encoded := length bytes of der, without a key (empty for length 0).
+  // 0 or 200.
+  int SetEncoded(const char* der, int length);
 
   // The key; one of type kNone when the slot holds none.
   const AsymmetricKey& Key() const;
@@ -76,7 +83,6 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // rsa_pss_pss schemes only, an rsaEncryption key with rsa_pss_rsae.
   bool HasRsaPssKey() const;
 
-  ByteString Encoded;
   // The store the certificate was loaded from (type 0 and empty texts for a
   // certificate given directly).
   int StoreType() const { return source_ != nullptr ? source_->storeType : 0; }
@@ -89,6 +95,7 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
  private:
   static const ByteString& EmptyText();
 
+  std::shared_ptr<const ByteString> encoded_;
   std::shared_ptr<const TlsCertificateSource> source_;
   // Made when a key is set, wiped when the last holder lets it go. Copies of
   // the slot (the engine's own certificate and its handshake records) share

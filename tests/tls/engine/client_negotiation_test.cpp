@@ -161,7 +161,7 @@ TEST(ClientHello, Tls13KeySharesGroupsAndNames) {
     EXPECT_EQ(shares.At(i)->Group, expected[i].group);
     EXPECT_EQ(shares.At(i)->KeyExchange.Length(), expected[i].length);
   }
-  EXPECT_EQ(client.engine.clientKeyShares.Count(), 2);
+  EXPECT_EQ(client.engine.Work().clientKeyShares.Count(), 2);
 
   // server_name only for host names; an ALPN item of 300 bytes is left out.
   struct Name {

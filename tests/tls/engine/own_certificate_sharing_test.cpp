@@ -1,5 +1,6 @@
 // The own certificate a server's connections take from one handle: one key
-// object and one record of where it came from (store, password, subject)
+// object, one encoded certificate and one record of where it came from
+// (store, password, subject)
 // serve them all (not a copy per connection), a key set on one of them
 // never reaches the others, and a change of the handle reaches the
 // connections after it.
@@ -37,6 +38,8 @@ TEST(OwnCertificateSharing, ConnectionsOfOneHandleShareTheKey) {
   const TlsCertificateSource* source = first.localCertificate.Source();
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(second.localCertificate.Source(), source);
+  ASSERT_FALSE(first.localCertificate.Encoded().IsEmpty());
+  EXPECT_EQ(&second.localCertificate.Encoded(), &first.localCertificate.Encoded());
   EXPECT_EQ(first.localCertificate.StoreType(), 6);
   EXPECT_STREQ(first.localCertificate.Store().CStr(), Keys().File("ec.both.pem").c_str());
   EXPECT_STREQ(first.localCertificate.Subject().CStr(), server.GetSubject());

@@ -357,8 +357,8 @@ TEST_F(PeerCertificate, ReceivedLists) {
   in.AttachBytes(message.data(), 4, static_cast<int>(message.size()) - 4);
   EXPECT_EQ(client.engine.ProcessCertificate(in, 0), 0);
   EXPECT_EQ(client.owner.status, 0);
-  EXPECT_EQ(std::string(client.engine.Pending().peerCertificate.Encoded.Data(),
-                        client.engine.Pending().peerCertificate.Encoded.Length()),
+  EXPECT_EQ(std::string(client.engine.Pending().peerCertificate.Encoded().Data(),
+                        client.engine.Pending().peerCertificate.Encoded().Length()),
             Ca().Der("leaf"));
   EXPECT_STREQ(client.engine.remoteSignatureScheme.CStr(), "ECDSA_SHA256");
   EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitServerHelloDone);

@@ -303,21 +303,21 @@ TEST(TlsEngineFrame, CopySessionLeavesAClosedEngineWithoutKeyShares) {
   kept.secret.Assign("master");
   first.currentState.clientRandom.Assign("random");
   first.currentState.version = 0x0303;
-  first.clientKeyShares.AppendNew()->Group = 29;
-  first.offeredCipherSuites.AppendInt(0x1301);
+  first.Work().clientKeyShares.AppendNew()->Group = 29;
+  first.Work().offeredCipherSuites.AppendInt(0x1301);
 
   TlsEngine second;
   second.Init(&owner, 1);
-  second.clientKeyShares.AppendNew()->Group = 23;
+  second.Work().clientKeyShares.AppendNew()->Group = 23;
   ASSERT_EQ(second.CopySessionFrom(first), 0);
   EXPECT_EQ(second.state, TlsEngineState::Closed);
-  EXPECT_EQ(second.clientKeyShares.Count(), 0);
+  EXPECT_EQ(second.Work().clientKeyShares.Count(), 0);
   EXPECT_EQ(second.enabledProtocols, 0x0C00);
   EXPECT_STREQ(second.Texts().remoteHostName.CStr(), "ftp.example");
   EXPECT_STREQ(second.CachedSession().sessionId.CStr(), "session-1");
   EXPECT_STREQ(second.CachedSession().secret.CStr(), "master");
   EXPECT_EQ(second.currentState.version, 0x0303);
-  EXPECT_EQ(second.offeredCipherSuites.Count(), 1);
+  EXPECT_EQ(second.Work().offeredCipherSuites.Count(), 1);
   EXPECT_EQ(second.transcript.Length(), 0);
 }
 
