@@ -34,7 +34,7 @@ const NamedField kByteFields[] = {
     {"masterSecret", RECORD_FIELD(masterSecret), false},
     {"clientRandom", RECORD_FIELD(clientRandom), false},
     {"serverRandom", RECORD_FIELD(serverRandom), false},
-    {"psk", RECORD_FIELD(psk), false},
+    {"psk", TRAFFIC_FIELD(psk), false},
     {"resumptionMasterSecret", RECORD_FIELD(resumptionMasterSecret), true},
     {"exporterMasterSecret", RECORD_FIELD(exporterMasterSecret), false},
     {"clientEarlyKey", TRAFFIC_FIELD(clientEarlyKey), false},

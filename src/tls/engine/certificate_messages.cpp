@@ -32,9 +32,9 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
   // cannot be opened again or selects another one.
   CertificateHandle own;
   ByteString selected;
-  int rc = own.Load(localCertificate.Store().Data(), localCertificate.Store().Length(),
-                    localCertificate.Password().CStr(), localCertificate.Subject().CStr(), localCertificate.StoreType(),
-                    nullptr);
+  int rc =
+      own.Load(localCertificate.Store().Data(), localCertificate.Store().Length(), localCertificate.Password().CStr(),
+               localCertificate.Subject().CStr(), localCertificate.StoreType(), nullptr);
   if (rc == kOk) rc = own.GetEncodedDer(selected);
   if (rc == kOutOfMemory) return rc;
   if (rc != kOk || !selected.Equals(localCertificate.Encoded())) {
@@ -44,7 +44,8 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
   LazyPointerArray<CertificateHandle> chain;
   int status = 0;
   if (rc == kOk) {
-    rc = own.BuildChain(&chain, &status, securityFlags, nullptr, Texts().caCerts.CStr(), Texts().caCertFilePaths.CStr(), nullptr);
+    rc = own.BuildChain(&chain, &status, securityFlags, nullptr, Texts().caCerts.CStr(), Texts().caCertFilePaths.CStr(),
+                        nullptr);
   }
   const int outcome = rc != kOk ? rc : status;
   bool use = outcome == 0;

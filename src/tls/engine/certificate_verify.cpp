@@ -218,7 +218,9 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
     }
     PackedStringList offered, own;
     if ((rc = extension->GetSignatureAlgorithms(offered)) != kOk) return rc;
-    if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), own)) != kOk) return rc;
+    if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), own)) != kOk) {
+      return rc;
+    }
     if (own.Count() == 0) return Fatal(*this, tls_alerts::kHandshakeFailure);
     int chosen = 0;
     for (int j = 0; j < offered.Count() && chosen == 0; ++j) {
@@ -293,8 +295,8 @@ int TlsEngine::ProcessTls13CertificateVerify(WireBuffer& message, int) {
   // with: the curve's ECDSA or EdDSA scheme, RSA-PSS for an RSA key; never
   // PKCS#1 v1.5 (RFC 8446, 4.4.3).
   PackedStringList acceptable;
-  if ((rc = SelectOwnSignatureSchemes(Pending().peerCertificate, Texts().tls13SignatureAlgorithms.CStr(), acceptable)) !=
-      kOk) {
+  if ((rc = SelectOwnSignatureSchemes(Pending().peerCertificate, Texts().tls13SignatureAlgorithms.CStr(),
+                                      acceptable)) != kOk) {
     return rc;
   }
   if (!Lists(acceptable, scheme)) return RefuseSignature(*this, tls_alerts::kIllegalParameter);

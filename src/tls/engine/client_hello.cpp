@@ -146,7 +146,9 @@ int OfferSuites(TlsEngine& engine, int maxVersion) {
   }
   engine.Work().offeredCipherSuites.Clear();
   for (int i = 0; i < offered.Count(); ++i) {
-    if ((rc = engine.Work().offeredCipherSuites.AppendBytes(offered.GetItem(i), offered.GetItemLength(i))) != kOk) return rc;
+    if ((rc = engine.Work().offeredCipherSuites.AppendBytes(offered.GetItem(i), offered.GetItemLength(i))) != kOk) {
+      return rc;
+    }
   }
   ByteString text;
   if (FormatCipherSuiteList(offered, text) != kOk) text.Clear();
@@ -274,7 +276,8 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
   TlsExtension extension;
   int rc = kOk;
   if (LooksLikeHostName(Texts().remoteHostName.CStr())) {
-    if ((rc = extension.SetServerName(Texts().remoteHostName.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
+    if ((rc = extension.SetServerName(Texts().remoteHostName.CStr())) != kOk ||
+        (rc = PutTyped(out, extension)) != kOk) {
       return rc;
     }
   }
@@ -298,7 +301,8 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
     }
   }
   if (!Texts().alpnProtocols.IsEmpty()) {
-    if ((rc = extension.SetAlpnProtocols(Texts().alpnProtocols.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
+    if ((rc = extension.SetAlpnProtocols(Texts().alpnProtocols.CStr())) != kOk ||
+        (rc = PutTyped(out, extension)) != kOk) {
       return rc;
     }
   }
@@ -326,7 +330,8 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
   int rc = hello.Random.CopyFrom(pending.clientRandom);
   if (rc == kOk) rc = hello.SessionId.CopyFrom(pending.sessionId);
   for (int i = 0; rc == kOk && i < Work().offeredCipherSuites.Count(); ++i) {
-    rc = hello.CipherSuites.AppendBytes(Work().offeredCipherSuites.GetItem(i), Work().offeredCipherSuites.GetItemLength(i));
+    rc = hello.CipherSuites.AppendBytes(Work().offeredCipherSuites.GetItem(i),
+                                        Work().offeredCipherSuites.GetItemLength(i));
   }
   if (rc == kOk) rc = hello.CompressionMethods.AppendInt(0);
   if (rc != kOk) return rc;

@@ -9,8 +9,8 @@
 #include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
-#include "tls/messages/hello_records.h"
 #include "tls/keys/key_share.h"
+#include "tls/messages/hello_records.h"
 
 namespace velquor {
 

@@ -121,8 +121,9 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
 
   if (datesValid) {
     int chainStatus = 0;
-    const int rc = peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(),
-                                              Texts().serverCaCerts.CStr(), Texts().caCertFilePaths.CStr(), Texts().excludedCaCerts.CStr());
+    const int rc =
+        peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(), Texts().serverCaCerts.CStr(),
+                                   Texts().caCertFilePaths.CStr(), Texts().excludedCaCerts.CStr());
     // A leaf whose extendedKeyUsage leaves out this connection's purpose
     // (id-kp-serverAuth of a server, id-kp-clientAuth of a client).
     const char* purpose = isClient != 0 ? "1.3.6.1.5.5.7.3.1" : "1.3.6.1.5.5.7.3.2";
@@ -158,7 +159,8 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
     ByteString text;
     if (row == nullptr) {
       text.Format("Unrecognized server certificate signature algorithm (%s).", name.CStr());
-    } else if (*hash != 0 && !Tls12SignatureAlgorithmAllowed(Texts().tls12SignatureAlgorithms.CStr(), hash, row->signature)) {
+    } else if (*hash != 0 &&
+               !Tls12SignatureAlgorithmAllowed(Texts().tls12SignatureAlgorithms.CStr(), hash, row->signature)) {
       text.Format("Unsupported certificate signature algorithm (%s). Supported signature algorithms: %s", name.CStr(),
                   Texts().tls12SignatureAlgorithms.CStr());
     }

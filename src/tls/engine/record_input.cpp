@@ -219,7 +219,7 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
   SymmetricCipher* const reader = suite.Reader();
   if (reader == nullptr) return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord, "AEAD decrypt failed.");
   rc = reader->BeginAead(scratch->nonce.Bytes(), scratch->nonce.Length(), kTagBytes, scratch->aad.Bytes(),
-                                   scratch->aad.Length(), 0);
+                         scratch->aad.Length(), 0);
   // Room for the header in front of the plaintext, written once it is known.
   if (rc == kOk) rc = out.Resize(kHeaderBytes);
   if (rc == kOk) rc = reader->DecryptAead(body, 0, ciphertextLength, out, 1);

@@ -159,7 +159,10 @@ int TlsEngine::SendCertificateRequest13() {
   TlsCertificateRequest request;
   int rc = request.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   TlsExtension* extension = rc == kOk ? request.Extensions.AppendNew() : nullptr;
-  if (rc == kOk) rc = extension != nullptr ? extension->SetSignatureAlgorithms(Texts().tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
+  if (rc == kOk) {
+    rc = extension != nullptr ? extension->SetSignatureAlgorithms(Texts().tls13SignatureAlgorithms.CStr())
+                              : kOutOfMemory;
+  }
   WireBuffer message;
   if (rc == kOk) rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateRequestType, message);
   if (rc == kOk) rc = request.Serialize(message);

@@ -283,7 +283,8 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
     int identity = -1;
     if ((rc = CheckPreSharedKey(extension, helloBytes, identity, Work().receivedTicket)) != kOk) return rc;
     selectedPskIdentity = identity;
-    rc = identity >= 0 ? Work().resumedMasterSecret.CopyFrom(Work().receivedTicket.secret) : Work().resumedMasterSecret.Clear();
+    rc = identity >= 0 ? Work().resumedMasterSecret.CopyFrom(Work().receivedTicket.secret)
+                       : Work().resumedMasterSecret.Clear();
     if (rc != kOk) return rc;
     Work().ticketNonce.Clear();
     resumed = identity >= 0 ? 1 : 0;
@@ -307,7 +308,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
 
   if (schemes.Count() == 0) return Fatal(*this, tls_alerts::kHandshakeFailure);
   PackedStringList ours;
-  if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), ours)) != kOk) return rc;
+  if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), ours)) != kOk) {
+    return rc;
+  }
   int scheme = 0;
   for (int i = 0; i < schemes.Count() && scheme == 0; ++i) {
     if (Lists(ours, schemes.GetItemAsInt64(i))) scheme = static_cast<int>(schemes.GetItemAsInt64(i));
@@ -316,8 +319,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   pending.remoteSignatureSchemeCode = scheme;
   pending.localSignatureSchemeCode = scheme;
 
-  rc = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups, Texts().enabledCipherSuites.CStr(),
-                                    requestClientCertificate, 1, tls_versions::kTls13, suite);
+  rc = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups,
+                                    Texts().enabledCipherSuites.CStr(), requestClientCertificate, 1,
+                                    tls_versions::kTls13, suite);
   if (rc == tls_suite_codes::kNoSuiteQualifies || (rc == kOk && suite.MinimumVersion != tls_versions::kTls13)) {
     return RefuseHandshake(*this, kNoSuite);
   }

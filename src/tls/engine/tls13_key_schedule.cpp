@@ -62,8 +62,10 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   const Schedule schedule(suite);
   const int length = schedule.Length();
   if (length <= 0 || suite.KeyLength <= 0) return kUnsupportedAlgorithm;
-  if (pending.MakeTraffic() == nullptr) return kOutOfMemory;
-  int rc = pending.psk.Clear();
+  TlsHandshakeTrafficKeys* traffic = pending.MakeTraffic();
+  if (traffic == nullptr) return kOutOfMemory;
+  ByteString& psk = traffic->psk;
+  int rc = psk.Clear();
   WipingStringBuffer shared;
   if (rc == kOk && pending.KeyShare().IsEc == 0) rc = pending.KeyShare().ComputeDhSecret();
   if (rc == kOk) rc = pending.KeyShare().ComputeSharedSecretSized(shared);
@@ -73,11 +75,11 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   WipingStringBuffer zeros, early, derived, handshake, clientSecret, serverSecret;
   if ((rc = zeros.SetLengthZeroFill(length)) != kOk) return rc;
   // A resumed session brings the PSK of its ticket; otherwise it is zeros.
-  rc = resumed != 0 ? schedule.Expand(Work().resumedMasterSecret, "resumption", Work().ticketNonce, length, pending.psk)
-                    : pending.psk.CopyFrom(zeros);
+  rc = resumed != 0 ? schedule.Expand(Work().resumedMasterSecret, "resumption", Work().ticketNonce, length, psk)
+                    : psk.CopyFrom(zeros);
   ByteString emptyHash, helloHash;
   const WireBuffer nothing;
-  if (rc == kOk) rc = schedule.Extract(zeros, pending.psk, early);
+  if (rc == kOk) rc = schedule.Extract(zeros, psk, early);
   if (rc == kOk) rc = pending.TranscriptHash(nothing, emptyHash);
   if (rc == kOk) rc = schedule.Derive(early, "derived", emptyHash, derived);
   if (rc == kOk) rc = schedule.Extract(derived, shared, handshake);

@@ -41,12 +41,11 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   // name, the authority paths, the suites and the ALPN offer stay.
   if (TlsEngineTexts* texts = texts_.Get()) {
     const TlsEngineTexts& defaults = TlsEngineTexts::Defaults();
-    for (ByteString TlsEngineTexts::* field :
+    for (ByteString TlsEngineTexts::*field :
          {&TlsEngineTexts::tls12SupportedGroups, &TlsEngineTexts::tls13SupportedGroups,
           &TlsEngineTexts::tls13KeyShareGroups, &TlsEngineTexts::tls12SignatureAlgorithms,
           &TlsEngineTexts::tls13SignatureAlgorithms, &TlsEngineTexts::caCerts, &TlsEngineTexts::serverCaCerts,
-          &TlsEngineTexts::keyLogFile, &TlsEngineTexts::acceptedServerCertificate,
-          &TlsEngineTexts::excludedCaCerts}) {
+          &TlsEngineTexts::keyLogFile, &TlsEngineTexts::acceptedServerCertificate, &TlsEngineTexts::excludedCaCerts}) {
       (texts->*field).CopyFrom(defaults.*field);
     }
     if (texts->AreDefaults()) texts_.Release();
@@ -275,7 +274,7 @@ int TlsEngine::SetEnabledCipherSuites(const char* text) {
   return rc == kOk ? SetText(&TlsEngineTexts::enabledCipherSuites, value.Data(), value.Length()) : rc;
 }
 
-int TlsEngine::SetText(ByteString TlsEngineTexts::* field, const char* data, int length) {
+int TlsEngine::SetText(ByteString TlsEngineTexts::*field, const char* data, int length) {
   if (data == nullptr) data = "";
   if (length < 0) length = static_cast<int>(std::strlen(data));
   if (!texts_.Exists()) {

@@ -21,15 +21,15 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
-#include "tls/engine/tls_engine_bridge.h"
 #include "tls/engine/handshake_work.h"
-#include "tls/engine/tls_engine_texts.h"
-#include "tls/keys/certificate_slot.h"
 #include "tls/engine/session_cache.h"
 #include "tls/engine/session_cache_entry.h"
+#include "tls/engine/tls_engine_bridge.h"
+#include "tls/engine/tls_engine_texts.h"
+#include "tls/keys/certificate_slot.h"
 #include "tls/keys/handshake_secrets.h"
-#include "tls/messages/hello_records.h"
 #include "tls/keys/key_share.h"
+#include "tls/messages/hello_records.h"
 
 namespace velquor {
 
@@ -220,12 +220,8 @@ class TlsEngine : public TlsConnectionEngine {
   int SetTls12SupportedGroups(const char* text) { return SetText(&TlsEngineTexts::tls12SupportedGroups, text); }
   int SetTls13KeyShareGroups(const char* text) { return SetText(&TlsEngineTexts::tls13KeyShareGroups, text); }
   int SetTls13SupportedGroups(const char* text) { return SetText(&TlsEngineTexts::tls13SupportedGroups, text); }
-  int SetTls13SignatureAlgorithms(const char* text) {
-    return SetText(&TlsEngineTexts::tls13SignatureAlgorithms, text);
-  }
-  int SetTls12SignatureAlgorithms(const char* text) {
-    return SetText(&TlsEngineTexts::tls12SignatureAlgorithms, text);
-  }
+  int SetTls13SignatureAlgorithms(const char* text) { return SetText(&TlsEngineTexts::tls13SignatureAlgorithms, text); }
+  int SetTls12SignatureAlgorithms(const char* text) { return SetText(&TlsEngineTexts::tls12SignatureAlgorithms, text); }
   int SetAlpnProtocols(const char* text) { return SetText(&TlsEngineTexts::alpnProtocols, text); }
   int SetKeyLogFile(const char* text) { return SetText(&TlsEngineTexts::keyLogFile, text); }
   // The certificate to accept from a server, PEM or DER (length bytes).
@@ -650,7 +646,7 @@ class TlsEngine : public TlsConnectionEngine {
   // field := length bytes of data (null: empty; length -1: up to the NUL),
   // in the engine's text record, which is made only for a text other than
   // the default. 0 or 200.
-  int SetText(ByteString TlsEngineTexts::* field, const char* data, int length = -1);
+  int SetText(ByteString TlsEngineTexts::*field, const char* data, int length = -1);
 
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;

@@ -8,14 +8,21 @@ namespace velquor {
 namespace {
 
 // The fields in one list, so that comparing and copying walk them alike.
-constexpr ByteString TlsEngineTexts::* kFields[] = {
-    &TlsEngineTexts::enabledCipherSuites,      &TlsEngineTexts::remoteHostName,
-    &TlsEngineTexts::caCerts,                  &TlsEngineTexts::caCertFilePaths,
-    &TlsEngineTexts::excludedCaCerts,          &TlsEngineTexts::serverCaCerts,
-    &TlsEngineTexts::tls12SupportedGroups,     &TlsEngineTexts::tls13KeyShareGroups,
-    &TlsEngineTexts::tls13SupportedGroups,     &TlsEngineTexts::tls13SignatureAlgorithms,
-    &TlsEngineTexts::tls12SignatureAlgorithms, &TlsEngineTexts::alpnProtocols,
-    &TlsEngineTexts::acceptedServerCertificate, &TlsEngineTexts::keyLogFile,
+constexpr ByteString TlsEngineTexts::*kFields[] = {
+    &TlsEngineTexts::enabledCipherSuites,
+    &TlsEngineTexts::remoteHostName,
+    &TlsEngineTexts::caCerts,
+    &TlsEngineTexts::caCertFilePaths,
+    &TlsEngineTexts::excludedCaCerts,
+    &TlsEngineTexts::serverCaCerts,
+    &TlsEngineTexts::tls12SupportedGroups,
+    &TlsEngineTexts::tls13KeyShareGroups,
+    &TlsEngineTexts::tls13SupportedGroups,
+    &TlsEngineTexts::tls13SignatureAlgorithms,
+    &TlsEngineTexts::tls12SignatureAlgorithms,
+    &TlsEngineTexts::alpnProtocols,
+    &TlsEngineTexts::acceptedServerCertificate,
+    &TlsEngineTexts::keyLogFile,
 };
 
 }  // namespace
@@ -36,7 +43,7 @@ const TlsEngineTexts& TlsEngineTexts::Defaults() {
 
 bool TlsEngineTexts::AreDefaults() const {
   const TlsEngineTexts& defaults = Defaults();
-  for (ByteString TlsEngineTexts::* field : kFields) {
+  for (ByteString TlsEngineTexts::*field : kFields) {
     if (!(this->*field).Equals(defaults.*field)) return false;
   }
   return true;
@@ -44,7 +51,7 @@ bool TlsEngineTexts::AreDefaults() const {
 
 int TlsEngineTexts::CopyFrom(const TlsEngineTexts& other) {
   int rc = kOk;
-  for (ByteString TlsEngineTexts::* field : kFields) {
+  for (ByteString TlsEngineTexts::*field : kFields) {
     if (rc == kOk) rc = (this->*field).CopyFrom(other.*field);
   }
   return rc;

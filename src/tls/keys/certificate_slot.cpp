@@ -31,8 +31,7 @@ std::shared_ptr<AsymmetricKey> NewKey() {
 
 // A new source record holding the four values; null when memory runs out.
 std::shared_ptr<const TlsCertificateSource> NewSource(int storeType, const char* store, int storeLength,
-                                                      const char* password, int passwordLength,
-                                                      const char* subject) {
+                                                      const char* password, int passwordLength, const char* subject) {
   TlsCertificateSource* source = new (std::nothrow) TlsCertificateSource();
   if (source == nullptr) return nullptr;
   source->storeType = storeType;

@@ -38,7 +38,8 @@ TEST(TlsEngineFrame, InitSetsDefaultsAndFreshEngineHasNoOwner) {
   EXPECT_STREQ(engine.Texts().tls12SupportedGroups.CStr(),
                "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448");
   EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), "ecdhe_x25519,ecdhe_secp256r1");
-  EXPECT_STREQ(engine.Texts().excludedCaCerts.CStr(), "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
+  EXPECT_STREQ(engine.Texts().excludedCaCerts.CStr(),
+               "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
   EXPECT_TRUE(engine.Texts().tls13SignatureAlgorithms.StartsWith("rsa_pss_sha256,"));
   EXPECT_TRUE(engine.Texts().tls12SignatureAlgorithms.EndsWith(",sha1-dsa"));
 }
