@@ -253,7 +253,9 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   KeyShareEntry entry;
   if (hasKeyShare) {
     if (pending.KeyShare().KeyBits != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
-    if ((rc = hello.GetKeyShareEntry(entry)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+    if ((rc = hello.GetKeyShareEntry(entry)) != kOk) {
+      return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+    }
     ByteString name;
     GroupName(entry.Group, name);
     if ((rc = Log(JoinText("Selected Group: ", name.CStr()))) != kOk) return rc;

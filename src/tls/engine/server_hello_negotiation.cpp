@@ -130,25 +130,33 @@ struct HelloFields {
 int ReadHelloFields(const char* body, int length, HelloFields& out) {
   WireBuffer in;
   tls_wire::Attach(in, body, 0, length);
+  // A read that fails for want of memory says so; any other failure is a
+  // malformed hello.
+  auto malformed = [](int rc) { return rc == kOutOfMemory ? rc : 1; };
   ByteString suites;
-  if (in.ReadUInt16(out.version) != kOk || in.ReadExact(32, out.random) != kOk ||
-      tls_wire::ReadPrefixed(in, 1, out.sessionId) != kOk || out.sessionId.Length() > 32 ||
-      tls_wire::ReadPrefixed(in, 2, suites) != kOk || (suites.Length() & 1) != 0 ||
-      tls_wire::ReadPrefixed(in, 1, out.compression) != kOk) {
-    return 1;
-  }
+  int rc = in.ReadUInt16(out.version);
+  if (rc == kOk) rc = in.ReadExact(32, out.random);
+  if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 1, out.sessionId);
+  if (rc == kOk && out.sessionId.Length() > 32) rc = 1;
+  if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, suites);
+  if (rc == kOk && (suites.Length() & 1) != 0) rc = 1;
+  if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 1, out.compression);
+  if (rc != kOk) return malformed(rc);
   for (int i = 0; i + 1 < suites.Length(); i += 2) {
     if (out.suites.AppendInt((suites.Bytes()[i] << 8) | suites.Bytes()[i + 1]) != kOk) return kOutOfMemory;
   }
   if (in.Remaining() == 0) return kOk;
   ByteString block;
-  if (tls_wire::ReadPrefixed(in, 2, block) != kOk || in.Remaining() != 0) return 1;
+  if ((rc = tls_wire::ReadPrefixed(in, 2, block)) != kOk) return malformed(rc);
+  if (in.Remaining() != 0) return 1;
   WireBuffer entries;
   tls_wire::Attach(entries, block);
   while (entries.Remaining() > 0) {
     int type = 0;
     ByteString data;
-    if (entries.ReadUInt16(type) != kOk || tls_wire::ReadPrefixed(entries, 2, data) != kOk) return 1;
+    rc = entries.ReadUInt16(type);
+    if (rc == kOk) rc = tls_wire::ReadPrefixed(entries, 2, data);
+    if (rc != kOk) return malformed(rc);
     if (out.extensionTypes.AppendInt(type) != kOk || out.extensionData.AppendBytes(data.Data(), data.Length()) != kOk) {
       return kOutOfMemory;
     }
@@ -214,7 +222,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   if (rc == kOk) rc = clientHello.RawMessage.AppendBytes(body, bodyLength);
   if (rc != kOk) return rc;
   int offset = 0;
-  if ((rc = clientHello.Parse(body, offset, bodyLength)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+  if ((rc = clientHello.Parse(body, offset, bodyLength)) != kOk) {
+    return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+  }
 
   int version = 0;
   if ((rc = NegotiateVersion(clientHello, 0, version)) != kOk) return rc;
@@ -223,7 +233,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   PackedStringList clientGroups, common;
   const TlsExtension* groupsExtension = clientHello.Extensions.Find(tls_extension_types::kSupportedGroups);
   if (groupsExtension != nullptr) {
-    if ((rc = groupsExtension->GetSupportedGroups(clientGroups)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+    if ((rc = groupsExtension->GetSupportedGroups(clientGroups)) != kOk) {
+      return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+    }
     if ((rc = CommonGroups(clientGroups, Texts().tls13SupportedGroups, common)) != kOk) return rc;
   }
   CipherSuite suite;
@@ -267,7 +279,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   PackedStringList schemes;
   LazyPointerArray<KeyShareEntry> shares;
   if (const TlsExtension* e = clientHello.Extensions.Find(tls_extension_types::kSignatureAlgorithms)) {
-    if (e->GetSignatureAlgorithms(schemes) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+    if ((rc = e->GetSignatureAlgorithms(schemes)) != kOk) {
+      return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+    }
   }
   if (const TlsExtension* e = clientHello.Extensions.Find(tls_extension_types::kKeyShare)) {
     if ((rc = e->GetKeyShares(shares)) == kOutOfMemory) return rc;
@@ -419,7 +433,9 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
   if (rc != kOk) return rc;
   TlsClientHello hello;
   int offset = 0;
-  if ((rc = hello.Parse(body, offset, bodyLength)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+  if ((rc = hello.Parse(body, offset, bodyLength)) != kOk) {
+    return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+  }
   pending.clientHelloVersion = static_cast<uint16_t>(hello.LegacyVersion);
   int version = 0;
   if ((rc = NegotiateVersion(hello, 1, version)) != kOk) return rc;
