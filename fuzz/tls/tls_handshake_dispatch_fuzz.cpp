@@ -144,12 +144,14 @@ int FuzzClientNegotiation(int flags, int chunk, const char* data, int length) {
   }
   if ((flags & 4) != 0) {
     engine.resumptionEnabled = 1;
-    engine.cachedSession.sessionId.Assign("0123456789abcdef0123456789abcdef");
-    engine.cachedSession.secret.Assign("master secret of the cached session, 48 bytes!!");
-    engine.cachedSession.hostName.Assign("localhost");
+    if (TlsSessionCacheEntry* cached = engine.MakeCachedSession()) {
+      cached->sessionId.Assign("0123456789abcdef0123456789abcdef");
+      cached->secret.Assign("master secret of the cached session, 48 bytes!!");
+      cached->hostName.Assign("localhost");
+    }
   }
   if ((flags & 16) != 0) {
-    engine.localCertificate.Encoded.Assign("a certificate");
+    engine.localCertificate.SetEncoded("a certificate", 13);
     engine.localCertificate.SetKey(SigningKey());
   }
   if (engine.Start() != 0) return 0;

@@ -235,10 +235,11 @@ TEST(CipherSuiteDescriptor, DerivedAnswers) {
 }
 
 TEST(CipherSuiteDescriptor, DisplayTextIsNameAndUpperCaseCode) {
+  ByteString shown;
   CipherSuite s(0xC02F);
-  EXPECT_STREQ("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 (0xC02F)", s.DisplayText());
+  EXPECT_STREQ("TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 (0xC02F)", s.DisplayText(shown));
   CipherSuite t(0x000A);
-  EXPECT_STREQ("TLS_RSA_WITH_3DES_EDE_CBC_SHA (0xA)", t.DisplayText());
+  EXPECT_STREQ("TLS_RSA_WITH_3DES_EDE_CBC_SHA (0xA)", t.DisplayText(shown));
 }
 
 TEST(CipherSuiteDescriptor, ClearKeepsTheSuiteAndDropsTheKeys) {

@@ -34,7 +34,7 @@ const NamedField kByteFields[] = {
     {"masterSecret", RECORD_FIELD(masterSecret), false},
     {"clientRandom", RECORD_FIELD(clientRandom), false},
     {"serverRandom", RECORD_FIELD(serverRandom), false},
-    {"psk", RECORD_FIELD(psk), false},
+    {"psk", TRAFFIC_FIELD(psk), false},
     {"resumptionMasterSecret", RECORD_FIELD(resumptionMasterSecret), true},
     {"exporterMasterSecret", RECORD_FIELD(exporterMasterSecret), false},
     {"clientEarlyKey", TRAFFIC_FIELD(clientEarlyKey), false},
@@ -65,8 +65,8 @@ void Fill(TlsHandshakeSecrets& r) {
   r.clientHelloVersion = 0x0303;
   r.prfKind = 2;
   r.temporaryRsaKey.Make()->n.Assign("n");
-  r.peerCertificate.Encoded.Assign("peer");
-  r.ownCertificate.Encoded.Assign("own");
+  r.peerCertificate.SetEncoded("peer", 4);
+  r.ownCertificate.SetEncoded("own", 3);
   r.readSelection.SelectCode(0xC02F);
   r.readSelection.SequenceNumber = 9;
   r.readSelection.Active = 1;
@@ -110,7 +110,7 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
     for (const NamedField& f : kByteFields) EXPECT_EQ(Str(f.field(target)), f.keptByReset ? "" : f.name) << f.name;
     EXPECT_EQ(target.isClient, 0);
     EXPECT_EQ(target.prfKind, 2);
-    EXPECT_EQ(Str(target.peerCertificate.Encoded), "peer");
+    EXPECT_EQ(Str(target.peerCertificate.Encoded()), "peer");
     EXPECT_EQ(target.KeyShare().Group, 29);
     EXPECT_EQ(target.helloRetryRequest, 1);
     EXPECT_EQ(target.writeSelection.SequenceNumber, withoutSelections ? 77u : 4u);
@@ -126,7 +126,7 @@ TEST(TlsHandshakeSecretsTest, CopiesCarryTheirFields) {
   }
   EXPECT_EQ(session.version, 0x0303);
   EXPECT_EQ(session.isClient, 1);
-  EXPECT_EQ(Str(session.ownCertificate.Encoded), "own");
+  EXPECT_EQ(Str(session.ownCertificate.Encoded()), "own");
   EXPECT_EQ(session.readSelection.Suite.Code, 0u);
   EXPECT_EQ(session.KeyShare().Group, 0);
   // Past the handshake the share and its private key go; the group stays

@@ -32,18 +32,20 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
   // cannot be opened again or selects another one.
   CertificateHandle own;
   ByteString selected;
-  int rc = own.Load(localCertificate.Store.Data(), localCertificate.Store.Length(), localCertificate.Password.CStr(),
-                    localCertificate.Subject.CStr(), localCertificate.StoreType, nullptr);
+  int rc =
+      own.Load(localCertificate.Store().Data(), localCertificate.Store().Length(), localCertificate.Password().CStr(),
+               localCertificate.Subject().CStr(), localCertificate.StoreType(), nullptr);
   if (rc == kOk) rc = own.GetEncodedDer(selected);
   if (rc == kOutOfMemory) return rc;
-  if (rc != kOk || !selected.Equals(localCertificate.Encoded)) {
+  if (rc != kOk || !selected.Equals(localCertificate.Encoded())) {
     own.Reset();
-    rc = own.SetEncoded(localCertificate.Encoded.Data(), localCertificate.Encoded.Length());
+    rc = own.SetEncoded(localCertificate.Encoded().Data(), localCertificate.Encoded().Length());
   }
   LazyPointerArray<CertificateHandle> chain;
   int status = 0;
   if (rc == kOk) {
-    rc = own.BuildChain(&chain, &status, securityFlags, nullptr, caCerts.CStr(), caCertFilePaths.CStr(), nullptr);
+    rc = own.BuildChain(&chain, &status, securityFlags, nullptr, Texts().caCerts.CStr(), Texts().caCertFilePaths.CStr(),
+                        nullptr);
   }
   const int outcome = rc != kOk ? rc : status;
   bool use = outcome == 0;
@@ -66,7 +68,7 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
     // A self-signed certificate needs no chain; only one whose issuer is
     // nowhere to be found is reported.
     if (!own.IsIssuedBy(&own)) FireError(kChainError, "Could not get certificate chain for our certificate");
-    if ((rc = entries.AppendBytes(localCertificate.Encoded.Data(), localCertificate.Encoded.Length())) != kOk) {
+    if ((rc = entries.AppendBytes(localCertificate.Encoded().Data(), localCertificate.Encoded().Length())) != kOk) {
       return rc;
     }
   }
@@ -107,7 +109,7 @@ int TlsEngine::SendTls13Certificate() {
   message.IsTls13 = 1;
   if (rc == kOk) rc = message.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   if (rc != kOk) return rc;
-  const bool present = !localCertificate.Encoded.IsEmpty();
+  const bool present = !localCertificate.Encoded().IsEmpty();
   if (!present) {
     if (Pending().isClient != 0 && Pending().certificateRequested != 0) {
       rc = Log("Client certificate is not specified.");
@@ -142,7 +144,7 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
       return Fatal(engine, tls_alerts::kBadCertificate, tls_engine_codes::kCertificateRefused,
                    "The peer's certificate could not be read.");
     }
-    if ((rc = pending.peerCertificate.Encoded.CopyFrom(first->encoded)) != kOk ||
+    if ((rc = pending.peerCertificate.SetEncoded(first->encoded.Data(), first->encoded.Length())) != kOk ||
         (rc = pending.peerCertificate.SetKey(first->tbs.subjectPublicKeyInfo.key)) != kOk) {
       return rc;
     }

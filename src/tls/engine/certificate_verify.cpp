@@ -181,13 +181,13 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
     return Fatal(*this, tls_alerts::kDecodeError);
   }
   Pending().certificateRequested = 1;
-  if ((rc = peerSignatureAlgorithms.CopyFrom(algorithms)) != kOk) return rc;
+  if ((rc = Work().peerSignatureAlgorithms.CopyFrom(algorithms)) != kOk) return rc;
   Pending().localSignatureSchemeCode = 0;
   if (!tls12 || !Pending().ownCertificate.IsLoaded()) return kOk;
   // The CertificateVerify will sign with a pair the server listed; a
   // certificate whose key fits none of them is not sent.
   Pending().localSignatureSchemeCode =
-      ChooseTls12Pair(algorithms, Pending().ownCertificate.Key(), tls12SignatureAlgorithms.CStr());
+      ChooseTls12Pair(algorithms, Pending().ownCertificate.Key(), Texts().tls12SignatureAlgorithms.CStr());
   if (Pending().localSignatureSchemeCode != 0) return kOk;
   Pending().ownCertificate.Clear();
   return Log("No signature algorithm of the CertificateRequest fits the client certificate; none is sent.");
@@ -218,7 +218,9 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
     }
     PackedStringList offered, own;
     if ((rc = extension->GetSignatureAlgorithms(offered)) != kOk) return rc;
-    if ((rc = SelectOwnSignatureSchemes(localCertificate, tls13SignatureAlgorithms.CStr(), own)) != kOk) return rc;
+    if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), own)) != kOk) {
+      return rc;
+    }
     if (own.Count() == 0) return Fatal(*this, tls_alerts::kHandshakeFailure);
     int chosen = 0;
     for (int j = 0; j < offered.Count() && chosen == 0; ++j) {
@@ -293,8 +295,8 @@ int TlsEngine::ProcessTls13CertificateVerify(WireBuffer& message, int) {
   // with: the curve's ECDSA or EdDSA scheme, RSA-PSS for an RSA key; never
   // PKCS#1 v1.5 (RFC 8446, 4.4.3).
   PackedStringList acceptable;
-  if ((rc = SelectOwnSignatureSchemes(Pending().peerCertificate, tls13SignatureAlgorithms.CStr(), acceptable)) !=
-      kOk) {
+  if ((rc = SelectOwnSignatureSchemes(Pending().peerCertificate, Texts().tls13SignatureAlgorithms.CStr(),
+                                      acceptable)) != kOk) {
     return rc;
   }
   if (!Lists(acceptable, scheme)) return RefuseSignature(*this, tls_alerts::kIllegalParameter);
@@ -359,7 +361,7 @@ int TlsEngine::SendCertificateVerify() {
 }
 
 int TlsEngine::SendTls13CertificateVerify() {
-  if (localCertificate.Encoded.IsEmpty()) return kOk;
+  if (localCertificate.Encoded().IsEmpty()) return kOk;
   WireBuffer out;
   int rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateVerifyType, out);
   if (rc != kOk) return rc;

@@ -110,8 +110,8 @@ int TlsEngine::FindOfferedHello(TlsClientHello& hello) const {
 }
 
 bool TlsEngine::CanResumeSession() const {
-  return resumptionEnabled != 0 && (!cachedSession.sessionId.IsEmpty() || !cachedSession.ticket.IsEmpty()) &&
-         cachedSession.IsValid();
+  return resumptionEnabled != 0 && (!CachedSession().sessionId.IsEmpty() || !CachedSession().ticket.IsEmpty()) &&
+         CachedSession().IsValid();
 }
 
 int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
@@ -122,9 +122,9 @@ int TlsEngine::ResetConnectionState(TlsHandshakeSecrets& state) {
   state.isClient = isClient;
   state.version = tls_versions::kTls10;
   if ((rc = state.ownCertificate.CopyCertificateFrom(localCertificate)) != kOk) return rc;
-  if (isClient != 0 && CanResumeSession() && cachedSession.hostName.Equals(remoteHostName)) {
-    if ((rc = state.sessionId.CopyFrom(cachedSession.sessionId)) != kOk) return rc;
-    if ((rc = state.masterSecret.CopyFrom(cachedSession.secret)) != kOk) return rc;
+  if (isClient != 0 && CanResumeSession() && CachedSession().hostName.Equals(Texts().remoteHostName)) {
+    if ((rc = state.sessionId.CopyFrom(CachedSession().sessionId)) != kOk) return rc;
+    if ((rc = state.masterSecret.CopyFrom(CachedSession().secret)) != kOk) return rc;
     if ((rc = Log("Resuming previous SSL session.")) != kOk) return rc;
   }
   return FillTlsRandom(32, isClient != 0 ? state.clientRandom : state.serverRandom);
@@ -140,13 +140,15 @@ int OfferSuites(TlsEngine& engine, int maxVersion) {
   int rc = engine.Log(engine.EnabledVersionsText());
   if (rc != kOk) return rc;
   PackedStringList offered;
-  if ((rc = CipherSuite::BuildOfferList(engine.enabledCipherSuites.CStr(), maxVersion, engine.enabledProtocols,
+  if ((rc = CipherSuite::BuildOfferList(engine.Texts().enabledCipherSuites.CStr(), maxVersion, engine.enabledProtocols,
                                         offered)) != kOk) {
     return rc;
   }
-  engine.offeredCipherSuites.Clear();
+  engine.Work().offeredCipherSuites.Clear();
   for (int i = 0; i < offered.Count(); ++i) {
-    if ((rc = engine.offeredCipherSuites.AppendBytes(offered.GetItem(i), offered.GetItemLength(i))) != kOk) return rc;
+    if ((rc = engine.Work().offeredCipherSuites.AppendBytes(offered.GetItem(i), offered.GetItemLength(i))) != kOk) {
+      return rc;
+    }
   }
   ByteString text;
   if (FormatCipherSuiteList(offered, text) != kOk) text.Clear();
@@ -200,10 +202,10 @@ int TlsEngine::SendClientHello13() {
   int rc = BeginHello(*this, retry, tls_versions::kTls13, version);
   if (rc != kOk) return rc;
   if (isTls13 == 0 && Pending().helloRetryRequest == 0) Pending().version = static_cast<uint16_t>(version);
-  offeredGroups.Clear();
-  clientKeyShares.Clear();
-  binder.Clear();
-  if (CanResumeSession() && !cachedSession.ticket.IsEmpty() && cachedSession.IsTls13Ticket()) {
+  Work().offeredGroups.Clear();
+  Work().clientKeyShares.Clear();
+  Work().binder.Clear();
+  if (CanResumeSession() && !CachedSession().ticket.IsEmpty() && CachedSession().IsTls13Ticket()) {
     if ((rc = PreparePskBinder()) != kOk) return rc;
   }
   WireBuffer message;
@@ -220,7 +222,7 @@ int TlsEngine::SendSsl2ClientHello() {
   // bytes become zero: the random of the key derivation.
   ByteString& random = Pending().clientRandom;
   std::memset(random.MutableData(), 0, 16);
-  const int suites = offeredCipherSuites.Count();
+  const int suites = Work().offeredCipherSuites.Count();
   WireBuffer message;
   rc = message.PutUInt16(0);
   if (rc == kOk) rc = message.PutByte(kClientHelloType);
@@ -229,7 +231,7 @@ int TlsEngine::SendSsl2ClientHello() {
   if (rc == kOk) rc = message.PutUInt16(static_cast<uint32_t>(Pending().sessionId.Length()));
   if (rc == kOk) rc = message.PutUInt16(16);
   for (int i = 0; rc == kOk && i < suites; ++i) {
-    const auto code = static_cast<uint32_t>(offeredCipherSuites.GetItemAsInt64(i));
+    const auto code = static_cast<uint32_t>(Work().offeredCipherSuites.GetItemAsInt64(i));
     rc = message.PutByte(0);
     if (rc == kOk) rc = message.PutUInt16(code);
   }
@@ -256,9 +258,9 @@ int TlsEngine::BuildClientHello12(WireBuffer& out) {
   if (rc == kOk && !pending.sessionId.IsEmpty()) {
     rc = out.PutBytes(pending.sessionId.Data(), 0, pending.sessionId.Length());
   }
-  if (rc == kOk) rc = out.PutUInt16(static_cast<uint32_t>(2 * offeredCipherSuites.Count()));
-  for (int i = 0; rc == kOk && i < offeredCipherSuites.Count(); ++i) {
-    rc = out.PutUInt16(static_cast<uint32_t>(offeredCipherSuites.GetItemAsInt64(i)));
+  if (rc == kOk) rc = out.PutUInt16(static_cast<uint32_t>(2 * Work().offeredCipherSuites.Count()));
+  for (int i = 0; rc == kOk && i < Work().offeredCipherSuites.Count(); ++i) {
+    rc = out.PutUInt16(static_cast<uint32_t>(Work().offeredCipherSuites.GetItemAsInt64(i)));
   }
   if (rc == kOk) rc = out.PutByte(1);
   if (rc == kOk) rc = out.PutByte(0);
@@ -273,14 +275,15 @@ int TlsEngine::BuildClientHello12(WireBuffer& out) {
 int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
   TlsExtension extension;
   int rc = kOk;
-  if (LooksLikeHostName(remoteHostName.CStr())) {
-    if ((rc = extension.SetServerName(remoteHostName.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
+  if (LooksLikeHostName(Texts().remoteHostName.CStr())) {
+    if ((rc = extension.SetServerName(Texts().remoteHostName.CStr())) != kOk ||
+        (rc = PutTyped(out, extension)) != kOk) {
       return rc;
     }
   }
-  if (CipherSuite::ListHasEcSuite(offeredCipherSuites)) {
+  if (CipherSuite::ListHasEcSuite(Work().offeredCipherSuites)) {
     WireBuffer groups;
-    rc = ForEachGroup(tls12SupportedGroups,
+    rc = ForEachGroup(Texts().tls12SupportedGroups,
                       [&](const ByteString&, int id) { return groups.PutUInt16(static_cast<uint32_t>(id)); });
     if (rc == kOk) rc = PutExtension(out, tls_extension_types::kSupportedGroups, groups, 2);
     WireBuffer formats;
@@ -288,17 +291,18 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
     if (rc == kOk) rc = PutExtension(out, kEcPointFormats, formats, 1);
     if (rc != kOk) return rc;
   }
-  if (IsVersionEnabled(tls_versions::kTls12) && !tls12SignatureAlgorithms.IsEmpty()) {
+  if (IsVersionEnabled(tls_versions::kTls12) && !Texts().tls12SignatureAlgorithms.IsEmpty()) {
     ByteString pairs;
-    if ((rc = EncodeTls12SignatureAlgorithms(tls12SignatureAlgorithms.CStr(), pairs)) != kOk) return rc;
+    if ((rc = EncodeTls12SignatureAlgorithms(Texts().tls12SignatureAlgorithms.CStr(), pairs)) != kOk) return rc;
     if (!pairs.IsEmpty()) {
       WireBuffer body;
       if ((rc = body.PutBytes(pairs.Data(), 0, pairs.Length())) != kOk) return rc;
       if ((rc = PutExtension(out, tls_extension_types::kSignatureAlgorithms, body, 2)) != kOk) return rc;
     }
   }
-  if (!alpnProtocols.IsEmpty()) {
-    if ((rc = extension.SetAlpnProtocols(alpnProtocols.CStr())) != kOk || (rc = PutTyped(out, extension)) != kOk) {
+  if (!Texts().alpnProtocols.IsEmpty()) {
+    if ((rc = extension.SetAlpnProtocols(Texts().alpnProtocols.CStr())) != kOk ||
+        (rc = PutTyped(out, extension)) != kOk) {
       return rc;
     }
   }
@@ -313,8 +317,8 @@ int TlsEngine::BuildClientHelloExtensions12(WireBuffer& out) {
     }
     if ((rc = PutExtension(out, kRenegotiationInfo, body, 1)) != kOk) return rc;
   }
-  const bool ticket = CanResumeSession() && !cachedSession.ticket.IsEmpty() && !cachedSession.IsTls13Ticket();
-  return PutRaw(out, kSessionTicket, ticket ? cachedSession.ticket : ByteString());
+  const bool ticket = CanResumeSession() && !CachedSession().ticket.IsEmpty() && !CachedSession().IsTls13Ticket();
+  return PutRaw(out, kSessionTicket, ticket ? CachedSession().ticket : ByteString());
 }
 
 // ---- TLS 1.3 ----------------------------------------------------------------------
@@ -325,23 +329,24 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
   hello.LegacyVersion = pending.clientHelloVersion;
   int rc = hello.Random.CopyFrom(pending.clientRandom);
   if (rc == kOk) rc = hello.SessionId.CopyFrom(pending.sessionId);
-  for (int i = 0; rc == kOk && i < offeredCipherSuites.Count(); ++i) {
-    rc = hello.CipherSuites.AppendBytes(offeredCipherSuites.GetItem(i), offeredCipherSuites.GetItemLength(i));
+  for (int i = 0; rc == kOk && i < Work().offeredCipherSuites.Count(); ++i) {
+    rc = hello.CipherSuites.AppendBytes(Work().offeredCipherSuites.GetItem(i),
+                                        Work().offeredCipherSuites.GetItemLength(i));
   }
   if (rc == kOk) rc = hello.CompressionMethods.AppendInt(0);
   if (rc != kOk) return rc;
 
   // Groups and key shares: kept as they are when both exist (the final
   // build after the binder's trial build carries the same public values).
-  if (offeredGroups.Count() == 0 || clientKeyShares.Count() == 0) {
-    offeredGroups.Clear();
-    clientKeyShares.Clear();
+  if (Work().offeredGroups.Count() == 0 || Work().clientKeyShares.Count() == 0) {
+    Work().offeredGroups.Clear();
+    Work().clientKeyShares.Clear();
     const bool retry = pending.helloRetryRequest != 0;
-    rc = ForEachGroup(tls13SupportedGroups, [&](const ByteString& name, int id) {
-      int made = offeredGroups.AppendInt(id);
-      const bool share = retry ? id == pending.selectedKeyShareGroup : ContainsName(tls13KeyShareGroups, name);
+    rc = ForEachGroup(Texts().tls13SupportedGroups, [&](const ByteString& name, int id) {
+      int made = Work().offeredGroups.AppendInt(id);
+      const bool share = retry ? id == pending.selectedKeyShareGroup : ContainsName(Texts().tls13KeyShareGroups, name);
       if (made != kOk || !share) return made;
-      TlsKeyShare* keyShare = clientKeyShares.AppendNew();
+      TlsKeyShare* keyShare = Work().clientKeyShares.AppendNew();
       return keyShare == nullptr ? static_cast<int>(kOutOfMemory) : MakeKeyShare(*keyShare, id);
     });
     if (rc != kOk) return rc;
@@ -357,11 +362,11 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     if (rc == kOk && IsVersionEnabled(v)) rc = versions.AppendInt(v);
   }
   if (rc == kOk) rc = e->SetSupportedVersions(versions);
-  if (rc == kOk) rc = (e = add()) != nullptr ? e->SetSupportedGroups(offeredGroups) : kOutOfMemory;
+  if (rc == kOk) rc = (e = add()) != nullptr ? e->SetSupportedGroups(Work().offeredGroups) : kOutOfMemory;
   if (rc == kOk) {
     PackedStringList groups, keys;
-    for (int i = 0; rc == kOk && i < clientKeyShares.Count(); ++i) {
-      TlsKeyShare* share = clientKeyShares.At(i);
+    for (int i = 0; rc == kOk && i < Work().clientKeyShares.Count(); ++i) {
+      TlsKeyShare* share = Work().clientKeyShares.At(i);
       ByteString value;
       if (share == nullptr) return kOutOfMemory;
       rc = share->GetLocalPublicSized(value);
@@ -379,14 +384,14 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     rc = (e = add()) != nullptr ? e->SetData(modes, 1, 1) : kOutOfMemory;
     if (rc == kOk) e->Type = kPskKeyExchangeModes;
   }
-  if (rc == kOk && LooksLikeHostName(remoteHostName.CStr())) {
-    rc = (e = add()) != nullptr ? e->SetServerName(remoteHostName.CStr()) : kOutOfMemory;
+  if (rc == kOk && LooksLikeHostName(Texts().remoteHostName.CStr())) {
+    rc = (e = add()) != nullptr ? e->SetServerName(Texts().remoteHostName.CStr()) : kOutOfMemory;
   }
   if (rc == kOk) {
-    rc = (e = add()) != nullptr ? e->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
+    rc = (e = add()) != nullptr ? e->SetSignatureAlgorithms(Texts().tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
   }
-  if (rc == kOk && !alpnProtocols.IsEmpty()) {
-    rc = (e = add()) != nullptr ? e->SetAlpnProtocols(alpnProtocols.CStr()) : kOutOfMemory;
+  if (rc == kOk && !Texts().alpnProtocols.IsEmpty()) {
+    rc = (e = add()) != nullptr ? e->SetAlpnProtocols(Texts().alpnProtocols.CStr()) : kOutOfMemory;
   }
   if (rc == kOk && useExtendedMasterSecret != 0) {
     rc = (e = add()) != nullptr ? e->SetData(nullptr, 0, 0) : kOutOfMemory;
@@ -405,22 +410,22 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
     if (pskOffered != 0) {
       // identities (one ticket with its obfuscated age), then the binders.
       WireBuffer body;
-      const ByteString& ticket = cachedSession.ticket;
+      const ByteString& ticket = CachedSession().ticket;
       rc = body.PutUInt16(static_cast<uint32_t>(ticket.Length() + 6));
       if (rc == kOk) rc = body.PutUInt16(static_cast<uint32_t>(ticket.Length()));
       if (rc == kOk) rc = body.PutBytes(ticket.Data(), 0, ticket.Length());
       if (rc == kOk) rc = body.PutUInt32(obfuscatedTicketAge);
-      if (rc == kOk) rc = body.PutUInt16(static_cast<uint32_t>(binder.Length() + 1));
-      if (rc == kOk) rc = body.PutByte(binder.Length());
-      if (rc == kOk) rc = body.PutBytes(binder.Data(), 0, binder.Length());
+      if (rc == kOk) rc = body.PutUInt16(static_cast<uint32_t>(Work().binder.Length() + 1));
+      if (rc == kOk) rc = body.PutByte(Work().binder.Length());
+      if (rc == kOk) rc = body.PutBytes(Work().binder.Data(), 0, Work().binder.Length());
       if (rc == kOk) rc = e->Data.Assign(body.Bytes(), body.Length());
       e->Type = tls_extension_types::kPreSharedKey;
     } else {
       // A TLS 1.2 ticket, for a server that answers with TLS 1.2.
       e->Type = kSessionTicket;
-      if (CanResumeSession() && !cachedSession.ticket.IsEmpty() && !cachedSession.IsTls13Ticket() &&
+      if (CanResumeSession() && !CachedSession().ticket.IsEmpty() && !CachedSession().IsTls13Ticket() &&
           IsVersionEnabled(tls_versions::kTls12)) {
-        rc = e->Data.CopyFrom(cachedSession.ticket);
+        rc = e->Data.CopyFrom(CachedSession().ticket);
       }
     }
   }
@@ -434,14 +439,14 @@ int TlsEngine::BuildClientHello13(WireBuffer& out) {
 // ---- TLS 1.3 resumption --------------------------------------------------------
 
 int TlsEngine::PreparePskBinder() {
-  const CipherSuite* suite = CipherSuite::FindByCode(static_cast<uint32_t>(cachedSession.cipherSuite));
+  const CipherSuite* suite = CipherSuite::FindByCode(static_cast<uint32_t>(CachedSession().cipherSuite));
   if (suite == nullptr) return kOk;  // a ticket of a suite this engine lacks is not offered
   const int hashLength = CryptoProvider::DigestLengthOf(suite->MacAlgorithm);
   if (hashLength <= 0) return kOk;
   pskOffered = 1;
-  int rc = binder.Clear();
-  if (rc == kOk) rc = binder.AppendRepeated(hashLength, 0);
-  obfuscatedTicketAge = cachedSession.ageAdd + static_cast<uint32_t>(cachedSession.AgeMs());
+  int rc = Work().binder.Clear();
+  if (rc == kOk) rc = Work().binder.AppendRepeated(hashLength, 0);
+  obfuscatedTicketAge = CachedSession().ageAdd + static_cast<uint32_t>(CachedSession().AgeMs());
   WireBuffer trial;
   if (rc == kOk) rc = BuildClientHello13(trial);
   if (rc == kOk) rc = trial.PatchUInt24(1, static_cast<uint32_t>(trial.Length() - 4));
@@ -454,12 +459,12 @@ int TlsEngine::PreparePskBinder() {
   if (rc == kOk) rc = covered.AppendBytes(trial.Bytes(), prefix);
   ByteString computed;
   if (rc == kOk) {
-    rc = CalcPskBinder(cachedSession.cipherSuite, cachedSession.secret, cachedSession.ticketNonce, covered.Data(),
+    rc = CalcPskBinder(CachedSession().cipherSuite, CachedSession().secret, CachedSession().ticketNonce, covered.Data(),
                        covered.Length(), computed);
   }
-  if (rc == kOk) rc = binder.CopyFrom(computed);
-  if (rc == kOk) rc = resumedMasterSecret.CopyFrom(cachedSession.secret);
-  return rc != kOk ? rc : ticketNonce.CopyFrom(cachedSession.ticketNonce);
+  if (rc == kOk) rc = Work().binder.CopyFrom(computed);
+  if (rc == kOk) rc = Work().resumedMasterSecret.CopyFrom(CachedSession().secret);
+  return rc != kOk ? rc : Work().ticketNonce.CopyFrom(CachedSession().ticketNonce);
 }
 
 int TlsEngine::CalcPskBinder(int suiteCode, const ByteString& resumptionSecret, const ByteString& nonce,

@@ -99,11 +99,13 @@ void TlsEngine::ReleaseHandshakeState() {
   currentState.ReleaseKeyShare();
   currentState.ReleaseTraffic();
   transcript.Release();
-  offeredCipherSuites.Clear();
-  offeredGroups.Clear();
-  clientKeyShares.Clear();
-  textScratch.Clear();
-  versionText.Clear();
+  if (work_.Exists()) {
+    work_->offeredCipherSuites.Clear();
+    work_->offeredGroups.Clear();
+    work_->clientKeyShares.Clear();
+    work_->textScratch.Clear();
+    work_->versionText.Clear();
+  }
 }
 
 int TlsEngine::SendNewSessionTicket(int enable) {

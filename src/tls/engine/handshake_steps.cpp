@@ -587,9 +587,11 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     consumed = offset;
     if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
     const TlsHandshakeSecrets& current = engine.currentState;
-    rc = engine.cachedSession.SetSession(current.sessionId, current.resumptionMasterSecret, ticket.Ticket,
-                                         ticket.Lifetime, ticket.AgeAdd, ticket.Nonce, engine.remoteHostName,
-                                         static_cast<int32_t>(current.readSelection.Suite.Code));
+    TlsSessionCacheEntry* kept = engine.MakeCachedSession();
+    if (kept == nullptr) return kOutOfMemory;
+    rc = kept->SetSession(current.sessionId, current.resumptionMasterSecret, ticket.Ticket, ticket.Lifetime,
+                          ticket.AgeAdd, ticket.Nonce, engine.Texts().remoteHostName,
+                          static_cast<int32_t>(current.readSelection.Suite.Code));
   } else {
     WireBuffer in;
     AttachBody(in, message);
@@ -603,9 +605,11 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     // fresh one when the server gave none.
     ByteString id;
     rc = engine.Pending().sessionId.IsEmpty() ? FillTlsRandom(32, id) : id.CopyFrom(engine.Pending().sessionId);
+    TlsSessionCacheEntry* kept = rc == kOk ? engine.MakeCachedSession() : nullptr;
+    if (rc == kOk && kept == nullptr) rc = kOutOfMemory;
     if (rc == kOk) {
-      rc = engine.cachedSession.SetSession(id, engine.Pending().masterSecret, ticket,
-                                           static_cast<uint32_t>(lifetime), engine.remoteHostName);
+      rc = kept->SetSession(id, engine.Pending().masterSecret, ticket, static_cast<uint32_t>(lifetime),
+                            engine.Texts().remoteHostName);
     }
   }
   if (rc != kOk) return rc;

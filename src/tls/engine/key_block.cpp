@@ -42,7 +42,7 @@ int TlsEngine::ComputeMasterSecret(const ByteString& premaster) {
   const int rc = DeriveMasterSecret(Pending(), extendedMasterSecretInUse, transcript, premaster, &log);
   if (rc != kOk) return rc;
   // A key log that cannot be written never fails the handshake.
-  if (!keyLogFile.IsEmpty()) WriteKeyLogLine("CLIENT_RANDOM", Pending().clientRandom, Pending().masterSecret);
+  if (!Texts().keyLogFile.IsEmpty()) WriteKeyLogLine("CLIENT_RANDOM", Pending().clientRandom, Pending().masterSecret);
   return kOk;
 }
 
@@ -170,9 +170,11 @@ int TlsEngine::SendChangeCipherSpec() {
   // out, or when resuming, so a failed handshake leaves no session behind.
   // A client that resumed keeps the entry it resumed with (and a ticket the
   // server just sent): the session is the same one.
-  if (isClient != 0 && (resumed == 0 || cachedSession.ticket.IsEmpty())) {
-    if ((rc = cachedSession.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
-    if ((rc = cachedSession.hostName.CopyFrom(remoteHostName)) != kOk) return rc;
+  if (isClient != 0 && (resumed == 0 || CachedSession().ticket.IsEmpty())) {
+    TlsSessionCacheEntry* kept = MakeCachedSession();
+    if (kept == nullptr) return kOutOfMemory;
+    if ((rc = kept->SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;
+    if ((rc = kept->hostName.CopyFrom(Texts().remoteHostName)) != kOk) return rc;
   } else if (resumed == 0) {
     TlsSessionCacheEntry entry;
     if ((rc = entry.SetSession(pending.sessionId, pending.masterSecret)) != kOk) return rc;

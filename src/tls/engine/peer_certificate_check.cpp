@@ -87,12 +87,12 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
   if (certificate == nullptr) return 0;
 
   // A certificate the host accepts in advance, compared byte for byte.
-  if (isClient != 0 && !acceptedServerCertificate.IsEmpty()) {
+  if (isClient != 0 && !Texts().acceptedServerCertificate.IsEmpty()) {
     ByteString expected;
-    if (acceptedServerCertificate.Contains("BEGIN CERTIFICATE") == 0 ||
-        CertificateFormats::DecodePem(acceptedServerCertificate.CStr(), "CERTIFICATE", expected, "") != kOk ||
+    if (Texts().acceptedServerCertificate.Contains("BEGIN CERTIFICATE") == 0 ||
+        CertificateFormats::DecodePem(Texts().acceptedServerCertificate.CStr(), "CERTIFICATE", expected, "") != kOk ||
         expected.IsEmpty()) {
-      if (expected.CopyFrom(acceptedServerCertificate) != kOk) return 0;
+      if (expected.CopyFrom(Texts().acceptedServerCertificate) != kOk) return 0;
     }
     if (expected.Equals(peerDer)) {
       if (owner != nullptr) owner->PeerCertificateAccepted(peerDer.Data(), peerDer.Length());
@@ -121,8 +121,9 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
 
   if (datesValid) {
     int chainStatus = 0;
-    const int rc = peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(),
-                                              serverCaCerts.CStr(), caCertFilePaths.CStr(), excludedCaCerts.CStr());
+    const int rc =
+        peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(), Texts().serverCaCerts.CStr(),
+                                   Texts().caCertFilePaths.CStr(), Texts().excludedCaCerts.CStr());
     // A leaf whose extendedKeyUsage leaves out this connection's purpose
     // (id-kp-serverAuth of a server, id-kp-clientAuth of a client).
     const char* purpose = isClient != 0 ? "1.3.6.1.5.5.7.3.1" : "1.3.6.1.5.5.7.3.2";
@@ -132,7 +133,7 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
     } else if (rc == kOk && chainStatus == 0) {
       if (isClient != 0 && (static_cast<uint32_t>(securityFlags) & 0x80000000u) == 0 &&
           CertificateFormats::MatchPeerHostName(certificate->tbs.subject.CStr(), peerCertificate.GetSubjectAltNames(1),
-                                                remoteHostName.CStr()) == 0) {
+                                                Texts().remoteHostName.CStr()) == 0) {
         status = tls_engine_codes::kCertificateRefused;
         if (statusText.Assign("Server name does not match server certificate") != kOk) return 0;
       }
@@ -150,7 +151,7 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
   ByteString name;
   if (name.Assign(peerCertificate.GetSignatureAlgorithm()) != kOk) return 0;
   name.TrimWhitespace();
-  if (isClient != 0 && Pending().version == tls_versions::kTls12 && !tls12SignatureAlgorithms.IsEmpty() &&
+  if (isClient != 0 && Pending().version == tls_versions::kTls12 && !Texts().tls12SignatureAlgorithms.IsEmpty() &&
       !name.IsEmpty()) {
     name.ToUpperAscii();
     const SignatureRow* row = FindSignatureRow(name);
@@ -158,9 +159,10 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
     ByteString text;
     if (row == nullptr) {
       text.Format("Unrecognized server certificate signature algorithm (%s).", name.CStr());
-    } else if (*hash != 0 && !Tls12SignatureAlgorithmAllowed(tls12SignatureAlgorithms.CStr(), hash, row->signature)) {
+    } else if (*hash != 0 &&
+               !Tls12SignatureAlgorithmAllowed(Texts().tls12SignatureAlgorithms.CStr(), hash, row->signature)) {
       text.Format("Unsupported certificate signature algorithm (%s). Supported signature algorithms: %s", name.CStr(),
-                  tls12SignatureAlgorithms.CStr());
+                  Texts().tls12SignatureAlgorithms.CStr());
     }
     if (!text.IsEmpty()) {
       Log(text.CStr());

@@ -99,8 +99,10 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
   }
   const uint8_t* current = recordBytes;
   int currentLength = recordLength;
-  ByteString& clear = clearScratch_;
   if (unprotect) {
+    RecordScratch* scratch = scratch_.Make();
+    if (scratch == nullptr) return kOutOfMemory;
+    ByteString& clear = scratch->clear;
     clear.ClearKeepCapacity();
     const int rc = Unprotect(recordBytes, recordLength, clear);
     if (rc != kOk) return rc;
@@ -186,36 +188,38 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
   const int minimum = isTls13 != 0 ? kTagBytes + 1 : explicitNonce + kTagBytes;
   if (n < minimum) return FailRecord(tls_alerts::kDecodeError, tls_engine_codes::kBadRecord,
                                      "AEAD encrypted packet is too short.");
-  ByteString& iv = ivScratch_;
+  RecordScratch* scratch = scratch_.Make();
+  if (scratch == nullptr) return kOutOfMemory;
+  ByteString& iv = scratch->iv;
   if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
   const uint64_t seq = read.SequenceNumber++;
   const uint8_t* body = header + kHeaderBytes;
   int ciphertextLength = n;
-  nonceScratch_.AssignBytes(nullptr, 0, 0);
-  aadScratch_.AssignBytes(nullptr, 0, 0);
+  scratch->nonce.AssignBytes(nullptr, 0, 0);
+  scratch->aad.AssignBytes(nullptr, 0, 0);
   int rc = kOk;
   if (isTls13 != 0) {
-    rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
-    if (rc == kOk) rc = aadScratch_.PutBytes(header, 0, kHeaderBytes);
+    rc = XorSequenceIntoIv(iv, seq, scratch->nonce);
+    if (rc == kOk) rc = scratch->aad.PutBytes(header, 0, kHeaderBytes);
   } else {
     ciphertextLength = n - explicitNonce;
     if (explicitNonce == 0) {
-      rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
+      rc = XorSequenceIntoIv(iv, seq, scratch->nonce);
     } else {
-      rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
-      if (rc == kOk) rc = nonceScratch_.PutBytes(body, 0, kExplicitNonceBytes);
+      rc = scratch->nonce.PutBytes(iv.Data(), 0, iv.Length());
+      if (rc == kOk) rc = scratch->nonce.PutBytes(body, 0, kExplicitNonceBytes);
     }
-    if (rc == kOk) rc = aadScratch_.PutUInt64(seq);
-    if (rc == kOk) rc = aadScratch_.PutByte(type);
-    if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(version));
-    if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(ciphertextLength - kTagBytes));
+    if (rc == kOk) rc = scratch->aad.PutUInt64(seq);
+    if (rc == kOk) rc = scratch->aad.PutByte(type);
+    if (rc == kOk) rc = scratch->aad.PutUInt16(static_cast<uint32_t>(version));
+    if (rc == kOk) rc = scratch->aad.PutUInt16(static_cast<uint32_t>(ciphertextLength - kTagBytes));
     body += explicitNonce;
   }
   if (rc != kOk) return rc;
   SymmetricCipher* const reader = suite.Reader();
   if (reader == nullptr) return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord, "AEAD decrypt failed.");
-  rc = reader->BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
-                                   aadScratch_.Length(), 0);
+  rc = reader->BeginAead(scratch->nonce.Bytes(), scratch->nonce.Length(), kTagBytes, scratch->aad.Bytes(),
+                         scratch->aad.Length(), 0);
   // Room for the header in front of the plaintext, written once it is known.
   if (rc == kOk) rc = out.Resize(kHeaderBytes);
   if (rc == kOk) rc = reader->DecryptAead(body, 0, ciphertextLength, out, 1);
@@ -258,7 +262,9 @@ int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out)
     return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord,
                       "Invalid padding found in encrypted packet");
   }
-  ByteString& plain = recordScratch_;
+  RecordScratch* scratch = scratch_.Make();
+  if (scratch == nullptr) return kOutOfMemory;
+  ByteString& plain = scratch->plain;
   plain.ClearKeepCapacity();
   int rc = suite.Decrypt(reinterpret_cast<const char*>(record.bytes + kHeaderBytes), n, plain);
   if (rc != kOk) return rc;
@@ -283,7 +289,7 @@ int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out)
     pad = ct::Select(good, pad + 1, 0);  // bytes to drop: the padding and its length byte
   }
   const int dataLength = total - explicitIv - macLength - static_cast<int>(pad);
-  rc = ComputeRecordMac(read, recordVersion, p, explicitIv, dataLength, seq, type, macScratch_);
+  rc = ComputeRecordMac(read, recordVersion, p, explicitIv, dataLength, seq, type, scratch->mac);
   if (rc != kOk) return rc;
   if (!stream) {
     // Hash as many bytes again as the padding took, so that the work done
@@ -291,7 +297,7 @@ int TlsEngine::UnprotectCbcOrStream(const RecordHeader& record, ByteString& out)
     ByteString filler;
     ComputeRecordMac(read, recordVersion, p, explicitIv, static_cast<int>(pad), seq, type, filler);
   }
-  const bool macMatches = RecordMacMatches(macScratch_, p + explicitIv + dataLength, macLength);
+  const bool macMatches = RecordMacMatches(scratch->mac, p + explicitIv + dataLength, macLength);
   const uint32_t padGood = good;
   good &= macMatches ? ~0u : 0u;
   if (good == 0) {

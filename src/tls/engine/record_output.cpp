@@ -80,44 +80,46 @@ int TlsEngine::ProtectRecord(const ByteString& framed) {
 int TlsEngine::Protect(int type, int version, const char* data, int dataLength, const ByteString* framedForTrace) {
   TlsSuiteSelection& write = currentState.writeSelection;
   CipherSuite& suite = write.Suite;
-  ByteString& wire = wireScratch_;
+  RecordScratch* scratch = scratch_.Make();
+  if (scratch == nullptr) return kOutOfMemory;
+  ByteString& wire = scratch->wire;
   wire.ClearKeepCapacity();
   int lead = 0;  // bytes of wire before the record
   int rc = kOk;
   if (suite.IsAead()) {
     SymmetricCipher* const writer = suite.Writer();
     if (writer == nullptr) return kUnsupportedAlgorithm;
-    ByteString& iv = ivScratch_;
+    ByteString& iv = scratch->iv;
     if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;
     const bool wholeIv = isTls13 != 0 || suite.HasWholeIvNonce();
     const int ahead = kHeaderBytes + (wholeIv ? 0 : 8);  // header and explicit nonce
     if (AlignedStart(wire, ahead, ahead + dataLength + 1 + kTagBytes, lead) != kOk) return kOutOfMemory;
     const uint64_t seq = write.SequenceNumber++;
-    nonceScratch_.AssignBytes(nullptr, 0, 0);
-    aadScratch_.AssignBytes(nullptr, 0, 0);
+    scratch->nonce.AssignBytes(nullptr, 0, 0);
+    scratch->aad.AssignBytes(nullptr, 0, 0);
     if (isTls13 != 0) {
       // The content type travels inside the protection; outside it is 23.
-      rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
+      rc = XorSequenceIntoIv(iv, seq, scratch->nonce);
       if (rc == kOk) rc = PutHeader(wire, tls_content_types::kApplicationData, version, dataLength + 1 + kTagBytes);
-      if (rc == kOk) rc = aadScratch_.PutBytes(wire.Data() + lead, 0, kHeaderBytes);
+      if (rc == kOk) rc = scratch->aad.PutBytes(wire.Data() + lead, 0, kHeaderBytes);
     } else {
       if (wholeIv) {
-        rc = XorSequenceIntoIv(iv, seq, nonceScratch_);
+        rc = XorSequenceIntoIv(iv, seq, scratch->nonce);
       } else {
-        rc = nonceScratch_.PutBytes(iv.Data(), 0, iv.Length());
-        if (rc == kOk) rc = nonceScratch_.PutUInt64(seq);
+        rc = scratch->nonce.PutBytes(iv.Data(), 0, iv.Length());
+        if (rc == kOk) rc = scratch->nonce.PutUInt64(seq);
       }
-      if (rc == kOk) rc = aadScratch_.PutUInt64(seq);
-      if (rc == kOk) rc = aadScratch_.PutByte(type);
-      if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(version));
-      if (rc == kOk) rc = aadScratch_.PutUInt16(static_cast<uint32_t>(dataLength));
+      if (rc == kOk) rc = scratch->aad.PutUInt64(seq);
+      if (rc == kOk) rc = scratch->aad.PutByte(type);
+      if (rc == kOk) rc = scratch->aad.PutUInt16(static_cast<uint32_t>(version));
+      if (rc == kOk) rc = scratch->aad.PutUInt16(static_cast<uint32_t>(dataLength));
       if (rc == kOk) rc = PutHeader(wire, type, version, (wholeIv ? 0 : 8) + dataLength + kTagBytes);
-      if (rc == kOk && !wholeIv) rc = wire.AppendBytes(nonceScratch_.Bytes() + iv.Length(), 8);
+      if (rc == kOk && !wholeIv) rc = wire.AppendBytes(scratch->nonce.Bytes() + iv.Length(), 8);
     }
     SymmetricCipher& cipher = *writer;
     if (rc == kOk) {
-      rc = cipher.BeginAead(nonceScratch_.Bytes(), nonceScratch_.Length(), kTagBytes, aadScratch_.Bytes(),
-                            aadScratch_.Length(), 0);
+      rc = cipher.BeginAead(scratch->nonce.Bytes(), scratch->nonce.Length(), kTagBytes, scratch->aad.Bytes(),
+                            scratch->aad.Length(), 0);
     }
     const auto* in = reinterpret_cast<const uint8_t*>(data);
     if (isTls13 != 0 && rc == kOk) {
@@ -230,8 +232,9 @@ int TlsEngine::SendAlert(int level, int description) {
   // A handshake that this side ends with a fatal alert fails for that alert
   // when nothing more telling is reported, not for the peer's close that
   // follows it.
-  if (level == tls_alerts::kFatal && state == TlsEngineState::Handshaking && lastStatusText.IsEmpty()) {
-    lastStatusText.Format("Sent fatal alert: %s", TlsAlertName(description));
+  TlsHandshakeWork* work = level == tls_alerts::kFatal && state == TlsEngineState::Handshaking ? MakeWork() : nullptr;
+  if (work != nullptr && work->lastStatusText.IsEmpty()) {
+    work->lastStatusText.Format("Sent fatal alert: %s", TlsAlertName(description));
   }
   const char alert[2] = {static_cast<char>(level), static_cast<char>(description)};
   return SendRecord(tls_content_types::kAlert, version, alert, 2);

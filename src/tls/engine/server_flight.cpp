@@ -86,7 +86,7 @@ int TlsEngine::SendServerFlight(TlsSessionCacheEntry* resumedSession) {
   resumed = 0;
   return InOneWrite(*this, [&]() -> int {
     int step = kOk;
-    if (!anonymous && !localCertificate.Encoded.IsEmpty()) step = SendCertificate();
+    if (!anonymous && !localCertificate.Encoded().IsEmpty()) step = SendCertificate();
     if (step == kOk) step = SendServerKeyExchange();
     if (step == kOk && askCertificate) {
       step = SendCertificateRequest12();

@@ -73,7 +73,10 @@ bool IsDefaultTls13Group(int group) {
 // the table, and of the negotiated version's kind (a TLS 1.3 suite exactly
 // when TLS 1.3 was chosen). Null when it is none of these.
 const CipherSuite* AcceptableSuite(const TlsEngine& engine, int code, int version) {
-  if (engine.offeredCipherSuites.Count() == 0 || !WasOffered(engine.offeredCipherSuites, code)) return nullptr;
+  const TlsHandshakeWork* work = engine.MadeWork();
+  if (work == nullptr || work->offeredCipherSuites.Count() == 0 || !WasOffered(work->offeredCipherSuites, code)) {
+    return nullptr;
+  }
   const CipherSuite* suite = CipherSuite::FindByCode(static_cast<uint32_t>(code));
   if (suite == nullptr) return nullptr;
   const bool tls13Suite = suite->MinimumVersion >= tls_versions::kTls13;
@@ -111,6 +114,9 @@ bool TlsEngine::IsServerVersionAcceptable(int version) const {
 }
 
 const char* TlsEngine::SelectedVersionText(int version) {
+  TlsHandshakeWork* work = MakeWork();
+  if (work == nullptr) return "";
+  ByteString& versionText = work->versionText;
   int rc = versionText.Assign("Selected TLS Version: ");
   if (rc == kOk) {
     if (version >= tls_versions::kSsl30 && version <= tls_versions::kTls13) {
@@ -124,6 +130,9 @@ const char* TlsEngine::SelectedVersionText(int version) {
 }
 
 const char* TlsEngine::JoinText(const char* a, const char* b) {
+  TlsHandshakeWork* work = MakeWork();
+  if (work == nullptr) return "";
+  ByteString& textScratch = work->textScratch;
   int rc = textScratch.Assign(a != nullptr ? a : "");
   if (rc == kOk) rc = textScratch.AppendText(b != nullptr ? b : "");
   if (rc != kOk) textScratch.Clear();
@@ -195,8 +204,8 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   const CipherSuite* suite = AcceptableSuite(*this, hello.CipherSuiteCode, tls_versions::kTls13);
   if (suite == nullptr) return Fatal(*this, tls_alerts::kIllegalParameter);
   CipherSuite shown(suite->Code);
-  ByteString text;
-  text.Format("Selected cipher suite: %s", shown.DisplayText());
+  ByteString text, shownText;
+  text.Format("Selected cipher suite: %s", shown.DisplayText(shownText));
   if ((rc = Log(text.CStr())) != kOk) return rc;
   if ((rc = SelectSuite(pending, *suite, hello.CompressionMethod)) != kOk) return rc;
   resumed = 0;
@@ -244,12 +253,14 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   KeyShareEntry entry;
   if (hasKeyShare) {
     if (pending.KeyShare().KeyBits != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
-    if ((rc = hello.GetKeyShareEntry(entry)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+    if ((rc = hello.GetKeyShareEntry(entry)) != kOk) {
+      return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+    }
     ByteString name;
     GroupName(entry.Group, name);
     if ((rc = Log(JoinText("Selected Group: ", name.CStr()))) != kOk) return rc;
-    for (int i = 0; i < clientKeyShares.Count(); ++i) {
-      TlsKeyShare* share = clientKeyShares.At(i);
+    for (int i = 0; i < Work().clientKeyShares.Count(); ++i) {
+      TlsKeyShare* share = Work().clientKeyShares.At(i);
       if (share != nullptr && share->Group == entry.Group) {
         if ((rc = pending.KeyShare().CopyFrom(*share)) != kOk) return rc;
         break;
@@ -313,17 +324,17 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
 
   if ((rc = Log(SelectedVersionText(version))) != kOk) return rc;
   CipherSuite shown(suite->Code);
-  ByteString text;
-  text.Format("Selected %s cipher suite", shown.DisplayText());
+  ByteString text, shownText;
+  text.Format("Selected %s cipher suite", shown.DisplayText(shownText));
   if ((rc = Log(text.CStr())) != kOk) return rc;
   handshakeStep = TlsHandshakeStep::AwaitServerHelloDone;
   resumed = 0;
 
-  if (cachedSession.IsValid() && cachedSession.MatchesSessionId(sessionId) &&
-      pending.masterSecret.Equals(cachedSession.secret)) {
+  if (CachedSession().IsValid() && CachedSession().MatchesSessionId(sessionId) &&
+      pending.masterSecret.Equals(CachedSession().secret)) {
     handshakeStep = TlsHandshakeStep::AwaitFinished;
     if ((rc = DeriveKeyBlock(pending)) != kOk) return rc;
-    if (!keyLogFile.IsEmpty() && version != tls_versions::kTls13 &&
+    if (!Texts().keyLogFile.IsEmpty() && version != tls_versions::kTls13 &&
         (rc = WriteKeyLogLine("CLIENT_RANDOM", pending.clientRandom, pending.masterSecret)) != kOk) {
       return rc;
     }

@@ -137,7 +137,7 @@ int TlsEngine::SendCertificateRequest12() {
   // The authorities whose certificates the server takes, as long as the
   // message stays below 16 KB.
   PackedStringList names;
-  if (rc == kOk && !serverCaCerts.IsEmpty()) rc = CollectAuthorityNames(serverCaCerts, names);
+  if (rc == kOk && !Texts().serverCaCerts.IsEmpty()) rc = CollectAuthorityNames(Texts().serverCaCerts, names);
   WireBuffer authorities;
   for (int i = 0; rc == kOk && i < names.Count(); ++i) {
     const int length = names.GetItemLength(i);
@@ -159,7 +159,10 @@ int TlsEngine::SendCertificateRequest13() {
   TlsCertificateRequest request;
   int rc = request.RequestContext.CopyFrom(Pending().Traffic().certificateRequestContext);
   TlsExtension* extension = rc == kOk ? request.Extensions.AppendNew() : nullptr;
-  if (rc == kOk) rc = extension != nullptr ? extension->SetSignatureAlgorithms(tls13SignatureAlgorithms.CStr()) : kOutOfMemory;
+  if (rc == kOk) {
+    rc = extension != nullptr ? extension->SetSignatureAlgorithms(Texts().tls13SignatureAlgorithms.CStr())
+                              : kOutOfMemory;
+  }
   WireBuffer message;
   if (rc == kOk) rc = TlsHandshakeSteps::BeginHandshakeMessage(kCertificateRequestType, message);
   if (rc == kOk) rc = request.Serialize(message);

@@ -130,25 +130,33 @@ struct HelloFields {
 int ReadHelloFields(const char* body, int length, HelloFields& out) {
   WireBuffer in;
   tls_wire::Attach(in, body, 0, length);
+  // A read that fails for want of memory says so; any other failure is a
+  // malformed hello.
+  auto malformed = [](int rc) { return rc == kOutOfMemory ? rc : 1; };
   ByteString suites;
-  if (in.ReadUInt16(out.version) != kOk || in.ReadExact(32, out.random) != kOk ||
-      tls_wire::ReadPrefixed(in, 1, out.sessionId) != kOk || out.sessionId.Length() > 32 ||
-      tls_wire::ReadPrefixed(in, 2, suites) != kOk || (suites.Length() & 1) != 0 ||
-      tls_wire::ReadPrefixed(in, 1, out.compression) != kOk) {
-    return 1;
-  }
+  int rc = in.ReadUInt16(out.version);
+  if (rc == kOk) rc = in.ReadExact(32, out.random);
+  if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 1, out.sessionId);
+  if (rc == kOk && out.sessionId.Length() > 32) rc = 1;
+  if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, suites);
+  if (rc == kOk && (suites.Length() & 1) != 0) rc = 1;
+  if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 1, out.compression);
+  if (rc != kOk) return malformed(rc);
   for (int i = 0; i + 1 < suites.Length(); i += 2) {
     if (out.suites.AppendInt((suites.Bytes()[i] << 8) | suites.Bytes()[i + 1]) != kOk) return kOutOfMemory;
   }
   if (in.Remaining() == 0) return kOk;
   ByteString block;
-  if (tls_wire::ReadPrefixed(in, 2, block) != kOk || in.Remaining() != 0) return 1;
+  if ((rc = tls_wire::ReadPrefixed(in, 2, block)) != kOk) return malformed(rc);
+  if (in.Remaining() != 0) return 1;
   WireBuffer entries;
   tls_wire::Attach(entries, block);
   while (entries.Remaining() > 0) {
     int type = 0;
     ByteString data;
-    if (entries.ReadUInt16(type) != kOk || tls_wire::ReadPrefixed(entries, 2, data) != kOk) return 1;
+    rc = entries.ReadUInt16(type);
+    if (rc == kOk) rc = tls_wire::ReadPrefixed(entries, 2, data);
+    if (rc != kOk) return malformed(rc);
     if (out.extensionTypes.AppendInt(type) != kOk || out.extensionData.AppendBytes(data.Data(), data.Length()) != kOk) {
       return kOutOfMemory;
     }
@@ -161,16 +169,16 @@ int ReadHelloFields(const char* body, int length, HelloFields& out) {
 // ---- Shared: the owner's certificate choice ----------------------------------
 
 int TlsEngine::SelectServerCertificate(const char* suiteText, const char* schemeText) {
-  int storeType = localCertificate.StoreType;
+  int storeType = localCertificate.StoreType();
   ByteString store, subject;
   WipingStringBuffer password;
-  int rc = store.CopyFrom(localCertificate.Store);
-  if (rc == kOk) rc = password.CopyFrom(localCertificate.Password);
-  if (rc == kOk) rc = subject.CopyFrom(localCertificate.Subject);
+  int rc = store.CopyFrom(localCertificate.Store());
+  if (rc == kOk) rc = password.CopyFrom(localCertificate.Password());
+  if (rc == kOk) rc = subject.CopyFrom(localCertificate.Subject());
   if (rc == kOk) rc = RequestClientCertificate(suiteText, schemeText, storeType, store, password, subject);
   if (rc != kOk) return rc;
-  if (storeType == localCertificate.StoreType && store.Equals(localCertificate.Store) &&
-      password.Equals(localCertificate.Password) && subject.Equals(localCertificate.Subject)) {
+  if (storeType == localCertificate.StoreType() && store.Equals(localCertificate.Store()) &&
+      password.Equals(localCertificate.Password()) && subject.Equals(localCertificate.Subject())) {
     return kOk;
   }
   if ((rc = localCertificate.Load(storeType, store, password.CStr(), subject.CStr())) != kOk) return rc;
@@ -186,7 +194,7 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   const bool renegotiation = handshakeStep == TlsHandshakeStep::Complete;
   isTls13 = !renegotiation || currentState.version == tls_versions::kTls13 ? 1 : 0;
   selectedPskIdentity = -1;
-  receivedTicket.Clear();
+  Work().receivedTicket.Clear();
   // The hello is read and judged within this call; it is kept no longer.
   TlsClientHello clientHello;
   const int bodyStart = message.Cursor();
@@ -214,7 +222,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   if (rc == kOk) rc = clientHello.RawMessage.AppendBytes(body, bodyLength);
   if (rc != kOk) return rc;
   int offset = 0;
-  if ((rc = clientHello.Parse(body, offset, bodyLength)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+  if ((rc = clientHello.Parse(body, offset, bodyLength)) != kOk) {
+    return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+  }
 
   int version = 0;
   if ((rc = NegotiateVersion(clientHello, 0, version)) != kOk) return rc;
@@ -223,13 +233,15 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   PackedStringList clientGroups, common;
   const TlsExtension* groupsExtension = clientHello.Extensions.Find(tls_extension_types::kSupportedGroups);
   if (groupsExtension != nullptr) {
-    if ((rc = groupsExtension->GetSupportedGroups(clientGroups)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
-    if ((rc = CommonGroups(clientGroups, tls13SupportedGroups, common)) != kOk) return rc;
+    if ((rc = groupsExtension->GetSupportedGroups(clientGroups)) != kOk) {
+      return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+    }
+    if ((rc = CommonGroups(clientGroups, Texts().tls13SupportedGroups, common)) != kOk) return rc;
   }
   CipherSuite suite;
   const PackedStringList* groups = groupsExtension != nullptr ? &common : nullptr;
   const int selected = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups,
-                                                    enabledCipherSuites.CStr(), requestClientCertificate, 1,
+                                                    Texts().enabledCipherSuites.CStr(), requestClientCertificate, 1,
                                                     tls_versions::kTls13, suite);
   if (selected == kOk && suite.MinimumVersion != tls_versions::kTls13) {
     if ((rc = Log("No TLS1.3 cipher suite is selected, disable TLS1.3")) != kOk) return rc;
@@ -267,7 +279,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   PackedStringList schemes;
   LazyPointerArray<KeyShareEntry> shares;
   if (const TlsExtension* e = clientHello.Extensions.Find(tls_extension_types::kSignatureAlgorithms)) {
-    if (e->GetSignatureAlgorithms(schemes) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+    if ((rc = e->GetSignatureAlgorithms(schemes)) != kOk) {
+      return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+    }
   }
   if (const TlsExtension* e = clientHello.Extensions.Find(tls_extension_types::kKeyShare)) {
     if ((rc = e->GetKeyShares(shares)) == kOutOfMemory) return rc;
@@ -281,11 +295,12 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
     tls_wire::Attach(extension, e->Data);
     helloBytes.AttachBytes(reinterpret_cast<const char*>(transcript.Bytes()), 0, transcript.Length());
     int identity = -1;
-    if ((rc = CheckPreSharedKey(extension, helloBytes, identity, receivedTicket)) != kOk) return rc;
+    if ((rc = CheckPreSharedKey(extension, helloBytes, identity, Work().receivedTicket)) != kOk) return rc;
     selectedPskIdentity = identity;
-    rc = identity >= 0 ? resumedMasterSecret.CopyFrom(receivedTicket.secret) : resumedMasterSecret.Clear();
+    rc = identity >= 0 ? Work().resumedMasterSecret.CopyFrom(Work().receivedTicket.secret)
+                       : Work().resumedMasterSecret.Clear();
     if (rc != kOk) return rc;
-    ticketNonce.Clear();
+    Work().ticketNonce.Clear();
     resumed = identity >= 0 ? 1 : 0;
     // Early data could be replayed and this server keeps no replay check:
     // it is never accepted, the client sends its data after the handshake.
@@ -307,7 +322,9 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
 
   if (schemes.Count() == 0) return Fatal(*this, tls_alerts::kHandshakeFailure);
   PackedStringList ours;
-  if ((rc = SelectOwnSignatureSchemes(localCertificate, tls13SignatureAlgorithms.CStr(), ours)) != kOk) return rc;
+  if ((rc = SelectOwnSignatureSchemes(localCertificate, Texts().tls13SignatureAlgorithms.CStr(), ours)) != kOk) {
+    return rc;
+  }
   int scheme = 0;
   for (int i = 0; i < schemes.Count() && scheme == 0; ++i) {
     if (Lists(ours, schemes.GetItemAsInt64(i))) scheme = static_cast<int>(schemes.GetItemAsInt64(i));
@@ -316,23 +333,25 @@ int TlsEngine::ProcessClientHello(WireBuffer& message, int bodyLength) {
   pending.remoteSignatureSchemeCode = scheme;
   pending.localSignatureSchemeCode = scheme;
 
-  rc = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups, enabledCipherSuites.CStr(),
-                                    requestClientCertificate, 1, tls_versions::kTls13, suite);
+  rc = CipherSuite::SelectForServer(clientHello.CipherSuites, &localCertificate, groups,
+                                    Texts().enabledCipherSuites.CStr(), requestClientCertificate, 1,
+                                    tls_versions::kTls13, suite);
   if (rc == tls_suite_codes::kNoSuiteQualifies || (rc == kOk && suite.MinimumVersion != tls_versions::kTls13)) {
     return RefuseHandshake(*this, kNoSuite);
   }
   if (rc != kOk) return rc;
   if ((rc = Log(SelectedVersionText(tls_versions::kTls13))) != kOk) return rc;
-  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText()))) != kOk) return rc;
+  ByteString shown;
+  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText(shown)))) != kOk) return rc;
   if (common.Count() == 0) return RefuseHandshake(*this, kNoGroup);
   // A ticket resumes only under a suite of its own hash (RFC 8446, 4.2.11);
   // otherwise the handshake is a full one.
   if (resumed != 0) {
-    const CipherSuite* ticketSuite = CipherSuite::FindByCode(static_cast<uint32_t>(receivedTicket.cipherSuite));
+    const CipherSuite* ticketSuite = CipherSuite::FindByCode(static_cast<uint32_t>(Work().receivedTicket.cipherSuite));
     if (ticketSuite == nullptr || ticketSuite->MacAlgorithm != suite.MacAlgorithm) {
       resumed = 0;
       selectedPskIdentity = -1;
-      if ((rc = resumedMasterSecret.Clear()) != kOk) return rc;
+      if ((rc = Work().resumedMasterSecret.Clear()) != kOk) return rc;
     }
   }
 
@@ -414,7 +433,9 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
   if (rc != kOk) return rc;
   TlsClientHello hello;
   int offset = 0;
-  if ((rc = hello.Parse(body, offset, bodyLength)) != kOk) return Fatal(*this, tls_alerts::kDecodeError);
+  if ((rc = hello.Parse(body, offset, bodyLength)) != kOk) {
+    return rc == kOutOfMemory ? rc : Fatal(*this, tls_alerts::kDecodeError);
+  }
   pending.clientHelloVersion = static_cast<uint16_t>(hello.LegacyVersion);
   int version = 0;
   if ((rc = NegotiateVersion(hello, 1, version)) != kOk) return rc;
@@ -456,15 +477,15 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
         return Fatal(*this, tls_alerts::kDecodeError);
       }
       if (type == tls_extension_types::kSupportedGroups) {
-        if ((rc = CommonGroups(ids, tls12SupportedGroups, common)) != kOk) return rc;
+        if ((rc = CommonGroups(ids, Texts().tls12SupportedGroups, common)) != kOk) return rc;
       } else {
         schemes.CopyFrom(ids);
         // The pairs the ServerKeyExchange signature must come from.
-        peerSignatureAlgorithms.Clear();
+        Work().peerSignatureAlgorithms.Clear();
         for (int j = 0; j < ids.Count(); ++j) {
           const auto code = static_cast<uint32_t>(ids.GetItemAsInt64(j));
           const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
-          if ((rc = peerSignatureAlgorithms.AppendBytes(pair, 2)) != kOk) return rc;
+          if ((rc = Work().peerSignatureAlgorithms.AppendBytes(pair, 2)) != kOk) return rc;
         }
       }
     } else if (type == tls_extension_types::kExtendedMasterSecret) {
@@ -500,12 +521,13 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
   if ((rc = SelectServerCertificate(suiteText.CStr(), schemeText.CStr())) != kOk) return rc;
 
   CipherSuite suite;
-  rc = CipherSuite::SelectForServer(fields.suites, &localCertificate, &common, enabledCipherSuites.CStr(),
+  rc = CipherSuite::SelectForServer(fields.suites, &localCertificate, &common, Texts().enabledCipherSuites.CStr(),
                                     requestClientCertificate, 0, version, suite);
   if (rc == tls_suite_codes::kNoSuiteQualifies) return RefuseHandshake(*this, kNoSuite);
   if (rc != kOk) return rc;
   if ((rc = Log(SelectedVersionText(version))) != kOk) return rc;
-  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText()))) != kOk) return rc;
+  ByteString shown;
+  if ((rc = Log(JoinText("Selected Cipher Suite: ", suite.DisplayText(shown)))) != kOk) return rc;
 
   const int kind = suite.KeyExchangeKind;
   int group = -1;

@@ -102,7 +102,7 @@ SignatureForm ChooseForm(TlsEngine& engine, int kind) {
     form.hashName = "";
     form.pair = key.edwards.curveIndex == EcKey::kEd448 ? 0x0808 : 0x0807;
   }
-  const ByteString& offered = engine.peerSignatureAlgorithms;
+  const ByteString& offered = engine.Work().peerSignatureAlgorithms;
   if (offered.IsEmpty()) return form;
   const auto* b = offered.Bytes();
   for (int i = 0; i + 1 < offered.Length(); i += 2) {

@@ -62,8 +62,10 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   const Schedule schedule(suite);
   const int length = schedule.Length();
   if (length <= 0 || suite.KeyLength <= 0) return kUnsupportedAlgorithm;
-  if (pending.MakeTraffic() == nullptr) return kOutOfMemory;
-  int rc = pending.psk.Clear();
+  TlsHandshakeTrafficKeys* traffic = pending.MakeTraffic();
+  if (traffic == nullptr) return kOutOfMemory;
+  ByteString& psk = traffic->psk;
+  int rc = psk.Clear();
   WipingStringBuffer shared;
   if (rc == kOk && pending.KeyShare().IsEc == 0) rc = pending.KeyShare().ComputeDhSecret();
   if (rc == kOk) rc = pending.KeyShare().ComputeSharedSecretSized(shared);
@@ -73,11 +75,11 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   WipingStringBuffer zeros, early, derived, handshake, clientSecret, serverSecret;
   if ((rc = zeros.SetLengthZeroFill(length)) != kOk) return rc;
   // A resumed session brings the PSK of its ticket; otherwise it is zeros.
-  rc = resumed != 0 ? schedule.Expand(resumedMasterSecret, "resumption", ticketNonce, length, pending.psk)
-                    : pending.psk.CopyFrom(zeros);
+  rc = resumed != 0 ? schedule.Expand(Work().resumedMasterSecret, "resumption", Work().ticketNonce, length, psk)
+                    : psk.CopyFrom(zeros);
   ByteString emptyHash, helloHash;
   const WireBuffer nothing;
-  if (rc == kOk) rc = schedule.Extract(zeros, pending.psk, early);
+  if (rc == kOk) rc = schedule.Extract(zeros, psk, early);
   if (rc == kOk) rc = pending.TranscriptHash(nothing, emptyHash);
   if (rc == kOk) rc = schedule.Derive(early, "derived", emptyHash, derived);
   if (rc == kOk) rc = schedule.Extract(derived, shared, handshake);
@@ -85,7 +87,7 @@ int TlsEngine::DeriveTls13HandshakeSecrets() {
   if (rc == kOk) rc = schedule.Derive(handshake, "c hs traffic", helloHash, clientSecret);
   if (rc == kOk) rc = schedule.Derive(handshake, "s hs traffic", helloHash, serverSecret);
   if (rc != kOk) return rc;
-  if (!keyLogFile.IsEmpty()) {
+  if (!Texts().keyLogFile.IsEmpty()) {
     WriteKeyLogLine("CLIENT_HANDSHAKE_TRAFFIC_SECRET", pending.clientRandom, clientSecret);
     WriteKeyLogLine("SERVER_HANDSHAKE_TRAFFIC_SECRET", pending.clientRandom, serverSecret);
   }
@@ -118,7 +120,7 @@ int TlsEngine::DeriveTls13ApplicationSecrets(int useWriteSuite) {
   // RFC 8446, 7.1: the exporter secret's label is "exp master".
   if (rc == kOk) rc = schedule.Derive(current.masterSecret, "exp master", hash, current.exporterMasterSecret);
   if (rc != kOk) return rc;
-  if (!keyLogFile.IsEmpty()) {
+  if (!Texts().keyLogFile.IsEmpty()) {
     WriteKeyLogLine("CLIENT_TRAFFIC_SECRET_0", current.clientRandom, current.clientApplicationSecret);
     WriteKeyLogLine("SERVER_TRAFFIC_SECRET_0", current.clientRandom, current.serverApplicationSecret);
     WriteKeyLogLine("EXPORTER_SECRET", current.clientRandom, current.exporterMasterSecret);
@@ -166,7 +168,7 @@ int TlsEngine::ActivateTls13ApplicationKeys(TlsHandshakeSecrets& secrets) {
 }
 
 int TlsEngine::WriteKeyLogLine(const char* label, const ByteString& clientRandom, const ByteString& secret) {
-  if (keyLogFile.IsEmpty() || label == nullptr) return kOk;
+  if (Texts().keyLogFile.IsEmpty() || label == nullptr) return kOk;
   WipingStringBuffer line;
   int rc = line.Assign(label);
   if (rc == kOk) rc = line.AppendChar(' ');
@@ -178,7 +180,7 @@ int TlsEngine::WriteKeyLogLine(const char* label, const ByteString& clientRandom
   // The file holds every secret of the connection: a new one is readable
   // by its owner only.
   FileHandle file;
-  if ((rc = file.OpenForAppend(keyLogFile.CStr(), true)) != kOk) return rc;
+  if ((rc = file.OpenForAppend(Texts().keyLogFile.CStr(), true)) != kOk) return rc;
   rc = file.Write(line.Data(), line.Length());
   file.Close();
   return rc;

@@ -3,17 +3,13 @@
 // session copy.
 #include "tls/engine/tls_engine.h"
 
+#include <cstring>
 #include <utility>
 
 #include "foundation/core/result_codes.h"
 #include "tls/engine/handshake_steps.h"
-#include "tls/suites/list_settings.h"
 
 namespace velquor {
-
-namespace {
-constexpr const char* kExcludedCaThumbprint = "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f";
-}  // namespace
 
 namespace {
 // The steps every engine starts with; they keep no state of their own.
@@ -40,20 +36,28 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   preferredDhGroupBits = 2048;
   handshakeStep = TlsHandshakeStep::AwaitServerHello;
   renegotiating = 0;
-  tls12SupportedGroups.Assign(tls_list_defaults::kTls12SupportedGroups);
-  tls13SupportedGroups.Assign(tls_list_defaults::kTls13SupportedGroups);
-  tls13KeyShareGroups.Assign(tls_list_defaults::kTls13KeyShareGroups);
-  tls12SignatureAlgorithms.Assign(tls_list_defaults::kTls12SignatureAlgorithms);
-  tls13SignatureAlgorithms.Assign(tls_list_defaults::kTls13SignatureAlgorithms);
+  // The group, signature and authority lists, the key-log file and the
+  // accepted server certificate start again from the defaults; the host
+  // name, the authority paths, the suites and the ALPN offer stay.
+  if (TlsEngineTexts* texts = texts_.Get()) {
+    const TlsEngineTexts& defaults = TlsEngineTexts::Defaults();
+    for (ByteString TlsEngineTexts::*field :
+         {&TlsEngineTexts::tls12SupportedGroups, &TlsEngineTexts::tls13SupportedGroups,
+          &TlsEngineTexts::tls13KeyShareGroups, &TlsEngineTexts::tls12SignatureAlgorithms,
+          &TlsEngineTexts::tls13SignatureAlgorithms, &TlsEngineTexts::caCerts, &TlsEngineTexts::serverCaCerts,
+          &TlsEngineTexts::keyLogFile, &TlsEngineTexts::acceptedServerCertificate, &TlsEngineTexts::excludedCaCerts}) {
+      (texts->*field).CopyFrom(defaults.*field);
+    }
+    if (texts->AreDefaults()) texts_.Release();
+  }
   logRecords = 0;
   outputBatch.reset();
   owner = newOwner;
-  for (ByteString* text : {&pendingOutput, &inputBuffer, &caCerts, &serverCaCerts, &clientVerifyData, &keyLogFile,
-                           &lastStatusText, &acceptedServerCertificate, &remoteSignatureScheme,
-                           &localSignatureScheme}) {
+  for (ByteString* text :
+       {&pendingOutput, &inputBuffer, &clientVerifyData, &remoteSignatureScheme, &localSignatureScheme}) {
     text->Clear();
   }
-  excludedCaCerts.Assign(kExcludedCaThumbprint);
+  work_.Release();
   checkCrl = 0;
   checkOcsp = 0;
   useExtendedMasterSecret = 1;
@@ -145,13 +149,15 @@ int TlsEngine::WriteRaw(const char* data, int length) {
 int TlsEngine::ReportStatus(int code, const char* text) {
   if (owner == nullptr) return 0;
   FireError(code, text);
-  if (state == TlsEngineState::Handshaking) lastStatusText.Assign(text != nullptr ? text : "");
+  if (state == TlsEngineState::Handshaking) {
+    if (TlsHandshakeWork* work = MakeWork()) work->lastStatusText.Assign(text != nullptr ? text : "");
+  }
   return owner->TlsStatus(code, text);
 }
 
 int TlsEngine::OnHandshakeComplete(const char* text) {
   state = TlsEngineState::Open;
-  lastStatusText.Clear();
+  if (work_.Exists()) work_->lastStatusText.Clear();
   return owner != nullptr ? owner->HandshakeComplete(text) : 0;
 }
 
@@ -216,6 +222,7 @@ int TlsEngine::ProcessReceivedBytes(const char* data, int length) {
 }
 
 TlsHandshakeSecrets* TlsEngine::MakePending() {
+  if (MakeWork() == nullptr) return nullptr;
   if (pendingState_.Exists()) return pendingState_.Get();
   TlsHandshakeSecrets* made = pendingState_.Make();
   if (made != nullptr && handshakeStep == TlsHandshakeStep::Complete) {
@@ -227,28 +234,29 @@ TlsHandshakeSecrets* TlsEngine::MakePending() {
 
 TlsHandshakeSecrets& TlsEngine::Pending() { return *MakePending(); }
 
+const TlsSessionCacheEntry& TlsEngine::CachedSession() const {
+  static const TlsSessionCacheEntry kNone;
+  return cachedSession_.Exists() ? *cachedSession_.Get() : kNone;
+}
+
 void TlsEngine::ReleasePendingState() {
   if (handshakeStep == TlsHandshakeStep::Complete && state == TlsEngineState::Open && renegotiating == 0) {
     pendingState_.Release();
+    work_.Release();
   }
 }
 
 void TlsEngine::ReleaseIdleBuffers() {
   if (entryDepth_ != 0) return;
-  recordScratch_.Clear();
-  clearScratch_.Clear();
-  wireScratch_.Clear();
-  macScratch_.Clear();
-  ivScratch_.Clear();
-  nonceScratch_.Release();
-  aadScratch_.Release();
+  scratch_.Release();
 }
 
 int TlsEngine::OnPeerClosed(int, int peerInitiated) {
   if (state == TlsEngineState::Closed) return kOk;
   if (isClient != 0 && peerInitiated == 1 && state != TlsEngineState::Open) {
-    if (!lastStatusText.IsEmpty()) {
-      if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, lastStatusText.CStr());
+    const TlsHandshakeWork* work = work_.Get();
+    if (work != nullptr && !work->lastStatusText.IsEmpty()) {
+      if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, work->lastStatusText.CStr());
     } else {
       ReportStatus(tls_engine_codes::kHandshakeFailed, "Remote host disconnected during SSL negotiation.");
     }
@@ -263,7 +271,17 @@ int TlsEngine::SetEnabledCipherSuites(const char* text) {
   ByteString value;
   int rc = value.Assign(text != nullptr && *text != 0 ? text : "*");
   if (rc == kOk) rc = value.ToUpperAscii();
-  return rc == kOk ? enabledCipherSuites.CopyFrom(value) : rc;
+  return rc == kOk ? SetText(&TlsEngineTexts::enabledCipherSuites, value.Data(), value.Length()) : rc;
+}
+
+int TlsEngine::SetText(ByteString TlsEngineTexts::*field, const char* data, int length) {
+  if (data == nullptr) data = "";
+  if (length < 0) length = static_cast<int>(std::strlen(data));
+  if (!texts_.Exists()) {
+    if ((TlsEngineTexts::Defaults().*field).EqualsBytes(data, length)) return kOk;
+    if (texts_.Make() == nullptr) return kOutOfMemory;
+  }
+  return (texts_.Get()->*field).Assign(data, length);
 }
 
 bool TlsEngine::IsVersionEnabled(int version) const {
@@ -295,6 +313,9 @@ const char* TlsEngine::EnabledVersionsText() {
                 {tls_versions::kTls11, "TLS1.1 "},
                 {tls_versions::kTls10, "TLS1.0 "},
                 {tls_versions::kSsl30, "SSL3.0"}};
+  TlsHandshakeWork* work = MakeWork();
+  if (work == nullptr) return "";
+  ByteString& textScratch = work->textScratch;
   int rc = textScratch.Assign("Enabling TLS versions: ");
   for (const auto& name : kNames) {
     if (rc == kOk && IsVersionEnabled(name.version)) rc = textScratch.AppendText(name.text);
@@ -325,20 +346,22 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   preferredDhGroupBits = other.preferredDhGroupBits;
   handshakeStep = other.handshakeStep;
   int rc = kOk;
-  for (auto [to, from] : {std::pair{&tls12SignatureAlgorithms, &other.tls12SignatureAlgorithms},
-                          std::pair{&tls12SupportedGroups, &other.tls12SupportedGroups},
-                          std::pair{&tls13SignatureAlgorithms, &other.tls13SignatureAlgorithms},
-                          std::pair{&tls13SupportedGroups, &other.tls13SupportedGroups},
-                          std::pair{&tls13KeyShareGroups, &other.tls13KeyShareGroups},
-                          std::pair{&alpnProtocols, &other.alpnProtocols},
-                          std::pair{&caCertFilePaths, &other.caCertFilePaths},
-                          std::pair{&remoteHostName, &other.remoteHostName},
-                          std::pair{&enabledCipherSuites, &other.enabledCipherSuites},
-                          std::pair{&lastStatusText, &other.lastStatusText},
-                          std::pair{&versionText, &other.versionText},
-                          std::pair{&keyLogFile, &other.keyLogFile},
-                          std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
-                          std::pair{&acceptedServerCertificate, &other.acceptedServerCertificate},
+  if (!other.texts_.Exists()) {
+    texts_.Release();
+  } else if (texts_.Make() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = texts_.Get()->CopyFrom(*other.texts_.Get())) != kOk) {
+    return rc;
+  }
+  if (!other.work_.Exists()) {
+    work_.Release();
+  } else if (MakeWork() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = work_->lastStatusText.CopyFrom(other.work_->lastStatusText)) != kOk ||
+             (rc = work_->versionText.CopyFrom(other.work_->versionText)) != kOk) {
+    return rc;
+  }
+  for (auto [to, from] : {std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
                           std::pair{&remoteSignatureScheme, &other.remoteSignatureScheme},
                           std::pair{&localSignatureScheme, &other.localSignatureScheme}}) {
     if (rc == kOk) rc = to->CopyFrom(*from);
@@ -349,7 +372,13 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   useExtendedMasterSecret = other.useExtendedMasterSecret;
   extendedMasterSecretInUse = other.extendedMasterSecretInUse;
   maxEarlyDataSize = other.maxEarlyDataSize;
-  if ((rc = cachedSession.CopyFrom(other.cachedSession)) != kOk) return rc;
+  if (!other.cachedSession_.Exists()) {
+    cachedSession_.Release();
+  } else if (MakeCachedSession() == nullptr) {
+    return kOutOfMemory;
+  } else if ((rc = cachedSession_->CopyFrom(*other.cachedSession_.Get())) != kOk) {
+    return rc;
+  }
   if ((rc = currentState.CopyFrom(other.currentState, 0)) != kOk) return rc;
   if (!other.HasPending()) {
     pendingState_.Release();
@@ -360,18 +389,21 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   }
   if ((rc = localCertificate.CopyFrom(other.localCertificate)) != kOk) return rc;
   transcript.AssignBytes(nullptr, 0, 0);
-  offeredCipherSuites.Clear();
-  offeredGroups.Clear();
-  for (int i = 0; rc == kOk && i < other.offeredCipherSuites.Count(); ++i) {
-    rc = offeredCipherSuites.AppendBytes(other.offeredCipherSuites.GetItem(i),
-                                         other.offeredCipherSuites.GetItemLength(i));
+  if (TlsHandshakeWork* work = work_.Get()) {
+    const TlsHandshakeWork* from = other.work_.Get();
+    work->offeredCipherSuites.Clear();
+    work->offeredGroups.Clear();
+    for (int i = 0; rc == kOk && i < from->offeredCipherSuites.Count(); ++i) {
+      rc = work->offeredCipherSuites.AppendBytes(from->offeredCipherSuites.GetItem(i),
+                                                 from->offeredCipherSuites.GetItemLength(i));
+    }
+    for (int i = 0; rc == kOk && i < from->offeredGroups.Count(); ++i) {
+      rc = work->offeredGroups.AppendBytes(from->offeredGroups.GetItem(i), from->offeredGroups.GetItemLength(i));
+    }
+    if (rc != kOk) return rc;
+    // The next handshake makes fresh key shares.
+    work->clientKeyShares.Clear();
   }
-  for (int i = 0; rc == kOk && i < other.offeredGroups.Count(); ++i) {
-    rc = offeredGroups.AppendBytes(other.offeredGroups.GetItem(i), other.offeredGroups.GetItemLength(i));
-  }
-  if (rc != kOk) return rc;
-  // The next handshake makes fresh key shares.
-  clientKeyShares.Clear();
   currentState.ReleaseKeyShare();
   if (HasPending()) Pending().ReleaseKeyShare();
   if ((rc = pendingOutput.CopyFrom(other.pendingOutput)) != kOk) return rc;

@@ -21,13 +21,15 @@
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
-#include "tls/engine/tls_engine_bridge.h"
-#include "tls/keys/certificate_slot.h"
+#include "tls/engine/handshake_work.h"
 #include "tls/engine/session_cache.h"
 #include "tls/engine/session_cache_entry.h"
+#include "tls/engine/tls_engine_bridge.h"
+#include "tls/engine/tls_engine_texts.h"
+#include "tls/keys/certificate_slot.h"
 #include "tls/keys/handshake_secrets.h"
-#include "tls/messages/hello_records.h"
 #include "tls/keys/key_share.h"
+#include "tls/messages/hello_records.h"
 
 namespace velquor {
 
@@ -206,23 +208,26 @@ class TlsEngine : public TlsConnectionEngine {
   void SetProtocolSteps(TlsProtocolSteps* steps) { protocolSteps_ = steps; }
 
   // ---- Setters: 0 or 200 --------------------------------------------------
+  // The text settings of the next handshake: the engine's own record while
+  // one differs from the defaults, else the shared defaults.
+  const TlsEngineTexts& Texts() const { return texts_.Exists() ? *texts_.Get() : TlsEngineTexts::Defaults(); }
   int SetEnabledCipherSuites(const char* text);
-  int SetRemoteHostName(const char* text) { return remoteHostName.Assign(text != nullptr ? text : ""); }
-  int SetCACerts(const char* text) { return caCerts.Assign(text != nullptr ? text : ""); }
-  int SetCACertFilePaths(const char* text) { return caCertFilePaths.Assign(text != nullptr ? text : ""); }
-  int SetExcludedCACerts(const char* text) { return excludedCaCerts.Assign(text != nullptr ? text : ""); }
-  int SetServerCACerts(const char* text) { return serverCaCerts.Assign(text != nullptr ? text : ""); }
-  int SetTls12SupportedGroups(const char* text) { return tls12SupportedGroups.Assign(text != nullptr ? text : ""); }
-  int SetTls13KeyShareGroups(const char* text) { return tls13KeyShareGroups.Assign(text != nullptr ? text : ""); }
-  int SetTls13SupportedGroups(const char* text) { return tls13SupportedGroups.Assign(text != nullptr ? text : ""); }
-  int SetTls13SignatureAlgorithms(const char* text) {
-    return tls13SignatureAlgorithms.Assign(text != nullptr ? text : "");
+  int SetRemoteHostName(const char* text) { return SetText(&TlsEngineTexts::remoteHostName, text); }
+  int SetCACerts(const char* text) { return SetText(&TlsEngineTexts::caCerts, text); }
+  int SetCACertFilePaths(const char* text) { return SetText(&TlsEngineTexts::caCertFilePaths, text); }
+  int SetExcludedCACerts(const char* text) { return SetText(&TlsEngineTexts::excludedCaCerts, text); }
+  int SetServerCACerts(const char* text) { return SetText(&TlsEngineTexts::serverCaCerts, text); }
+  int SetTls12SupportedGroups(const char* text) { return SetText(&TlsEngineTexts::tls12SupportedGroups, text); }
+  int SetTls13KeyShareGroups(const char* text) { return SetText(&TlsEngineTexts::tls13KeyShareGroups, text); }
+  int SetTls13SupportedGroups(const char* text) { return SetText(&TlsEngineTexts::tls13SupportedGroups, text); }
+  int SetTls13SignatureAlgorithms(const char* text) { return SetText(&TlsEngineTexts::tls13SignatureAlgorithms, text); }
+  int SetTls12SignatureAlgorithms(const char* text) { return SetText(&TlsEngineTexts::tls12SignatureAlgorithms, text); }
+  int SetAlpnProtocols(const char* text) { return SetText(&TlsEngineTexts::alpnProtocols, text); }
+  int SetKeyLogFile(const char* text) { return SetText(&TlsEngineTexts::keyLogFile, text); }
+  // The certificate to accept from a server, PEM or DER (length bytes).
+  int SetAcceptedServerCertificate(const char* data, int length) {
+    return SetText(&TlsEngineTexts::acceptedServerCertificate, data, length);
   }
-  int SetTls12SignatureAlgorithms(const char* text) {
-    return tls12SignatureAlgorithms.Assign(text != nullptr ? text : "");
-  }
-  int SetAlpnProtocols(const char* text) { return alpnProtocols.Assign(text != nullptr ? text : ""); }
-  int SetKeyLogFile(const char* text) { return keyLogFile.Assign(text != nullptr ? text : ""); }
 
   // ---- Versions -----------------------------------------------------------
   // Both bits of the version's pair are set in enabledProtocols.
@@ -304,7 +309,7 @@ class TlsEngine : public TlsConnectionEngine {
   // from the handshake (Pending().ownCertificate emptied).
   bool HasOwnCertificate() const {
     const TlsHandshakeSecrets* pending = pendingState_.Get();
-    return !localCertificate.Encoded.IsEmpty() &&
+    return !localCertificate.Encoded().IsEmpty() &&
            (isClient == 0 || pending == nullptr || pending->certificateRequested == 0 ||
             pending->ownCertificate.IsLoaded());
   }
@@ -523,33 +528,22 @@ class TlsEngine : public TlsConnectionEngine {
   // answered with a second one.
   int32_t closeNotifySent = 0;
   ByteString inputBuffer;
-  ByteString tls12SignatureAlgorithms;
-  ByteString tls12SupportedGroups;
-  ByteString tls13SignatureAlgorithms;
-  ByteString tls13SupportedGroups;
-  ByteString tls13KeyShareGroups;
-  ByteString alpnProtocols;
   ByteString negotiatedAlpn;
-  ByteString caCertFilePaths;
-  ByteString remoteHostName;
-  ByteString enabledCipherSuites{"*"};
   ByteString handshakeCarry;
-  ByteString lastStatusText;
-  ByteString textScratch;
-  ByteString caCerts;
-  ByteString excludedCaCerts;
-  ByteString serverCaCerts;
   int32_t secureRenegotiation = 0;
   ByteString clientVerifyData;
   ByteString serverVerifyData;
-  ByteString keyLogFile;
   ByteString remoteSignatureScheme;
   ByteString localSignatureScheme;
   int32_t checkCrl = 0;
   int32_t checkOcsp = 0;
   int32_t useExtendedMasterSecret = 1;
   int32_t maxEarlyDataSize = 0;
-  TlsSessionCacheEntry cachedSession;
+  // The session a client keeps for resumption, made when the first one is
+  // kept (a server keeps none): the entry, or an empty one while there is
+  // none, and the entry for writing (null when memory runs out).
+  const TlsSessionCacheEntry& CachedSession() const;
+  TlsSessionCacheEntry* MakeCachedSession() { return cachedSession_.Make(); }
   TlsHandshakeSecrets currentState;
   // The connection-state record the running handshake fills. It exists
   // only while a handshake runs: made by the first use (a handshake that
@@ -569,29 +563,19 @@ class TlsEngine : public TlsConnectionEngine {
   TlsCertificateSlot localCertificate;
   std::unique_ptr<WireBuffer> outputBatch;
   WireBuffer transcript;
-  // Negotiation working set used by this frame: the suites and groups a
-  // client offered, and the key shares of the running handshake.
-  PackedStringList offeredCipherSuites;
-  PackedStringList offeredGroups;
-  LazyPointerArray<TlsKeyShare> clientKeyShares;
   int32_t resumptionEnabled = 0;
   int32_t extendedMasterSecretInUse = 0;
   int32_t logRecords = 0;
   // Debug switch of the trace: with it 0 (the default) the clear form of
   // application data is left out of "LogSSLPackets" lines.
   int32_t logDecryptedData = 0;
-  ByteString acceptedServerCertificate;
   TlsEngineOwner* owner = nullptr;
   ByteString pendingOutput;
   int32_t suppressAlerts = 0;
-  ByteString versionText;
   int32_t dumpSwitch = 0;
-  // TLS 1.3 resumption offer: the binder, the obfuscated ticket age, and the
-  // cached resumption secret and nonce kept for the key schedule.
-  ByteString binder;
+  // TLS 1.3 resumption offer: the obfuscated ticket age (the binder and the
+  // cached resumption secret and nonce are in Work()).
   uint32_t obfuscatedTicketAge = 0;
-  ByteString resumedMasterSecret;
-  ByteString ticketNonce;
   // Whether the last ClientHello offered a pre-shared key.
   int32_t pskOffered = 0;
   // The server's renegotiation_info of the first handshake was good (RFC
@@ -602,7 +586,6 @@ class TlsEngine : public TlsConnectionEngine {
   // Server negotiation: the ticket an accepted pre-shared key
   // opened and its identity (-1 for none), whether early data is taken, and
   // the sessions of earlier handshakes.
-  TlsSessionTicket receivedTicket;
   int32_t selectedPskIdentity = -1;
   int32_t earlyDataAccepted = 0;
   // The cache of a server's connections (ApplySettings); null: the engine's
@@ -612,11 +595,14 @@ class TlsEngine : public TlsConnectionEngine {
   TlsSessionCache* Sessions() {
     return sharedSessionCache != nullptr ? sharedSessionCache.get() : ownSessionCache_.Make();
   }
-  // TLS 1.2 signature algorithms (byte pairs) of the peer: a server keeps
-  // the client's signature_algorithms for its ServerKeyExchange, a client
-  // the CertificateRequest's list for its CertificateVerify. Empty when the
-  // peer sent none.
-  ByteString peerSignatureAlgorithms;
+  // The working set of the running handshake (handshake_work.h), made with the
+  // pending record and given back with it; one made again after a finished
+  // handshake lasts to the end of the entry operation. Null from MakeWork
+  // when memory runs out.
+  TlsHandshakeWork& Work() { return *work_.Make(); }
+  TlsHandshakeWork* MakeWork() { return work_.Make(); }
+  // The working set made earlier (null when none is).
+  const TlsHandshakeWork* MadeWork() const { return work_.Get(); }
 
  private:
   // The record operations over bytes in place (the ByteString forms above
@@ -657,19 +643,31 @@ class TlsEngine : public TlsConnectionEngine {
   // link open, outside every entry operation.
   void ReleasePendingState();
 
+  // field := length bytes of data (null: empty; length -1: up to the NUL),
+  // in the engine's text record, which is made only for a text other than
+  // the default. 0 or 200.
+  int SetText(ByteString TlsEngineTexts::*field, const char* data, int length = -1);
+
   TlsProtocolSteps* protocolSteps_;
   int32_t entryDepth_ = 0;
+  OnDemand<TlsEngineTexts> texts_;
+  OnDemand<TlsHandshakeWork> work_;
+  OnDemand<TlsSessionCacheEntry> cachedSession_;
   OnDemand<TlsHandshakeSecrets> pendingState_;
   OnDemand<TlsSessionCache> ownSessionCache_;
-  // Scratch of the record paths, reused record after record and given back
-  // when the connection goes idle (ReleaseIdleBuffers).
-  ByteString recordScratch_;
-  ByteString clearScratch_;
-  ByteString wireScratch_;
-  ByteString macScratch_;
-  ByteString ivScratch_;
-  WireBuffer nonceScratch_;
-  WireBuffer aadScratch_;
+  // Scratch of the record paths, made by the first record that needs it,
+  // reused record after record and given back with its storage when the
+  // connection goes idle (ReleaseIdleBuffers).
+  struct RecordScratch {
+    ByteString plain;  // a CBC or stream record decrypted
+    ByteString clear;  // a record's unprotected fragment
+    ByteString wire;   // a record protected
+    ByteString mac;
+    ByteString iv;
+    WireBuffer nonce;
+    WireBuffer aad;
+  };
+  OnDemand<RecordScratch> scratch_;
 };
 
 // The display name of a version code ("TLS1.2", ... "Unknown SSL/TLS version").

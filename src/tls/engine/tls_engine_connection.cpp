@@ -24,10 +24,12 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
   if (rc == kOk) rc = SetTls12SignatureAlgorithms(s.tls12SignatureAlgorithms);
   if (rc == kOk) rc = SetAlpnProtocols(s.alpnProtocols);
   if (rc == kOk) {
-    rc = acceptedServerCertificate.Assign(s.acceptedServerCertificate, s.acceptedServerCertificateLength);
+    rc = SetAcceptedServerCertificate(s.acceptedServerCertificate, s.acceptedServerCertificateLength);
   }
   if (rc == kOk) rc = SetKeyLogFile(s.keyLogFile);
   if (rc != kOk) return rc;
+  // A handle whose texts went back to the defaults: the record goes too.
+  if (texts_.Exists() && texts_.Get()->AreDefaults()) texts_.Release();
   logRecords = s.logPackets ? 1 : 0;
   checkCrl = s.checkCrl;
   checkOcsp = s.checkOcsp;
@@ -41,15 +43,9 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
 
 int TlsEngine::LoadOwnCertificate(CertificateHandle* handle) {
   int rc = localCertificate.Clear();
-  if (rc != kOk || handle == nullptr) return rc;
-  // Where it came from too: a server offers it to its owner's certificate
-  // choice.
-  TlsCertificateSlot& own = localCertificate;
-  own.StoreType = handle->GetStoreType();
-  rc = own.Store.Assign(handle->GetStore(), handle->GetStoreLength());
-  if (rc == kOk) rc = own.Password.CopyFrom(handle->storePassword);
-  if (rc == kOk) rc = own.Subject.Assign(handle->GetSubject());
-  return rc != kOk ? rc : own.TakeSelected(*handle);
+  // Where it came from too (one record for the connections of the handle):
+  // a server offers it to its owner's certificate choice.
+  return rc != kOk || handle == nullptr ? rc : localCertificate.TakeSelected(*handle, true);
 }
 
 TlsLinkState TlsEngine::LinkState() const {

@@ -29,12 +29,45 @@ std::shared_ptr<AsymmetricKey> NewKey() {
   return std::shared_ptr<AsymmetricKey>(key, DeleteWiped);
 }
 
-// The keys slots have taken from certificate handles, so that the slots of
-// one handle's selection (a server's connections) share one key instead of
-// a copy each. An entry names the handle and a digest of what selected the
-// key (store type, store, password, subject and the selected certificate):
-// the cache keeps no copy of those, and only a weak reference to the key,
-// which goes with the last slot holding it.
+// A new source record holding the four values; null when memory runs out.
+std::shared_ptr<const TlsCertificateSource> NewSource(int storeType, const char* store, int storeLength,
+                                                      const char* password, int passwordLength, const char* subject) {
+  TlsCertificateSource* source = new (std::nothrow) TlsCertificateSource();
+  if (source == nullptr) return nullptr;
+  source->storeType = storeType;
+  if (source->store.Assign(store, storeLength) != kOk || source->password.Assign(password, passwordLength) != kOk ||
+      source->subject.Assign(subject) != kOk) {
+    delete source;
+    return nullptr;
+  }
+  return std::shared_ptr<const TlsCertificateSource>(source);
+}
+
+// A new read-only buffer of length bytes of der; null when memory runs out.
+std::shared_ptr<const ByteString> NewEncoded(const char* der, int length) {
+  ByteString* encoded = new (std::nothrow) ByteString();
+  if (encoded == nullptr) return nullptr;
+  if (encoded->Assign(der, length) != kOk) {
+    delete encoded;
+    return nullptr;
+  }
+  return std::shared_ptr<const ByteString>(encoded);
+}
+
+// What slots took from one selection of a handle.
+struct TakenSelection {
+  std::shared_ptr<AsymmetricKey> key;
+  std::shared_ptr<const TlsCertificateSource> source;
+  std::shared_ptr<const ByteString> encoded;
+};
+
+// The keys, encoded certificates and sources slots have taken from
+// certificate handles, so that the slots of one handle's selection (a
+// server's connections) share one of each instead of a copy each. An entry
+// names the handle and a digest of what selected the key (store type,
+// store, passwords, subject and the selected certificate): the cache keeps
+// no copy of those, and only weak references to what it shares, which go
+// with the last slot holding them.
 class TakenKeys {
  public:
   static TakenKeys& Get() {
@@ -42,30 +75,41 @@ class TakenKeys {
     return keys;
   }
 
-  std::shared_ptr<AsymmetricKey> Find(const CertificateHandle* handle, const uint8_t* digest) {
+  // The entry's (each null for none or gone).
+  TakenSelection Find(const CertificateHandle* handle, const uint8_t* digest) {
     std::lock_guard<std::mutex> guard(lock_);
-    for (Entry& entry : entries_) {
-      if (entry.handle == handle && std::memcmp(entry.digest, digest, sizeof entry.digest) == 0) {
-        return entry.key.lock();
-      }
+    TakenSelection found;
+    if (Entry* entry = FindEntry(handle, digest)) {
+      found.key = entry->key.lock();
+      found.source = entry->source.lock();
+      found.encoded = entry->encoded.lock();
     }
-    return nullptr;
+    return found;
   }
 
-  // Enters key, in place of an entry whose key has gone, else of the oldest.
-  void Add(const CertificateHandle* handle, const uint8_t* digest, const std::shared_ptr<AsymmetricKey>& key) {
+  // Enters taken (a null source or certificate: the entry's own stays), in
+  // the entry of handle and digest, else in place of an entry whose key has
+  // gone, else of the oldest.
+  void Add(const CertificateHandle* handle, const uint8_t* digest, const TakenSelection& taken) {
     std::lock_guard<std::mutex> guard(lock_);
-    Entry* slot = &entries_[next_];
-    for (Entry& entry : entries_) {
-      if (entry.key.expired()) {
-        slot = &entry;
-        break;
+    Entry* slot = FindEntry(handle, digest);
+    if (slot == nullptr) {
+      slot = &entries_[next_];
+      for (Entry& entry : entries_) {
+        if (entry.key.expired()) {
+          slot = &entry;
+          break;
+        }
       }
+      if (slot == &entries_[next_]) next_ = (next_ + 1) % kEntries;
+      slot->handle = handle;
+      std::memcpy(slot->digest, digest, sizeof slot->digest);
+      slot->source.reset();
+      slot->encoded.reset();
     }
-    if (slot == &entries_[next_]) next_ = (next_ + 1) % kEntries;
-    slot->handle = handle;
-    std::memcpy(slot->digest, digest, sizeof slot->digest);
-    slot->key = key;
+    slot->key = taken.key;
+    if (taken.source != nullptr) slot->source = taken.source;
+    if (taken.encoded != nullptr) slot->encoded = taken.encoded;
   }
 
  private:
@@ -74,7 +118,20 @@ class TakenKeys {
     const CertificateHandle* handle = nullptr;
     uint8_t digest[32] = {};
     std::weak_ptr<AsymmetricKey> key;
+    std::weak_ptr<const TlsCertificateSource> source;
+    std::weak_ptr<const ByteString> encoded;
   };
+
+  Entry* FindEntry(const CertificateHandle* handle, const uint8_t* digest) {
+    for (Entry& entry : entries_) {
+      if (entry.handle == handle && !entry.key.expired() &&
+          std::memcmp(entry.digest, digest, sizeof entry.digest) == 0) {
+        return &entry;
+      }
+    }
+    return nullptr;
+  }
+
   std::mutex lock_;
   Entry entries_[kEntries];
   int next_ = 0;
@@ -94,8 +151,10 @@ void SelectionDigest(const CertificateHandle& handle, const ByteString& encoded,
                              static_cast<char>(type >> 8), static_cast<char>(type)};
   UpdateWithLength(hash, typeBytes, 4);
   UpdateWithLength(hash, handle.GetStore(), handle.GetStoreLength());
+  // The password of the store's opening and the one a source keeps.
   const char* password = handle.GetStorePassword();
   UpdateWithLength(hash, password, static_cast<int>(std::strlen(password)));
+  UpdateWithLength(hash, handle.storePassword.Data(), handle.storePassword.Length());
   const char* subject = handle.GetSubject();
   UpdateWithLength(hash, subject, static_cast<int>(std::strlen(subject)));
   UpdateWithLength(hash, encoded.Data(), encoded.Length());
@@ -104,6 +163,11 @@ void SelectionDigest(const CertificateHandle& handle, const ByteString& encoded,
 }
 
 }  // namespace
+
+const ByteString& TlsCertificateSlot::EmptyText() {
+  static const ByteString kEmpty;
+  return kEmpty;
+}
 
 const AsymmetricKey& TlsCertificateSlot::Key() const {
   static const AsymmetricKey kNoKey;
@@ -130,12 +194,20 @@ int TlsCertificateSlot::SetKey(const AsymmetricKey& key) {
   return own != nullptr ? own->CopyFrom(key) : kOutOfMemory;
 }
 
+int TlsCertificateSlot::SetEncoded(const char* der, int length) {
+  if (der == nullptr || length <= 0) {
+    encoded_.reset();
+    return kOk;
+  }
+  std::shared_ptr<const ByteString> encoded = NewEncoded(der, length);
+  if (encoded == nullptr) return kOutOfMemory;
+  encoded_ = std::move(encoded);
+  return kOk;
+}
+
 int TlsCertificateSlot::Clear() {
-  Encoded.Clear();
-  StoreType = 0;
-  Store.Clear();
-  Password.Clear();
-  Subject.Clear();
+  encoded_.reset();
+  source_.reset();
   key_.reset();
   keyTaken_ = false;
   return kOk;
@@ -143,68 +215,80 @@ int TlsCertificateSlot::Clear() {
 
 int TlsCertificateSlot::CopyFrom(const TlsCertificateSlot& other) {
   if (&other == this) return kOk;
-  int rc = Encoded.CopyFrom(other.Encoded);
-  if (rc == kOk) {
-    key_ = other.key_;
-    keyTaken_ = other.keyTaken_;
-  }
-  if (rc == kOk) rc = Store.CopyFrom(other.Store);
-  if (rc == kOk) rc = Password.CopyFrom(other.Password);
-  if (rc == kOk) rc = Subject.CopyFrom(other.Subject);
-  StoreType = other.StoreType;
-  return rc;
+  encoded_ = other.encoded_;
+  key_ = other.key_;
+  keyTaken_ = other.keyTaken_;
+  source_ = other.source_;
+  return kOk;
 }
 
 int TlsCertificateSlot::CopyCertificateFrom(const TlsCertificateSlot& other) {
   if (&other == this) return kOk;
-  int rc = Clear();
-  if (rc == kOk) rc = Encoded.CopyFrom(other.Encoded);
-  if (rc == kOk) {
-    key_ = other.key_;
-    keyTaken_ = other.keyTaken_;
-  }
-  return rc;
+  Clear();
+  encoded_ = other.encoded_;
+  key_ = other.key_;
+  keyTaken_ = other.keyTaken_;
+  return kOk;
 }
 
 int TlsCertificateSlot::Load(int storeType, const ByteString& store, const char* password, const char* subject) {
-  // The arguments may be this slot's own fields.
-  ByteString newStore, newSubject;
-  WipingStringBuffer newPassword;
-  int rc = newStore.CopyFrom(store);
-  if (rc == kOk) rc = newPassword.Assign(password != nullptr ? password : "");
-  if (rc == kOk) rc = newSubject.Assign(subject != nullptr ? subject : "");
-  if (rc == kOk) rc = Clear();
-  if (rc != kOk) return rc;
-  StoreType = storeType;
-  if ((rc = Store.CopyFrom(newStore)) != kOk || (rc = Password.CopyFrom(newPassword)) != kOk ||
-      (rc = Subject.CopyFrom(newSubject)) != kOk) {
-    return rc;
-  }
+  // The arguments may be this slot's own source, which the new record
+  // replaces.
+  std::shared_ptr<const TlsCertificateSource> source =
+      NewSource(storeType, store.Data(), store.Length(), password != nullptr ? password : "",
+                password != nullptr ? static_cast<int>(std::strlen(password)) : 0, subject != nullptr ? subject : "");
+  if (source == nullptr) return kOutOfMemory;
+  Clear();
+  source_ = std::move(source);
   CertificateHandle handle;
-  rc = handle.Load(Store.Data(), Store.Length(), Password.CStr(), Subject.CStr(), StoreType, nullptr);
+  int rc = handle.Load(source_->store.Data(), source_->store.Length(), source_->password.CStr(),
+                       source_->subject.CStr(), source_->storeType, nullptr);
   if (rc == kOk) rc = TakeSelected(handle);
   if (rc != kOk) {
-    Encoded.Clear();
+    encoded_.reset();
     key_.reset();
     keyTaken_ = false;
   }
   return rc;
 }
 
-int TlsCertificateSlot::TakeSelected(CertificateHandle& handle) {
-  Encoded.Clear();
+int TlsCertificateSlot::TakeSelected(CertificateHandle& handle, bool withSource) {
+  encoded_.reset();
   key_.reset();
   keyTaken_ = false;
-  int rc = handle.GetEncodedDer(Encoded);
+  if (withSource) source_.reset();
+  ByteString der;
+  int rc = handle.GetEncodedDer(der);
+  if (rc != kOk) return rc;
   const AsymmetricKey* key = handle.store.CurrentKey();
-  if (rc != kOk || key == nullptr || key->type == AsymmetricKey::kNone) return rc;
+  const bool hasKey = key != nullptr && key->type != AsymmetricKey::kNone;
+  TakenSelection taken;
   uint8_t digest[32];
-  SelectionDigest(handle, Encoded, digest);
-  key_ = TakenKeys::Get().Find(&handle, digest);
+  if (hasKey) {
+    SelectionDigest(handle, der, digest);
+    taken = TakenKeys::Get().Find(&handle, digest);
+  }
+  if (taken.encoded == nullptr && !der.IsEmpty() && (taken.encoded = NewEncoded(der.Data(), der.Length())) == nullptr) {
+    return kOutOfMemory;
+  }
+  encoded_ = taken.encoded;
+  if (withSource) {
+    if (taken.source == nullptr) {
+      taken.source = NewSource(handle.GetStoreType(), handle.GetStore(), handle.GetStoreLength(),
+                               handle.storePassword.Data(), handle.storePassword.Length(), handle.GetSubject());
+      if (taken.source == nullptr) return kOutOfMemory;
+    }
+    source_ = taken.source;
+  } else {
+    taken.source.reset();
+  }
+  if (!hasKey) return kOk;
+  key_ = taken.key;
   if (key_ == nullptr) {
     if ((rc = SetKey(*key)) != kOk) return rc;
-    TakenKeys::Get().Add(&handle, digest, key_);
+    taken.key = key_;
   }
+  TakenKeys::Get().Add(&handle, digest, taken);
   keyTaken_ = true;
   return kOk;
 }
@@ -213,16 +297,16 @@ int TlsCertificateSlot::SetCertificate(const char* der, int length) {
   Certificate certificate;
   int rc = certificate.encoded.Assign(der, length);
   if (rc == kOk) rc = certificate.Parse();
-  if (rc == kOk) rc = Encoded.CopyFrom(certificate.encoded);
+  if (rc == kOk) rc = SetEncoded(certificate.encoded.Data(), certificate.encoded.Length());
   if (rc == kOk) rc = SetKey(certificate.tbs.subjectPublicKeyInfo.key);
   if (rc != kOk) Clear();
   return rc;
 }
 
 bool TlsCertificateSlot::HasRsaPssKey() const {
-  if (Key().type != AsymmetricKey::kRsa || Encoded.IsEmpty()) return false;
+  if (Key().type != AsymmetricKey::kRsa || Encoded().IsEmpty()) return false;
   Certificate certificate;
-  if (certificate.encoded.CopyFrom(Encoded) != kOk || certificate.Parse() != kOk) return false;
+  if (certificate.encoded.CopyFrom(Encoded()) != kOk || certificate.Parse() != kOk) return false;
   return certificate.tbs.subjectPublicKeyInfo.algorithm.algorithm.Equals(ByteString(kRsaPssOid));
 }
 

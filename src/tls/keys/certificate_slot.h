@@ -4,6 +4,7 @@
 // components, which will give the same answers once it serves the engine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/strings/inline_string.h"
@@ -13,6 +14,17 @@
 namespace velquor {
 
 class CertificateHandle;
+
+// Where an own certificate came from: the store (a path or its bytes, by
+// type), its password and the subject selected in it. Read-only once made;
+// the slots that took one handle's selection share one record, and the
+// store and password are wiped when the last holder lets it go.
+struct TlsCertificateSource {
+  int32_t storeType = 0;
+  WipingStringBuffer store;
+  WipingStringBuffer password;
+  ByteString subject;
+};
 
 class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificateKeySource {
  public:
@@ -24,7 +36,7 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // Empties the certificate, the key and where they came from. 0.
   int Clear();
   // Encoded certificate, key with its private part and where they came
-  // from; the key is shared with other, not copied (see key_). 0 or 200.
+  // from; all three are shared with other, not copied (see key_). 0 or 200.
   int CopyFrom(const TlsCertificateSlot& other);
   // The encoded certificate and the (shared) key of other, without where
   // they came from: what a handshake record needs of the own certificate.
@@ -38,13 +50,23 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // Encoded := the DER bytes of the handle's selected certificate, Key := its
   // current key (with the private part the store holds), shared with the
   // slots that took the same selection from the same handle while any of
-  // them holds it. 0 or a code.
-  int TakeSelected(CertificateHandle& handle);
+  // them holds it. With withSource the handle's store type, store, password
+  // and subject become the slot's source, shared the same way; else the
+  // source is left as it is. 0 or a code.
+  int TakeSelected(CertificateHandle& handle, bool withSource = false);
   // Encoded := the DER bytes, Key := the public key of the certificate they
   // hold. 0 or the decoder's code (the slot then emptied).
   int SetCertificate(const char* der, int length);
   // The slot holds a certificate or a key.
-  bool IsLoaded() const { return !Encoded.IsEmpty() || Key().type != AsymmetricKey::kNone; }
+  bool IsLoaded() const { return !Encoded().IsEmpty() || Key().type != AsymmetricKey::kNone; }
+
+  // The encoded certificate (empty for none). It is read-only and shared
+  // like the key: by the slot's copies and by the slots that took one
+  // handle's selection.
+  const ByteString& Encoded() const { return encoded_ != nullptr ? *encoded_ : EmptyText(); }
+  // Encoded := length bytes of der, without a key (empty for length 0).
+  // 0 or 200.
+  int SetEncoded(const char* der, int length);
 
   // The key; one of type kNone when the slot holds none.
   const AsymmetricKey& Key() const;
@@ -61,15 +83,20 @@ class TlsCertificateSlot : public TlsCertificateKeyHolder, public TlsCertificate
   // rsa_pss_pss schemes only, an rsaEncryption key with rsa_pss_rsae.
   bool HasRsaPssKey() const;
 
-  ByteString Encoded;
   // The store the certificate was loaded from (type 0 and empty texts for a
   // certificate given directly).
-  int32_t StoreType = 0;
-  ByteString Store;
-  WipingStringBuffer Password;
-  ByteString Subject;
+  int StoreType() const { return source_ != nullptr ? source_->storeType : 0; }
+  const ByteString& Store() const { return source_ != nullptr ? source_->store : EmptyText(); }
+  const ByteString& Password() const { return source_ != nullptr ? source_->password : EmptyText(); }
+  const ByteString& Subject() const { return source_ != nullptr ? source_->subject : EmptyText(); }
+  // The record behind those four (null when the slot has none).
+  const TlsCertificateSource* Source() const { return source_.get(); }
 
  private:
+  static const ByteString& EmptyText();
+
+  std::shared_ptr<const ByteString> encoded_;
+  std::shared_ptr<const TlsCertificateSource> source_;
   // Made when a key is set, wiped when the last holder lets it go. Copies of
   // the slot (the engine's own certificate and its handshake records) share
   // it: a key is large, and the copies only read it. A key taken from a

@@ -32,7 +32,7 @@ constexpr TrafficField kTrafficFields[] = {
     &TlsHandshakeTrafficKeys::serverHandshakeIv,    &TlsHandshakeTrafficKeys::serverFinishedKey,
     &TlsHandshakeTrafficKeys::clientApplicationKey, &TlsHandshakeTrafficKeys::clientApplicationIv,
     &TlsHandshakeTrafficKeys::serverApplicationKey, &TlsHandshakeTrafficKeys::serverApplicationIv,
-    &TlsHandshakeTrafficKeys::certificateRequestContext,
+    &TlsHandshakeTrafficKeys::certificateRequestContext, &TlsHandshakeTrafficKeys::psk,
 };
 
 constexpr const char kRsaOnlyText[] = "Public Key Encryption only supported with RSA certificates";
@@ -64,7 +64,7 @@ int TlsHandshakeSecrets::Reset() {
   prfKind = 0;
   temporaryRsaKey.Release();
   int rc = kOk;
-  for (ByteString* s : {&sessionId, &masterSecret, &clientRandom, &serverRandom, &psk}) {
+  for (ByteString* s : {&sessionId, &masterSecret, &clientRandom, &serverRandom}) {
     if (rc == kOk) rc = s->Clear();
   }
   if (rc == kOk) rc = peerCertificate.Clear();
@@ -134,7 +134,6 @@ int TlsHandshakeSecrets::CopyFrom(const TlsHandshakeSecrets& other, int withoutS
   if (rc == kOk) rc = masterSecret.CopyFrom(other.masterSecret);
   if (rc == kOk) rc = clientRandom.CopyFrom(other.clientRandom);
   if (rc == kOk) rc = serverRandom.CopyFrom(other.serverRandom);
-  if (rc == kOk) rc = psk.CopyFrom(other.psk);
   if (rc == kOk) rc = peerCertificate.CopyFrom(other.peerCertificate);
   if (rc == kOk) rc = ownCertificate.CopyFrom(other.ownCertificate);
   if (rc == kOk && withoutSelections == 0) rc = readSelection.CopyFrom(other.readSelection);

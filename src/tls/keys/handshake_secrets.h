@@ -31,7 +31,8 @@ constexpr int kBadSignature = 1;          // VerifyPeerSignature: the check ran 
 
 // The TLS 1.3 keys, IVs and finished keys that only a running handshake
 // uses (early data, handshake traffic, the application keys until they key
-// the record protection) and the CertificateRequest context.
+// the record protection), the PSK the key schedule starts from and the
+// CertificateRequest context.
 struct TlsHandshakeTrafficKeys {
   ByteString clientEarlyKey;
   ByteString clientEarlyIv;
@@ -46,6 +47,7 @@ struct TlsHandshakeTrafficKeys {
   ByteString serverApplicationKey;
   ByteString serverApplicationIv;
   ByteString certificateRequestContext;
+  ByteString psk;
 };
 
 class TlsHandshakeSecrets {
@@ -142,7 +144,6 @@ class TlsHandshakeSecrets {
   ByteString masterSecret;
   ByteString clientRandom;
   ByteString serverRandom;
-  ByteString psk;
   TlsCertificateSlot peerCertificate;
   TlsCertificateSlot ownCertificate;
   TlsSuiteSelection readSelection;

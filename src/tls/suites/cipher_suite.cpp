@@ -90,7 +90,7 @@ int CipherSuite::Clear() {
   MacKey.Clear();
   CipherKey.Clear();
   CipherIv.Clear();
-  Mac.ReleaseOperation();
+  mac_.Release();
   WriteCipher.reset();
   ReadCipher.reset();
   AeadAdditionalData.AssignBytes(nullptr, 0, 0);
@@ -112,7 +112,7 @@ int CipherSuite::CopyFrom(const CipherSuite& other) {
   if (rc == kOk) rc = AeadIv.CopyFrom(other.AeadIv);
   if (rc == kOk) rc = MacKey.CopyFrom(other.MacKey);
   if (rc != kOk) return rc;
-  Mac.ReleaseOperation();
+  mac_.Release();
   if (!MacKey.IsEmpty() && (rc = BeginMac()) != kOk) return rc;
   if ((rc = SetCipherKeys(other.CipherKey, other.CipherIv)) != kOk) return rc;
   return BeginAeadRecord(other.AeadAdditionalData, other.AeadNonce);
@@ -165,7 +165,9 @@ SymmetricCipher* CipherSuite::MakeCipher(int decrypt) {
 }
 
 int CipherSuite::BeginMac() {
-  return Mac.BeginHmac(MacAlgorithm, MacKey.Bytes(), MacKey.Length(), CryptoProvider::kDefaultProvider);
+  CryptoProvider* mac = mac_.Make();
+  if (mac == nullptr) return kOutOfMemory;
+  return mac->BeginHmac(MacAlgorithm, MacKey.Bytes(), MacKey.Length(), CryptoProvider::kDefaultProvider);
 }
 
 int CipherSuite::SetMacKey(const ByteString& key) {
@@ -174,9 +176,9 @@ int CipherSuite::SetMacKey(const ByteString& key) {
 }
 
 int CipherSuite::ComputeMac(const ByteString& data, ByteString& out) {
-  int rc = Mac.Message() == nullptr ? BeginMac() : Mac.ResetOperation();
+  int rc = !mac_.Exists() || mac_->Message() == nullptr ? BeginMac() : mac_->ResetOperation();
   if (rc != kOk) return rc;
-  MessageOperation* mac = Mac.Message();
+  MessageOperation* mac = mac_->Message();
   if (mac == nullptr) return provider_codes::kNotAvailable;
   if ((rc = mac->Update(data.Bytes(), data.Length(), 1)) != kOk) return rc;
   return out.Assign(mac->ResultData(), mac->ResultLength());
@@ -220,9 +222,9 @@ bool CipherSuite::IsNamedIn(const PackedStringList& names) const {
   return false;
 }
 
-const char* CipherSuite::DisplayText() {
-  if (DisplayTextCache.Format("%s (0x%X)", Name.CStr(), Code) != kOk) DisplayTextCache.Clear();
-  return DisplayTextCache.CStr();
+const char* CipherSuite::DisplayText(ByteString& out) const {
+  if (out.Format("%s (0x%X)", Name.CStr(), Code) != kOk) out.Clear();
+  return out.CStr();
 }
 
 namespace {

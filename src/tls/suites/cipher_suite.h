@@ -14,6 +14,7 @@
 
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
+#include "foundation/containers/on_demand.h"
 #include "foundation/io/wire_buffer.h"
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
@@ -131,8 +132,9 @@ class CipherSuite {
   const char* KeyExchangeName() const;
   // True when an item of names equals Name without regard to ASCII case.
   bool IsNamedIn(const PackedStringList& names) const;
-  // "Name (0xCODE)", upper-case hexadecimal; kept in DisplayTextCache.
-  const char* DisplayText();
+  // out := "Name (0xCODE)", upper-case hexadecimal (empty when memory runs
+  // out); returns its text.
+  const char* DisplayText(ByteString& out) const;
   // The SSL 3.0 MAC pads: 48 (MD5) or 40 bytes of 0x36 / 0x5C. 0 or 200.
   int GetSsl3Pad1(ByteString& out) const;
   int GetSsl3Pad2(ByteString& out) const;
@@ -169,13 +171,11 @@ class CipherSuite {
   ShortString CipherName;
   ShortString AeadIv;
   ShortString MacKey;
-  CryptoProvider Mac;
   // Made when a keyed direction is first used (Writer, Reader): a cipher
   // object holds the schedules of every algorithm, too large for the static
   // tables' many unkeyed entries and for a connection's unused directions.
   std::unique_ptr<SymmetricCipher> WriteCipher;
   std::unique_ptr<SymmetricCipher> ReadCipher;
-  ByteString DisplayTextCache;
   ByteString CipherKey;
   ByteString CipherIv;
   WireBuffer AeadAdditionalData;
@@ -183,6 +183,9 @@ class CipherSuite {
 
  private:
   int BeginMac();
+  // The HMAC of the MAC key, made when the key is set (suites without a
+  // MAC, the AEAD ones, hold none).
+  OnDemand<CryptoProvider> mac_;
   // Sets up cipher with the stored key and IV for encryption (decrypt 0) or
   // decryption (1), and begins the stored AEAD record on it.
   int SetUpCipher(SymmetricCipher& cipher, int decrypt);

@@ -161,7 +161,7 @@ TEST(ClientHello, Tls13KeySharesGroupsAndNames) {
     EXPECT_EQ(shares.At(i)->Group, expected[i].group);
     EXPECT_EQ(shares.At(i)->KeyExchange.Length(), expected[i].length);
   }
-  EXPECT_EQ(client.engine.clientKeyShares.Count(), 2);
+  EXPECT_EQ(client.engine.Work().clientKeyShares.Count(), 2);
 
   // server_name only for host names; an ALPN item of 300 bytes is left out.
   struct Name {
@@ -198,17 +198,18 @@ TEST(ClientHello, ResumptionOffers) {
   // A TLS 1.2 ticket rides in session_ticket; without one it is empty.
   Client twelve(0x0C00);
   twelve.engine.resumptionEnabled = 1;
-  twelve.engine.cachedSession.ticket.Assign("opaque ticket");
-  twelve.engine.cachedSession.lifetime = 3600;
-  twelve.engine.cachedSession.createdMs = MonotonicMs();
-  twelve.engine.cachedSession.hostName.Assign("localhost");
+  TlsSessionCacheEntry& ticketed = *twelve.engine.MakeCachedSession();
+  ticketed.ticket.Assign("opaque ticket");
+  ticketed.lifetime = 3600;
+  ticketed.createdMs = MonotonicMs();
+  ticketed.hostName.Assign("localhost");
   ASSERT_EQ(twelve.engine.Start(), 0);
   EXPECT_STREQ(ParseHello(twelve.Messages()[0])->Extensions.Find(35)->Data.CStr(), "opaque ticket");
 
   // A TLS 1.3 ticket: pre_shared_key last, no session_ticket, and a binder
   // over the hello up to its binders list.
   Client client(0x3C00);
-  TlsSessionCacheEntry& cached = client.engine.cachedSession;
+  TlsSessionCacheEntry& cached = *client.engine.MakeCachedSession();
   client.engine.resumptionEnabled = 1;
   cached.ticket.Assign("ticket-bytes-of-the-server");
   cached.secret.Assign(std::string(32, '\x5a').c_str());
@@ -224,7 +225,7 @@ TEST(ClientHello, ResumptionOffers) {
   const std::vector<int> types = ExtensionTypes(hello);
   EXPECT_EQ(types.back(), 41);
   EXPECT_EQ(hello->Extensions.Find(35), nullptr);
-  ASSERT_EQ(client.engine.binder.Length(), 32);
+  ASSERT_EQ(client.engine.Work().binder.Length(), 32);
   const int prefix = static_cast<int>(message.size()) - 35;
   ByteString binder;
   ASSERT_EQ(client.engine.CalcPskBinder(0x1301, cached.secret, cached.ticketNonce, message.data(), prefix, binder), 0);
@@ -410,7 +411,7 @@ TEST(ServerHello, Tls12ExtensionsRenegotiationInfoAndResumption) {
   }
   // The cached session echoed: AwaitFinished, the key block, the log line.
   Client client(0x0C00);
-  TlsSessionCacheEntry& cached = client.engine.cachedSession;
+  TlsSessionCacheEntry& cached = *client.engine.MakeCachedSession();
   client.engine.resumptionEnabled = 1;
   cached.Set(tls_test::Bs("0123456789abcdef0123456789abcdef"), tls_test::Bs(std::string(48, 'm')));
   cached.hostName.Assign("localhost");

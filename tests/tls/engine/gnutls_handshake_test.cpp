@@ -184,7 +184,7 @@ TEST(GnutlsInNamespaceResumption, Tls12ByIdAndByTicket) {
       ASSERT_EQ(connection.Exchange(first, firstOwner, "first\n", "first"), 0) << firstOwner.lastErrorText;
     }
     EXPECT_EQ(first.resumed, 0);
-    EXPECT_EQ(first.cachedSession.ticket.IsEmpty(), !c.ticket);
+    EXPECT_EQ(first.CachedSession().ticket.IsEmpty(), !c.ticket);
     Configure(second, secondOwner, 0x0C00, nullptr);
     ASSERT_EQ(second.CopySessionFrom(first), 0);
     Connection connection(tls_test::ConnectLoopback(server.port));

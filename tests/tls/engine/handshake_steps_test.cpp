@@ -450,7 +450,7 @@ TEST(HandshakeSteps, NewSessionTicketIsKept) {
     engine.currentState.readSelection.SelectCode(0x1302);
     const std::string record = Record(22, Message(4, c.body));
     ASSERT_EQ(engine.ProcessReceivedBytes(record.data(), static_cast<int>(record.size())), 0) << owner.lastErrorText;
-    const TlsSessionCacheEntry& kept = engine.cachedSession;
+    const TlsSessionCacheEntry& kept = engine.CachedSession();
     EXPECT_EQ(tls_test::Str(kept.ticket), "tkt");
     EXPECT_EQ(kept.lifetime, c.lifetime);
     EXPECT_EQ(kept.secret.Length(), 48);

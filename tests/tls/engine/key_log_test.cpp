@@ -190,7 +190,7 @@ TEST(KeyLogResumption, BinderAndSecretsMatchTheServers) {
       ASSERT_EQ(connection.Handshake(first, firstOwner), 0) << firstOwner.lastErrorText;
       ASSERT_EQ(connection.Exchange(first, firstOwner, "GET / HTTP/1.0\r\n\r\n", "</BODY></HTML>"), 0);
     }
-    ASSERT_FALSE(first.cachedSession.ticket.IsEmpty());
+    ASSERT_FALSE(first.CachedSession().ticket.IsEmpty());
     tls_test::InitLocalhostClient(second, secondOwner, 0x3000, certificates.Root());
     ASSERT_EQ(second.CopySessionFrom(first), 0);
     second.SetKeyLogFile(ourLog.c_str());
@@ -230,7 +230,7 @@ TEST(KeyLogResumption, BinderAndSecretsMatchTheServers) {
     const std::string binder = hello.substr(hello.size() - binderLength);
     ASSERT_EQ(static_cast<size_t>(static_cast<uint8_t>(hello[hello.size() - binderLength - 1])), binderLength);
     const std::string truncated = hello.substr(0, hello.size() - binderLength - 3);
-    EXPECT_EQ(PythonBinder(c.hash, first.cachedSession.secret, first.cachedSession.ticketNonce, truncated),
+    EXPECT_EQ(PythonBinder(c.hash, first.CachedSession().secret, first.CachedSession().ticketNonce, truncated),
               tls_test::Hex(tls_test::Bs(binder)));
   }
 }

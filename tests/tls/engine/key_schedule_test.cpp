@@ -249,9 +249,9 @@ TEST(ChangeCipherSpec, SwitchesTheWriteSideToSequenceZero) {
   EXPECT_EQ(n.owner.written, std::string("\x14\x03\x03\x00\x01\x01", 6));
   EXPECT_EQ(n.engine.currentState.writeSelection.Active, 1);
   EXPECT_EQ(n.engine.currentState.readSelection.Active, 0);
-  EXPECT_EQ(Str(n.engine.cachedSession.sessionId), "session-id");
-  EXPECT_EQ(Str(n.engine.cachedSession.hostName), "host.example");
-  EXPECT_TRUE(n.engine.cachedSession.secret.Equals(p.masterSecret));
+  EXPECT_EQ(Str(n.engine.CachedSession().sessionId), "session-id");
+  EXPECT_EQ(Str(n.engine.CachedSession().hostName), "host.example");
+  EXPECT_TRUE(n.engine.CachedSession().secret.Equals(p.masterSecret));
   // The next record is the first under the new keys: openssl opens it with
   // sequence number 0.
   n.owner.written.clear();

@@ -214,8 +214,8 @@ TEST(OpensslResumption, SecondConnectionResumes) {
       EXPECT_NE(firstOwner.delivered.find("New, TLSv1."), std::string::npos);
     }
     EXPECT_EQ(first.resumed, 0);
-    EXPECT_EQ(first.cachedSession.ticket.IsEmpty(), !c.ticket);
-    EXPECT_TRUE(first.cachedSession.IsValid());
+    EXPECT_EQ(first.CachedSession().ticket.IsEmpty(), !c.ticket);
+    EXPECT_TRUE(first.CachedSession().IsValid());
     tls_test::InitLocalhostClient(second, secondOwner, c.protocols, certificates.Root());
     ASSERT_EQ(second.CopySessionFrom(first), 0);
     Connection connection(tls_test::ConnectLoopback(server.port));

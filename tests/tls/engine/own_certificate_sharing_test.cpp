@@ -1,6 +1,9 @@
 // The own certificate a server's connections take from one handle: one key
-// object serves them all (not a copy per connection), and a key set on one
-// of them never reaches the others.
+// object, one encoded certificate and one record of where it came from
+// (store, password, subject)
+// serve them all (not a copy per connection), a key set on one of them
+// never reaches the others, and a change of the handle reaches the
+// connections after it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,8 +35,17 @@ TEST(OwnCertificateSharing, ConnectionsOfOneHandleShareTheKey) {
   ASSERT_EQ(key.type, AsymmetricKey::kEc);
   EXPECT_TRUE(key.HasPrivateKey());
   EXPECT_EQ(&second.localCertificate.Key(), &key);
-  // Another handle (another server) keeps a key of its own.
+  const TlsCertificateSource* source = first.localCertificate.Source();
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(second.localCertificate.Source(), source);
+  ASSERT_FALSE(first.localCertificate.Encoded().IsEmpty());
+  EXPECT_EQ(&second.localCertificate.Encoded(), &first.localCertificate.Encoded());
+  EXPECT_EQ(first.localCertificate.StoreType(), 6);
+  EXPECT_STREQ(first.localCertificate.Store().CStr(), Keys().File("ec.both.pem").c_str());
+  EXPECT_STREQ(first.localCertificate.Subject().CStr(), server.GetSubject());
+  // Another handle (another server) keeps a key and a source of its own.
   EXPECT_NE(&elsewhere.localCertificate.Key(), &key);
+  EXPECT_NE(elsewhere.localCertificate.Source(), source);
   EXPECT_EQ(elsewhere.localCertificate.Key().type, AsymmetricKey::kEc);
 
   // A key set on one connection's slot is a new object: the shared key
@@ -53,6 +65,17 @@ TEST(OwnCertificateSharing, ConnectionsOfOneHandleShareTheKey) {
   ASSERT_EQ(fourth.LoadOwnCertificate(&server), 0);
   EXPECT_EQ(fourth.localCertificate.Key().type, AsymmetricKey::kRsa);
   EXPECT_NE(&fourth.localCertificate.Key(), &first.localCertificate.Key());
+  EXPECT_STREQ(fourth.localCertificate.Store().CStr(), Keys().File("rsa.both.pem").c_str());
+  EXPECT_EQ(second.localCertificate.Source(), source);
+
+  // A password set on the handle after it opened its store is the one the
+  // next connection offers to its owner's certificate choice.
+  ASSERT_EQ(server.SetStorePassword("changed", -1), 0);
+  TlsEngine fifth;
+  ASSERT_EQ(fifth.LoadOwnCertificate(&server), 0);
+  EXPECT_STREQ(fifth.localCertificate.Password().CStr(), "changed");
+  EXPECT_TRUE(fourth.localCertificate.Password().IsEmpty());
+  EXPECT_EQ(fifth.localCertificate.Key().type, AsymmetricKey::kRsa);
 }
 
 }  // namespace

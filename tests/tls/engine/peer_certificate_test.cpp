@@ -165,7 +165,8 @@ TEST_F(PeerCertificate, VerdictsAndTexts) {
 TEST_F(PeerCertificate, PinningTheHostAndTheServerRole) {
   // A pinned certificate (PEM text) is accepted at once, even untrusted.
   Check pinned;
-  pinned.engine.acceptedServerCertificate.Assign(Ca().Read("otherleaf.pem").c_str());
+  const std::string pinnedPem = Ca().Read("otherleaf.pem");
+  pinned.engine.SetAcceptedServerCertificate(pinnedPem.data(), static_cast<int>(pinnedPem.size()));
   EXPECT_EQ(pinned.Run({"otherleaf"}), 1);
   EXPECT_EQ(pinned.owner.events, 0);
   // The host accepts what the engine refused, and refuses what it passed:
@@ -356,8 +357,8 @@ TEST_F(PeerCertificate, ReceivedLists) {
   in.AttachBytes(message.data(), 4, static_cast<int>(message.size()) - 4);
   EXPECT_EQ(client.engine.ProcessCertificate(in, 0), 0);
   EXPECT_EQ(client.owner.status, 0);
-  EXPECT_EQ(std::string(client.engine.Pending().peerCertificate.Encoded.Data(),
-                        client.engine.Pending().peerCertificate.Encoded.Length()),
+  EXPECT_EQ(std::string(client.engine.Pending().peerCertificate.Encoded().Data(),
+                        client.engine.Pending().peerCertificate.Encoded().Length()),
             Ca().Der("leaf"));
   EXPECT_STREQ(client.engine.remoteSignatureScheme.CStr(), "ECDSA_SHA256");
   EXPECT_EQ(client.engine.handshakeStep, TlsHandshakeStep::AwaitServerHelloDone);

@@ -306,7 +306,7 @@ TEST_F(ServerHandshakes, FailedHandshakeLeavesNoSession) {
     MemoryOwner owner;
     InitLocalhostClient(engine, owner, 0x0C00, Keys().File("root.pem"));
     ASSERT_EQ(LoadCertificate(engine, "crsa"), 0);
-    ASSERT_EQ(offered[i].CopyFrom(engine.cachedSession.sessionId), 0);
+    ASSERT_EQ(offered[i].CopyFrom(engine.CachedSession().sessionId), 0);
     Connection link(ConnectLoopback(server.Port()));
     ASSERT_TRUE(link.Ok());
     handshakes[i] = link.Handshake(engine, owner);

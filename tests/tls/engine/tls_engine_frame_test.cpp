@@ -24,7 +24,7 @@ TEST(TlsEngineFrame, InitSetsDefaultsAndFreshEngineHasNoOwner) {
   engine.enabledProtocols = 0x30;
   engine.logRecords = 1;
   engine.inputBuffer.Assign("left over");
-  engine.remoteHostName.Assign("kept.example");
+  engine.SetRemoteHostName("kept.example");
   engine.Init(&owner, 0);
   EXPECT_EQ(engine.isClient, 0);
   EXPECT_EQ(engine.state, TlsEngineState::Closed);
@@ -34,13 +34,14 @@ TEST(TlsEngineFrame, InitSetsDefaultsAndFreshEngineHasNoOwner) {
   EXPECT_EQ(engine.useExtendedMasterSecret, 1);
   EXPECT_EQ(engine.logRecords, 0);
   EXPECT_TRUE(engine.inputBuffer.IsEmpty());
-  EXPECT_STREQ(engine.remoteHostName.CStr(), "kept.example");
-  EXPECT_STREQ(engine.tls12SupportedGroups.CStr(),
+  EXPECT_STREQ(engine.Texts().remoteHostName.CStr(), "kept.example");
+  EXPECT_STREQ(engine.Texts().tls12SupportedGroups.CStr(),
                "ecdhe_x25519,ecdhe_secp256r1,ecdhe_secp384r1,ecdhe_secp521r1,ecdhe_x448");
-  EXPECT_STREQ(engine.tls13KeyShareGroups.CStr(), "ecdhe_x25519,ecdhe_secp256r1");
-  EXPECT_STREQ(engine.excludedCaCerts.CStr(), "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
-  EXPECT_TRUE(engine.tls13SignatureAlgorithms.StartsWith("rsa_pss_sha256,"));
-  EXPECT_TRUE(engine.tls12SignatureAlgorithms.EndsWith(",sha1-dsa"));
+  EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), "ecdhe_x25519,ecdhe_secp256r1");
+  EXPECT_STREQ(engine.Texts().excludedCaCerts.CStr(),
+               "6d99fb265eb1c5b3744765fcbc648f3cd8e1bffafdc4c2f99b9d47cf7ff1c24f");
+  EXPECT_TRUE(engine.Texts().tls13SignatureAlgorithms.StartsWith("rsa_pss_sha256,"));
+  EXPECT_TRUE(engine.Texts().tls12SignatureAlgorithms.EndsWith(",sha1-dsa"));
 }
 
 TEST(TlsEngineFrame, CipherSuiteSettingIsNormalised) {
@@ -51,11 +52,48 @@ TEST(TlsEngineFrame, CipherSuiteSettingIsNormalised) {
   for (const auto& c : cases) {
     TlsEngine engine;
     EXPECT_EQ(engine.SetEnabledCipherSuites(c.given), 0);
-    EXPECT_STREQ(engine.enabledCipherSuites.CStr(), c.stored);
+    EXPECT_STREQ(engine.Texts().enabledCipherSuites.CStr(), c.stored);
   }
   TlsEngine engine;
   EXPECT_EQ(engine.SetRemoteHostName(nullptr), 0);
-  EXPECT_TRUE(engine.remoteHostName.IsEmpty());
+  EXPECT_TRUE(engine.Texts().remoteHostName.IsEmpty());
+}
+
+// The settings of each connection start reach its next handshake: a text
+// away from its default is the engine's own, and settings back at their
+// defaults leave the engine reading the shared defaults again.
+TEST(TlsEngineFrame, AppliedTextSettingsReachTheNextHandshake) {
+  const TlsListDefaults& lists = TlsDefaultLists();
+  TlsConnectionSettings defaults;
+  defaults.enabledProtocols = 0xFFFF;
+  defaults.tls12SupportedGroups = lists.tls12SupportedGroups;
+  defaults.tls13SupportedGroups = lists.tls13SupportedGroups;
+  defaults.tls13KeyShareGroups = lists.tls13KeyShareGroups;
+  defaults.tls13SignatureAlgorithms = lists.tls13SignatureAlgorithms;
+  defaults.tls12SignatureAlgorithms = lists.tls12SignatureAlgorithms;
+  defaults.excludedCaCerts = lists.excludedCaCerts;
+  TlsConnectionSettings changed = defaults;
+  changed.alpnProtocols = "h2,http/1.1";
+  changed.tls13KeyShareGroups = "ecdhe_secp256r1";
+  changed.cipherSuites = "tls_aes_256_gcm_sha384";
+  changed.acceptedServerCertificate = "der\0bytes";
+  changed.acceptedServerCertificateLength = 9;
+
+  TlsEngine engine;
+  MemoryOwner owner;
+  engine.Init(&owner, 1);
+  ASSERT_EQ(engine.ApplySettings(defaults), 0);
+  EXPECT_EQ(&engine.Texts(), &TlsEngineTexts::Defaults());
+  ASSERT_EQ(engine.ApplySettings(changed), 0);
+  EXPECT_STREQ(engine.Texts().alpnProtocols.CStr(), "h2,http/1.1");
+  EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), "ecdhe_secp256r1");
+  EXPECT_STREQ(engine.Texts().enabledCipherSuites.CStr(), "TLS_AES_256_GCM_SHA384");
+  EXPECT_TRUE(engine.Texts().acceptedServerCertificate.EqualsBytes("der\0bytes", 9));
+  EXPECT_STREQ(engine.Texts().tls12SupportedGroups.CStr(), lists.tls12SupportedGroups);
+  ASSERT_EQ(engine.ApplySettings(defaults), 0);
+  EXPECT_EQ(&engine.Texts(), &TlsEngineTexts::Defaults());
+  EXPECT_TRUE(engine.Texts().alpnProtocols.IsEmpty());
+  EXPECT_STREQ(engine.Texts().tls13KeyShareGroups.CStr(), lists.tls13KeyShareGroups);
 }
 
 TEST(TlsEngineFrame, ProtocolMaskNeedsBothBitsOfAVersion) {
@@ -171,10 +209,10 @@ TEST(TlsEngineFrame, OwnerSlotsAddWhatTheEngineKnows) {
   engine.state = TlsEngineState::Handshaking;
   EXPECT_EQ(engine.ReportStatus(286, "Received fatal alert: x"), 286);
   EXPECT_EQ(owner.errors.back(), std::make_pair(286, std::string("Received fatal alert: x")));
-  EXPECT_STREQ(engine.lastStatusText.CStr(), "Received fatal alert: x");
+  EXPECT_STREQ(engine.Work().lastStatusText.CStr(), "Received fatal alert: x");
   engine.OnHandshakeComplete(nullptr);
   EXPECT_EQ(engine.state, TlsEngineState::Open);
-  EXPECT_TRUE(engine.lastStatusText.IsEmpty());
+  EXPECT_TRUE(engine.Work().lastStatusText.IsEmpty());
   EXPECT_EQ(owner.handshakeCompleted, 1);
 }
 
@@ -197,7 +235,7 @@ TEST(TlsEngineFrame, PeerCloseDuringClientHandshakeIsReported) {
     TlsEngine engine;
     engine.Init(&owner, c.isClient);
     engine.state = c.state;
-    engine.lastStatusText.Assign(c.kept);
+    engine.Work().lastStatusText.Assign(c.kept);
     EXPECT_EQ(engine.OnPeerClosed(0, 1), 0);
     EXPECT_EQ(engine.state, TlsEngineState::Closed);
     if (c.expected == nullptr) {
@@ -261,25 +299,26 @@ TEST(TlsEngineFrame, CopySessionLeavesAClosedEngineWithoutKeyShares) {
   first.state = TlsEngineState::Open;
   first.enabledProtocols = 0x0C00;
   first.SetRemoteHostName("ftp.example");
-  first.cachedSession.sessionId.Assign("session-1");
-  first.cachedSession.secret.Assign("master");
+  TlsSessionCacheEntry& kept = *first.MakeCachedSession();
+  kept.sessionId.Assign("session-1");
+  kept.secret.Assign("master");
   first.currentState.clientRandom.Assign("random");
   first.currentState.version = 0x0303;
-  first.clientKeyShares.AppendNew()->Group = 29;
-  first.offeredCipherSuites.AppendInt(0x1301);
+  first.Work().clientKeyShares.AppendNew()->Group = 29;
+  first.Work().offeredCipherSuites.AppendInt(0x1301);
 
   TlsEngine second;
   second.Init(&owner, 1);
-  second.clientKeyShares.AppendNew()->Group = 23;
+  second.Work().clientKeyShares.AppendNew()->Group = 23;
   ASSERT_EQ(second.CopySessionFrom(first), 0);
   EXPECT_EQ(second.state, TlsEngineState::Closed);
-  EXPECT_EQ(second.clientKeyShares.Count(), 0);
+  EXPECT_EQ(second.Work().clientKeyShares.Count(), 0);
   EXPECT_EQ(second.enabledProtocols, 0x0C00);
-  EXPECT_STREQ(second.remoteHostName.CStr(), "ftp.example");
-  EXPECT_STREQ(second.cachedSession.sessionId.CStr(), "session-1");
-  EXPECT_STREQ(second.cachedSession.secret.CStr(), "master");
+  EXPECT_STREQ(second.Texts().remoteHostName.CStr(), "ftp.example");
+  EXPECT_STREQ(second.CachedSession().sessionId.CStr(), "session-1");
+  EXPECT_STREQ(second.CachedSession().secret.CStr(), "master");
   EXPECT_EQ(second.currentState.version, 0x0303);
-  EXPECT_EQ(second.offeredCipherSuites.Count(), 1);
+  EXPECT_EQ(second.Work().offeredCipherSuites.Count(), 1);
   EXPECT_EQ(second.transcript.Length(), 0);
 }
 
