@@ -75,6 +75,19 @@ int StoreValue(ByteString& field, const ConfigSetting* setting) {
   return field.Assign(setting->value.Data(), setting->value.Length());
 }
 
+// The holder's object, made with its defaults (T::SetDefaults) at the first
+// call; null when memory runs out.
+template <class T>
+T* MadeWithDefaults(OnDemand<T>& holder) {
+  if (holder.Exists()) return holder.Get();
+  T* made = holder.Make();
+  if (made != nullptr && made->SetDefaults() != 0) {
+    holder.Release();
+    return nullptr;
+  }
+  return made;
+}
+
 }  // namespace
 
 int TcpClientSocket::Config(ConfigSetting* setting, const char*& result) {
@@ -253,15 +266,7 @@ const TcpTlsLists& TcpClientSocket::TlsLists() const {
   return defaults;
 }
 
-TcpTlsLists* TcpClientSocket::EditTlsLists() {
-  if (tlsLists_.Exists()) return tlsLists_.Get();
-  TcpTlsLists* lists = tlsLists_.Make();
-  if (lists != nullptr && lists->SetDefaults() != 0) {
-    tlsLists_.Release();
-    return nullptr;
-  }
-  return lists;
-}
+TcpTlsLists* TcpClientSocket::EditTlsLists() { return MadeWithDefaults(tlsLists_); }
 
 void TcpClientSocket::ResetTlsSettings() {
   // CACerts and SSLServerCACerts outlive a reset; without them the lists
@@ -292,15 +297,7 @@ int TcpClientCertificates::SetDefaults() {
   return rc;
 }
 
-TcpClientCertificates* TcpClientSocket::ClientCertificates() {
-  if (certificates_.Exists()) return certificates_.Get();
-  TcpClientCertificates* made = certificates_.Make();
-  if (made != nullptr && made->SetDefaults() != 0) {
-    certificates_.Release();
-    return nullptr;
-  }
-  return made;
-}
+TcpClientCertificates* TcpClientSocket::ClientCertificates() { return MadeWithDefaults(certificates_); }
 
 const ByteString& TcpClientSocket::acceptedServerCertificate() const {
   static const ByteString kNone;
