@@ -209,52 +209,30 @@ int Http2Session::HandleFrame(const char* data, int length, int type) {
     Connection->LogDebug(text.CStr(), "HTTP2");
   }
   switch (type) {
-    case kHttp2Data: {
-      Http2DataFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnDataFrame);
-    }
-    case kHttp2Headers: {
-      Http2HeadersFrame frame(this);
-      return ParseAndHandle(frame, data, length, &Http2Session::OnHeadersFrame);
-    }
-    case kHttp2Priority: {
-      Http2PriorityFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnPriorityFrame);
-    }
-    case kHttp2RstStream: {
-      Http2RstStreamFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnRstStreamFrame);
-    }
-    case kHttp2Settings: {
-      Http2SettingsFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnSettingsFrame);
-    }
-    case kHttp2PushPromise: {
-      Http2PushPromiseFrame frame(this);
-      return ParseAndHandle(frame, data, length, &Http2Session::OnPushPromiseFrame);
-    }
-    case kHttp2Ping: {
-      Http2PingFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnPingFrame);
-    }
-    case kHttp2GoAway: {
-      Http2GoAwayFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnGoAwayFrame);
-    }
-    case kHttp2WindowUpdate: {
-      Http2WindowUpdateFrame frame;
-      return ParseAndHandle(frame, data, length, &Http2Session::OnWindowUpdateFrame);
-    }
-    case kHttp2Continuation: {
-      Http2ContinuationFrame frame(this);
-      return ParseAndHandle(frame, data, length, &Http2Session::OnContinuationFrame);
-    }
+    case kHttp2Data: return ReadFrame(data, length, &Http2Session::OnDataFrame);
+    case kHttp2Headers: return ReadFrame(data, length, &Http2Session::OnHeadersFrame);
+    case kHttp2Priority: return ReadFrame(data, length, &Http2Session::OnPriorityFrame);
+    case kHttp2RstStream: return ReadFrame(data, length, &Http2Session::OnRstStreamFrame);
+    case kHttp2Settings: return ReadFrame(data, length, &Http2Session::OnSettingsFrame);
+    case kHttp2PushPromise: return ReadFrame(data, length, &Http2Session::OnPushPromiseFrame);
+    case kHttp2Ping: return ReadFrame(data, length, &Http2Session::OnPingFrame);
+    case kHttp2GoAway: return ReadFrame(data, length, &Http2Session::OnGoAwayFrame);
+    case kHttp2WindowUpdate: return ReadFrame(data, length, &Http2Session::OnWindowUpdateFrame);
+    case kHttp2Continuation: return ReadFrame(data, length, &Http2Session::OnContinuationFrame);
     default: return 0;  // unknown types are skipped
   }
 }
 
 template <class Frame>
-int Http2Session::ParseAndHandle(Frame& frame, const char* data, int length, int (Http2Session::*handler)(Frame&)) {
+int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*handler)(Frame&)) {
+  // The header-carrying frames reach the HPACK tables through this session.
+  Frame frame = [this] {
+    if constexpr (std::is_base_of_v<Http2HeaderBlockFrame, Frame>) {
+      return Frame(this);
+    } else {
+      return Frame();
+    }
+  }();
   if (const int rc = frame.Parse(data, length); rc != 0) {
     // A DATA frame that does not parse still used the connection's window.
     if constexpr (std::is_same_v<Frame, Http2DataFrame>) {
