@@ -63,8 +63,7 @@ void PopClientEngine::ApplyComponentDefaults() {
   MaxLines = 0;
   SetMessageNumber(1);
   Password.Clear();
-  SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-  SSLCert().Load("MY", 2, "", "", 0, nullptr);
+  ResetClientCertificates();
   SetSslProvider(kSslProviderAutomatic);
   SetSslStartMode(kSslStartNone);
   SetTimeout(TimeoutInMilliseconds ? kDefaultTimeoutSeconds * 1000 : kDefaultTimeoutSeconds, true);
@@ -225,7 +224,7 @@ int PopClientEngine::Login() {
       return rc ? rc : SendPopCommand(response.CStr(), nullptr, true);
     }
     case 2: {
-      int rc = Ntlm().SetCredentials("NTLM", User.CStr(), Password.CStr());
+      int rc = SetNtlmCredentials("NTLM", User.CStr(), Password.CStr());
       if (rc == 0) rc = SendPopCommand("AUTH NTLM", nullptr);
       if (rc == 0) rc = BuildNtlmToken(message, "NTLM", GetRemoteHost(), "");
       if (rc == 0) rc = SendPopCommand(message.CStr(), nullptr, true);

@@ -213,8 +213,7 @@ void SmtpClientEngine::ApplyComponentDefaults() {
   SetReturnPath("");
   Recipients.AddAddresses("", 0);
   Sensitivity = 0;
-  SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-  SSLCert().Load("MY", 2, "", "", 0, nullptr);
+  ResetClientCertificates();
   SetSslProvider(kSslProviderAutomatic);
   SetSslStartMode(kSslStartNone);
   SetSubjectHeader("");

@@ -164,7 +164,7 @@ int SmtpClientEngine::Authenticate() {
     case 2: {
       // The negotiate message goes with the command, the answer to the
       // server's challenge as a line of its own; both are masked.
-      int rc = Ntlm().SetCredentials("NTLM", User.CStr(), Password.CStr());
+      int rc = SetNtlmCredentials("NTLM", User.CStr(), Password.CStr());
       if (rc == 0) rc = BuildNtlmToken(message, "NTLM", GetRemoteHost(), "");
       ByteString argument;
       if (rc == 0) rc = argument.Format("NTLM %s", message.CStr());

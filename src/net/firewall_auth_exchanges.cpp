@@ -39,14 +39,14 @@ int FirewallTunnel::SendAuthConnect(bool answer) {
   if (request.Format("CONNECT %s HTTP/1.0", target.CStr()) != 0) return Fail(nullptr);
   if (!IsDigest(FirewallType)) {
     const char* scheme = AuthScheme();
-    if (!answer && Owner->Ntlm().SetCredentials(scheme, FirewallUser.CStr(), FirewallPassword.CStr()) != 0) {
+    if (!answer && Owner->SetNtlmCredentials(scheme, FirewallUser.CStr(), FirewallPassword.CStr()) != 0) {
       return Fail(nullptr);
     }
     ByteString token;
     if (Owner->BuildNtlmToken(token, scheme, Owner->RemoteHost.CStr(), answer ? Challenge.CStr() : "") != 0) {
       return Fail(nullptr);
     }
-    if (!Owner->Ntlm().Trace.IsEmpty()) Owner->OnProtocolNotice(2, Owner->Ntlm().Trace.CStr(), "Info");
+    if (*Owner->NtlmTrace() != '\0') Owner->OnProtocolNotice(2, Owner->NtlmTrace(), "Info");
     request.AppendText("\r\nProxy-Authorization: ");
     request.AppendText(scheme);
     request.AppendChar(' ');

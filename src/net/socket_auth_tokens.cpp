@@ -29,22 +29,30 @@ int SocketComponentBase::BuildNtlmToken(ByteString& out, const char* scheme, con
   return MakeNtlmToken(out, scheme, server, challenge);
 }
 
+int SocketComponentBase::SetNtlmCredentials(const char* scheme, const char* user, const char* password) {
+  NtlmAuthenticator* ntlm = Ntlm();
+  const int rc = ntlm != nullptr ? ntlm->SetCredentials(scheme, user, password) : kOutOfMemory;
+  return rc == kOk ? kOk : SetFailureText(rc);
+}
+
 int SocketComponentBase::MakeNtlmToken(ByteString& out, const char* scheme, const char* server,
                                        const char* challenge) {
-  Ntlm().TraceSecrets = LogLevel >= kDebugLogLevel;
+  NtlmAuthenticator* ntlm = Ntlm();
+  if (ntlm == nullptr) return SetFailureText(kOutOfMemory);
+  ntlm->TraceSecrets = LogLevel >= kDebugLogLevel;
   ByteString input;
   int rc = DecodeBase64Text(challenge, input);
   if (rc != kOk) return rc;
   ByteString token;
   if (scheme != nullptr && strcasecmp(scheme, "Kerberos") == 0) {
-    rc = RunSecurityContextStep(Ntlm(), "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
+    rc = RunSecurityContextStep(*ntlm, "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
                                 input.IsEmpty() ? 0 : 1,
                                 input.Bytes(), input.Length(), 0, token);
   } else {
-    rc = Ntlm().GetToken(token, scheme, server, input);
+    rc = ntlm->GetToken(token, scheme, server, input);
   }
   if (rc != kOk) {
-    SetLastErrorText(Ntlm().ErrorText.CStr());
+    SetLastErrorText(ntlm->ErrorText.CStr());
     return rc;
   }
   return AppendBase64(out, token);
@@ -61,12 +69,14 @@ bool SocketComponentBase::IsKerberosToken(const char* text) {
 
 int SocketComponentBase::UnwrapSecurityToken(ByteString& out, const char* token, int flags, int& outFlags) {
   outFlags = 0;
+  NtlmAuthenticator* ntlm = Ntlm();
+  if (ntlm == nullptr) return SetFailureText(kOutOfMemory);
   ByteString input;
   int rc = DecodeBase64Text(token, input);
   ByteString result;
-  if (rc == kOk) rc = RunSecurityContextStep(Ntlm(), "GSSAPI", "", "", 0, input.Bytes(), input.Length(), flags, result);
+  if (rc == kOk) rc = RunSecurityContextStep(*ntlm, "GSSAPI", "", "", 0, input.Bytes(), input.Length(), flags, result);
   if (rc != kOk) {
-    SetLastErrorText(Ntlm().ErrorText.CStr());
+    SetLastErrorText(ntlm->ErrorText.CStr());
     return rc;
   }
   out.Clear();
@@ -74,11 +84,13 @@ int SocketComponentBase::UnwrapSecurityToken(ByteString& out, const char* token,
 }
 
 int SocketComponentBase::WrapSecurityToken(ByteString& out, const void* data, int length, int flags, int step) {
+  NtlmAuthenticator* ntlm = Ntlm();
+  if (ntlm == nullptr) return SetFailureText(kOutOfMemory);
   ByteString result;
-  const int rc = RunSecurityContextStep(Ntlm(), "GSSAPI", "", "", step, static_cast<const uint8_t*>(data),
+  const int rc = RunSecurityContextStep(*ntlm, "GSSAPI", "", "", step, static_cast<const uint8_t*>(data),
                                         length < 0 ? 0 : length, flags, result);
   if (rc != kOk) {
-    SetLastErrorText(Ntlm().ErrorText.CStr());
+    SetLastErrorText(ntlm->ErrorText.CStr());
     return rc;
   }
   out.Clear();

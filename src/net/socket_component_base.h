@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/containers/on_demand.h"
 #include "foundation/frame/component_base.h"
 #include "foundation/frame/socket_level_services.h"
 #include "foundation/io/file_handle.h"
@@ -271,14 +272,19 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   uint32_t instanceNumber = 0;
   // The NTLM client of every engine (credentials, UseNTLMV2, trace), made
   // at its first use: most engines, and a server's connections, never
-  // authenticate.
-  NtlmAuthenticator& Ntlm() {
-    if (ntlm_ == nullptr) ntlm_ = std::make_unique<NtlmAuthenticator>();
-    return *ntlm_;
-  }
+  // authenticate. Null when memory runs out.
+  NtlmAuthenticator* Ntlm() { return ntlm_.Make(); }
+  // The NTLM client made earlier, or null: what reads a setting of it
+  // answers the authenticator's default without making one.
+  const NtlmAuthenticator* HeldNtlm() const { return ntlm_.Get(); }
+  // The NTLM client's credentials (NtlmAuthenticator::SetCredentials). 0, or
+  // 200 with "Out of memory." as the last error text.
+  int SetNtlmCredentials(const char* scheme, const char* user, const char* password);
+  // The trace of the NTLM client's last token, "" without one.
+  const char* NtlmTrace() const { return ntlm_.Exists() ? ntlm_->Trace.CStr() : ""; }
 
  private:
-  std::unique_ptr<NtlmAuthenticator> ntlm_;
+  OnDemand<NtlmAuthenticator> ntlm_;
   void ResetEventState();
   void ReportInterest();
   int WaitForReadiness(int fd, int waitMillis, unsigned& readiness);

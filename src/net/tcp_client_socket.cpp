@@ -11,10 +11,7 @@
 
 namespace velquor {
 
-TcpClientSocket::TcpClientSocket(bool clientCertificates)
-    : tunnel(this), certificates_(clientCertificates ? std::make_unique<TcpClientCertificates>() : nullptr) {
-  Reset();
-}
+TcpClientSocket::TcpClientSocket() : tunnel(this) { Reset(); }
 
 // Closes an open socket without callbacks.
 TcpClientSocket::~TcpClientSocket() { CloseSocket(); }

@@ -71,15 +71,47 @@ enum ReceiveMode : int {
   kReceiveQueuedOnly = 4,      // only what the queue holds
 };
 
+// The store that SSLCert and SSLAcceptServerCert name until one is set
+// ("MY" names no store here: nothing is selected).
+inline constexpr const char* kDefaultCertificateStore = "MY";
+
 // The certificates of a connection that makes its own handshakes as a
-// client. Every such connection holds them from its construction; a
-// server's connections, which hand the server's certificate to their
-// engines, hold none.
+// client. A connection holds them once one is set or a server sent its
+// certificate; until then it answers those of a fresh connection (the two
+// own ones on kDefaultCertificateStore, nothing selected). A server's
+// connections, which hand the server's certificate to their engines, never
+// hold them.
 struct TcpClientCertificates {
   CertificateHandle SSLCert;
   CertificateHandle SSLAcceptServerCert;  // kept, with its PEM text
   ByteString acceptedServerCertificate;   // kept
   CertificateHandle serverCertificate;    // the one the server sent; kept
+  // SSLCert and SSLAcceptServerCert back on kDefaultCertificateStore with
+  // nothing selected. 0 or 200.
+  int SetDefaults();
+};
+
+class TcpClientSocket;
+
+// One certificate set of a connection's TcpClientCertificates as the
+// property rows of a component reach it (certificate_property_block.h):
+// Held() is the handle when the certificates are held, else null (a getter
+// then answers a handle on DefaultStore() with nothing selected, and makes
+// nothing); Make() the handle, the certificates made at the first one (null
+// when memory runs out).
+class ClientCertificateSet {
+ public:
+  ClientCertificateSet(TcpClientSocket& socket, CertificateHandle TcpClientCertificates::*handle,
+                       const char* defaultStore)
+      : socket_(socket), handle_(handle), defaultStore_(defaultStore) {}
+  CertificateHandle* Held() const;
+  CertificateHandle* Make() const;
+  const char* DefaultStore() const { return defaultStore_; }
+
+ private:
+  TcpClientSocket& socket_;
+  CertificateHandle TcpClientCertificates::*handle_;
+  const char* defaultStore_;
 };
 
 // The TLS lists and CA texts of a connection that configures its own
@@ -116,9 +148,7 @@ struct ConnectionSettingsRecord {
 
 class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, public TcpSocketOptions {
  public:
-  // clientCertificates false: a server's connection, which holds no
-  // TcpClientCertificates.
-  explicit TcpClientSocket(bool clientCertificates = true);
+  TcpClientSocket();
   ~TcpClientSocket() override;
 
   // ---- Operations added at this level, in order ---------------------------
@@ -376,11 +406,25 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   int32_t SSLProvider = kSslProviderAutomatic;
   bool IgnoreUnsupportedTLSVersions = false;
   // The certificates of the connection's own handshakes as a client (see
-  // TcpClientCertificates).
-  CertificateHandle& SSLCert() { return Certificates().SSLCert; }
-  CertificateHandle& SSLAcceptServerCert() { return Certificates().SSLAcceptServerCert; }
-  ByteString& acceptedServerCertificate() { return Certificates().acceptedServerCertificate; }
-  CertificateHandle& serverCertificate() { return Certificates().serverCertificate; }
+  // TcpClientCertificates and ClientCertificateSet).
+  ClientCertificateSet SSLCert() { return {*this, &TcpClientCertificates::SSLCert, kDefaultCertificateStore}; }
+  ClientCertificateSet SSLAcceptServerCert() {
+    return {*this, &TcpClientCertificates::SSLAcceptServerCert, kDefaultCertificateStore};
+  }
+  ClientCertificateSet serverCertificate() { return {*this, &TcpClientCertificates::serverCertificate, nullptr}; }
+  // The PEM text of the certificate to accept from the server; "" while
+  // none is held.
+  const ByteString& acceptedServerCertificate() const;
+  // The certificates, made (with their defaults) at the first call; null
+  // when memory runs out.
+  TcpClientCertificates* ClientCertificates();
+  // The certificates made earlier, or null.
+  TcpClientCertificates* HeldClientCertificates() const { return certificates_.Get(); }
+  // SSLCert and SSLAcceptServerCert back to kDefaultCertificateStore with
+  // nothing selected (a component's defaults); nothing while none are held.
+  void ResetClientCertificates();
+  // SSLCert, SSLAcceptServerCert and its PEM text as other has them. 0 or 200.
+  int CopyClientCertificatesFrom(const TcpClientSocket& other);
 
   // Resets this level (after the socket level); 0 when the receive queue
   // cannot be allocated, else 1.
@@ -447,12 +491,18 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // The lists once one is set (TlsLists).
   OnDemand<TcpTlsLists> tlsLists_;
   OnDemand<ConnectionSettingsRecord> happyEyeballs_;
-  // The client certificates (null on a server's connection).
-  std::unique_ptr<TcpClientCertificates> certificates_;
-  TcpClientCertificates& Certificates() {
-    if (certificates_ == nullptr) certificates_ = std::make_unique<TcpClientCertificates>();
-    return *certificates_;
-  }
+  // The client certificates once they are needed (ClientCertificates).
+  OnDemand<TcpClientCertificates> certificates_;
 };
+
+inline CertificateHandle* ClientCertificateSet::Held() const {
+  TcpClientCertificates* held = socket_.HeldClientCertificates();
+  return held != nullptr ? &(held->*handle_) : nullptr;
+}
+
+inline CertificateHandle* ClientCertificateSet::Make() const {
+  TcpClientCertificates* made = socket_.ClientCertificates();
+  return made != nullptr ? &(made->*handle_) : nullptr;
+}
 
 }  // namespace velquor

@@ -1,6 +1,8 @@
 // The settings of a TCP connection: the configuration names it answers, its
 // TLS settings with their checks and reset values, the certificate setters,
 // the provider choice and the hand-over of everything to the TLS engine.
+#include <cstring>
+
 #include "foundation/core/result_codes.h"
 #include "net/tcp_client_socket.h"
 #include "platform/security/platform_tls.h"
@@ -71,6 +73,19 @@ bool NameIs(const ConfigSetting* setting, const char* name, const char* otherNam
 
 int StoreValue(ByteString& field, const ConfigSetting* setting) {
   return field.Assign(setting->value.Data(), setting->value.Length());
+}
+
+// The holder's object, made with its defaults (T::SetDefaults) at the first
+// call; null when memory runs out.
+template <class T>
+T* MadeWithDefaults(OnDemand<T>& holder) {
+  if (holder.Exists()) return holder.Get();
+  T* made = holder.Make();
+  if (made != nullptr && made->SetDefaults() != 0) {
+    holder.Release();
+    return nullptr;
+  }
+  return made;
 }
 
 }  // namespace
@@ -251,15 +266,7 @@ const TcpTlsLists& TcpClientSocket::TlsLists() const {
   return defaults;
 }
 
-TcpTlsLists* TcpClientSocket::EditTlsLists() {
-  if (tlsLists_.Exists()) return tlsLists_.Get();
-  TcpTlsLists* lists = tlsLists_.Make();
-  if (lists != nullptr && lists->SetDefaults() != 0) {
-    tlsLists_.Release();
-    return nullptr;
-  }
-  return lists;
-}
+TcpTlsLists* TcpClientSocket::EditTlsLists() { return MadeWithDefaults(tlsLists_); }
 
 void TcpClientSocket::ResetTlsSettings() {
   // CACerts and SSLServerCACerts outlive a reset; without them the lists
@@ -278,7 +285,43 @@ void TcpClientSocket::ResetTlsSettings() {
   MaxEarlyDataSize = 0;
   SSLProvider = kSslProviderAutomatic;
   IgnoreUnsupportedTLSVersions = false;
-  if (certificates_ != nullptr) certificates_->SSLCert.Reset();
+  if (certificates_.Exists()) certificates_->SSLCert.Reset();
+}
+
+// ---- Client certificates -------------------------------------------------------
+
+int TcpClientCertificates::SetDefaults() {
+  const int length = static_cast<int>(std::strlen(kDefaultCertificateStore));
+  int rc = SSLCert.Load(kDefaultCertificateStore, length, "", "", 0, nullptr);
+  if (rc == 0) rc = SSLAcceptServerCert.Load(kDefaultCertificateStore, length, "", "", 0, nullptr);
+  return rc;
+}
+
+TcpClientCertificates* TcpClientSocket::ClientCertificates() { return MadeWithDefaults(certificates_); }
+
+const ByteString& TcpClientSocket::acceptedServerCertificate() const {
+  static const ByteString kNone;
+  return certificates_.Exists() ? certificates_->acceptedServerCertificate : kNone;
+}
+
+void TcpClientSocket::ResetClientCertificates() {
+  if (certificates_.Exists()) certificates_->SetDefaults();
+}
+
+int TcpClientSocket::CopyClientCertificatesFrom(const TcpClientSocket& other) {
+  const TcpClientCertificates* from = other.HeldClientCertificates();
+  if (from == nullptr) {
+    // other's are those of a fresh connection.
+    if (!certificates_.Exists()) return 0;
+    certificates_->acceptedServerCertificate.Clear();
+    return certificates_->SetDefaults();
+  }
+  TcpClientCertificates* to = ClientCertificates();
+  if (to == nullptr) return kOutOfMemory;
+  int rc = to->SSLAcceptServerCert.CopyFrom(from->SSLAcceptServerCert);
+  if (rc == kOk) rc = to->acceptedServerCertificate.CopyFrom(from->acceptedServerCertificate);
+  if (rc == kOk) rc = to->SSLCert.CopyFrom(from->SSLCert);
+  return rc;
 }
 
 // ---- Certificates --------------------------------------------------------------
@@ -307,33 +350,48 @@ int TcpClientSocket::SetSslAcceptServerCertEncoded(const char* bytes, int length
   // Empty bytes (or a leading NUL) change nothing: the certificate loaded
   // before stays the one accepted.
   if (bytes == nullptr || length < 1 || bytes[0] == '\0') return 0;
-  int rc = SSLAcceptServerCert().SetEncoded(bytes, length);
-  if (rc == 0) rc = SSLAcceptServerCert().GetEncoded(acceptedServerCertificate());
-  return TakeHandleError(SSLAcceptServerCert(), rc);
+  TcpClientCertificates* certificates = ClientCertificates();
+  if (certificates == nullptr) return kOutOfMemory;
+  CertificateHandle& accept = certificates->SSLAcceptServerCert;
+  int rc = accept.SetEncoded(bytes, length);
+  if (rc == 0) rc = accept.GetEncoded(certificates->acceptedServerCertificate);
+  return TakeHandleError(accept, rc);
 }
 
 int TcpClientSocket::SetSslAcceptServerCertSubject(const char* subject) {
   ClearLastError();
-  if (subject == nullptr || *subject == 0) {
-    acceptedServerCertificate().Clear();
-    return DropSelection(SSLAcceptServerCert());
+  const bool drop = subject == nullptr || *subject == 0;
+  // Without certificates held nothing is selected: nothing to drop.
+  if (drop && !certificates_.Exists()) return 0;
+  TcpClientCertificates* certificates = ClientCertificates();
+  if (certificates == nullptr) return kOutOfMemory;
+  CertificateHandle& accept = certificates->SSLAcceptServerCert;
+  if (drop) {
+    certificates->acceptedServerCertificate.Clear();
+    return DropSelection(accept);
   }
-  int rc = SSLAcceptServerCert().SelectSubject(subject, nullptr);
-  if (rc == 0) rc = SSLAcceptServerCert().GetEncoded(acceptedServerCertificate());
-  return TakeHandleError(SSLAcceptServerCert(), rc);
+  int rc = accept.SelectSubject(subject, nullptr);
+  if (rc == 0) rc = accept.GetEncoded(certificates->acceptedServerCertificate);
+  return TakeHandleError(accept, rc);
 }
 
 int TcpClientSocket::SetSslCertEncoded(const char* bytes, int length) {
   ClearLastError();
-  return TakeHandleError(SSLCert(), SSLCert().SetEncoded(bytes, length));
+  CertificateHandle* cert = SSLCert().Make();
+  if (cert == nullptr) return kOutOfMemory;
+  return TakeHandleError(*cert, cert->SetEncoded(bytes, length));
 }
 
 int TcpClientSocket::SetSslCertSubject(const char* subject) {
   ClearLastError();
-  if (subject == nullptr || *subject == 0) return DropSelection(SSLCert());
-  const int rc = SSLCert().SelectSubject(subject, nullptr);
-  if (rc != 0) return TakeHandleError(SSLCert(), rc);
-  if (SSLCert().store.CurrentKey() != nullptr && SSLCert().GetPrivateKeyAvailable() == 0) {
+  const bool drop = subject == nullptr || *subject == 0;
+  if (drop && !certificates_.Exists()) return 0;
+  CertificateHandle* cert = SSLCert().Make();
+  if (cert == nullptr) return kOutOfMemory;
+  if (drop) return DropSelection(*cert);
+  const int rc = cert->SelectSubject(subject, nullptr);
+  if (rc != 0) return TakeHandleError(*cert, rc);
+  if (cert->store.CurrentKey() != nullptr && cert->GetPrivateKeyAvailable() == 0) {
     return SetError(290, "SSLCert must have a private key.");
   }
   return 0;
@@ -423,17 +481,19 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
   if (EnsureTlsEngine() != 0) return kOutOfMemory;
   TlsInit(1);
   // The client certificate is opened afresh from its settings for each
-  // connection; a failure leaves the connection without one.
-  {
+  // connection; a failure leaves the connection without one. Without
+  // certificates held there is none to open (nothing is selected).
+  CertificateHandle* cert = SSLCert().Held();
+  if (cert != nullptr) {
     ByteString store;
     ByteString password;
     ByteString subject;
-    if (store.CopyFrom(SSLCert().storeData) != 0 || password.CopyFrom(SSLCert().storePassword) != 0 ||
-        subject.CopyFrom(SSLCert().subject) != 0) {
+    if (store.CopyFrom(cert->storeData) != 0 || password.CopyFrom(cert->storePassword) != 0 ||
+        subject.CopyFrom(cert->subject) != 0) {
       return kOutOfMemory;
     }
-    if (!store.IsEmpty() || SSLCert().storeType != 0) {
-      SSLCert().Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), SSLCert().storeType, nullptr);
+    if (!store.IsEmpty() || cert->storeType != 0) {
+      cert->Load(store.Data(), store.Length(), password.CStr(), subject.CStr(), cert->storeType, nullptr);
     }
   }
   TlsConnectionSettings s;
@@ -461,7 +521,7 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
   s.checkOcsp = CheckOCSP;
   s.extendedMasterSecret = SSLUseExtendedMasterSecret;
   s.maxEarlyDataSize = MaxEarlyDataSize;
-  s.certificate = &SSLCert();
+  s.certificate = cert;
   return tlsEngine->ApplySettings(s);
 }
 

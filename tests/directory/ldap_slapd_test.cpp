@@ -224,9 +224,9 @@ TEST_F(LdapSlapd, ExternalBindWithClientCertificate) {
       engine.SetRemotePort(mode == kSslStartExplicit ? peer_->port() : peer_->tlsPort());
       ASSERT_EQ(engine.SetSslAcceptServerCertEncoded(certificate.data(), static_cast<int>(certificate.size())), 0);
       if (withCertificate) {
-        engine.SSLCert().storeType = 3;  // PFX bytes
-        engine.SSLCert().storeData.Assign(pfx.data(), static_cast<int>(pfx.size()));
-        engine.SSLCert().SetStorePassword("secret", -1);
+        engine.SSLCert().Make()->storeType = 3;  // PFX bytes
+        engine.SSLCert().Make()->storeData.Assign(pfx.data(), static_cast<int>(pfx.size()));
+        engine.SSLCert().Make()->SetStorePassword("secret", -1);
         ASSERT_EQ(engine.SetSslCertSubject("*"), 0) << test_util::Str(engine.lastErrorText);
       }
       engine.SetAuthMechanism(7);

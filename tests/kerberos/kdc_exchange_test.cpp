@@ -371,7 +371,7 @@ TEST_P(KdcExchange, SocketLevelTokensAreKerberosTokens) {
   provider.Krb5ConfigPath.Assign(kdc_->Krb5Conf().c_str());
   provider.UseTcp = client_.UseTcp;
   Engine engine;
-  engine.Ntlm().SetCredentials("Kerberos", Principal("alice").c_str(), "alice-secret");
+  engine.Ntlm()->SetCredentials("Kerberos", Principal("alice").c_str(), "alice-secret");
   ByteString out;
   // A host is served as HTTP/host; a text that is a principal as it stands.
   for (const char* server : {"web.test", "HTTP/web.test"}) {

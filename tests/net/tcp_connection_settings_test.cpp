@@ -336,18 +336,18 @@ class CertificateSetters : public ::testing::Test {
 TEST_F(CertificateSetters, AcceptServerCertificateByBytesAndBySubject) {
   RecordingSocket s;
   ASSERT_EQ(s.SetSslAcceptServerCertEncoded(certificatePem_.data(), static_cast<int>(certificatePem_.size())), 0);
-  EXPECT_STREQ(s.SSLAcceptServerCert().GetSubject(), "CN=localhost");
+  EXPECT_STREQ(s.SSLAcceptServerCert().Make()->GetSubject(), "CN=localhost");
   // The engine is given the certificate's PEM text.
   EXPECT_NE(std::string(s.acceptedServerCertificate().CStr()).find("-----BEGIN CERTIFICATE-----"), std::string::npos);
   // An empty text changes nothing: the certificate stays accepted.
   const std::string accepted = s.acceptedServerCertificate().CStr();
   EXPECT_EQ(s.SetSslAcceptServerCertEncoded("", 0), 0);
   EXPECT_EQ(s.acceptedServerCertificate().CStr(), accepted);
-  EXPECT_STREQ(s.SSLAcceptServerCert().GetSubject(), "CN=localhost");
+  EXPECT_STREQ(s.SSLAcceptServerCert().Make()->GetSubject(), "CN=localhost");
   // By subject in the configured store.
-  s.SSLAcceptServerCert().storeType = 2;  // PFX file
-  s.SSLAcceptServerCert().storeData.Assign(folder_.File("id.pfx").c_str());
-  s.SSLAcceptServerCert().SetStorePassword("secret", -1);
+  s.SSLAcceptServerCert().Make()->storeType = 2;  // PFX file
+  s.SSLAcceptServerCert().Make()->storeData.Assign(folder_.File("id.pfx").c_str());
+  s.SSLAcceptServerCert().Make()->SetStorePassword("secret", -1);
   ASSERT_EQ(s.SetSslAcceptServerCertSubject("CN=localhost"), 0) << s.lastErrorText.CStr();
   EXPECT_FALSE(s.acceptedServerCertificate().IsEmpty());
   EXPECT_EQ(s.SetSslAcceptServerCertSubject("CN=nobody"), 272);
@@ -360,26 +360,26 @@ TEST_F(CertificateSetters, AcceptServerCertificateByBytesAndBySubject) {
 TEST_F(CertificateSetters, ClientCertificateMustComeWithItsKey) {
   RecordingSocket s;
   // From the PFX, with the private key.
-  s.SSLCert().storeType = 3;  // PFX bytes
-  s.SSLCert().storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
-  s.SSLCert().SetStorePassword("secret", -1);
+  s.SSLCert().Make()->storeType = 3;  // PFX bytes
+  s.SSLCert().Make()->storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
+  s.SSLCert().Make()->SetStorePassword("secret", -1);
   EXPECT_EQ(s.SetSslCertSubject("*"), 0) << s.lastErrorText.CStr();
-  EXPECT_EQ(s.SSLCert().GetPrivateKeyAvailable(), 1);
+  EXPECT_EQ(s.SSLCert().Make()->GetPrivateKeyAvailable(), 1);
   // The certificate alone carries a key, but not the private one.
   RecordingSocket t;
-  t.SSLCert().storeType = 6;  // PEM file
-  t.SSLCert().storeData.Assign(folder_.File("cert.pem").c_str());
+  t.SSLCert().Make()->storeType = 6;  // PEM file
+  t.SSLCert().Make()->storeData.Assign(folder_.File("cert.pem").c_str());
   EXPECT_EQ(t.SetSslCertSubject("*"), 290);
   EXPECT_STREQ(t.lastErrorText.CStr(), "SSLCert must have a private key.");
   // By bytes the certificate is taken as it is.
   RecordingSocket u;
   EXPECT_EQ(u.SetSslCertEncoded(certificatePem_.data(), static_cast<int>(certificatePem_.size())), 0);
-  EXPECT_STREQ(u.SSLCert().GetSubject(), "CN=localhost");
+  EXPECT_STREQ(u.SSLCert().Make()->GetSubject(), "CN=localhost");
   // A wrong password: the handle's text.
   RecordingSocket v;
-  v.SSLCert().storeType = 3;
-  v.SSLCert().storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
-  v.SSLCert().SetStorePassword("wrong", -1);
+  v.SSLCert().Make()->storeType = 3;
+  v.SSLCert().Make()->storeData.Assign(pfxBytes_.data(), static_cast<int>(pfxBytes_.size()));
+  v.SSLCert().Make()->SetStorePassword("wrong", -1);
   EXPECT_NE(v.SetSslCertSubject("*"), 0);
   EXPECT_STREQ(v.lastErrorText.CStr(), "The certificate store could not be opened (Wrong password).");
 }

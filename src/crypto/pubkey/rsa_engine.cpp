@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "crypto/ct_utils.h"
 #include "crypto/hash/hash_algorithm.h"
@@ -138,7 +139,10 @@ struct BlindingPool {
 };
 
 BlindingPool& Blindings() {
-  static BlindingPool* pool = new BlindingPool();  // never freed: engines may sign while the process exits
+  // Made in static storage, not on the heap, and never destroyed: engines
+  // may sign while the process exits.
+  alignas(BlindingPool) static unsigned char storage[sizeof(BlindingPool)];
+  static BlindingPool* pool = new (storage) BlindingPool();
   return *pool;
 }
 

@@ -19,7 +19,7 @@ int LdapClientEngine::BuildBindCredentials() {
       } else {
         rc = principal.Format("LDAP/%s", GetRemoteHost());
       }
-      if (rc == kOk && challenge.IsEmpty()) rc = Ntlm().SetCredentials("NTLM", DN.CStr(), Password.CStr());
+      if (rc == kOk && challenge.IsEmpty()) rc = SetNtlmCredentials("NTLM", DN.CStr(), Password.CStr());
       if (rc == kOk) rc = BuildNtlmToken(token, "NTLM", principal.CStr(), challenge.CStr());
       break;
     }

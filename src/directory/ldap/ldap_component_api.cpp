@@ -327,8 +327,7 @@ struct LdapComponent {
     e.SearchTimeLimit = 0;
     e.SetRemoteHost("");
     e.SetSortAttributes("");
-    e.SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-    e.SSLCert().Load("MY", 2, "", "", 0, nullptr);
+    e.ResetClientCertificates();
     e.SetSslEnabled(false);
     e.SetSslStartMode(kSslStartNone);
     e.SetTimeout(e.TimeoutInMilliseconds ? 60000 : 60, true);

@@ -82,9 +82,7 @@ int LdapClientEngine::DiscoverNamingContext(bool forPassword) {
   }
   if (rc == kOk) rc = probe->SetSslStartMode(GetSslStartMode());
   if (rc == kOk && forPassword) rc = probe->SetSslEnabled(true);
-  if (rc == kOk) rc = probe->SSLAcceptServerCert().CopyFrom(SSLAcceptServerCert());
-  if (rc == kOk) rc = probe->acceptedServerCertificate().CopyFrom(acceptedServerCertificate());
-  if (rc == kOk) rc = probe->SSLCert().CopyFrom(SSLCert());
+  if (rc == kOk) rc = probe->CopyClientCertificatesFrom(*this);
   if (rc == kOk && tunnel.FirewallType != 0) {
     rc = probe->tunnel.SetFirewallType(tunnel.FirewallType);
     if (rc == kOk) rc = probe->tunnel.SetFirewallHost(tunnel.FirewallHost.CStr());

@@ -62,15 +62,16 @@ int LdapClientEngine::BuildKerberosCredentials() {
       ResetSecurityLayer();
       ByteString principal;
       rc = !KerberosSPN.IsEmpty() ? principal.CopyFrom(KerberosSPN) : principal.Format("LDAP/%s", GetRemoteHost());
-      if (rc == kOk) rc = Ntlm().SetCredentials("Kerberos", DN.CStr(), Password.CStr());
+      if (rc == kOk) rc = SetNtlmCredentials("Kerberos", DN.CStr(), Password.CStr());
       if (rc != kOk) return rc;
+      const NtlmAuthenticator& credentials = *HeldNtlm();  // made by SetNtlmCredentials
       SecurityTokenRequest request;
       request.scheme = "Kerberos";
       request.server = GetRemoteHost();
       request.spn = principal.CStr();
-      request.user = Ntlm().User.CStr();
-      request.domain = Ntlm().Domain.CStr();
-      request.password = Ntlm().Password.CStr();
+      request.user = credentials.User.CStr();
+      request.domain = credentials.Domain.CStr();
+      request.password = credentials.Password.CStr();
       rc = ProcessKerberosTokenProvider().PrepareClient(Kerberos, request);
       if (rc == kOk) rc = Kerberos.Authenticate();
       const char* token = nullptr;

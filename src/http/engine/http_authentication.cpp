@@ -84,9 +84,9 @@ int HttpClientEngine::BuildAuthorization(bool log) {
     }
     case kAuthNtlm: {
       ByteString token;
-      if (ServerChallenge.Length() == 0) Ntlm().SetCredentials("NTLM", User.CStr(), Password.CStr());
-      code = BuildNtlmToken(token, "NTLM", URLServer.CStr(), ServerChallenge.CStr());
-      if (log && Ntlm().Trace.Length() > 0) LogVerbose("", Ntlm().Trace.CStr(), "Info");
+      if (ServerChallenge.Length() == 0) code = SetNtlmCredentials("NTLM", User.CStr(), Password.CStr());
+      if (code == 0) code = BuildNtlmToken(token, "NTLM", URLServer.CStr(), ServerChallenge.CStr());
+      if (log && *NtlmTrace() != '\0') LogVerbose("", NtlmTrace(), "Info");
       if (code != 0) return code;
       code = Authorization.AppendText("NTLM ");
       if (code == 0) code = Authorization.AppendText(token.CStr());
@@ -97,9 +97,9 @@ int HttpClientEngine::BuildAuthorization(bool log) {
       code = KerberosSPN.Length() > 0 ? spn.CopyFrom(KerberosSPN) : spn.AppendFormat("HTTP/%s", URLServer.CStr());
       if (code != 0) return code;
       if (UseInternalKerberos == 0 && KerberosToken.Length() == 0) {
-        if (ServerChallenge.Length() == 0) Ntlm().SetCredentials("Negotiate", User.CStr(), Password.CStr());
-        code = BuildNtlmToken(token, "Negotiate", spn.CStr(), ServerChallenge.CStr());
-        if (log && Ntlm().Trace.Length() > 0) LogVerbose("", Ntlm().Trace.CStr(), "Info");
+        if (ServerChallenge.Length() == 0) code = SetNtlmCredentials("Negotiate", User.CStr(), Password.CStr());
+        if (code == 0) code = BuildNtlmToken(token, "Negotiate", spn.CStr(), ServerChallenge.CStr());
+        if (log && *NtlmTrace() != '\0') LogVerbose("", NtlmTrace(), "Info");
       } else {
         code = BuildKerberosToken(spn.CStr(), token);
       }
@@ -182,8 +182,8 @@ int HttpClientEngine::BuildProxyAuthorization(bool log) {
     }
     case kAuthNtlm: {
       ByteString token;
-      if (ProxyChallenge.Length() == 0) Ntlm().SetCredentials("NTLM", ProxyUser.CStr(), ProxyPassword.CStr());
-      code = BuildNtlmToken(token, "NTLM", ProxyServer.CStr(), ProxyChallenge.CStr());
+      if (ProxyChallenge.Length() == 0) code = SetNtlmCredentials("NTLM", ProxyUser.CStr(), ProxyPassword.CStr());
+      if (code == 0) code = BuildNtlmToken(token, "NTLM", ProxyServer.CStr(), ProxyChallenge.CStr());
       if (code != 0) return code;
       code = ProxyAuthorization.AppendText("NTLM ");
       if (code == 0) code = ProxyAuthorization.AppendText(token.CStr());

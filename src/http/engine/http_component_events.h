@@ -221,8 +221,7 @@ inline void ApplyCommonHttpDefaults(HttpClientEngine& e) {
   e.ProxyServer.Clear();
   e.ProxySSL = kProxySslAutomatic;
   e.SetProxyUser("");
-  e.SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-  e.SSLCert().Load("MY", 2, "", "", 0, nullptr);
+  e.ResetClientCertificates();
   e.SetSslProvider(kSslProviderAutomatic);
   e.SetTimeout(e.TimeoutInMilliseconds ? 60000 : 60, true);
   e.TransferredDataLimit = 0;

@@ -137,7 +137,8 @@ int HttpClientEngine::SendPlatformRequest(const char* method, bool hasBody) {
     // The stack's stand-in for the system trust: the certificate the host
     // accepts for this engine.
     ByteString pem;
-    if (SSLAcceptServerCert().GetEncoded(pem) == 0 && pem.Length() > 0) {
+    CertificateHandle* accept = SSLAcceptServerCert().Held();
+    if (accept != nullptr && accept->GetEncoded(pem) == 0 && pem.Length() > 0) {
       stream.SetTrustedCertificate(pem.Data(), pem.Length());
     }
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <type_traits>
 
 #include "foundation/core/result_codes.h"
 #include "http/http2/http2_connection.h"
@@ -208,39 +208,40 @@ int Http2Session::HandleFrame(const char* data, int length, int type) {
     text.Format("Received HTTP/2 Frame type is %s(%d).", FrameTypeName(type), type);
     Connection->LogDebug(text.CStr(), "HTTP2");
   }
-  std::unique_ptr<Http2Frame> frame;
   switch (type) {
-    case kHttp2Data: frame = std::make_unique<Http2DataFrame>(); break;
-    case kHttp2Headers: frame = std::make_unique<Http2HeadersFrame>(this); break;
-    case kHttp2Priority: frame = std::make_unique<Http2PriorityFrame>(); break;
-    case kHttp2RstStream: frame = std::make_unique<Http2RstStreamFrame>(); break;
-    case kHttp2Settings: frame = std::make_unique<Http2SettingsFrame>(); break;
-    case kHttp2PushPromise: frame = std::make_unique<Http2PushPromiseFrame>(this); break;
-    case kHttp2Ping: frame = std::make_unique<Http2PingFrame>(); break;
-    case kHttp2GoAway: frame = std::make_unique<Http2GoAwayFrame>(); break;
-    case kHttp2WindowUpdate: frame = std::make_unique<Http2WindowUpdateFrame>(); break;
-    case kHttp2Continuation: frame = std::make_unique<Http2ContinuationFrame>(this); break;
+    case kHttp2Data: return ReadFrame(data, length, &Http2Session::OnDataFrame);
+    case kHttp2Headers: return ReadFrame(data, length, &Http2Session::OnHeadersFrame);
+    case kHttp2Priority: return ReadFrame(data, length, &Http2Session::OnPriorityFrame);
+    case kHttp2RstStream: return ReadFrame(data, length, &Http2Session::OnRstStreamFrame);
+    case kHttp2Settings: return ReadFrame(data, length, &Http2Session::OnSettingsFrame);
+    case kHttp2PushPromise: return ReadFrame(data, length, &Http2Session::OnPushPromiseFrame);
+    case kHttp2Ping: return ReadFrame(data, length, &Http2Session::OnPingFrame);
+    case kHttp2GoAway: return ReadFrame(data, length, &Http2Session::OnGoAwayFrame);
+    case kHttp2WindowUpdate: return ReadFrame(data, length, &Http2Session::OnWindowUpdateFrame);
+    case kHttp2Continuation: return ReadFrame(data, length, &Http2Session::OnContinuationFrame);
     default: return 0;  // unknown types are skipped
   }
-  if (frame == nullptr) return kOutOfMemory;
-  if (const int rc = frame->Parse(data, length); rc != 0) {
+}
+
+template <class Frame>
+int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*handler)(Frame&)) {
+  // The header-carrying frames reach the HPACK tables through this session.
+  Frame frame = [this] {
+    if constexpr (std::is_base_of_v<Http2HeaderBlockFrame, Frame>) {
+      return Frame(this);
+    } else {
+      return Frame();
+    }
+  }();
+  if (const int rc = frame.Parse(data, length); rc != 0) {
     // A DATA frame that does not parse still used the connection's window.
-    if (type == kHttp2Data && frame->Length > 0) ConsumeReceiveWindows(frame->Length, false);
-    ErrorText.CopyFrom(frame->ErrorText);
+    if constexpr (std::is_same_v<Frame, Http2DataFrame>) {
+      if (frame.Length > 0) ConsumeReceiveWindows(frame.Length, false);
+    }
+    ErrorText.CopyFrom(frame.ErrorText);
     return Refuse(rc);
   }
-  switch (type) {
-    case kHttp2Data: return OnDataFrame(static_cast<Http2DataFrame&>(*frame));
-    case kHttp2Headers: return OnHeadersFrame(static_cast<Http2HeadersFrame&>(*frame));
-    case kHttp2Priority: return OnPriorityFrame(static_cast<Http2PriorityFrame&>(*frame));
-    case kHttp2RstStream: return OnRstStreamFrame(static_cast<Http2RstStreamFrame&>(*frame));
-    case kHttp2Settings: return OnSettingsFrame(static_cast<Http2SettingsFrame&>(*frame));
-    case kHttp2PushPromise: return OnPushPromiseFrame(static_cast<Http2PushPromiseFrame&>(*frame));
-    case kHttp2Ping: return OnPingFrame(static_cast<Http2PingFrame&>(*frame));
-    case kHttp2GoAway: return OnGoAwayFrame(static_cast<Http2GoAwayFrame&>(*frame));
-    case kHttp2WindowUpdate: return OnWindowUpdateFrame(static_cast<Http2WindowUpdateFrame&>(*frame));
-    default: return OnContinuationFrame(static_cast<Http2ContinuationFrame&>(*frame));
-  }
+  return (this->*handler)(frame);
 }
 
 int Http2Session::ConsumeReceiveWindows(int length, bool ownStream) {

@@ -130,7 +130,13 @@ class Http2Session {
   bool receiving = false;
   // ErrorText into the connection's last-error text; returns code.
   int Refuse(int code);
+  // One received frame, handed to the On...Frame of its type.
   int HandleFrame(const char* data, int length, int type);
+  // Parses one frame into a Frame that is a local of this call (no heap
+  // object per frame) and hands it to handler; a frame that does not parse
+  // is refused.
+  template <class Frame>
+  int ReadFrame(const char* data, int length, int (Http2Session::*handler)(Frame&));
   // Both receive windows lose length; a WINDOW_UPDATE refills each that is
   // at or below half the local window (the stream's only for ours).
   int ConsumeReceiveWindows(int length, bool ownStream);

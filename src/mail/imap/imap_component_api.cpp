@@ -107,8 +107,7 @@ class ImapComponentEngine : public WithHostStreams<ImapClientEngine> {
     Overwrite = false;
     Password.Clear();
     SortCriteria.Clear();
-    SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-    SSLCert().Load("MY", 2, "", "", 0, nullptr);
+    ResetClientCertificates();
     SetSslProvider(kSslProviderAutomatic);
     SetSslStartMode(kSslStartNone);
     SetTimeout(TimeoutInMilliseconds ? kDefaultTimeoutSeconds * 1000 : kDefaultTimeoutSeconds, true);

@@ -401,7 +401,7 @@ int ImapClientEngine::Login() {
     case 1:
       return ExecuteCommand("AUTHENTICATE CRAM-MD5", nullptr, nullptr, nullptr, 2, true, nullptr);
     case 2:
-      if (int rc = Ntlm().SetCredentials("NTLM", User.CStr(), Password.CStr())) return rc;
+      if (int rc = SetNtlmCredentials("NTLM", User.CStr(), Password.CStr())) return rc;
       return ExecuteCommand("AUTHENTICATE NTLM", nullptr, nullptr, nullptr, 2, true, nullptr);
     case 4:
       return ExecuteCommand("AUTHENTICATE PLAIN", nullptr, nullptr, nullptr, 2, true, nullptr);

@@ -118,21 +118,17 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(REMOTEPORT, "RemotePort"), PropertyKind::kInt, [](E& e, int, PV& o) { return Number(o, e.GetRemotePort()); },
      [](E& e, int, const PV& v) { return e.SetRemotePort(IntOf(v)); }, nullptr},
     VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(SYSLOG, SSLACCEPTSERVERCERT, "SSLAcceptServerCert", WriteAcceptedCert,
-                                              [](E& e) -> CertificateHandle& {
-                                                return e.Transport.Sender.SSLAcceptServerCert();
-                                              })
+                                              [](E& e) { return e.Transport.Sender.SSLAcceptServerCert(); })
     {PROP(SSLAUTHENTICATECLIENTS, "SSLAuthenticateClients"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.Transport.Listener.SSLAuthenticateClients); },
      [](E& e, int, const PV& v) { return e.SetSSLAuthenticateClients(v.number != 0); }, nullptr},
     VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(SYSLOG, SSLCERT, "SSLCert", WriteOwnCert,
-                                              [](E& e) -> CertificateHandle& { return e.Transport.Sender.SSLCert(); })
+                                              [](E& e) { return e.Transport.Sender.SSLCert(); })
     {PROP(SSLENABLED, "SSLEnabled"), PropertyKind::kBool,
      [](E& e, int, PV& o) { return Number(o, e.Transport.GetSSLEnabled()); },
      [](E& e, int, const PV& v) { return e.SetSSLEnabled(v.number != 0); }, nullptr},
     VELQUOR_CERTIFICATE_READONLY_PROPERTIES(SYSLOG, SSLSERVERCERT, "SSLServerCert",
-                                            [](E& e) -> CertificateHandle& {
-                                              return e.Transport.Sender.serverCertificate();
-                                            })
+                                            [](E& e) { return e.Transport.Sender.serverCertificate(); })
     {PROP(USETCP, "UseTCP"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.UseTCP); },
      [](E& e, int, const PV& v) { return e.SetUseTCP(v.number != 0); }, nullptr},
 };
@@ -167,8 +163,7 @@ struct SysLogComponent {
   // on the system store with nothing selected.
   static void ApplyDefaults(Engine& e) {
     SyslogTcpSender& sender = e.Transport.Sender;
-    sender.SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-    sender.SSLCert().Load("MY", 2, "", "", 0, nullptr);
+    sender.ResetClientCertificates();
     e.Transport.Listener.SSLCert.Load("MY", 2, "", "", 0, nullptr);
   }
 };

@@ -153,7 +153,9 @@ int SyslogEngine::SetSSLAuthenticateClients(bool on) {
 int SyslogEngine::SetSSLCertProperty(CertificateProperty member, const PropertyValue& in) {
   if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
   SyslogTcpSender& sender = Transport.Sender;
-  int rc = WriteSslCert(sender, sender.SSLCert(), member, in);
+  CertificateHandle* cert = sender.SSLCert().Make();
+  if (cert == nullptr) return kOutOfMemory;
+  int rc = WriteSslCert(sender, *cert, member, in);
   if (rc != 0) return SetError(rc, sender.lastErrorText.Data());
   SyslogTcpListener& listener = Transport.Listener;
   rc = WriteServerCert(listener, listener.SSLCert, member, in);
@@ -164,7 +166,9 @@ int SyslogEngine::SetSSLCertProperty(CertificateProperty member, const PropertyV
 int SyslogEngine::SetSSLAcceptServerCertProperty(CertificateProperty member, const PropertyValue& in) {
   if (IsActive()) return SetError(kSyslogTlsWhileActive, kSslCertWhileActive);
   SyslogTcpSender& sender = Transport.Sender;
-  const int rc = WriteAcceptServerCert(sender, sender.SSLAcceptServerCert(), member, in);
+  CertificateHandle* accept = sender.SSLAcceptServerCert().Make();
+  if (accept == nullptr) return kOutOfMemory;
+  const int rc = WriteAcceptServerCert(sender, *accept, member, in);
   return rc != 0 ? SetError(rc, sender.lastErrorText.Data()) : 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "foundation/io/file_paths.h"
 #include "messaging/xmpp/xmpp_client_engine.h"
@@ -119,7 +121,8 @@ int XmppClientEngine::SendFile(const char* to) {
   ByteString recipient;
   int rc = QualifyJid(to, recipient);
   if (rc != 0) return rc;
-  auto owned = std::make_unique<XmppTransferFile>();
+  std::unique_ptr<XmppTransferFile> owned(new (std::nothrow) XmppTransferFile());
+  if (owned == nullptr) return kOutOfMemory;
   XmppTransferFile& record = *owned;
   record.direction = 0;
   NextId(record.iqId);
@@ -206,7 +209,11 @@ int XmppClientEngine::HandleSiIq(const char* id, const char* type, const char* f
     return SendStanza(text.CStr());
   }
   if (std::strcmp(type, "set") != 0) return 0;
-  auto owned = std::make_unique<XmppTransferFile>();
+  std::unique_ptr<XmppTransferFile> owned(new (std::nothrow) XmppTransferFile());
+  if (owned == nullptr) {
+    FireError(kOutOfMemory, "Out of memory.");
+    return SendIqError(id, peer.CStr(), "resource-constraint");
+  }
   XmppTransferFile& record = *owned;
   record.direction = 1;
   record.peer.CopyFrom(peer);

@@ -141,7 +141,7 @@ int XmppClientEngine::AuthNtlm() {
   if (rc != 0) return rc;
   ByteString node;
   node.Assign(jid.GetNode(0));
-  rc = Ntlm().SetCredentials("NTLM", node.CStr(), Password.CStr());
+  rc = SetNtlmCredentials("NTLM", node.CStr(), Password.CStr());
   if (rc != 0) return rc;
   while (stanza.IsCurrentElement("challenge", kSasl)) {
     ByteString challenge;
@@ -165,7 +165,7 @@ int XmppClientEngine::AuthGssapi() {
   ByteString node;
   node.Assign(jid.GetNode(0));
   ByteString token;
-  int rc = Ntlm().SetCredentials("Kerberos", node.CStr(), Password.CStr());
+  int rc = SetNtlmCredentials("Kerberos", node.CStr(), Password.CStr());
   if (rc == 0) rc = BuildNtlmToken(token, "Kerberos", principal.CStr(), "");
   if (rc != 0) {
     FireError(rc, lastErrorText.CStr());

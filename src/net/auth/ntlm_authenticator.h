@@ -81,7 +81,8 @@ class NtlmAuthenticator {
   ByteString Domain;
   WipingStringBuffer Password;
   uint32_t Flags = 0;
-  bool UseNtlmV2 = true;
+  static constexpr bool kDefaultUseNtlmV2 = true;
+  bool UseNtlmV2 = kDefaultUseNtlmV2;
   ByteString ErrorText;
   ByteString Trace;
   // Responses, session keys and the raw bytes of tokens that carry them can

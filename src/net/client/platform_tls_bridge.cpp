@@ -134,13 +134,15 @@ int TlsClientSocket::ConfigurePlatformContext() {
     DropPlatformSessionToResume();
   }
   int certificateCode = 0;
-  if (SSLCert().store.CurrentEntry() != nullptr &&
-      (SSLCert().platformIdentity == nullptr || SSLCert().platformCertificates == nullptr)) {
-    SSLCert().CreatePlatformIdentity();
+  // Without certificates held no client certificate is selected.
+  CertificateHandle* cert = SSLCert().Held();
+  if (cert != nullptr && cert->store.CurrentEntry() != nullptr &&
+      (cert->platformIdentity == nullptr || cert->platformCertificates == nullptr)) {
+    cert->CreatePlatformIdentity();
   }
-  if (SSLCert().platformIdentity != nullptr && SSLCert().platformCertificates != nullptr) {
+  if (cert != nullptr && cert->platformIdentity != nullptr && cert->platformCertificates != nullptr) {
     if (tls.SetSessionOption(context, PlatformTlsOption::kBreakOnCertRequested, true) != st::kOk) return refused();
-    certificateCode = SetPlatformIdentity(context, SSLCert());
+    certificateCode = SetPlatformIdentity(context, *cert);
     if (certificateCode < 0) return refused();
   }
   if (SSLEnabledProtocols == kDefaultSslEnabledProtocols) return certificateCode;
@@ -270,7 +272,9 @@ bool TlsClientSocket::VerifyServerCertificate() {
   // none were set.
   ByteString pinned;
   bool pinnedMatch = false;
-  if (!acceptedServerCertificate().IsEmpty() && SSLAcceptServerCert().GetEncodedDer(pinned) == kOk && !pinned.IsEmpty()) {
+  CertificateHandle* acceptHandle = SSLAcceptServerCert().Held();
+  if (acceptHandle != nullptr && !acceptedServerCertificate().IsEmpty() && acceptHandle->GetEncodedDer(pinned) == kOk &&
+      !pinned.IsEmpty()) {
     pinnedMatch = pinned.Length() == leaf.Length() && std::memcmp(pinned.Data(), leaf.Data(), leaf.Length()) == 0;
   }
   if (pinnedMatch) {

@@ -37,8 +37,13 @@ int ProtocolClient::Config(ConfigSetting* setting, const char*& result) {
     return 0;
   }
   if (setting->NameIs("UseNTLMV2")) {
-    if (query) return ReturnConfigValue(result, Ntlm().UseNtlmV2 ? 1 : 0);
-    Ntlm().UseNtlmV2 = setting->IsTrue();
+    if (query) {
+      const NtlmAuthenticator* ntlm = HeldNtlm();
+      return ReturnConfigValue(result, (ntlm != nullptr ? ntlm->UseNtlmV2 : NtlmAuthenticator::kDefaultUseNtlmV2) ? 1 : 0);
+    }
+    NtlmAuthenticator* ntlm = Ntlm();
+    if (ntlm == nullptr) return kOutOfMemory;
+    ntlm->UseNtlmV2 = setting->IsTrue();
     return 0;
   }
   return TlsClientSocket::Config(setting, result);

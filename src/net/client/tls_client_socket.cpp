@@ -74,8 +74,7 @@ void TlsClientSocket::ApplyConnectionDefaults() {
   tunnel.SetFirewallHost("");
   tunnel.SetFirewallPassword("");
   tunnel.SetFirewallUser("");
-  SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-  SSLCert().Load("MY", 2, "", "", 0, nullptr);
+  ResetClientCertificates();
   SetSslProvider(kSslProviderAutomatic);
   SetSslStartMode(kSslStartNone);
 }
@@ -422,7 +421,9 @@ int TlsClientSocket::ReportConnectionStatus(const char* text, int code) {
 
 int TlsClientSocket::ReportServerCertificate(const char* certificate, int length, const char* subject,
                                              const char* issuer, const char* status, int& accept) {
-  serverCertificate().SetEncoded(certificate, length);
+  CertificateHandle* server = serverCertificate().Make();
+  if (server == nullptr) return kOutOfMemory;
+  server->SetEncoded(certificate, length);
   return FireSSLServerAuthentication(certificate, length, subject, issuer, status, accept);
 }
 
@@ -450,7 +451,9 @@ int TlsClientSocket::TlsStatus(int code, const char* text) {
 
 int TlsClientSocket::VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate,
                                            int, const char* text, int& accept) {
-  serverCertificate().SetEncoded(encoded, length);
+  CertificateHandle* server = serverCertificate().Make();
+  if (server == nullptr) return kOutOfMemory;
+  server->SetEncoded(encoded, length);
   const char* subject = certificate != nullptr ? certificate->GetSubject() : "";
   const char* issuer = certificate != nullptr ? certificate->GetIssuer() : "";
   return FireSSLServerAuthentication(encoded, length, subject, issuer, text, accept);

@@ -120,8 +120,11 @@ class TlsClientSocket : public TcpClientSocket {
   int VerifyPeerCertificate(const char* encoded, int length, CertificateHandle* certificate, int status,
                             const char* text, int& accept) override;
   // A certificate accepted in advance is still the server's certificate of
-  // this handshake.
-  void PeerCertificateAccepted(const char* der, int length) override { serverCertificate().SetEncoded(der, length); }
+  // this handshake (not kept when memory runs out: the engine has accepted
+  // it already).
+  void PeerCertificateAccepted(const char* der, int length) override {
+    if (CertificateHandle* server = serverCertificate().Make()) server->SetEncoded(der, length);
+  }
   // TCP-level hooks.
   int OnSocketConnected(int code) override;
   int OnSocketClosed(int code) override;

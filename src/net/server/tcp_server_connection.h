@@ -24,7 +24,7 @@ constexpr int kBlockingSendFileBlockSize = 2048;
 
 class TcpServerConnection : public TcpClientSocket {
  public:
-  TcpServerConnection() : TcpClientSocket(false) {}
+  TcpServerConnection() = default;
   ~TcpServerConnection() override;
 
   // The TCP level's reset, then: run-loop mode (waits and interest changes go

@@ -224,8 +224,7 @@ struct TcpClientComponent {
     e.SetLocalPort(0);
     e.SetRemoteHostText("");
     e.RemotePort = 0;
-    e.SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-    e.SSLCert().Load("MY", 2, "", "", 0, nullptr);
+    e.ResetClientCertificates();
     e.SetSslProvider(kSslProviderAutomatic);
     e.SetSslStartMode(kSslStartNone);
     e.SetTimeout(60, true);

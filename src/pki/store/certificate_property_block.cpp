@@ -2,6 +2,8 @@
 // every set comes here, so one switch serves all components.
 #include "pki/store/certificate_property_block.h"
 
+#include <cstring>
+
 #include "foundation/core/result_codes.h"
 
 namespace velquor {
@@ -49,6 +51,22 @@ int GetCertificateProperty(CertificateHandle& handle, CertificateProperty member
     }
   }
   return kFailed;
+}
+
+int GetDefaultCertificateProperty(const char* defaultStore, CertificateProperty member, PropertyValue& out) {
+  CertificateHandle handle;
+  if (defaultStore != nullptr) {
+    const int rc = handle.Load(defaultStore, static_cast<int>(std::strlen(defaultStore)), "", "", 0, nullptr);
+    if (rc != kOk) return rc;
+  }
+  const int rc = GetCertificateProperty(handle, member, out);
+  if (rc != kOk || out.data == nullptr) return rc;
+  // The texts point into the handle, which ends here.
+  const bool bytes = member == CertificateProperty::kStore || member == CertificateProperty::kEncoded;
+  const int length = bytes ? out.length : static_cast<int>(std::strlen(out.data));
+  if (out.scratch == nullptr || out.scratch->Assign(out.data, length) != kOk) return kOutOfMemory;
+  out.data = out.scratch->CStr();
+  return kOk;
 }
 
 int SetCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,

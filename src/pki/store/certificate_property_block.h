@@ -12,7 +12,12 @@
 // which gives the 27 rows numbered by VELQUOR_TCPCLIENT_PROP_SSLCERTEFFECTIVEDATE
 // ... VELQUOR_TCPCLIENT_PROP_SSLCERTENCODED. The last argument reaches the
 // set's CertificateHandle from the engine: a data-member pointer or a
-// captureless callable taking the engine (std::invoke form).
+// captureless callable taking the engine (std::invoke form). It may also
+// give a set that the engine makes on demand: an object whose Held() is the
+// handle or null while none is made (the getters then answer a handle on
+// DefaultStore(), null for none, with nothing selected, and make nothing)
+// and whose Make() makes it (null when memory runs out: the setters answer
+// 200).
 //
 // A component whose writes of a set must go elsewhere (a socket level that
 // keeps the selected certificate for its TLS engine, a refused store type)
@@ -26,6 +31,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "foundation/frame/component_api.h"
 #include "pki/store/certificate_handle.h"
@@ -85,6 +91,9 @@ int GetCertificateProperty(CertificateHandle& handle, CertificateProperty member
 // last-error text. 0, the handle's code, or -1 for a read-only member.
 int SetCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,
                            const PropertyValue& in);
+// The answer of one member of a handle that is not made: that of a handle on
+// defaultStore (null for none) with nothing selected, built in out.scratch.
+int GetDefaultCertificateProperty(const char* defaultStore, CertificateProperty member, PropertyValue& out);
 // The same for a client's own certificate, whose store cannot be a security
 // key: StoreType 20 or 23 fails with 278 and keeps the type held.
 int SetClientCertificateProperty(CertificateHandle& handle, ComponentBase& engine, CertificateProperty member,
@@ -92,10 +101,31 @@ int SetClientCertificateProperty(CertificateHandle& handle, ComponentBase& engin
 
 namespace certificate_property_detail {
 
-// The handle of a set: reach is a member pointer or a callable of the engine.
+// What reach gives: a handle (reference) or a set made on demand (object).
 template <class Engine, class Reach>
-CertificateHandle& HandleOf(Engine& engine, Reach reach) {
-  return std::invoke(reach, engine);
+constexpr bool kReachesHandle = std::is_lvalue_reference_v<std::invoke_result_t<Reach, Engine&>>;
+
+// The getter of a member of the set that reach gives.
+template <class Engine, class Reach>
+int GetMember(Engine& engine, Reach reach, CertificateProperty member, PropertyValue& out) {
+  if constexpr (kReachesHandle<Engine, Reach>) {
+    return GetCertificateProperty(std::invoke(reach, engine), member, out);
+  } else {
+    const auto set = std::invoke(reach, engine);
+    if (CertificateHandle* held = set.Held()) return GetCertificateProperty(*held, member, out);
+    return GetDefaultCertificateProperty(set.DefaultStore(), member, out);
+  }
+}
+
+// The handle that a setter writes, made first when the set is made on
+// demand; null when memory runs out.
+template <class Engine, class Reach>
+CertificateHandle* HandleToWrite(Engine& engine, Reach reach) {
+  if constexpr (kReachesHandle<Engine, Reach>) {
+    return &std::invoke(reach, engine);
+  } else {
+    return std::invoke(reach, engine).Make();
+  }
 }
 
 // The writer of a set spliced without one: every member as SetCertificateProperty does it.
@@ -119,8 +149,10 @@ inline int ClientWrite(ComponentBase& engine, CertificateHandle& handle, Certifi
 #define VELQUOR_CERTIFICATE_SETTER_ReadOnly(Member, write, ...) nullptr
 #define VELQUOR_CERTIFICATE_SETTER_Writable(Member, write, ...)                                          \
   [](auto& engine, int, const ::velquor::PropertyValue& in) {                                           \
-    return (write)(engine, ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),       \
-                   ::velquor::CertificateProperty::k##Member, in);                                      \
+    ::velquor::CertificateHandle* handle =                                                              \
+        ::velquor::certificate_property_detail::HandleToWrite(engine, __VA_ARGS__);                     \
+    if (handle == nullptr) return static_cast<int>(::velquor::kOutOfMemory);                            \
+    return static_cast<int>((write)(engine, *handle, ::velquor::CertificateProperty::k##Member, in));   \
   }
 #define VELQUOR_CERTIFICATE_ROW_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, ...)        \
   VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, __VA_ARGS__)
@@ -129,9 +161,8 @@ inline int ClientWrite(ComponentBase& engine, CertificateHandle& handle, Certifi
 #define VELQUOR_CERTIFICATE_ROW_AS_(Member, MEMBER, kind, access, Comp, PREFIX, prefix, write, ...)     \
   {VELQUOR_PROP(Comp, PREFIX##MEMBER, prefix #Member), ::velquor::PropertyKind::kind,                   \
    [](auto& engine, int, ::velquor::PropertyValue& out) {                                               \
-     return ::velquor::GetCertificateProperty(                                                          \
-         ::velquor::certificate_property_detail::HandleOf(engine, __VA_ARGS__),                         \
-         ::velquor::CertificateProperty::k##Member, out);                                               \
+     return ::velquor::certificate_property_detail::GetMember(engine, __VA_ARGS__,                      \
+                                                              ::velquor::CertificateProperty::k##Member, out); \
    },                                                                                                   \
    VELQUOR_CERTIFICATE_SETTER_##access(Member, write, __VA_ARGS__), nullptr},
 

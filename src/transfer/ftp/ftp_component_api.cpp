@@ -67,8 +67,7 @@ class FtpComponentEngine : public WithHostStreams<ftp::FtpClientEngine> {
     tunnel.SetFirewallUser("");
     LocalFile.Clear();
     TcpClientSocket::SetRemoteHost("");
-    SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-    SSLCert().Load("MY", 2, "", "", 0, nullptr);
+    ResetClientCertificates();
     SetSslProvider(kSslProviderAutomatic);
     SetSslStartMode(kSslStartNone);
     SetTimeout(TimeoutInMilliseconds ? 60000 : 60, true);

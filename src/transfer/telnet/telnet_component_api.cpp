@@ -213,8 +213,7 @@ struct TelnetComponent {
     e.SetLinger(true);
     e.SetLocalPort(0);
     e.SetRemoteHostText("");
-    e.SSLAcceptServerCert().Load("MY", 2, "", "", 0, nullptr);
-    e.SSLCert().Load("MY", 2, "", "", 0, nullptr);
+    e.ResetClientCertificates();
     e.SetSslProvider(kSslProviderAutomatic);
     e.SetSslStartMode(kSslStartNone);
     e.SetTimeout(0, true);

@@ -313,10 +313,10 @@ inline constexpr WebServiceMemberIds kOAuthMemberIds{8,  24, 22, 26, 123, 124, 1
 #define VELQUOR_WEB_ROW_SSLACCEPTSERVERCERT(Comp)                                                        \
   VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(Comp, SSLACCEPTSERVERCERT, "SSLAcceptServerCert",             \
                                             ::velquor::WriteAcceptServerCert,                             \
-                                            [](auto& e) -> ::velquor::CertificateHandle& { return e.SSLAcceptServerCert(); })
+                                            [](auto& e) { return e.SSLAcceptServerCert(); })
 #define VELQUOR_WEB_ROW_SSLCERT(Comp)                                                                    \
   VELQUOR_CERTIFICATE_PROPERTIES_WRITTEN_BY(Comp, SSLCERT, "SSLCert", ::velquor::WriteSslCert,            \
-                                            [](auto& e) -> ::velquor::CertificateHandle& { return e.SSLCert(); })
+                                            [](auto& e) { return e.SSLCert(); })
 #define VELQUOR_WEB_ROW_SSLPROVIDER(Comp)                                                                \
   {VELQUOR_PROP(Comp, SSLPROVIDER, "SSLProvider"), ::velquor::PropertyKind::kInt,                         \
    [](auto& e, int, ::velquor::PropertyValue& o) { return ::velquor::Number(o, e.SSLProvider); },         \
@@ -324,7 +324,7 @@ inline constexpr WebServiceMemberIds kOAuthMemberIds{8,  24, 22, 26, 123, 124, 1
    nullptr},
 #define VELQUOR_WEB_ROW_SSLSERVERCERT(Comp)                                                              \
   VELQUOR_CERTIFICATE_READONLY_PROPERTIES(Comp, SSLSERVERCERT, "SSLServerCert",                           \
-                                          [](auto& e) -> ::velquor::CertificateHandle& { return e.serverCertificate(); })
+                                          [](auto& e) { return e.serverCertificate(); })
 #define VELQUOR_WEB_ROW_STATUSLINE(Comp) VELQUOR_WEB_READ_ROW_(Comp, STATUSLINE, "StatusLine", e.StatusLine.CStr())
 #define VELQUOR_WEB_ROW_TIMEOUT(Comp)                                                                    \
   {VELQUOR_PROP(Comp, TIMEOUT, "Timeout"), ::velquor::PropertyKind::kInt,                                 \

@@ -1,9 +1,11 @@
 // The session's text tables as the status line and the error texts use
-// them, and the keepalive PING payload.
+// them, the keepalive PING payload, and a response read while allocations
+// fail.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "foundation/core/memory.h"
 #include "http/http2/http2_connection.h"
 #include "http/http2/http2_frames.h"
 #include "http/http2/http2_session.h"
@@ -47,13 +49,22 @@ struct Wire final : Http2Host {
   int Http2SendInBlocks(const char* data, int length, int, int) override { return bytes.AppendBytes(data, length); }
   int Http2ProcessEvents() override { return 0; }
   int Http2Event(int32_t, const PackedStringList*) override { return 0; }
-  int Http2ResponseBody(const char*, int) override { return 0; }
-  int Http2EndResponse() override { return 0; }
+  int Http2ResponseBody(const char*, int length) override {
+    body += length;
+    return 0;
+  }
+  int Http2EndResponse() override {
+    ++ended;
+    return 0;
+  }
   void Http2Log(int, const char*, const char*) override {}
-  int32_t Http2LogLevel() override { return 0; }
+  int32_t Http2LogLevel() override { return logLevel; }
   int32_t Http2WriteBlockSize() override { return 0; }
   bool Http2Interrupted() override { return false; }
   ByteString bytes;
+  int64_t body = 0;
+  int ended = 0;
+  int32_t logLevel = 0;
 };
 
 TEST(Http2SessionTexts, KeepalivePingCarriesTheClockAsHex) {
@@ -72,6 +83,56 @@ TEST(Http2SessionTexts, KeepalivePingCarriesTheClockAsHex) {
   wire.bytes.Clear();
   EXPECT_EQ(connection.CheckKeepalive(), 0);
   EXPECT_EQ(wire.bytes.Length(), 0);
+}
+
+std::string Frame(int type, int flags, uint32_t stream, const std::string& payload) {
+  const size_t n = payload.size();
+  std::string frame = {static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n),
+                       static_cast<char>(type), static_cast<char>(flags)};
+  for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>(stream >> shift);
+  return frame + payload;
+}
+
+// A server's answer to a GET with a frame of every type the client reads
+// (HEADERS ":status 200" as one indexed field, then CONTINUATION-free DATA
+// larger than a string's inline room): under every allocation that fails
+// the frames answer 200, never anything else, and with memory enough the
+// whole response arrives.
+TEST(Http2SessionMemory, FramesReadWhileAllocationsFailAnswerOutOfMemory) {
+  const std::string body(300, 'b');
+  const std::string in = Frame(kHttp2Settings, 0, 0, std::string("\0\3\0\0\0\144", 6)) +
+                         Frame(kHttp2Settings, 1, 0, "") + Frame(kHttp2Ping, 0, 0, "12345678") +
+                         Frame(kHttp2WindowUpdate, 0, 0, std::string("\0\0\x10\0", 4)) +
+                         Frame(kHttp2Priority, 0, 3, std::string("\0\0\0\1\x10", 5)) +
+                         Frame(kHttp2Headers, kHttp2FlagEndHeaders, 1, "\x88") + Frame(kHttp2Data, 0, 1, body) +
+                         Frame(kHttp2Data, kHttp2FlagEndStream, 1, "") +
+                         Frame(kHttp2GoAway, 0, 0, std::string("\0\0\0\1\0\0\0\0", 8) + std::string(200, 'd')) +
+                         Frame(kHttp2RstStream, 0, 5, std::string("\0\0\0\x08", 4));
+  PackedStringList fields;
+  for (const char* item : {":method", "GET", ":scheme", "https", ":path", "/", ":authority", "peer.test"}) {
+    fields.AppendText(item);
+  }
+  int failures = 0;
+  for (long n = 0;; ++n) {
+    ASSERT_LT(n, 5000) << "the frames never got through";
+    Wire wire;
+    wire.logLevel = 3;  // the frame log lines allocate too
+    Http2Connection connection;
+    connection.Engine = &wire;
+    ASSERT_EQ(connection.Start(), 0);
+    ASSERT_EQ(connection.OpenStream(fields, true), 0);
+    memory_test_seam::FailAfter(n);
+    const int rc = connection.ReceiveData(in.data(), static_cast<int>(in.size()));
+    memory_test_seam::Reset();
+    if (rc == 0) {
+      EXPECT_EQ(wire.body, static_cast<int64_t>(body.size()));
+      EXPECT_EQ(wire.ended, 1);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(rc, kOutOfMemory) << "allocation " << n;
+  }
+  EXPECT_GT(failures, 0);
 }
 
 }  // namespace

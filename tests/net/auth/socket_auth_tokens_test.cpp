@@ -44,7 +44,7 @@ print(m['domain_name'].decode('utf-16-le'), m['user_name'].decode('utf-16-le'), 
 
 TEST(SocketAuthTokens, NtlmTokensInBothSteps) {
   Engine e;
-  e.Ntlm().SetCredentials("NTLM", "EXAMPLE\\alice", "pw");
+  e.Ntlm()->SetCredentials("NTLM", "EXAMPLE\\alice", "pw");
   ByteString out;
   out.Assign("stale");
   ASSERT_EQ(e.BuildNtlmToken(out, "NTLM", "web.example.org", ""), 0);
@@ -125,7 +125,7 @@ TEST(SocketAuthTokens, SecurityContextStepsWithoutAndWithAProvider) {
   EXPECT_EQ(e.BuildNtlmToken(out, "Kerberos", "web.example.org", ""), 0);
   EXPECT_EQ(Decode(Str(out)), "token-bytes");
   EXPECT_EQ(provider.seen, "Kerberos|web.example.org|0||0");
-  e.Ntlm().SetCredentials("Kerberos", "CORP\\alice", "pw");
+  e.Ntlm()->SetCredentials("Kerberos", "CORP\\alice", "pw");
   e.KerberosSPN.Assign("HTTP/web.example.org");
   EXPECT_EQ(e.BuildNtlmToken(out, "Kerberos", "web.example.org", ""), 0);
   EXPECT_EQ(provider.credentials, "alice|CORP|pw|HTTP/web.example.org") << "the engine's credentials and SPN";

@@ -357,9 +357,9 @@ TEST_F(PlatformTlsBridge, LibsslPresentsTheClientCertificate) {
     if (k.pfx != nullptr) pfx = folder_.Read(k.pfx);
     const Exchange run = RunClient(server.port(), {"UsePlatformCertVerification=false"}, pem, -1, [&](CommandClient& c) {
       if (pfx.empty()) return;
-      c.SSLCert().storeType = 3;  // PFX bytes
-      c.SSLCert().storeData.Assign(pfx.data(), static_cast<int>(pfx.size()));
-      c.SSLCert().SetStorePassword("secret", -1);
+      c.SSLCert().Make()->storeType = 3;  // PFX bytes
+      c.SSLCert().Make()->storeData.Assign(pfx.data(), static_cast<int>(pfx.size()));
+      c.SSLCert().Make()->SetStorePassword("secret", -1);
       ASSERT_EQ(c.SetSslCertSubject("*"), 0) << c.lastErrorText.CStr();
     });
     EXPECT_EQ(run.code, k.code) << run.error;

@@ -346,10 +346,14 @@ TEST_F(StreamClientsTls, StartSslAfterStartTls) {
   for (const TlsProvider& p : kProviders) {
     for (const bool blocking : {true, false}) {
       SCOPED_TRACE(std::string(p.name) + (blocking ? ", blocking" : ", event-driven"));
+      // The peer answers the ClientHello only after a pause: a handshake
+      // that StartSsl with Timeout 0 could finish at once would make the
+      // event-driven case a race.
       ScriptedPeer peer(folder_, R"(
 c.sendall(b"220 ready\r\n")
 log(line())
 c.sendall(b"220 go ahead\r\n")
+time.sleep(0.3)
 tls()
 l = line()
 log(l)
