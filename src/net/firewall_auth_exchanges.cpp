@@ -58,13 +58,13 @@ int FirewallTunnel::SendAuthConnect(bool answer) {
     request.AppendString(target);
     request.AppendText("\r\nContent-Length: 0\r\nProxy-Connection: Keep-Alive\r\nPragma: no-cache");
     if (answer) {
-      const ByteString& uri = DigestAuthUri.IsEmpty() ? target : DigestAuthUri;
+      const char* uri = DigestAuthUri.IsEmpty() ? target.CStr() : DigestAuthUri.CStr();
       ByteString value;
       DigestAuthenticator* digest = Digest.Make();
       if (digest == nullptr ||
           digest->SetCredentials(FirewallUser.Data(), FirewallUser.Length(), FirewallPassword.Data(),
                                  FirewallPassword.Length()) != 0 ||
-          digest->SetRequest("CONNECT", uri.CStr(), nullptr, 0) != 0) {
+          digest->SetRequest("CONNECT", uri, nullptr, 0) != 0) {
         return Fail(nullptr);
       }
       if (digest->BuildAuthorization(value, false) != 0) {

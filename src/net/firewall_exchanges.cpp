@@ -40,7 +40,7 @@ const char* Socks5Failure(uint8_t code) {
 }
 
 // The offset of the first occurrence of needle in the buffer, or -1.
-int Find(const ByteString& buffer, const char* needle) {
+int Find(const ShortString& buffer, const char* needle) {
   const int n = static_cast<int>(std::strlen(needle));
   for (int at = 0; at + n <= buffer.Length(); ++at) {
     if (std::memcmp(buffer.Data() + at, needle, static_cast<size_t>(n)) == 0) return at;
@@ -48,13 +48,13 @@ int Find(const ByteString& buffer, const char* needle) {
   return -1;
 }
 
-uint8_t Byte(const ByteString& buffer, int index) { return static_cast<uint8_t>(buffer[index]); }
+uint8_t Byte(const ShortString& buffer, int index) { return static_cast<uint8_t>(buffer[index]); }
 
 }  // namespace
 
-bool FirewallTunnel::HasLineBreak(const ByteString& text) {
-  return std::memchr(text.Data(), '\r', static_cast<size_t>(text.Length())) != nullptr ||
-         std::memchr(text.Data(), '\n', static_cast<size_t>(text.Length())) != nullptr;
+bool FirewallTunnel::HasLineBreak(const char* data, int length) {
+  return std::memchr(data, '\r', static_cast<size_t>(length)) != nullptr ||
+         std::memchr(data, '\n', static_cast<size_t>(length)) != nullptr;
 }
 
 int FirewallTunnel::Fail(const char* text) {
@@ -227,7 +227,7 @@ int FirewallTunnel::SendSocks5Connect() {
   ByteString request;
   const char head[] = {5, 1, 0};
   request.AppendBytes(head, 3);
-  const ByteString& host = Owner->RemoteHost;
+  const ShortString& host = Owner->RemoteHost;
   if (host.Length() > 0 && host[0] == '*') {
     // The proxy resolves the name.
     const int length = host.Length() - 1;

@@ -11,7 +11,8 @@ constexpr int kMaxReplyLength = 65536;
 
 constexpr int kMaxCredentialLength = 255;
 
-int AssignCut(ByteString& field, const char* text) {
+template <int N>
+int AssignCut(InlineString<N>& field, const char* text) {
   if (text == nullptr) text = "";
   int length = 0;
   while (length < kMaxCredentialLength && text[length] != 0) ++length;

@@ -52,7 +52,7 @@ class FirewallTunnel {
   // without regard to ASCII case: "scheme://", a port alone, or a host
   // (with "*" wildcards, each standing for at least one character) with an
   // optional ":port". With an entry present, an empty host is exempt.
-  static int MatchesProxyException(const ByteString& list, const char* host, int32_t port, const char* scheme);
+  static int MatchesProxyException(const char* list, int length, const char* host, int32_t port, const char* scheme);
   // Stops tunnelling: type 0, no proxy.
   void ClearFirewall();
 
@@ -80,20 +80,20 @@ class FirewallTunnel {
   // user name and password, 3 after the CONNECT request.
   uint8_t HandshakeState = 0;
   bool Negotiating = false;
-  ByteString ReplyBuffer;  // the proxy's reply collected so far
-  ByteString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
-  ByteString FirewallHost;
+  ShortString ReplyBuffer;  // the proxy's reply collected so far
+  ShortString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
+  ShortString FirewallHost;
   uint32_t FirewallAddress = 0;  // FirewallHost resolved, network order; 0 = unresolved
-  ByteString FirewallUser;
+  ShortString FirewallUser;
   WipingStringBuffer FirewallPassword;
-  ByteString DigestAuthUri;  // the URI of the Digest tunnel's authorization
+  ShortString DigestAuthUri;  // the URI of the Digest tunnel's authorization
 
   // ---- The authenticated CONNECT exchanges --------------------------------
   ProxyAuthStep AuthStep = ProxyAuthStep::StatusLine;
   int64_t ContentLength = 0;
   int64_t BodyRead = 0;
   bool Chunked = false;
-  ByteString Challenge;  // the NTLM or Negotiate challenge of the last 407
+  ShortString Challenge;  // the NTLM or Negotiate challenge of the last 407
   // The Digest exchange's state, made when a Digest tunnel reads the
   // proxy's challenge.
   OnDemand<DigestAuthenticator> Digest;
@@ -127,7 +127,11 @@ class FirewallTunnel {
   bool ResolveRemote(uint32_t& address);
   // True when the text holds a CR or LF: what goes into a request line or a
   // header must not add lines of its own.
-  static bool HasLineBreak(const ByteString& text);
+  static bool HasLineBreak(const char* data, int length);
+  template <int N>
+  static bool HasLineBreak(const InlineString<N>& text) {
+    return HasLineBreak(text.Data(), text.Length());
+  }
   // Sends a handshake message; false after failing the handshake when it
   // cannot be sent.
   bool Send(const ByteString& message);

@@ -1,5 +1,6 @@
 // Construction, reset values and configuration settings of the socket level.
 #include <atomic>
+#include <cstring>
 
 #include "foundation/text/tick_clock.h"
 #include "net/socket_component_base.h"
@@ -105,6 +106,25 @@ int SocketComponentBase::SetOutBufferSize(int64_t size) {
   OutBufferSize = size;
   if (size == 0 || socketHandle < 0) return 0;
   return platform::SetOption(socketHandle, platform::SocketOption::kSendBuffer, static_cast<int>(size));
+}
+
+const char* SocketComponentBase::GetNegotiatedText(int which) const {
+  const char* text = negotiatedTexts.Data();
+  const char* end = text + negotiatedTexts.Length();
+  for (int i = 0; i < which && text < end; ++i) text += std::strlen(text) + 1;
+  return text < end ? text : "";
+}
+
+int SocketComponentBase::SetNegotiatedTexts(const char* version, const char* cipher, const char* cipherSuite,
+                                            const char* keyExchange) {
+  const char* texts[] = {version, cipher, cipherSuite,
+                         keyExchange != nullptr ? keyExchange : GetNegotiatedText(kNegotiatedKeyExchange)};
+  ByteString joined;
+  for (const char* text : texts) {
+    if (text == nullptr) text = "";
+    if (joined.AppendBytes(text, static_cast<int>(std::strlen(text)) + 1) != 0) return kOutOfMemory;
+  }
+  return negotiatedTexts.Assign(joined.Data(), joined.Length());
 }
 
 int SocketComponentBase::SetCertStore(const char* bytes, int length) {

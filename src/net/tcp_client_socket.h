@@ -291,7 +291,10 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   void AttachTlsEngine(TlsConnectionEngine* engine) { tlsEngine = engine; }
 
   // ---- Members ------------------------------------------------------------
-  ByteString RemoteHost;
+  // The remote host's name, the unsplit block and the record buffer are
+  // ShortStrings, as are the tunnel's texts: a server's connection uses none
+  // of them, and a longer value is held on the heap.
+  ShortString RemoteHost;
   uint32_t remoteIPv4 = 0;  // network order; 0 = unresolved
   sockaddr_in6 remoteIPv6{};
   int32_t RemotePort = 0;
@@ -303,7 +306,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   uint32_t sendsTaken = 0;
   bool readyToSend = false;
   FirewallTunnel tunnel;
-  ByteString ProxyExceptionsList;
+  ShortString ProxyExceptionsList;
   bool connected = false;
   bool connecting = false;
   bool AcceptData = true;
@@ -338,7 +341,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // block (an IMAP literal) read in large blocks. The TLS level applies it
   // to the plaintext while TLS runs. Cleared with the connection.
   int64_t unsplitBytes = 0;
-  ByteString unsplitBlock;  // what the unsplit reads receive into
+  ShortString unsplitBlock;  // what the unsplit reads receive into
   // Bytes of the peer's flow not yet received (ExpectBytes); 0 unknown.
   // While a fast flow of them lasts on buffers the system sizes, the socket
   // is only reported readable once a large part of them is there
@@ -354,7 +357,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // receiver owns it and sets it with unsplitBytes; it ends with the block.
   ByteString* unsplitInto = nullptr;
   int32_t RecordLength = 0;
-  ByteString recordBuffer;
+  ShortString recordBuffer;
   bool inRecordDelivery = false;
   TlsConnectionEngine* tlsEngine = nullptr;
 

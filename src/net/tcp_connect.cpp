@@ -21,7 +21,9 @@ int TcpClientSocket::SetConnected(bool on) {
   }
   closePending = false;
   receiveQueue.Allocate(receiveQueue.Capacity());
-  if (tunnel.FirewallType != 0 && FirewallTunnel::MatchesProxyException(ProxyExceptionsList, RemoteHost.CStr(), RemotePort, nullptr) == 1) {
+  if (tunnel.FirewallType != 0 &&
+      FirewallTunnel::MatchesProxyException(ProxyExceptionsList.Data(), ProxyExceptionsList.Length(), RemoteHost.CStr(),
+                                            RemotePort, nullptr) == 1) {
     tunnel.ClearFirewall();
     if (!RemoteHost.IsEmpty()) SetRemoteHost(RemoteHost.Data());
   }

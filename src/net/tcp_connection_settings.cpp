@@ -32,17 +32,17 @@ constexpr FlagRow kFlags[] = {
 
 // Texts stored as given and answered as they are: of the connection, and
 // of its TLS lists.
-template <class Owner>
+template <class Owner, class Text>
 struct TextRow {
   const char* name;
   const char* otherName;
-  ByteString Owner::*field;
+  Text Owner::*field;
 };
-constexpr TextRow<TcpClientSocket> kTexts[] = {
+constexpr TextRow<TcpClientSocket, ShortString> kTexts[] = {
     {"ProxyExceptionsList", nullptr, &TcpClientSocket::ProxyExceptionsList},
     {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpClientSocket::SSLEnabledCipherSuites},
 };
-constexpr TextRow<TcpTlsLists> kTlsTexts[] = {
+constexpr TextRow<TcpTlsLists, ByteString> kTlsTexts[] = {
     {"SSLKeyLogFile", nullptr, &TcpTlsLists::SSLKeyLogFile},
     {"CACerts", "SSLCACerts", &TcpTlsLists::CACerts},
     {"CACertFilePaths", "SSLCACertFilePaths", &TcpTlsLists::CACertFilePaths},
@@ -69,7 +69,8 @@ bool NameIs(const ConfigSetting* setting, const char* name, const char* otherNam
   return setting->NameIs(name) || (otherName != nullptr && setting->NameIs(otherName));
 }
 
-int StoreValue(ByteString& field, const ConfigSetting* setting) {
+template <int N>
+int StoreValue(InlineString<N>& field, const ConfigSetting* setting) {
   return field.Assign(setting->value.Data(), setting->value.Length());
 }
 
@@ -205,20 +206,20 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
     struct ReadOnly {
       const char* name;
       const char* otherName;
-      const ByteString SocketComponentBase::*text;
+      int text;  // a NegotiatedText, -1 for a number
       const int32_t SocketComponentBase::*number;
     };
     static constexpr ReadOnly kReadOnly[] = {
-        {"SSLNegotiatedVersion", nullptr, &SocketComponentBase::negotiatedVersion, nullptr},
-        {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", &SocketComponentBase::negotiatedCipher, nullptr},
-        {"SSLNegotiatedCipherSuite", nullptr, &SocketComponentBase::negotiatedCipherSuite, nullptr},
-        {"SSLNegotiatedKeySize", nullptr, nullptr, &SocketComponentBase::negotiatedCipherKeySize},
-        {"SSLNegotiatedKeyExchange", nullptr, &SocketComponentBase::negotiatedKeyExchange, nullptr},
-        {"SSLNegotiatedKeyExchangeSize", nullptr, nullptr, &SocketComponentBase::negotiatedKeyExchangeSize},
+        {"SSLNegotiatedVersion", nullptr, SocketComponentBase::kNegotiatedVersion, nullptr},
+        {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", SocketComponentBase::kNegotiatedCipher, nullptr},
+        {"SSLNegotiatedCipherSuite", nullptr, SocketComponentBase::kNegotiatedCipherSuite, nullptr},
+        {"SSLNegotiatedKeySize", nullptr, -1, &SocketComponentBase::negotiatedCipherKeySize},
+        {"SSLNegotiatedKeyExchange", nullptr, SocketComponentBase::kNegotiatedKeyExchange, nullptr},
+        {"SSLNegotiatedKeyExchangeSize", nullptr, -1, &SocketComponentBase::negotiatedKeyExchangeSize},
     };
     for (const ReadOnly& row : kReadOnly) {
       if (!NameIs(setting, row.name, row.otherName)) continue;
-      if (row.text != nullptr) return ReturnConfigValue(result, (this->*row.text).CStr());
+      if (row.text >= 0) return ReturnConfigValue(result, GetNegotiatedText(row.text));
       return ReturnConfigValue(result, this->*row.number);
     }
     if (setting->NameIs("SocketHandle")) return ReturnConfigValue(result, socketHandle);

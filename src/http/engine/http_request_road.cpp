@@ -129,7 +129,7 @@ int HttpClientEngine::PrepareRequest(const char* verb) {
   ContentLength = -1;
   interimBytes = 0;
   const bool bypass =
-      FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
+      FirewallTunnel::MatchesProxyException(ProxyExceptionsList.Data(), ProxyExceptionsList.Length(), URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
   if (!(IsVersion(HTTPVersion, "2.0") && NegotiatedVersion.EqualsIgnoreCase("2.0"))) {
     if (const int code = SetEol("\n", 1); code != 0) return code;
   }

@@ -28,7 +28,6 @@ constexpr TextRow kTexts[] = {
     {"CACerts", "SSLCACerts", &TcpServerBase::CACerts},
     {"CACertFilePaths", "SSLCACertFilePaths", &TcpServerBase::CACertFilePaths},
     {"SSLServerCACerts", "SSLClientCACerts", &TcpServerBase::SSLServerCACerts},
-    {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpServerBase::SSLEnabledCipherSuites},
 };
 
 struct IntRow {
@@ -61,16 +60,16 @@ constexpr ListRow kLists[] = {
 struct NegotiatedRow {
   const char* name;
   const char* otherName;
-  const ByteString SocketComponentBase::*text;
+  int text;  // a NegotiatedText, -1 for a number
   const int32_t SocketComponentBase::*number;
 };
 constexpr NegotiatedRow kNegotiated[] = {
-    {"SSLNegotiatedVersion", nullptr, &SocketComponentBase::negotiatedVersion, nullptr},
-    {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", &SocketComponentBase::negotiatedCipher, nullptr},
-    {"SSLNegotiatedCipherSuite", nullptr, &SocketComponentBase::negotiatedCipherSuite, nullptr},
-    {"SSLNegotiatedKeySize", nullptr, nullptr, &SocketComponentBase::negotiatedCipherKeySize},
-    {"SSLNegotiatedKeyExchange", nullptr, &SocketComponentBase::negotiatedKeyExchange, nullptr},
-    {"SSLNegotiatedKeyExchangeSize", nullptr, nullptr, &SocketComponentBase::negotiatedKeyExchangeSize},
+    {"SSLNegotiatedVersion", nullptr, SocketComponentBase::kNegotiatedVersion, nullptr},
+    {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", SocketComponentBase::kNegotiatedCipher, nullptr},
+    {"SSLNegotiatedCipherSuite", nullptr, SocketComponentBase::kNegotiatedCipherSuite, nullptr},
+    {"SSLNegotiatedKeySize", nullptr, -1, &SocketComponentBase::negotiatedCipherKeySize},
+    {"SSLNegotiatedKeyExchange", nullptr, SocketComponentBase::kNegotiatedKeyExchange, nullptr},
+    {"SSLNegotiatedKeyExchangeSize", nullptr, -1, &SocketComponentBase::negotiatedKeyExchangeSize},
 };
 
 }  // namespace
@@ -121,7 +120,7 @@ int TcpServerBase::ConfigureConnectionSetting(ConfigSetting* setting, const char
         SetLastErrorText("Invalid ConnectionId");
         return ReturnConfigValue(result, "");
       }
-      if (row.text != nullptr) return ReturnConfigValue(result, (c->*row.text).CStr());
+      if (row.text >= 0) return ReturnConfigValue(result, c->GetNegotiatedText(row.text));
       return ReturnConfigValue(result, c->*row.number);
     }
   }
@@ -177,11 +176,14 @@ int TcpServerBase::ConfigureServer(ConfigSetting* setting, const char*& result, 
     this->*row.field = setting->GetIntValue();
     return 0;
   }
-  for (const TextRow& row : kTexts) {
-    if (!NameIs(setting, row.name, row.otherName)) continue;
-    ByteString& field = this->*row.field;
+  auto text = [&](auto& field) {
     if (query) return ReturnConfigValue(result, field.CStr());
     return field.Assign(setting->value.Data(), setting->value.Length()) == 0 ? 0 : static_cast<int>(kOutOfMemory);
+  };
+  // The cipher list is the socket level's (a ShortString), the rows' texts the server's own.
+  if (NameIs(setting, "SSLEnabledCipherSuites", "SSLAlgorithmList")) return text(SSLEnabledCipherSuites);
+  for (const TextRow& row : kTexts) {
+    if (NameIs(setting, row.name, row.otherName)) return text(this->*row.field);
   }
   for (const ListRow& row : kLists) {
     if (!setting->NameIs(row.name)) continue;

@@ -308,7 +308,7 @@ int FtpClientEngine::OpenPassive(bool ipv6) {
     if (rc != 0) return SetError(rc, kBadEpsvReply);
     // EPSV names only the port: an address in the reply would let the
     // server aim the data connection at any host.
-    host.CopyFrom(RemoteHost);
+    host.Assign(RemoteHost.Data(), RemoteHost.Length());
   } else {
     const PasvNumbers numbers = ParsePasvReply(reply.Data(), reply.Length());
     port = numbers.Port();
