@@ -80,25 +80,42 @@ class FirewallTunnel {
   // user name and password, 3 after the CONNECT request.
   uint8_t HandshakeState = 0;
   bool Negotiating = false;
-  ShortString ReplyBuffer;  // the proxy's reply collected so far
-  ShortString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
-  ShortString FirewallHost;
   uint32_t FirewallAddress = 0;  // FirewallHost resolved, network order; 0 = unresolved
-  ShortString FirewallUser;
-  WipingStringBuffer FirewallPassword;
-  ShortString DigestAuthUri;  // the URI of the Digest tunnel's authorization
+
+  // The tunnel's texts. A connection without a proxy (every connection of a
+  // server) never makes them: they are made when the first is stored or a
+  // proxy handshake starts, and read as empty texts until then.
+  struct Texts {
+    ByteString ReplyBuffer;  // the proxy's reply collected so far
+    ByteString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
+    ByteString FirewallHost;
+    ByteString FirewallUser;
+    WipingStringBuffer FirewallPassword;
+    ByteString DigestAuthUri;  // the URI of the Digest tunnel's authorization
+    ByteString Challenge;      // the NTLM or Negotiate challenge of the last 407
+  };
+  const Texts& Read() const;
+  // Store the text (null as ""). 0 or 200.
+  int SetUserAgent(const char* text) { return SetText(&Texts::UserAgent, text); }
+  int SetDigestAuthUri(const char* text) { return SetText(&Texts::DigestAuthUri, text); }
 
   // ---- The authenticated CONNECT exchanges --------------------------------
   ProxyAuthStep AuthStep = ProxyAuthStep::StatusLine;
   int64_t ContentLength = 0;
   int64_t BodyRead = 0;
   bool Chunked = false;
-  ShortString Challenge;  // the NTLM or Negotiate challenge of the last 407
   // The Digest exchange's state, made when a Digest tunnel reads the
   // proxy's challenge.
   OnDemand<DigestAuthenticator> Digest;
 
  private:
+  int SetText(ByteString Texts::*field, const char* text);
+  // Made by the first text stored or by OnConnected before a handshake:
+  // the exchanges below run only with it.
+  OnDemand<Texts> texts_;
+  // The reply buffer while a handshake runs.
+  ByteString& Reply() { return texts_->ReplyBuffer; }
+
   // The exchanges of the stream tunnels: the first message on a fresh
   // connection to the proxy, and the handling of the reply collected so
   // far (complete: the block was a whole line without its delimiter).

@@ -202,7 +202,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   static int CheckUnsupportedProtocols(uint32_t providerWord, bool tlsActive, uint32_t protocols,
                                        ErrorHolder& target);
   int SetProxyExceptionsList(const char* text) { return ProxyExceptionsList.Assign(text); }
-  int SetFirewallTunnelDigestAuthUri(const char* text) { return tunnel.DigestAuthUri.Assign(text); }
+  int SetFirewallTunnelDigestAuthUri(const char* text) { return tunnel.SetDigestAuthUri(text); }
   // The engine for the next handshake: made when none is attached,
   // initialised as a client, given every TLS setting of this connection and
   // the ALPN list of the level above. 0 or the first failing code.

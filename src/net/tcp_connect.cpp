@@ -29,7 +29,7 @@ int TcpClientSocket::SetConnected(bool on) {
   }
   ConnectTarget target{RemoteHost.Data(), remoteIPv4, RemotePort, false};
   if (tunnel.FirewallType != 0) {
-    target = ConnectTarget{tunnel.FirewallHost.Data(), tunnel.FirewallAddress, tunnel.FirewallPort, true};
+    target = ConnectTarget{tunnel.Read().FirewallHost.Data(), tunnel.FirewallAddress, tunnel.FirewallPort, true};
   }
   if (UseIPv6Int == kIPv6ConnectFallback) return ConnectWithFallback(target);
   return ConnectAttempt(target.viaFirewall ? UseIPv6 : RemoteIsIPv6(), target);

@@ -118,16 +118,16 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
                  : tunnel.SetFirewallType(setting->GetIntValue());
   }
   if (setting->NameIs("FirewallUser")) {
-    return query ? ReturnConfigValue(result, tunnel.FirewallUser.CStr())
+    return query ? ReturnConfigValue(result, tunnel.Read().FirewallUser.CStr())
                  : tunnel.SetFirewallUser(setting->value.CStr());
   }
   if (setting->NameIs("FirewallPassword")) {
     // Answered to the application that set it; no log shows it.
-    return query ? ReturnConfigValue(result, tunnel.FirewallPassword.CStr())
+    return query ? ReturnConfigValue(result, tunnel.Read().FirewallPassword.CStr())
                  : tunnel.SetFirewallPassword(setting->value.CStr());
   }
   if (setting->NameIs("FirewallTunnelDigestAuthURI")) {
-    return query ? ReturnConfigValue(result, tunnel.DigestAuthUri.CStr())
+    return query ? ReturnConfigValue(result, tunnel.Read().DigestAuthUri.CStr())
                  : SetFirewallTunnelDigestAuthUri(setting->value.CStr());
   }
   if (setting->NameIs("FirewallTunnelAuthScheme")) {

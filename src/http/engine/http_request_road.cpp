@@ -228,9 +228,9 @@ int HttpClientEngine::ChooseTarget(const char* verb, bool bypass) {
     }
   }
   if (tunnel.FirewallType != 0 && !bypass) {
-    log.AppendFormat(" via proxy server '%s:%d' with credentials '%s\\%s' (%s)", tunnel.FirewallHost.CStr(),
-                     tunnel.FirewallPort, tunnel.FirewallUser.CStr(),
-                     tunnel.FirewallPassword.Length() > 0 ? "******" : "", AuthSchemeName(ProxyAuthScheme));
+    log.AppendFormat(" via proxy server '%s:%d' with credentials '%s\\%s' (%s)", tunnel.Read().FirewallHost.CStr(),
+                     tunnel.FirewallPort, tunnel.Read().FirewallUser.CStr(),
+                     tunnel.Read().FirewallPassword.Length() > 0 ? "******" : "", AuthSchemeName(ProxyAuthScheme));
   }
   if (log.Length() > 0) LogInfo("", log.CStr(), "Info");
   return 0;

@@ -288,8 +288,8 @@ int FtpClientEngine::ShareFirewall() {
   int rc = to.SetFirewallType(tunnel.FirewallType);
   if (rc == 0) rc = to.SetFirewallHost(tunnel.GetFirewallHostAddress());
   to.FirewallPort = tunnel.FirewallPort;
-  if (rc == 0) rc = to.SetFirewallUser(tunnel.FirewallUser.CStr());
-  if (rc == 0) rc = to.SetFirewallPassword(tunnel.FirewallPassword.CStr());
+  if (rc == 0) rc = to.SetFirewallUser(tunnel.Read().FirewallUser.CStr());
+  if (rc == 0) rc = to.SetFirewallPassword(tunnel.Read().FirewallPassword.CStr());
   return rc != 0 ? SetError(rc, data.lastErrorText.CStr()) : 0;
 }
 
