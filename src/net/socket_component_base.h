@@ -166,6 +166,12 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // Stores the four texts (null as ""); a null keyExchange keeps the one
   // held. 0 or 200 (the texts held are then unchanged).
   int SetNegotiatedTexts(const char* version, const char* cipher, const char* cipherSuite, const char* keyExchange);
+  // The read-only Config settings of the negotiated parameters
+  // ("SSLNegotiatedVersion" and the rest): the row of the setting's name,
+  // -1 for another name; and the answer of a row, read from `from`, in
+  // this object's answer buffer.
+  static int FindNegotiatedSetting(const ConfigSetting* setting);
+  int AnswerNegotiatedSetting(int row, const SocketComponentBase& from, const char*& result);
 
   // The certificate store of the certificate manager engine. 0, or 1 with
   // "Either the store or its length not set correctly".

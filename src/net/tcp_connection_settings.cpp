@@ -203,25 +203,7 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
   }
   // Read-only: a value goes on down the chain, which does not know the name.
   if (query) {
-    struct ReadOnly {
-      const char* name;
-      const char* otherName;
-      int text;  // a NegotiatedText, -1 for a number
-      const int32_t SocketComponentBase::*number;
-    };
-    static constexpr ReadOnly kReadOnly[] = {
-        {"SSLNegotiatedVersion", nullptr, SocketComponentBase::kNegotiatedVersion, nullptr},
-        {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", SocketComponentBase::kNegotiatedCipher, nullptr},
-        {"SSLNegotiatedCipherSuite", nullptr, SocketComponentBase::kNegotiatedCipherSuite, nullptr},
-        {"SSLNegotiatedKeySize", nullptr, -1, &SocketComponentBase::negotiatedCipherKeySize},
-        {"SSLNegotiatedKeyExchange", nullptr, SocketComponentBase::kNegotiatedKeyExchange, nullptr},
-        {"SSLNegotiatedKeyExchangeSize", nullptr, -1, &SocketComponentBase::negotiatedKeyExchangeSize},
-    };
-    for (const ReadOnly& row : kReadOnly) {
-      if (!NameIs(setting, row.name, row.otherName)) continue;
-      if (row.text >= 0) return ReturnConfigValue(result, GetNegotiatedText(row.text));
-      return ReturnConfigValue(result, this->*row.number);
-    }
+    if (const int row = FindNegotiatedSetting(setting); row >= 0) return AnswerNegotiatedSetting(row, *this, result);
     if (setting->NameIs("SocketHandle")) return ReturnConfigValue(result, socketHandle);
     if (setting->NameIs("RemoteHostName")) return ReturnConfigValue(result, RemoteHost.CStr());
   }

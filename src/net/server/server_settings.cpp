@@ -56,22 +56,6 @@ constexpr ListRow kLists[] = {
     {"TLS12SupportedGroups", &TcpServerBase::TLS12SupportedGroups, ListCheck::kTls12Groups},
 };
 
-// The negotiated parameters of a connection, read from its socket level.
-struct NegotiatedRow {
-  const char* name;
-  const char* otherName;
-  int text;  // a NegotiatedText, -1 for a number
-  const int32_t SocketComponentBase::*number;
-};
-constexpr NegotiatedRow kNegotiated[] = {
-    {"SSLNegotiatedVersion", nullptr, SocketComponentBase::kNegotiatedVersion, nullptr},
-    {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", SocketComponentBase::kNegotiatedCipher, nullptr},
-    {"SSLNegotiatedCipherSuite", nullptr, SocketComponentBase::kNegotiatedCipherSuite, nullptr},
-    {"SSLNegotiatedKeySize", nullptr, -1, &SocketComponentBase::negotiatedCipherKeySize},
-    {"SSLNegotiatedKeyExchange", nullptr, SocketComponentBase::kNegotiatedKeyExchange, nullptr},
-    {"SSLNegotiatedKeyExchangeSize", nullptr, -1, &SocketComponentBase::negotiatedKeyExchangeSize},
-};
-
 }  // namespace
 
 int TcpServerBase::Config(ConfigSetting* setting, const char*& result) {
@@ -113,16 +97,13 @@ int TcpServerBase::ConfigureConnectionSetting(ConfigSetting* setting, const char
     if (!query) return -1;
     return ReturnConfigValue(result, c != nullptr ? c->ConnectionUID : 0u);
   }
-  if (query && indexed) {
-    for (const NegotiatedRow& row : kNegotiated) {
-      if (!NameIs(setting, row.name, row.otherName)) continue;
-      if (c == nullptr) {
-        SetLastErrorText("Invalid ConnectionId");
-        return ReturnConfigValue(result, "");
-      }
-      if (row.text >= 0) return ReturnConfigValue(result, c->GetNegotiatedText(row.text));
-      return ReturnConfigValue(result, c->*row.number);
+  // The negotiated parameters of a connection, read from its socket level.
+  if (const int row = query && indexed ? FindNegotiatedSetting(setting) : -1; row >= 0) {
+    if (c == nullptr) {
+      SetLastErrorText("Invalid ConnectionId");
+      return ReturnConfigValue(result, "");
     }
+    return AnswerNegotiatedSetting(row, *c, result);
   }
   *handled = false;
   return 0;
