@@ -30,7 +30,7 @@ const char* FirewallTunnel::AuthScheme() const {
 int FirewallTunnel::SendAuthConnect(bool answer) {
   // The host and the user agent go into the request line and headers: a
   // line break in either would let them add lines of their own.
-  if (HasLineBreak(Owner->RemoteHost) || HasLineBreak(UserAgent)) {
+  if (HasLineBreak(Owner->RemoteHost) || HasLineBreak(texts_->UserAgent)) {
     return Fail("The remote host or the user agent contains a line break.");
   }
   ByteString target;
@@ -39,11 +39,12 @@ int FirewallTunnel::SendAuthConnect(bool answer) {
   if (request.Format("CONNECT %s HTTP/1.0", target.CStr()) != 0) return Fail(nullptr);
   if (!IsDigest(FirewallType)) {
     const char* scheme = AuthScheme();
-    if (!answer && Owner->SetNtlmCredentials(scheme, FirewallUser.CStr(), FirewallPassword.CStr()) != 0) {
+    if (!answer &&
+        Owner->SetNtlmCredentials(scheme, texts_->FirewallUser.CStr(), texts_->FirewallPassword.CStr()) != 0) {
       return Fail(nullptr);
     }
     ByteString token;
-    if (Owner->BuildNtlmToken(token, scheme, Owner->RemoteHost.CStr(), answer ? Challenge.CStr() : "") != 0) {
+    if (Owner->BuildNtlmToken(token, scheme, Owner->RemoteHost.CStr(), answer ? texts_->Challenge.CStr() : "") != 0) {
       return Fail(nullptr);
     }
     if (*Owner->NtlmTrace() != '\0') Owner->OnProtocolNotice(2, Owner->NtlmTrace(), "Info");
@@ -58,13 +59,13 @@ int FirewallTunnel::SendAuthConnect(bool answer) {
     request.AppendString(target);
     request.AppendText("\r\nContent-Length: 0\r\nProxy-Connection: Keep-Alive\r\nPragma: no-cache");
     if (answer) {
-      const ByteString& uri = DigestAuthUri.IsEmpty() ? target : DigestAuthUri;
+      const char* uri = texts_->DigestAuthUri.IsEmpty() ? target.CStr() : texts_->DigestAuthUri.CStr();
       ByteString value;
       DigestAuthenticator* digest = Digest.Make();
       if (digest == nullptr ||
-          digest->SetCredentials(FirewallUser.Data(), FirewallUser.Length(), FirewallPassword.Data(),
-                                 FirewallPassword.Length()) != 0 ||
-          digest->SetRequest("CONNECT", uri.CStr(), nullptr, 0) != 0) {
+          digest->SetCredentials(texts_->FirewallUser.Data(), texts_->FirewallUser.Length(),
+                                 texts_->FirewallPassword.Data(), texts_->FirewallPassword.Length()) != 0 ||
+          digest->SetRequest("CONNECT", uri, nullptr, 0) != 0) {
         return Fail(nullptr);
       }
       if (digest->BuildAuthorization(value, false) != 0) {
@@ -74,9 +75,9 @@ int FirewallTunnel::SendAuthConnect(bool answer) {
       request.AppendString(value);
     }
   }
-  if (!UserAgent.IsEmpty()) {
+  if (!texts_->UserAgent.IsEmpty()) {
     request.AppendText("\r\nUser-Agent: ");
-    request.AppendString(UserAgent);
+    request.AppendString(texts_->UserAgent);
   }
   if (request.AppendText("\r\n\r\n") != 0) return Fail(answer && !IsDigest(FirewallType) ? "Out of memory." : nullptr);
   ContentLength = 0;
@@ -128,7 +129,7 @@ int FirewallTunnel::AuthHeader(ByteString& line) {
       DigestAuthenticator* digest = Digest.Make();
       return digest != nullptr && digest->ParseChallenge(rest) == 0 ? 0 : Fail(nullptr);
     }
-    if (Challenge.Assign(rest) != 0) return Fail(nullptr);
+    if (texts_->Challenge.Assign(rest) != 0) return Fail(nullptr);
   }
   return 0;
 }
@@ -165,7 +166,7 @@ int FirewallTunnel::AuthLine(ByteString& text) {
           return 0;
         }
         if (status == 401 || status == 407) {
-          Challenge.Clear();
+          texts_->Challenge.Clear();
           AuthStep = ProxyAuthStep::Headers;
           return 0;
         }
@@ -205,26 +206,26 @@ int FirewallTunnel::AuthLine(ByteString& text) {
 }
 
 int FirewallTunnel::AuthReply() {
-  while (Negotiating && !ReplyBuffer.IsEmpty()) {
+  while (Negotiating && !Reply().IsEmpty()) {
     if (AuthStep == ProxyAuthStep::Body) {
       const int64_t want = ContentLength - BodyRead;
-      const int take = want < ReplyBuffer.Length() ? static_cast<int>(want) : ReplyBuffer.Length();
-      ReplyBuffer.DropFront(take);
+      const int take = want < Reply().Length() ? static_cast<int>(want) : Reply().Length();
+      Reply().DropFront(take);
       BodyRead += take;
       if (BodyRead < ContentLength) return 0;
       const int rc = Chunked ? (AuthStep = ProxyAuthStep::ChunkEnd, 0) : SendAuthConnect(true);
       if (rc != 0) return rc;
       continue;
     }
-    const char* data = ReplyBuffer.Data();
-    const char* end = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(ReplyBuffer.Length())));
+    const char* data = Reply().Data();
+    const char* end = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(Reply().Length())));
     if (end == nullptr) return 0;
     int length = static_cast<int>(end - data);
     const int used = length + 1;
     if (length > 0 && data[length - 1] == '\r') --length;
     ByteString line;
     if (line.Assign(data, length) != 0) return Fail(nullptr);
-    ReplyBuffer.DropFront(used);
+    Reply().DropFront(used);
     const int rc = AuthLine(line);
     if (rc != 0) return rc;
   }

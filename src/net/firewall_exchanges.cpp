@@ -52,9 +52,9 @@ uint8_t Byte(const ByteString& buffer, int index) { return static_cast<uint8_t>(
 
 }  // namespace
 
-bool FirewallTunnel::HasLineBreak(const ByteString& text) {
-  return std::memchr(text.Data(), '\r', static_cast<size_t>(text.Length())) != nullptr ||
-         std::memchr(text.Data(), '\n', static_cast<size_t>(text.Length())) != nullptr;
+bool FirewallTunnel::HasLineBreak(const char* data, int length) {
+  return std::memchr(data, '\r', static_cast<size_t>(length)) != nullptr ||
+         std::memchr(data, '\n', static_cast<size_t>(length)) != nullptr;
 }
 
 int FirewallTunnel::Fail(const char* text) {
@@ -86,13 +86,13 @@ int FirewallTunnel::Granted(int used, bool complete) {
   Negotiating = false;
   const int rc = Owner->OnSocketConnected(0);
   if (rc != 0) return rc;
-  if (ReplyBuffer.Length() > used) {
-    Owner->receiveQueue.Append(ReplyBuffer.Data() + used, static_cast<uint32_t>(ReplyBuffer.Length() - used));
+  if (Reply().Length() > used) {
+    Owner->receiveQueue.Append(Reply().Data() + used, static_cast<uint32_t>(Reply().Length() - used));
     uint32_t length = 0;
     const char* delimiter = Owner->receiveQueue.Delimiter(&length);
     if (complete && delimiter != nullptr) Owner->receiveQueue.Append(delimiter, length);
   }
-  ReplyBuffer.Clear();
+  Reply().Clear();
   // What came behind the reply is delivered now, not with the next read.
   if (Owner->connected) Owner->ReceiveData(kReceiveQueuedOnly);
   return 0;
@@ -105,7 +105,7 @@ int FirewallTunnel::StartHandshake() {
     case 10: return SendSocks4Request();
     case 3: {
       ByteString greeting;
-      const bool credentials = !FirewallUser.IsEmpty() && !FirewallPassword.IsEmpty();
+      const bool credentials = !texts_->FirewallUser.IsEmpty() && !texts_->FirewallPassword.IsEmpty();
       static const char kWithCredentials[] = {5, 2, kSocks5NoAuthentication, kSocks5UserPassword};
       static const char kWithout[] = {5, 1, kSocks5NoAuthentication};
       if (credentials ? greeting.Assign(kWithCredentials, 4) != 0 : greeting.Assign(kWithout, 3) != 0) {
@@ -132,23 +132,23 @@ int FirewallTunnel::StartHandshake() {
 int FirewallTunnel::SendHttpConnect() {
   // The host and the user agent go into the request line and a header: a
   // line break in either would let them add lines of their own.
-  if (HasLineBreak(Owner->RemoteHost) || HasLineBreak(UserAgent)) {
+  if (HasLineBreak(Owner->RemoteHost) || HasLineBreak(texts_->UserAgent)) {
     return Fail("The remote host or the user agent contains a line break.");
   }
   ByteString request;
   request.Format("CONNECT %s:%d HTTP/1.0", Owner->RemoteHost.CStr(), Owner->RemotePort);
-  if (!FirewallUser.IsEmpty() || !FirewallPassword.IsEmpty()) {
+  if (!texts_->FirewallUser.IsEmpty() || !texts_->FirewallPassword.IsEmpty()) {
     WipingStringBuffer credentials;
-    if (credentials.AppendString(FirewallUser) != 0 || credentials.AppendChar(':') != 0 ||
-        credentials.AppendBytes(FirewallPassword.Data(), FirewallPassword.Length()) != 0 ||
+    if (credentials.AppendString(texts_->FirewallUser) != 0 || credentials.AppendChar(':') != 0 ||
+        credentials.AppendBytes(texts_->FirewallPassword.Data(), texts_->FirewallPassword.Length()) != 0 ||
         request.AppendText("\r\nProxy-Authorization: Basic ") != 0 ||
         request.AppendBase64(credentials.Data(), credentials.Length(), 0, 0, 0) != 0) {
       return Fail(nullptr);
     }
   }
-  if (!UserAgent.IsEmpty()) {
+  if (!texts_->UserAgent.IsEmpty()) {
     request.AppendText("\r\nUser-Agent: ");
-    request.AppendString(UserAgent);
+    request.AppendString(texts_->UserAgent);
   }
   if (request.AppendText("\r\n\r\n") != 0) return Fail(nullptr);
   return Send(request) ? 0 : kFirewallError;
@@ -158,28 +158,28 @@ int FirewallTunnel::HttpConnectReply(bool complete) {
   if (complete) {
     uint32_t length = 0;
     const char* delimiter = Owner->receiveQueue.Delimiter(&length);
-    if (delimiter != nullptr) ReplyBuffer.AppendBytes(delimiter, static_cast<int>(length));
+    if (delimiter != nullptr) Reply().AppendBytes(delimiter, static_cast<int>(length));
   }
-  if (ReplyBuffer.Length() < 10) return 0;
+  if (Reply().Length() < 10) return 0;
   int at = 0;
-  while (at < ReplyBuffer.Length() && ReplyBuffer[at] != ' ') ++at;
-  while (at < ReplyBuffer.Length() && ReplyBuffer[at] == ' ') ++at;
-  if (at >= ReplyBuffer.Length() || ReplyBuffer[at] != '2') {
+  while (at < Reply().Length() && Reply()[at] != ' ') ++at;
+  while (at < Reply().Length() && Reply()[at] == ' ') ++at;
+  if (at >= Reply().Length() || Reply()[at] != '2') {
     Negotiating = false;
-    Owner->ForwardError(kFirewallError, ReplyBuffer.CStr());
+    Owner->ForwardError(kFirewallError, Reply().CStr());
     ByteString text;
     text.Assign("Firewall error. ");
-    const char* cr = static_cast<const char*>(std::memchr(ReplyBuffer.Data(), '\r', ReplyBuffer.Length()));
-    text.AppendBytes(ReplyBuffer.Data(), cr != nullptr ? static_cast<int>(cr - ReplyBuffer.Data()) : ReplyBuffer.Length());
+    const char* cr = static_cast<const char*>(std::memchr(Reply().Data(), '\r', Reply().Length()));
+    text.AppendBytes(Reply().Data(), cr != nullptr ? static_cast<int>(cr - Reply().Data()) : Reply().Length());
     if (text[text.Length() - 1] != '.') text.AppendChar('.');
     Owner->SetLastErrorText(text.CStr());
     Owner->OnSocketConnected(kFirewallError);
     return kFirewallError;
   }
-  int end = Find(ReplyBuffer, "\r\n\r\n");
+  int end = Find(Reply(), "\r\n\r\n");
   int used = end >= 0 ? end + 4 : -1;
   if (end < 0) {
-    end = Find(ReplyBuffer, "\n\n");
+    end = Find(Reply(), "\n\n");
     if (end >= 0) used = end + 2;
   }
   return used >= 0 ? Granted(used, complete) : 0;
@@ -201,7 +201,7 @@ int FirewallTunnel::SendSocks4Request() {
   } else {
     request.AppendBytes(&address, 4);
   }
-  request.AppendString(FirewallUser);
+  request.AppendString(texts_->FirewallUser);
   request.AppendChar(0);
   if (named) {
     request.AppendString(Owner->RemoteHost);
@@ -211,9 +211,9 @@ int FirewallTunnel::SendSocks4Request() {
 }
 
 int FirewallTunnel::Socks4Reply(bool complete) {
-  if (ReplyBuffer.Length() < 8) return 0;
+  if (Reply().Length() < 8) return 0;
   Negotiating = false;
-  const uint8_t code = Byte(ReplyBuffer, 1);
+  const uint8_t code = Byte(Reply(), 1);
   if (code == 90) return Granted(8, complete);
   if (const char* text = Socks4Failure(code)) return Fail(text);
   ByteString text;
@@ -227,7 +227,7 @@ int FirewallTunnel::SendSocks5Connect() {
   ByteString request;
   const char head[] = {5, 1, 0};
   request.AppendBytes(head, 3);
-  const ByteString& host = Owner->RemoteHost;
+  const ShortString& host = Owner->RemoteHost;
   if (host.Length() > 0 && host[0] == '*') {
     // The proxy resolves the name.
     const int length = host.Length() - 1;
@@ -250,26 +250,26 @@ int FirewallTunnel::SendSocks5Connect() {
 int FirewallTunnel::Socks5Step(bool complete) {
   switch (HandshakeState) {
     case 1: {
-      if (ReplyBuffer.Length() < 2) return 0;
-      const uint8_t method = Byte(ReplyBuffer, 1);
-      ReplyBuffer.DropFront(2);
+      if (Reply().Length() < 2) return 0;
+      const uint8_t method = Byte(Reply(), 1);
+      Reply().DropFront(2);
       if (method == kSocks5NoAcceptable) return Fail("no acceptable firewall authentication methods");
       if (method == kSocks5NoAuthentication) return SendSocks5Connect();
       if (method != kSocks5UserPassword) return Fail("unknown firewall authentication method");
       WipingStringBuffer request;
       request.AppendChar(1);
-      request.AppendChar(static_cast<char>(FirewallUser.Length()));
-      request.AppendString(FirewallUser);
-      request.AppendChar(static_cast<char>(FirewallPassword.Length()));
-      request.AppendBytes(FirewallPassword.Data(), FirewallPassword.Length());
+      request.AppendChar(static_cast<char>(texts_->FirewallUser.Length()));
+      request.AppendString(texts_->FirewallUser);
+      request.AppendChar(static_cast<char>(texts_->FirewallPassword.Length()));
+      request.AppendBytes(texts_->FirewallPassword.Data(), texts_->FirewallPassword.Length());
       HandshakeState = 2;
       if (Owner->SendData(request.Data(), request.Length()) != 0) return Fail(nullptr);
       return 0;
     }
     case 2: {
-      if (ReplyBuffer.Length() < 2) return 0;
-      const uint8_t status = Byte(ReplyBuffer, 1);
-      ReplyBuffer.Clear();
+      if (Reply().Length() < 2) return 0;
+      const uint8_t status = Byte(Reply(), 1);
+      Reply().Clear();
       if (status == 0) return SendSocks5Connect();
       ByteString text;
       text.Format("firewall authentication failed: %d", status);
@@ -278,16 +278,16 @@ int FirewallTunnel::Socks5Step(bool complete) {
     case 3: {
       // The reply's length follows from the type of the bound address: an
       // IPv4 address, a name with its length byte, or an IPv6 address.
-      if (ReplyBuffer.Length() < 5) return 0;
+      if (Reply().Length() < 5) return 0;
       int length = 10;
-      switch (Byte(ReplyBuffer, 3)) {
-        case 3: length = 4 + 1 + Byte(ReplyBuffer, 4) + 2; break;
+      switch (Byte(Reply(), 3)) {
+        case 3: length = 4 + 1 + Byte(Reply(), 4) + 2; break;
         case 4: length = 4 + 16 + 2; break;
         default: break;
       }
-      if (ReplyBuffer.Length() < length) return 0;
+      if (Reply().Length() < length) return 0;
       Negotiating = false;
-      const uint8_t code = Byte(ReplyBuffer, 1);
+      const uint8_t code = Byte(Reply(), 1);
       if (code == 0) return Granted(length, complete);
       if (const char* text = Socks5Failure(code)) return Fail(text);
       ByteString text;

@@ -39,7 +39,7 @@
    nullptr},                                                                                             \
   {VELQUOR_PROP(Comp, FIREWALLPASSWORD, "FirewallPassword"), ::velquor::PropertyKind::kString,           \
    [](auto& e, int, ::velquor::PropertyValue& o) {                                                       \
-     return ::velquor::Text(o, e.tunnel.FirewallPassword.CStr());                                        \
+     return ::velquor::Text(o, e.tunnel.Read().FirewallPassword.CStr());                                        \
    },                                                                                                    \
    [](auto& e, int, const ::velquor::PropertyValue& v) { return e.tunnel.SetFirewallPassword(v.data); }, \
    nullptr},                                                                                             \
@@ -51,6 +51,8 @@
    },                                                                                                    \
    nullptr},                                                                                             \
   {VELQUOR_PROP(Comp, FIREWALLUSER, "FirewallUser"), ::velquor::PropertyKind::kString,                   \
-   [](auto& e, int, ::velquor::PropertyValue& o) { return ::velquor::Text(o, e.tunnel.FirewallUser.CStr()); }, \
+   [](auto& e, int, ::velquor::PropertyValue& o) {                                                       \
+     return ::velquor::Text(o, e.tunnel.Read().FirewallUser.CStr());                                     \
+   },                                                                                                    \
    [](auto& e, int, const ::velquor::PropertyValue& v) { return e.tunnel.SetFirewallUser(v.data); },     \
    nullptr},

@@ -20,14 +20,28 @@ int AssignCut(ByteString& field, const char* text) {
 
 }  // namespace
 
+const FirewallTunnel::Texts& FirewallTunnel::Read() const {
+  static const Texts kNone;
+  return texts_.Exists() ? *texts_ : kNone;
+}
+
+int FirewallTunnel::SetText(ByteString Texts::*field, const char* text) {
+  if (text == nullptr) text = "";
+  // An empty text needs no storage while none is made.
+  if (*text == 0 && !texts_.Exists()) return 0;
+  Texts* texts = texts_.Make();
+  return texts != nullptr ? (texts->*field).Assign(text) : static_cast<int>(kOutOfMemory);
+}
+
 int FirewallTunnel::OnConnected(int code) {
-  ReplyBuffer.Clear();
+  if (texts_.Exists()) Reply().Clear();
   if (code != 0) {
     Negotiating = false;
     if (FirewallType != 0) Owner->ReportConnectionStatus("Firewall connection failed.", code);
     return Owner->OnSocketConnected(code);
   }
   if (FirewallType == 0) return Owner->OnSocketConnected(0);
+  if (texts_.Make() == nullptr) return Fail(nullptr);
   Negotiating = true;
   HandshakeState = 0;
   Owner->ReportConnectionStatus("Firewall connection complete.", 0);
@@ -37,7 +51,7 @@ int FirewallTunnel::OnConnected(int code) {
 int FirewallTunnel::OnData(char* data, int length, bool complete) {
   if (FirewallType == 0 || !Negotiating) return Owner->OnSocketData(data, length, complete);
   Owner->OnDataReceivedHook(data, length);
-  if (length > 0 && ReplyBuffer.AppendBytes(data, length) != 0) return Fail(nullptr);
+  if (length > 0 && Reply().AppendBytes(data, length) != 0) return Fail(nullptr);
   int rc = 0;
   switch (FirewallType) {
     case 1: rc = HttpConnectReply(complete); break;
@@ -53,13 +67,13 @@ int FirewallTunnel::OnData(char* data, int length, bool complete) {
   // within kMaxReplyLength is refused rather than held. The read that ends
   // it may carry any amount of the remote's data behind it, which is the
   // application's (one read holds at most the receive room).
-  if (Negotiating && ReplyBuffer.Length() > kMaxReplyLength) return Fail("The firewall's reply is too long.");
+  if (Negotiating && Reply().Length() > kMaxReplyLength) return Fail("The firewall's reply is too long.");
   return rc;
 }
 
 int FirewallTunnel::OnDisconnected(int code) {
   Negotiating = false;
-  ReplyBuffer.Clear();
+  if (texts_.Exists()) Reply().Clear();
   if (FirewallType != 0) Owner->ReportConnectionStatus("Firewall host disconnected.", code);
   return Owner->OnSocketClosed(code);
 }
@@ -81,11 +95,12 @@ int FirewallTunnel::SetFirewallType(int type) {
 }
 
 int FirewallTunnel::SetFirewallHost(const char* text) {
-  if (FirewallHost.Assign(text != nullptr ? text : "") != 0) return kOutOfMemory;
+  if (SetText(&Texts::FirewallHost, text) != 0) return kOutOfMemory;
   FirewallAddress = 0;
-  if (FirewallHost.IsEmpty()) return 0;
-  if (platform::ParseIPv4Literal(FirewallHost.CStr(), FirewallAddress)) return 0;
-  const int rc = platform::LookUpHostIPv4(FirewallHost.CStr(), FirewallAddress);
+  const ByteString& host = Read().FirewallHost;
+  if (host.IsEmpty()) return 0;
+  if (platform::ParseIPv4Literal(host.CStr(), FirewallAddress)) return 0;
+  const int rc = platform::LookUpHostIPv4(host.CStr(), FirewallAddress);
   if (rc != 0) FirewallAddress = 0;
   return rc;
 }
@@ -94,14 +109,22 @@ const char* FirewallTunnel::GetFirewallHostAddress() {
   return FirewallAddress == 0 ? "" : Owner->FormatIPv4Address(FirewallAddress);
 }
 
-int FirewallTunnel::SetFirewallUser(const char* text) { return AssignCut(FirewallUser, text); }
+int FirewallTunnel::SetFirewallUser(const char* text) {
+  if ((text == nullptr || *text == 0) && !texts_.Exists()) return 0;
+  Texts* texts = texts_.Make();
+  return texts != nullptr ? AssignCut(texts->FirewallUser, text) : static_cast<int>(kOutOfMemory);
+}
 
-int FirewallTunnel::SetFirewallPassword(const char* text) { return AssignCut(FirewallPassword, text); }
+int FirewallTunnel::SetFirewallPassword(const char* text) {
+  if ((text == nullptr || *text == 0) && !texts_.Exists()) return 0;
+  Texts* texts = texts_.Make();
+  return texts != nullptr ? AssignCut(texts->FirewallPassword, text) : static_cast<int>(kOutOfMemory);
+}
 
 void FirewallTunnel::ClearFirewall() {
   FirewallType = 0;
   FirewallPort = 0;
-  FirewallHost.Clear();
+  if (texts_.Exists()) texts_->FirewallHost.Clear();
   FirewallAddress = 0;
 }
 

@@ -52,7 +52,7 @@ class FirewallTunnel {
   // without regard to ASCII case: "scheme://", a port alone, or a host
   // (with "*" wildcards, each standing for at least one character) with an
   // optional ":port". With an entry present, an empty host is exempt.
-  static int MatchesProxyException(const ByteString& list, const char* host, int32_t port, const char* scheme);
+  static int MatchesProxyException(const char* list, int length, const char* host, int32_t port, const char* scheme);
   // Stops tunnelling: type 0, no proxy.
   void ClearFirewall();
 
@@ -80,25 +80,42 @@ class FirewallTunnel {
   // user name and password, 3 after the CONNECT request.
   uint8_t HandshakeState = 0;
   bool Negotiating = false;
-  ByteString ReplyBuffer;  // the proxy's reply collected so far
-  ByteString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
-  ByteString FirewallHost;
   uint32_t FirewallAddress = 0;  // FirewallHost resolved, network order; 0 = unresolved
-  ByteString FirewallUser;
-  WipingStringBuffer FirewallPassword;
-  ByteString DigestAuthUri;  // the URI of the Digest tunnel's authorization
+
+  // The tunnel's texts. A connection without a proxy (every connection of a
+  // server) never makes them: they are made when the first is stored or a
+  // proxy handshake starts, and read as empty texts until then.
+  struct Texts {
+    ByteString ReplyBuffer;  // the proxy's reply collected so far
+    ByteString UserAgent;    // the User-Agent header of CONNECT requests (empty: none)
+    ByteString FirewallHost;
+    ByteString FirewallUser;
+    WipingStringBuffer FirewallPassword;
+    ByteString DigestAuthUri;  // the URI of the Digest tunnel's authorization
+    ByteString Challenge;      // the NTLM or Negotiate challenge of the last 407
+  };
+  const Texts& Read() const;
+  // Store the text (null as ""). 0 or 200.
+  int SetUserAgent(const char* text) { return SetText(&Texts::UserAgent, text); }
+  int SetDigestAuthUri(const char* text) { return SetText(&Texts::DigestAuthUri, text); }
 
   // ---- The authenticated CONNECT exchanges --------------------------------
   ProxyAuthStep AuthStep = ProxyAuthStep::StatusLine;
   int64_t ContentLength = 0;
   int64_t BodyRead = 0;
   bool Chunked = false;
-  ByteString Challenge;  // the NTLM or Negotiate challenge of the last 407
   // The Digest exchange's state, made when a Digest tunnel reads the
   // proxy's challenge.
   OnDemand<DigestAuthenticator> Digest;
 
  private:
+  int SetText(ByteString Texts::*field, const char* text);
+  // Made by the first text stored or by OnConnected before a handshake:
+  // the exchanges below run only with it.
+  OnDemand<Texts> texts_;
+  // The reply buffer while a handshake runs.
+  ByteString& Reply() { return texts_->ReplyBuffer; }
+
   // The exchanges of the stream tunnels: the first message on a fresh
   // connection to the proxy, and the handling of the reply collected so
   // far (complete: the block was a whole line without its delimiter).
@@ -127,7 +144,11 @@ class FirewallTunnel {
   bool ResolveRemote(uint32_t& address);
   // True when the text holds a CR or LF: what goes into a request line or a
   // header must not add lines of its own.
-  static bool HasLineBreak(const ByteString& text);
+  static bool HasLineBreak(const char* data, int length);
+  template <int N>
+  static bool HasLineBreak(const InlineString<N>& text) {
+    return HasLineBreak(text.Data(), text.Length());
+  }
   // Sends a handshake message; false after failing the handshake when it
   // cannot be sent.
   bool Send(const ByteString& message);

@@ -127,9 +127,9 @@ bool AnyEntry(View list, Visit visit) {
 
 }  // namespace
 
-int FirewallTunnel::MatchesProxyException(const ByteString& list, const char* host, int32_t port,
+int FirewallTunnel::MatchesProxyException(const char* list, int length, const char* host, int32_t port,
                                           const char* scheme) {
-  const View text(list.Data() != nullptr ? list.Data() : "", static_cast<size_t>(list.Length()));
+  const View text(list != nullptr ? list : "", list != nullptr ? static_cast<size_t>(length) : 0);
   if (!AnyEntry(text, [](const Entry&) { return true; })) return 0;
   View wanted = TrimSpaces(scheme != nullptr ? View(scheme) : View());
   if (!wanted.empty()) {

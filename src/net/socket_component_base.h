@@ -161,10 +161,18 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   int64_t GetInBufferSize() const { return InBufferSize; }
   int64_t GetOutBufferSize() const { return OutBufferSize; }
 
-  int SetNegotiatedVersion(const char* text) { return negotiatedVersion.Assign(text); }
-  int SetNegotiatedCipher(const char* text) { return negotiatedCipher.Assign(text); }
-  int SetNegotiatedCipherSuite(const char* text) { return negotiatedCipherSuite.Assign(text); }
-  int SetNegotiatedKeyExchange(const char* text) { return negotiatedKeyExchange.Assign(text); }
+  // The texts of the negotiated TLS parameters ("" before a handshake).
+  enum NegotiatedText { kNegotiatedVersion, kNegotiatedCipher, kNegotiatedCipherSuite, kNegotiatedKeyExchange };
+  const char* GetNegotiatedText(int which) const;
+  // Stores the four texts (null as ""); a null keyExchange keeps the one
+  // held. 0 or 200 (the texts held are then unchanged).
+  int SetNegotiatedTexts(const char* version, const char* cipher, const char* cipherSuite, const char* keyExchange);
+  // The read-only Config settings of the negotiated parameters
+  // ("SSLNegotiatedVersion" and the rest): the row of the setting's name,
+  // -1 for another name; and the answer of a row, read from `from`, in
+  // this object's answer buffer.
+  static int FindNegotiatedSetting(const ConfigSetting* setting);
+  int AnswerNegotiatedSetting(int row, const SocketComponentBase& from, const char*& result);
 
   // The certificate store of the certificate manager engine. 0, or 1 with
   // "Either the store or its length not set correctly".
@@ -233,6 +241,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   uint64_t (*clockMs)() = nullptr;
 
   // ---- Settings -----------------------------------------------------------
+  // Texts that most engines, and every connection of a server, leave empty
+  // or short are ShortStrings: 48 bytes each in the object instead of a
+  // ByteString's 128 (a longer value is held on the heap).
   int32_t UseIPv6Int = kIPv4Only;
   bool UseIPv6 = false;
   bool UseGetAddrInfo = true;
@@ -245,29 +256,29 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   uint32_t SSLEnabledProtocols = kDefaultSslEnabledProtocols;
   bool SSLEnableRenegotiation = true;
   bool SSLIncludeCertChain = false;
-  ByteString SSLEnabledCipherSuites;
-  ByteString KerberosSPN;
+  ShortString SSLEnabledCipherSuites;
+  ShortString KerberosSPN;
   bool UseSystemSSPI = false;
-  ByteString RecordToFile;
-  ByteString recordedText;
+  ShortString RecordToFile;
+  ShortString recordedText;
   FileHandle recordingFile;
-  ByteString negotiatedVersion;
-  ByteString negotiatedCipher;
-  ByteString negotiatedCipherSuite;
-  ByteString negotiatedKeyExchange;
+  // The negotiated texts one behind the other, each ended by its NUL, in
+  // the order of NegotiatedText: one buffer instead of four keeps them
+  // within a single inline storage.
+  ByteString negotiatedTexts;
   int32_t negotiatedCipherKeySize = 0;
   int32_t negotiatedKeyExchangeSize = 0;
   int64_t InBufferSize = kDefaultSocketBufferSize;
   int64_t OutBufferSize = kDefaultSocketBufferSize;
   int32_t socketHandle = -1;
-  ByteString LocalHostText;
+  ShortString LocalHostText;
   uint32_t localIPv4 = 0;  // network order; 0 = any
   sockaddr_in6 localIPv6{};
   char hostNameText[100] = {};
   char ipv6Text[60] = {};
   char dottedQuadText[16] = {};
-  ByteString CertStore;
-  ByteString CertStorePassword;
+  ShortString CertStore;
+  ShortString CertStorePassword;
   // Identifies this engine object in the debug log.
   uint32_t instanceNumber = 0;
   // The NTLM client of every engine (credentials, UseNTLMV2, trace), made

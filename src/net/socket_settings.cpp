@@ -1,5 +1,6 @@
 // Construction, reset values and configuration settings of the socket level.
 #include <atomic>
+#include <cstring>
 
 #include "foundation/text/tick_clock.h"
 #include "net/socket_component_base.h"
@@ -105,6 +106,58 @@ int SocketComponentBase::SetOutBufferSize(int64_t size) {
   OutBufferSize = size;
   if (size == 0 || socketHandle < 0) return 0;
   return platform::SetOption(socketHandle, platform::SocketOption::kSendBuffer, static_cast<int>(size));
+}
+
+namespace {
+
+struct NegotiatedSetting {
+  const char* name;
+  const char* otherName;
+  int text;  // a NegotiatedText, -1 for a number
+  const int32_t SocketComponentBase::*number;
+};
+constexpr NegotiatedSetting kNegotiatedSettings[] = {
+    {"SSLNegotiatedVersion", nullptr, SocketComponentBase::kNegotiatedVersion, nullptr},
+    {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", SocketComponentBase::kNegotiatedCipher, nullptr},
+    {"SSLNegotiatedCipherSuite", nullptr, SocketComponentBase::kNegotiatedCipherSuite, nullptr},
+    {"SSLNegotiatedKeySize", nullptr, -1, &SocketComponentBase::negotiatedCipherKeySize},
+    {"SSLNegotiatedKeyExchange", nullptr, SocketComponentBase::kNegotiatedKeyExchange, nullptr},
+    {"SSLNegotiatedKeyExchangeSize", nullptr, -1, &SocketComponentBase::negotiatedKeyExchangeSize},
+};
+
+}  // namespace
+
+int SocketComponentBase::FindNegotiatedSetting(const ConfigSetting* setting) {
+  for (int row = 0; row < static_cast<int>(sizeof(kNegotiatedSettings) / sizeof(kNegotiatedSettings[0])); ++row) {
+    const NegotiatedSetting& s = kNegotiatedSettings[row];
+    if (setting->NameIs(s.name) || (s.otherName != nullptr && setting->NameIs(s.otherName))) return row;
+  }
+  return -1;
+}
+
+int SocketComponentBase::AnswerNegotiatedSetting(int row, const SocketComponentBase& from, const char*& result) {
+  const NegotiatedSetting& s = kNegotiatedSettings[row];
+  if (s.text >= 0) return ReturnConfigValue(result, from.GetNegotiatedText(s.text));
+  return ReturnConfigValue(result, from.*s.number);
+}
+
+const char* SocketComponentBase::GetNegotiatedText(int which) const {
+  const char* text = negotiatedTexts.Data();
+  const char* end = text + negotiatedTexts.Length();
+  for (int i = 0; i < which && text < end; ++i) text += std::strlen(text) + 1;
+  return text < end ? text : "";
+}
+
+int SocketComponentBase::SetNegotiatedTexts(const char* version, const char* cipher, const char* cipherSuite,
+                                            const char* keyExchange) {
+  const char* texts[] = {version, cipher, cipherSuite,
+                         keyExchange != nullptr ? keyExchange : GetNegotiatedText(kNegotiatedKeyExchange)};
+  ByteString joined;
+  for (const char* text : texts) {
+    if (text == nullptr) text = "";
+    if (joined.AppendBytes(text, static_cast<int>(std::strlen(text)) + 1) != 0) return kOutOfMemory;
+  }
+  return negotiatedTexts.Assign(joined.Data(), joined.Length());
 }
 
 int SocketComponentBase::SetCertStore(const char* bytes, int length) {

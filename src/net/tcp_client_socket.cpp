@@ -73,7 +73,7 @@ int TcpClientSocket::SetRemoteHost(const char* name) {
   }
   if (name == RemoteHost.Data()) {
     // Resolving the text already held: keep a copy while it is stored again.
-    ByteString copy(RemoteHost);
+    ShortString copy(RemoteHost);
     return SetRemoteHost(copy.Data());
   }
   if (RemoteHost.Assign(name) != 0) return kOutOfMemory;
@@ -192,10 +192,8 @@ int TcpClientSocket::TlsStatus(int code, const char* text) {
 }
 
 int TcpClientSocket::TlsNegotiated(const TlsNegotiatedParameters& parameters) {
-  int rc = SetNegotiatedVersion(parameters.version);
-  if (rc == 0) rc = SetNegotiatedCipher(parameters.cipher);
-  if (rc == 0) rc = SetNegotiatedCipherSuite(parameters.cipherSuite);
-  if (rc == 0) rc = SetNegotiatedKeyExchange(parameters.keyExchange);
+  const int rc =
+      SetNegotiatedTexts(parameters.version, parameters.cipher, parameters.cipherSuite, parameters.keyExchange);
   negotiatedCipherKeySize = parameters.cipherBits;
   negotiatedKeyExchangeSize = parameters.keyExchangeBits;
   return rc;

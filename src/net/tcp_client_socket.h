@@ -232,7 +232,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   static int CheckUnsupportedProtocols(uint32_t providerWord, bool tlsActive, uint32_t protocols,
                                        ErrorHolder& target);
   int SetProxyExceptionsList(const char* text) { return ProxyExceptionsList.Assign(text); }
-  int SetFirewallTunnelDigestAuthUri(const char* text) { return tunnel.DigestAuthUri.Assign(text); }
+  int SetFirewallTunnelDigestAuthUri(const char* text) { return tunnel.SetDigestAuthUri(text); }
   // The engine for the next handshake: made when none is attached,
   // initialised as a client, given every TLS setting of this connection and
   // the ALPN list of the level above. 0 or the first failing code.
@@ -328,7 +328,10 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   void AttachTlsEngine(TlsConnectionEngine* engine) { tlsEngine = engine; }
 
   // ---- Members ------------------------------------------------------------
-  ByteString RemoteHost;
+  // The remote host's name, the unsplit block and the record buffer are
+  // ShortStrings, as are the tunnel's texts: a server's connection uses none
+  // of them, and a longer value is held on the heap.
+  ShortString RemoteHost;
   uint32_t remoteIPv4 = 0;  // network order; 0 = unresolved
   sockaddr_in6 remoteIPv6{};
   int32_t RemotePort = 0;
@@ -340,7 +343,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   uint32_t sendsTaken = 0;
   bool readyToSend = false;
   FirewallTunnel tunnel;
-  ByteString ProxyExceptionsList;
+  ShortString ProxyExceptionsList;
   bool connected = false;
   bool connecting = false;
   bool AcceptData = true;
@@ -375,7 +378,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // block (an IMAP literal) read in large blocks. The TLS level applies it
   // to the plaintext while TLS runs. Cleared with the connection.
   int64_t unsplitBytes = 0;
-  ByteString unsplitBlock;  // what the unsplit reads receive into
+  ShortString unsplitBlock;  // what the unsplit reads receive into
   // Bytes of the peer's flow not yet received (ExpectBytes); 0 unknown.
   // While a fast flow of them lasts on buffers the system sizes, the socket
   // is only reported readable once a large part of them is there
@@ -391,7 +394,7 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // receiver owns it and sets it with unsplitBytes; it ends with the block.
   ByteString* unsplitInto = nullptr;
   int32_t RecordLength = 0;
-  ByteString recordBuffer;
+  ShortString recordBuffer;
   bool inRecordDelivery = false;
   TlsConnectionEngine* tlsEngine = nullptr;
 

@@ -21,13 +21,15 @@ int TcpClientSocket::SetConnected(bool on) {
   }
   closePending = false;
   receiveQueue.Allocate(receiveQueue.Capacity());
-  if (tunnel.FirewallType != 0 && FirewallTunnel::MatchesProxyException(ProxyExceptionsList, RemoteHost.CStr(), RemotePort, nullptr) == 1) {
+  if (tunnel.FirewallType != 0 &&
+      FirewallTunnel::MatchesProxyException(ProxyExceptionsList.Data(), ProxyExceptionsList.Length(), RemoteHost.CStr(),
+                                            RemotePort, nullptr) == 1) {
     tunnel.ClearFirewall();
     if (!RemoteHost.IsEmpty()) SetRemoteHost(RemoteHost.Data());
   }
   ConnectTarget target{RemoteHost.Data(), remoteIPv4, RemotePort, false};
   if (tunnel.FirewallType != 0) {
-    target = ConnectTarget{tunnel.FirewallHost.Data(), tunnel.FirewallAddress, tunnel.FirewallPort, true};
+    target = ConnectTarget{tunnel.Read().FirewallHost.Data(), tunnel.FirewallAddress, tunnel.FirewallPort, true};
   }
   if (UseIPv6Int == kIPv6ConnectFallback) return ConnectWithFallback(target);
   return ConnectAttempt(target.viaFirewall ? UseIPv6 : RemoteIsIPv6(), target);

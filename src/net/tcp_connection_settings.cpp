@@ -34,17 +34,17 @@ constexpr FlagRow kFlags[] = {
 
 // Texts stored as given and answered as they are: of the connection, and
 // of its TLS lists.
-template <class Owner>
+template <class Owner, class Text>
 struct TextRow {
   const char* name;
   const char* otherName;
-  ByteString Owner::*field;
+  Text Owner::*field;
 };
-constexpr TextRow<TcpClientSocket> kTexts[] = {
+constexpr TextRow<TcpClientSocket, ShortString> kTexts[] = {
     {"ProxyExceptionsList", nullptr, &TcpClientSocket::ProxyExceptionsList},
     {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpClientSocket::SSLEnabledCipherSuites},
 };
-constexpr TextRow<TcpTlsLists> kTlsTexts[] = {
+constexpr TextRow<TcpTlsLists, ByteString> kTlsTexts[] = {
     {"SSLKeyLogFile", nullptr, &TcpTlsLists::SSLKeyLogFile},
     {"CACerts", "SSLCACerts", &TcpTlsLists::CACerts},
     {"CACertFilePaths", "SSLCACertFilePaths", &TcpTlsLists::CACertFilePaths},
@@ -71,7 +71,8 @@ bool NameIs(const ConfigSetting* setting, const char* name, const char* otherNam
   return setting->NameIs(name) || (otherName != nullptr && setting->NameIs(otherName));
 }
 
-int StoreValue(ByteString& field, const ConfigSetting* setting) {
+template <int N>
+int StoreValue(InlineString<N>& field, const ConfigSetting* setting) {
   return field.Assign(setting->value.Data(), setting->value.Length());
 }
 
@@ -132,16 +133,16 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
                  : tunnel.SetFirewallType(setting->GetIntValue());
   }
   if (setting->NameIs("FirewallUser")) {
-    return query ? ReturnConfigValue(result, tunnel.FirewallUser.CStr())
+    return query ? ReturnConfigValue(result, tunnel.Read().FirewallUser.CStr())
                  : tunnel.SetFirewallUser(setting->value.CStr());
   }
   if (setting->NameIs("FirewallPassword")) {
     // Answered to the application that set it; no log shows it.
-    return query ? ReturnConfigValue(result, tunnel.FirewallPassword.CStr())
+    return query ? ReturnConfigValue(result, tunnel.Read().FirewallPassword.CStr())
                  : tunnel.SetFirewallPassword(setting->value.CStr());
   }
   if (setting->NameIs("FirewallTunnelDigestAuthURI")) {
-    return query ? ReturnConfigValue(result, tunnel.DigestAuthUri.CStr())
+    return query ? ReturnConfigValue(result, tunnel.Read().DigestAuthUri.CStr())
                  : SetFirewallTunnelDigestAuthUri(setting->value.CStr());
   }
   if (setting->NameIs("FirewallTunnelAuthScheme")) {
@@ -217,25 +218,7 @@ int TcpClientSocket::ConfigureConnection(ConfigSetting* setting, const char*& re
   }
   // Read-only: a value goes on down the chain, which does not know the name.
   if (query) {
-    struct ReadOnly {
-      const char* name;
-      const char* otherName;
-      const ByteString SocketComponentBase::*text;
-      const int32_t SocketComponentBase::*number;
-    };
-    static constexpr ReadOnly kReadOnly[] = {
-        {"SSLNegotiatedVersion", nullptr, &SocketComponentBase::negotiatedVersion, nullptr},
-        {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", &SocketComponentBase::negotiatedCipher, nullptr},
-        {"SSLNegotiatedCipherSuite", nullptr, &SocketComponentBase::negotiatedCipherSuite, nullptr},
-        {"SSLNegotiatedKeySize", nullptr, nullptr, &SocketComponentBase::negotiatedCipherKeySize},
-        {"SSLNegotiatedKeyExchange", nullptr, &SocketComponentBase::negotiatedKeyExchange, nullptr},
-        {"SSLNegotiatedKeyExchangeSize", nullptr, nullptr, &SocketComponentBase::negotiatedKeyExchangeSize},
-    };
-    for (const ReadOnly& row : kReadOnly) {
-      if (!NameIs(setting, row.name, row.otherName)) continue;
-      if (row.text != nullptr) return ReturnConfigValue(result, (this->*row.text).CStr());
-      return ReturnConfigValue(result, this->*row.number);
-    }
+    if (const int row = FindNegotiatedSetting(setting); row >= 0) return AnswerNegotiatedSetting(row, *this, result);
     if (setting->NameIs("SocketHandle")) return ReturnConfigValue(result, socketHandle);
     if (setting->NameIs("RemoteHostName")) return ReturnConfigValue(result, RemoteHost.CStr());
   }

@@ -64,7 +64,7 @@ Attempt Connect(Client& c, int type, int proxyPort, const std::string& host, int
   c.tunnel.FirewallPort = proxyPort;
   c.tunnel.SetFirewallUser(user.c_str());
   c.tunnel.SetFirewallPassword(password.c_str());
-  c.tunnel.UserAgent.Assign(userAgent.c_str());
+  c.tunnel.SetUserAgent(userAgent.c_str());
   const auto start = std::chrono::steady_clock::now();
   a.code = c.ConnectTo(host.c_str(), port);
   a.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -15,7 +15,7 @@ namespace {
 int Match(const char* list, const char* host, int port, const char* scheme = nullptr) {
   ByteString text;
   EXPECT_EQ(text.Assign(list), 0);
-  return FirewallTunnel::MatchesProxyException(text, host, port, scheme);
+  return FirewallTunnel::MatchesProxyException(text.Data(), text.Length(), host, port, scheme);
 }
 
 TEST(ProxyExceptions, Matching) {

@@ -161,6 +161,37 @@ TEST(SocketSettings, CertStore) {
   EXPECT_EQ(e.SetCertStore("abc", 0), 1);
 }
 
+// The four negotiated texts share one buffer: each reads back whole, empty
+// and long ones included, and a store without a key exchange keeps the one
+// held (the platform providers name none).
+TEST(SocketSettings, NegotiatedTextsReadBackApart) {
+  using B = SocketComponentBase;
+  Engine e;
+  for (int which = B::kNegotiatedVersion; which <= B::kNegotiatedKeyExchange; ++which) {
+    EXPECT_STREQ(e.GetNegotiatedText(which), "") << which;
+  }
+  const std::string longSuite(150, 'S');  // past the inline storage
+  struct Case {
+    const char* version;
+    const char* cipher;
+    const char* suite;
+    const char* keyExchange;
+    const char* expected[4];
+  };
+  const Case kCases[] = {
+      {"TLS1.3", "AES-GCM", "TLS_AES_128_GCM_SHA256", "ecdhe_x25519",
+       {"TLS1.3", "AES-GCM", "TLS_AES_128_GCM_SHA256", "ecdhe_x25519"}},
+      {"TLS1.2", "", nullptr, nullptr, {"TLS1.2", "", "", "ecdhe_x25519"}},
+      {"", "3DES", longSuite.c_str(), "", {"", "3DES", longSuite.c_str(), ""}},
+  };
+  for (const Case& c : kCases) {
+    ASSERT_EQ(e.SetNegotiatedTexts(c.version, c.cipher, c.suite, c.keyExchange), 0);
+    for (int which = B::kNegotiatedVersion; which <= B::kNegotiatedKeyExchange; ++which) {
+      EXPECT_STREQ(e.GetNegotiatedText(which), c.expected[which]) << c.version << " " << which;
+    }
+  }
+}
+
 // ---- Error numbers and texts ----------------------------------------------
 
 TEST(SocketErrors, NativeNumbersBecomeTheirBsdNumbers) {

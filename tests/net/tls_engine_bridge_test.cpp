@@ -102,10 +102,10 @@ TEST(TlsEngineBridge, PassThroughEngineOverARealConnection) {
   EXPECT_EQ(s.TlsStart(), 0);
   EXPECT_EQ(s.writable, writableBefore + 1);  // the handshake's end reaches OnSocketWritable
   // What the engine negotiated is what the socket's settings will show.
-  EXPECT_STREQ(s.negotiatedVersion.CStr(), "TLS1.3");
-  EXPECT_STREQ(s.negotiatedCipher.CStr(), "AES-GCM");
-  EXPECT_STREQ(s.negotiatedCipherSuite.CStr(), "TLS_AES_128_GCM_SHA256");
-  EXPECT_STREQ(s.negotiatedKeyExchange.CStr(), "ecdhe_x25519");
+  EXPECT_STREQ(s.GetNegotiatedText(SocketComponentBase::kNegotiatedVersion), "TLS1.3");
+  EXPECT_STREQ(s.GetNegotiatedText(SocketComponentBase::kNegotiatedCipher), "AES-GCM");
+  EXPECT_STREQ(s.GetNegotiatedText(SocketComponentBase::kNegotiatedCipherSuite), "TLS_AES_128_GCM_SHA256");
+  EXPECT_STREQ(s.GetNegotiatedText(SocketComponentBase::kNegotiatedKeyExchange), "ecdhe_x25519");
   EXPECT_EQ(s.negotiatedCipherKeySize, 128);
   EXPECT_EQ(s.negotiatedKeyExchangeSize, 256);
   int sent = 0;

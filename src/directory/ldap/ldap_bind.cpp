@@ -15,7 +15,7 @@ int LdapClientEngine::BuildBindCredentials() {
     case 2: {
       ByteString principal;
       if (!KerberosSPN.IsEmpty()) {
-        rc = principal.CopyFrom(KerberosSPN);
+        rc = principal.Assign(KerberosSPN.Data(), KerberosSPN.Length());
       } else {
         rc = principal.Format("LDAP/%s", GetRemoteHost());
       }

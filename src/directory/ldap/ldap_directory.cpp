@@ -85,9 +85,9 @@ int LdapClientEngine::DiscoverNamingContext(bool forPassword) {
   if (rc == kOk) rc = probe->CopyClientCertificatesFrom(*this);
   if (rc == kOk && tunnel.FirewallType != 0) {
     rc = probe->tunnel.SetFirewallType(tunnel.FirewallType);
-    if (rc == kOk) rc = probe->tunnel.SetFirewallHost(tunnel.FirewallHost.CStr());
-    if (rc == kOk) rc = probe->tunnel.SetFirewallUser(tunnel.FirewallUser.CStr());
-    if (rc == kOk) rc = probe->tunnel.SetFirewallPassword(tunnel.FirewallPassword.CStr());
+    if (rc == kOk) rc = probe->tunnel.SetFirewallHost(tunnel.Read().FirewallHost.CStr());
+    if (rc == kOk) rc = probe->tunnel.SetFirewallUser(tunnel.Read().FirewallUser.CStr());
+    if (rc == kOk) rc = probe->tunnel.SetFirewallPassword(tunnel.Read().FirewallPassword.CStr());
     probe->tunnel.FirewallPort = tunnel.FirewallPort;
   }
   if (rc == kOk) rc = probe->PerformAction(kLdapBind);

@@ -61,7 +61,8 @@ int LdapClientEngine::BuildKerberosCredentials() {
     case 0: {
       ResetSecurityLayer();
       ByteString principal;
-      rc = !KerberosSPN.IsEmpty() ? principal.CopyFrom(KerberosSPN) : principal.Format("LDAP/%s", GetRemoteHost());
+      rc = !KerberosSPN.IsEmpty() ? principal.Assign(KerberosSPN.Data(), KerberosSPN.Length())
+                                  : principal.Format("LDAP/%s", GetRemoteHost());
       if (rc == kOk) rc = SetNtlmCredentials("Kerberos", DN.CStr(), Password.CStr());
       if (rc != kOk) return rc;
       const NtlmAuthenticator& credentials = *HeldNtlm();  // made by SetNtlmCredentials

@@ -77,7 +77,7 @@ class ComponentBase : public ErrorHolder {
   int32_t debugFileEnabled = 0;
   uint32_t LogDebugOption = 0;  // bit 0 is read by the socket level's debug-log writer
   int32_t LogLevel = 1;
-  ByteString productName;
+  ShortString productName;
   ShortString buildNumber;
   int8_t CharsetMode = 0;  // header text mode of the XML reader and the mail engines
   // Null when the engine is not held by a component object: every event is then skipped.

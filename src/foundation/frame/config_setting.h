@@ -66,7 +66,9 @@ class ConfigAnswer {
   const char* Data() const { return text_.Data(); }
 
  private:
-  ByteString text_;
+  // Numbers, the most answers, fit its inline storage; a longer text is
+  // held on the heap until the next answer.
+  ShortString text_;
 };
 
 // The entry of an object's configuration: parses text and passes the setting

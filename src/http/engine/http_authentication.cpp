@@ -94,7 +94,7 @@ int HttpClientEngine::BuildAuthorization(bool log) {
     }
     case kAuthNegotiate: {
       ByteString spn, token;
-      code = KerberosSPN.Length() > 0 ? spn.CopyFrom(KerberosSPN) : spn.AppendFormat("HTTP/%s", URLServer.CStr());
+      code = KerberosSPN.Length() > 0 ? spn.Assign(KerberosSPN.Data(), KerberosSPN.Length()) : spn.AppendFormat("HTTP/%s", URLServer.CStr());
       if (code != 0) return code;
       if (UseInternalKerberos == 0 && KerberosToken.Length() == 0) {
         if (ServerChallenge.Length() == 0) code = SetNtlmCredentials("Negotiate", User.CStr(), Password.CStr());

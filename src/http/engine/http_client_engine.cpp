@@ -208,7 +208,7 @@ int HttpClientEngine::SetAuthorization(const char* text) {
 
 int HttpClientEngine::SetUserAgent(const char* text) {
   if (const int code = UserAgent.Assign(text); code != 0) return code;
-  return tunnel.UserAgent.Assign(text);
+  return tunnel.SetUserAgent(text);
 }
 
 int HttpClientEngine::SetHttpVersion(const char* text) {

@@ -133,7 +133,7 @@ int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t fi
 
 int HttpClientEngine::AppendRequestTarget(ByteString& out) {
   const bool bypass =
-      FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
+      FirewallTunnel::MatchesProxyException(ProxyExceptionsList.Data(), ProxyExceptionsList.Length(), URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
   int code = 0;
   if (ProxyServer.Length() > 0 && !bypass && ProxySSL != kProxySslTunnel && AbsoluteURI == 0) {
     code = out.AppendFormat("%s://%s", URLScheme.CStr(), URLServer.CStr());

@@ -129,7 +129,7 @@ int HttpClientEngine::PrepareRequest(const char* verb) {
   ContentLength = -1;
   interimBytes = 0;
   const bool bypass =
-      FirewallTunnel::MatchesProxyException(ProxyExceptionsList, URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
+      FirewallTunnel::MatchesProxyException(ProxyExceptionsList.Data(), ProxyExceptionsList.Length(), URLServer.CStr(), URLPort, URLScheme.CStr()) != 0;
   if (!(IsVersion(HTTPVersion, "2.0") && NegotiatedVersion.EqualsIgnoreCase("2.0"))) {
     if (const int code = SetEol("\n", 1); code != 0) return code;
   }
@@ -228,9 +228,9 @@ int HttpClientEngine::ChooseTarget(const char* verb, bool bypass) {
     }
   }
   if (tunnel.FirewallType != 0 && !bypass) {
-    log.AppendFormat(" via proxy server '%s:%d' with credentials '%s\\%s' (%s)", tunnel.FirewallHost.CStr(),
-                     tunnel.FirewallPort, tunnel.FirewallUser.CStr(),
-                     tunnel.FirewallPassword.Length() > 0 ? "******" : "", AuthSchemeName(ProxyAuthScheme));
+    log.AppendFormat(" via proxy server '%s:%d' with credentials '%s\\%s' (%s)", tunnel.Read().FirewallHost.CStr(),
+                     tunnel.FirewallPort, tunnel.Read().FirewallUser.CStr(),
+                     tunnel.Read().FirewallPassword.Length() > 0 ? "******" : "", AuthSchemeName(ProxyAuthScheme));
   }
   if (log.Length() > 0) LogInfo("", log.CStr(), "Info");
   return 0;

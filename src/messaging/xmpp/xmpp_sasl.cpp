@@ -157,7 +157,7 @@ int XmppClientEngine::AuthNtlm() {
 
 int XmppClientEngine::AuthGssapi() {
   ByteString principal;
-  principal.CopyFrom(KerberosSPN);
+  principal.Assign(KerberosSPN.Data(), KerberosSPN.Length());
   if (principal.IsEmpty()) {
     principal.Assign("XMPP/");
     principal.AppendText(GetRemoteHost());

@@ -232,9 +232,7 @@ int TlsClientSocket::PlatformHandshake() {
   ByteString status;
   status.AppendFormat("Negotiated SSL parameters: Protocol: %s Cipher: %s", protocolName.CStr(), cipher.CStr());
   FireSSLStatus(status.CStr());
-  SetNegotiatedVersion(protocolName.CStr());
-  SetNegotiatedCipher(cipher.CStr());
-  SetNegotiatedCipherSuite(cipher.CStr());
+  SetNegotiatedTexts(protocolName.CStr(), cipher.CStr(), cipher.CStr(), nullptr);
   if (UsePlatformCertVerification && serverCertificateText.IsEmpty()) {
     PlatformObjectRef chain = nullptr;
     ByteString subject, summary, issuer;

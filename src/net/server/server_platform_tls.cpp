@@ -157,9 +157,7 @@ int TcpServerBase::PlatformTlsHandshake(int id) {
   SecurityFrameworkBridge::ProtocolName(protocol, protocolName);
   TlsCipherSuiteDisplayName(suite, cipher);
   // The connection answers its own negotiated parameters.
-  c->SetNegotiatedVersion(protocolName.CStr());
-  c->SetNegotiatedCipher(cipher.CStr());
-  c->SetNegotiatedCipherSuite(cipher.CStr());
+  c->SetNegotiatedTexts(protocolName.CStr(), cipher.CStr(), cipher.CStr(), nullptr);
   status.Format("Negotiated SSL parameters: Protocol: %s Cipher: %s", protocolName.CStr(), cipher.CStr());
   FireSSLStatus(id, status.CStr());
   FireSSLStatus(id, "SSL connection established.");

@@ -28,7 +28,6 @@ constexpr TextRow kTexts[] = {
     {"CACerts", "SSLCACerts", &TcpServerBase::CACerts},
     {"CACertFilePaths", "SSLCACertFilePaths", &TcpServerBase::CACertFilePaths},
     {"SSLServerCACerts", "SSLClientCACerts", &TcpServerBase::SSLServerCACerts},
-    {"SSLEnabledCipherSuites", "SSLAlgorithmList", &TcpServerBase::SSLEnabledCipherSuites},
 };
 
 struct IntRow {
@@ -55,22 +54,6 @@ constexpr ListRow kLists[] = {
     {"TLS13KeyShareGroups", &TcpServerBase::TLS13KeyShareGroups, ListCheck::kTls13Groups},
     {"TLS13SupportedGroups", &TcpServerBase::TLS13SupportedGroups, ListCheck::kTls13Groups},
     {"TLS12SupportedGroups", &TcpServerBase::TLS12SupportedGroups, ListCheck::kTls12Groups},
-};
-
-// The negotiated parameters of a connection, read from its socket level.
-struct NegotiatedRow {
-  const char* name;
-  const char* otherName;
-  const ByteString SocketComponentBase::*text;
-  const int32_t SocketComponentBase::*number;
-};
-constexpr NegotiatedRow kNegotiated[] = {
-    {"SSLNegotiatedVersion", nullptr, &SocketComponentBase::negotiatedVersion, nullptr},
-    {"SSLNegotiatedCipher", "SSLNegotiatedCipherEncAlg", &SocketComponentBase::negotiatedCipher, nullptr},
-    {"SSLNegotiatedCipherSuite", nullptr, &SocketComponentBase::negotiatedCipherSuite, nullptr},
-    {"SSLNegotiatedKeySize", nullptr, nullptr, &SocketComponentBase::negotiatedCipherKeySize},
-    {"SSLNegotiatedKeyExchange", nullptr, &SocketComponentBase::negotiatedKeyExchange, nullptr},
-    {"SSLNegotiatedKeyExchangeSize", nullptr, nullptr, &SocketComponentBase::negotiatedKeyExchangeSize},
 };
 
 }  // namespace
@@ -114,16 +97,13 @@ int TcpServerBase::ConfigureConnectionSetting(ConfigSetting* setting, const char
     if (!query) return -1;
     return ReturnConfigValue(result, c != nullptr ? c->ConnectionUID : 0u);
   }
-  if (query && indexed) {
-    for (const NegotiatedRow& row : kNegotiated) {
-      if (!NameIs(setting, row.name, row.otherName)) continue;
-      if (c == nullptr) {
-        SetLastErrorText("Invalid ConnectionId");
-        return ReturnConfigValue(result, "");
-      }
-      if (row.text != nullptr) return ReturnConfigValue(result, (c->*row.text).CStr());
-      return ReturnConfigValue(result, c->*row.number);
+  // The negotiated parameters of a connection, read from its socket level.
+  if (const int row = query && indexed ? FindNegotiatedSetting(setting) : -1; row >= 0) {
+    if (c == nullptr) {
+      SetLastErrorText("Invalid ConnectionId");
+      return ReturnConfigValue(result, "");
     }
+    return AnswerNegotiatedSetting(row, *c, result);
   }
   *handled = false;
   return 0;
@@ -177,11 +157,14 @@ int TcpServerBase::ConfigureServer(ConfigSetting* setting, const char*& result, 
     this->*row.field = setting->GetIntValue();
     return 0;
   }
-  for (const TextRow& row : kTexts) {
-    if (!NameIs(setting, row.name, row.otherName)) continue;
-    ByteString& field = this->*row.field;
+  auto text = [&](auto& field) {
     if (query) return ReturnConfigValue(result, field.CStr());
     return field.Assign(setting->value.Data(), setting->value.Length()) == 0 ? 0 : static_cast<int>(kOutOfMemory);
+  };
+  // The cipher list is the socket level's (a ShortString), the rows' texts the server's own.
+  if (NameIs(setting, "SSLEnabledCipherSuites", "SSLAlgorithmList")) return text(SSLEnabledCipherSuites);
+  for (const TextRow& row : kTexts) {
+    if (NameIs(setting, row.name, row.otherName)) return text(this->*row.field);
   }
   for (const ListRow& row : kLists) {
     if (!setting->NameIs(row.name)) continue;

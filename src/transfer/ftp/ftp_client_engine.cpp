@@ -288,8 +288,8 @@ int FtpClientEngine::ShareFirewall() {
   int rc = to.SetFirewallType(tunnel.FirewallType);
   if (rc == 0) rc = to.SetFirewallHost(tunnel.GetFirewallHostAddress());
   to.FirewallPort = tunnel.FirewallPort;
-  if (rc == 0) rc = to.SetFirewallUser(tunnel.FirewallUser.CStr());
-  if (rc == 0) rc = to.SetFirewallPassword(tunnel.FirewallPassword.CStr());
+  if (rc == 0) rc = to.SetFirewallUser(tunnel.Read().FirewallUser.CStr());
+  if (rc == 0) rc = to.SetFirewallPassword(tunnel.Read().FirewallPassword.CStr());
   return rc != 0 ? SetError(rc, data.lastErrorText.CStr()) : 0;
 }
 
@@ -308,7 +308,7 @@ int FtpClientEngine::OpenPassive(bool ipv6) {
     if (rc != 0) return SetError(rc, kBadEpsvReply);
     // EPSV names only the port: an address in the reply would let the
     // server aim the data connection at any host.
-    host.CopyFrom(RemoteHost);
+    host.Assign(RemoteHost.Data(), RemoteHost.Length());
   } else {
     const PasvNumbers numbers = ParsePasvReply(reply.Data(), reply.Length());
     port = numbers.Port();

@@ -54,7 +54,7 @@ TEST_F(HttpEngineState, ResetRestoresDefaultsAndKeepsTheRequestData) {
   EXPECT_EQ(engine.UseWinInetCookies, 1);
   EXPECT_EQ(engine.GetMaxLineLength(), 16384u);
   EXPECT_EQ(std::string(engine.UserAgent.CStr()).rfind("Velquor HTTP Component - ", 0), 0u);
-  EXPECT_STREQ(engine.tunnel.UserAgent.CStr(), engine.UserAgent.CStr());
+  EXPECT_STREQ(engine.tunnel.Read().UserAgent.CStr(), engine.UserAgent.CStr());
   EXPECT_EQ(engine.Kerberos.engine, &engine);
   EXPECT_EQ(engine.Kerberos.LogKerberosPackets, 0);
   engine.SetLogLevel(2);

@@ -156,7 +156,7 @@ TEST_F(HttpSettings, WritesReachTheStateTheyNameBeyondTheirField) {
   EXPECT_STREQ(engine.KerberosToken.CStr(), "");
 
   EXPECT_EQ(Config("UserAgent=agent/2"), 0);
-  EXPECT_STREQ(engine.tunnel.UserAgent.CStr(), "agent/2");  // the tunnel's CONNECT text too
+  EXPECT_STREQ(engine.tunnel.Read().UserAgent.CStr(), "agent/2");  // the tunnel's CONNECT text too
 
   EXPECT_EQ(Config("Loglevel=2"), 0);
   EXPECT_EQ(engine.Kerberos.LogKerberosPackets, 1);

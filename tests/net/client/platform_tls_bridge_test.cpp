@@ -107,7 +107,7 @@ Exchange RunClient(int port, const std::vector<std::string>& settings, const std
   run.code = c.ConnectTo("127.0.0.1", port);
   run.error = c.lastErrorText.CStr();
   if (run.code == 0 && c.IsConnected() && c.SendVerb("hello", "", "\n") == 0) run.reply = c.LastReply().CStr();
-  run.version = c.negotiatedVersion.CStr();
+  run.version = c.GetNegotiatedText(SocketComponentBase::kNegotiatedVersion);
   run.serverCertificate = c.serverCertificateText.CStr();
   run.statuses = c.log.statuses;
   run.subjects = c.log.certificateSubjects;
@@ -596,7 +596,7 @@ TEST_F(PlatformTlsScriptedConnection, StatesOfTheHandshakeAndTheWrites) {
   EXPECT_TRUE(s.log.Has("Connected 0 OK"));
   EXPECT_TRUE(s.log.HasStatus("Negotiated SSL parameters: Protocol: TLSProtocol12 Cipher: "
                               "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 (0xc02f)"));
-  EXPECT_STREQ(s.negotiatedCipherSuite.CStr(), "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 (0xc02f)");
+  EXPECT_STREQ(s.GetNegotiatedText(SocketComponentBase::kNegotiatedCipherSuite), "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 (0xc02f)");
   // A write that would block on writing, then on reading; repeated with
   // the same data it only flushes and reports the whole length.
   struct WriteCase {
