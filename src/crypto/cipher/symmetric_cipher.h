@@ -159,12 +159,14 @@ class SymmetricCipher : public CipherOperation {
   // not 0 the object processes nothing.
   int32_t setupResult_ = kCipherBadKeySize;
 
-  // Message state.
-  ByteString iv_;
+  // Message state. The IV and the additional data (a TLS record's is 5 or
+  // 13 bytes) are short strings, as are the work areas below: a TLS
+  // connection keeps two of these objects for its whole life.
+  ShortString iv_;
   WipingStringBuffer key_;
   ByteString chain_;
   ByteString tag_;
-  ByteString aad_;
+  ShortString aad_;
   int32_t tagBits_ = 0;
 
   // Schedules, each made when an algorithm (and mode) that runs it is
@@ -195,10 +197,10 @@ class SymmetricCipher : public CipherOperation {
   int32_t xtsDataUnitLength_ = 0;
 
   // Work areas of one block each.
-  ByteString work1_;
-  ByteString work2_;
-  ByteString ctsPending_;
-  ByteString ctrBlock_;
+  ShortString work1_;
+  ShortString work2_;
+  ShortString ctsPending_;
+  ShortString ctrBlock_;
   int32_t ctrPosition_ = 0;
 };
 
