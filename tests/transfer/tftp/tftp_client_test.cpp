@@ -383,11 +383,12 @@ TEST_F(TftpClientTest, RetransmitsAndMaxRetransmitsZero) {
       continue;
     }
     EXPECT_TRUE(acked);
-    // Copy 2 went out 1 s or more after the start; an answer taken within
-    // 1 s of it leaves no room for a third copy. One taken later (threads
+    // Copy 2 goes out 1 s or more after the start and copy 3 not before 1 s
+    // after copy 2: an answer taken before 2 s (less the clocks' millisecond
+    // rounding) leaves no room for a third copy. One taken later (a thread
     // held off the CPU that long) may follow one more copy per second.
     ASSERT_GE(takenMs, 0);
-    if (takenMs < 2000) {
+    if (takenMs < 1990) {
       EXPECT_EQ(requests, c.copies) << "answer taken after " << takenMs << " ms";
     } else {
       EXPECT_GE(requests, c.copies);
