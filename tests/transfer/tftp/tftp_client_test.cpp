@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <thread>
 
 #include "file_test_dir.h"
@@ -318,34 +319,80 @@ TEST_F(TftpClientTest, TransferIdLockAndOversizedPackets) {
   EXPECT_EQ(errors[0].texts[0], "Packet too large.");
 }
 
+// Copies of the request against a server that answers one copy (or none).
+// The counts rest on what the protocol fixes, not on how the threads are
+// scheduled: the server reads until the client has returned and its socket
+// is empty, and a copy after the answered one is allowed only when the
+// answer was taken after that copy's RetransmitTimeout had run out.
 TEST_F(TftpClientTest, RetransmitsAndMaxRetransmitsZero) {
-  // A server that answers only the second copy of the request.
-  for (int retransmits : {0, 2}) {
-    SCOPED_TRACE(retransmits);
+  using Clock = std::chrono::steady_clock;
+  const auto since = [](Clock::time_point from) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+  };
+  struct Case {
+    int retransmits;
+    int answered;  // the copy the server answers, 0 none
+    int code;
+    int copies;
+  } cases[] = {
+      {0, 2, VELQUOR_ERR_INTERRUPTED, 1},  // MaxRetransmits 0: one copy, no retransmission
+      {2, 2, 0, 2},                        // the answer to a retransmitted copy is taken
+      {2, 0, VELQUOR_ERR_INTERRUPTED, 3},  // all copies go out, each waits its full second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.retransmits) + " retransmits, copy " + std::to_string(c.answered) + " answered");
     RawPeer listen;
     client_.Aim(listen.port);
     client_.SetInt(VELQUOR_TFTPCLIENT_PROP_RETRANSMITTIMEOUT, 1);
-    client_.SetInt(VELQUOR_TFTPCLIENT_PROP_MAXRETRANSMITS, retransmits);
+    client_.SetInt(VELQUOR_TFTPCLIENT_PROP_MAXRETRANSMITS, c.retransmits);
+    std::atomic<bool> returned{false};
     int requests = 0;
+    bool requestAfterAck = false;
+    bool acked = false;
     std::thread server([&] {
       std::string p;
       int client = 0;
-      while (listen.Receive(p, 2500, &client)) {
-        if (Opcode(p) == 1 && ++requests == 2) listen.SendTo(client, Data(1, "x"));
+      // Until the client has returned and nothing more is queued (bounded:
+      // the client gives up after (retransmits + 1) seconds).
+      while (listen.Receive(p, 500, &client) || !returned) {
+        if (p.empty()) continue;
+        if (Opcode(p) == 4) acked = true;
+        if (Opcode(p) == 1) {
+          requestAfterAck = requestAfterAck || acked;
+          if (++requests == c.answered) listen.SendTo(client, Data(1, "x"));
+        }
+        p.clear();
       }
     });
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
+    int64_t takenMs = -1;  // when the client took the answer
+    client_.onEvent = [&](Event& e, void**) {
+      if (e.id == VELQUOR_TFTPCLIENT_EVENT_STARTTRANSFER) takenMs = since(start);
+    };
     const int rc = client_.Get("r", "");
+    const int64_t ms = since(start);
+    returned = true;
     server.join();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (retransmits == 0) {
-      EXPECT_EQ(rc, VELQUOR_ERR_INTERRUPTED);
+    client_.onEvent = nullptr;
+    EXPECT_EQ(rc, c.code) << client_.LastError();
+    EXPECT_FALSE(requestAfterAck);
+    if (c.code != 0) {
       EXPECT_EQ(client_.LastError(), "Timeout.");
-      EXPECT_EQ(requests, 1);
-      EXPECT_GE(ms, 900);
+      EXPECT_EQ(requests, c.copies);
+      EXPECT_GE(ms, 1000 * c.copies - 20);  // each copy waited its RetransmitTimeout
+      continue;
+    }
+    EXPECT_TRUE(acked);
+    // Copy 2 goes out 1 s or more after the start and copy 3 not before 1 s
+    // after copy 2: an answer taken before 2 s (less the clocks' millisecond
+    // rounding) leaves no room for a third copy. One taken later (a thread
+    // held off the CPU that long) may follow one more copy per second.
+    ASSERT_GE(takenMs, 0);
+    if (takenMs < 1990) {
+      EXPECT_EQ(requests, c.copies) << "answer taken after " << takenMs << " ms";
     } else {
-      EXPECT_EQ(rc, 0) << client_.LastError();
-      EXPECT_EQ(requests, 2);
+      EXPECT_GE(requests, c.copies);
+      EXPECT_LE(requests, c.retransmits + 1);
     }
   }
 }
