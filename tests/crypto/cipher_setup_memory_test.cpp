@@ -91,81 +91,59 @@ void ExpectRecovers(SymmetricCipher& c, const SetupCase& t, const Inputs& in, bo
 
 class CipherSetupMemory : public ::testing::TestWithParam<SetupCase> {};
 
-// Each allocation of the first setup of an object fails in turn.
-TEST_P(CipherSetupMemory, FailedFirstSetupRecovers) {
-  const SetupCase& t = GetParam();
-  const Inputs in(t);
+// The message a fresh object seals.
+Bytes Sealed(const SetupCase& t, const Inputs& in) {
   SymmetricCipher fresh;
   ByteString ciphertext;
-  ASSERT_EQ(0, SetUpMessage(fresh, t, in, false));
-  ASSERT_EQ(0, RunMessage(fresh, t, in.message, false, ciphertext));
-  const Bytes sealed = ToBytes(ciphertext);
-
-  int failures = 0;
-  bool completed = false;
-  for (long n = 0; n < 200 && !completed; ++n) {
-    for (bool decrypt : {false, true}) {
-      SymmetricCipher c;
-      memory_test_seam::FailAfter(n);
-      const int rc = SetUpMessage(c, t, in, decrypt);
-      memory_test_seam::Reset();
-      ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << t.name << " after " << n << ": " << rc;
-      const Bytes& input = decrypt ? sealed : in.message;
-      const Bytes& expected = decrypt ? in.message : sealed;
-      if (rc == kOutOfMemory) {
-        ++failures;
-        ExpectRecovers(c, t, in, decrypt, input, expected, n);
-      } else {
-        ByteString out;
-        ASSERT_EQ(0, RunMessage(c, t, input, decrypt, out)) << t.name << " after " << n;
-        EXPECT_EQ(ToHex(expected), ToHex(ToBytes(out))) << t.name << " after " << n;
-        completed = true;
-      }
-    }
-  }
-  EXPECT_TRUE(completed) << t.name;
-  EXPECT_GT(failures, 0) << t.name << ": the setup allocates nothing";
+  EXPECT_EQ(0, SetUpMessage(fresh, t, in, false)) << t.name;
+  EXPECT_EQ(0, RunMessage(fresh, t, in.message, false, ciphertext)) << t.name;
+  return ToBytes(ciphertext);
 }
 
-// An object that has finished one message under another algorithm and key is
-// set up again with each allocation failing in turn: nothing of the earlier
-// message or schedule may be used in its place.
-TEST_P(CipherSetupMemory, FailedSetupOfReusedObjectRecovers) {
+// Each allocation of a setup fails in turn, on a new object and on one that
+// has finished a message under another key and nonce (nothing of that
+// message or schedule may be used in place of the new one).
+TEST_P(CipherSetupMemory, FailedSetupRecovers) {
   const SetupCase& t = GetParam();
   const Inputs in(t);
-  SymmetricCipher fresh;
-  ByteString ciphertext;
-  ASSERT_EQ(0, SetUpMessage(fresh, t, in, false));
-  ASSERT_EQ(0, RunMessage(fresh, t, in.message, false, ciphertext));
-  const Bytes sealed = ToBytes(ciphertext);
+  const Bytes sealed = Sealed(t, in);
+  Inputs other(t);
+  other.key = Pattern(t.keyBytes, 9);
+  other.iv = Pattern(t.ivBytes, 10);
 
-  bool completed = false;
-  for (long n = 0; n < 200 && !completed; ++n) {
-    for (bool decrypt : {false, true}) {
-      SymmetricCipher c;
-      // The same algorithm with another key and nonce, one message done.
-      Inputs other(t);
-      other.key = Pattern(t.keyBytes, 9);
-      other.iv = Pattern(t.ivBytes, 10);
-      ByteString out;
-      ASSERT_EQ(0, SetUpMessage(c, t, other, false));
-      ASSERT_EQ(0, RunMessage(c, t, other.message, false, out));
-      memory_test_seam::FailAfter(n);
-      const int rc = SetUpMessage(c, t, in, decrypt);
-      memory_test_seam::Reset();
-      ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << t.name << " after " << n << ": " << rc;
-      const Bytes& input = decrypt ? sealed : in.message;
-      const Bytes& expected = decrypt ? in.message : sealed;
-      if (rc == kOutOfMemory) {
-        ExpectRecovers(c, t, in, decrypt, input, expected, n);
-      } else {
-        ASSERT_EQ(0, RunMessage(c, t, input, decrypt, out)) << t.name << " after " << n;
-        EXPECT_EQ(ToHex(expected), ToHex(ToBytes(out))) << t.name << " after " << n;
-        completed = true;
+  for (bool reused : {false, true}) {
+    int failures = 0;
+    bool completed = false;
+    for (long n = 0; n < 200 && !completed; ++n) {
+      for (bool decrypt : {false, true}) {
+        SymmetricCipher c;
+        ByteString out;
+        if (reused) {
+          ASSERT_EQ(0, SetUpMessage(c, t, other, false));
+          ASSERT_EQ(0, RunMessage(c, t, other.message, false, out));
+        }
+        memory_test_seam::FailAfter(n);
+        const int rc = SetUpMessage(c, t, in, decrypt);
+        memory_test_seam::Reset();
+        ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << t.name << " reused " << reused << " after " << n << ": " << rc;
+        const Bytes& input = decrypt ? sealed : in.message;
+        const Bytes& expected = decrypt ? in.message : sealed;
+        if (rc == kOutOfMemory) {
+          ++failures;
+          ExpectRecovers(c, t, in, decrypt, input, expected, n);
+        } else {
+          ASSERT_EQ(0, RunMessage(c, t, input, decrypt, out)) << t.name << " after " << n;
+          EXPECT_EQ(ToHex(expected), ToHex(ToBytes(out))) << t.name << " after " << n;
+          completed = true;
+        }
       }
     }
+    EXPECT_TRUE(completed) << t.name;
+    // A reused object keeps its schedules and may allocate nothing.
+    if (!reused) {
+      EXPECT_GT(failures, 0) << t.name << ": the setup allocates nothing";
+    }
   }
-  EXPECT_TRUE(completed) << t.name;
 }
 
 // The AEADs: the key stays, each message starts with BeginAead (as a record
@@ -174,11 +152,7 @@ TEST_P(CipherSetupMemory, FailedBeginAeadOfNextMessageRecovers) {
   const SetupCase& t = GetParam();
   if (!t.aead) GTEST_SKIP() << t.name << " takes no BeginAead";
   const Inputs in(t);
-  SymmetricCipher fresh;
-  ByteString ciphertext;
-  ASSERT_EQ(0, SetUpMessage(fresh, t, in, false));
-  ASSERT_EQ(0, RunMessage(fresh, t, in.message, false, ciphertext));
-  const Bytes sealed = ToBytes(ciphertext);
+  const Bytes sealed = Sealed(t, in);
   const Bytes first = Pattern(t.ivBytes, 20);
 
   bool completed = false;
