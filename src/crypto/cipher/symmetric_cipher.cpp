@@ -67,6 +67,16 @@ bool NameIs(const char* b, const char* e, const char* name) {
   return static_cast<size_t>(e - b) == n && CompareNoCaseN(b, name, static_cast<int>(n)) == 0;
 }
 
+// The schedule of slot with all its areas. These schedules take their areas
+// as they are made; one made while memory ran out lacks them for good, so it
+// is made again, and the object works once memory is back.
+template <class T>
+bool MakeWhole(OnDemand<T>& slot) {
+  if (slot.Exists() && !slot->HasSchedule()) slot.Release();
+  const T* made = slot.Make();
+  return made != nullptr && made->HasSchedule();
+}
+
 }  // namespace
 
 SymmetricCipher::SymmetricCipher() = default;
@@ -83,7 +93,7 @@ SymmetricCipher::~SymmetricCipher() {
 bool SymmetricCipher::MakeSchedules() {
   switch (algorithm_) {
     case kCipherAes:
-      return aes_.Make() != nullptr && (mode_ != CipherMode::XTS || xts_.Make() != nullptr);
+      return MakeWhole(aes_) && (mode_ != CipherMode::XTS || xts_.Make() != nullptr);
     case kCipherDes:
       return des_.Make() != nullptr;
     case kCipher3Des:
@@ -91,13 +101,13 @@ bool SymmetricCipher::MakeSchedules() {
     case kCipherCast128:
       return cast_.Make() != nullptr;
     case kCipherBlowfish:
-      return blowfish_.Make() != nullptr;
+      return MakeWhole(blowfish_);
     case kCipherTwofish:
       return twofish_.Make() != nullptr;
     case kCipherIdea:
       return idea_.Make() != nullptr;
     case kCipherRc4:
-      return rc4_.Make() != nullptr;
+      return MakeWhole(rc4_);
     case kCipherRc2:
       return rc2_.Make() != nullptr;
     case kCipherTea:
@@ -105,9 +115,9 @@ bool SymmetricCipher::MakeSchedules() {
     case kCipherXxtea:
       return tea_.Make() != nullptr;
     case kCipherAesGcm:
-      return gcm_.Make() != nullptr;
+      return MakeWhole(gcm_);
     case kCipherRijndael:
-      return rijndael_.Make() != nullptr;
+      return MakeWhole(rijndael_);
     case kCipherChaCha20:
       return chacha_.Make() != nullptr;
     case kCipherChaCha20Poly1305:
@@ -115,7 +125,7 @@ bool SymmetricCipher::MakeSchedules() {
     case kCipherSalsa20:
       return salsa_.Make() != nullptr;
     case kCipherAesOcb:
-      return ocb_.Make() != nullptr;
+      return MakeWhole(ocb_);
     default:
       return true;
   }
@@ -368,9 +378,9 @@ int SymmetricCipher::StartDirection(int encrypting) {
   SecureZero(ctsPending_.MutableData(), static_cast<size_t>(ctsPending_.Length()));
   ctsPending_.Clear();
   if (!MakeSchedules()) return kOutOfMemory;
-  if (b > work1_.Length()) {
-    if ((rc = work1_.SetLengthZeroFill(b)) != 0 || (rc = work2_.SetLengthZeroFill(b)) != 0) return rc;
-  }
+  // Both areas are checked: the second may have failed to grow after the first did.
+  if (b > work1_.Length() && (rc = work1_.SetLengthZeroFill(b)) != 0) return rc;
+  if (b > work2_.Length() && (rc = work2_.SetLengthZeroFill(b)) != 0) return rc;
   const uint8_t* key = key_.Bytes();
   const int keyLen = key_.Length();
   // The stored key is empty after a refused one: no schedule is built without a key.
@@ -667,11 +677,12 @@ int SymmetricCipher::Final(const uint8_t* input, int offset, int length, ByteStr
 }
 
 int SymmetricCipher::BeginAead(const uint8_t* iv, int ivLen, int tagBytes, const uint8_t* aad, int aadLen, int flag) {
-  if (tagBytes < 0 || tagBytes > 64) return kCipherBadTagLength;
-  int rc = SetTagLength(tagBytes * 8);
-  if (rc != 0) return rc;
-  if ((rc = SetIv(iv, ivLen)) != 0) return rc;
-  if ((rc = aad_.Assign(aad, aadLen < 1 ? 0 : aadLen)) != 0) return rc;
+  // A message that does not start leaves nothing to process: not the message
+  // before it, nor the new one under a nonce or additional data that could not be stored.
+  int rc = tagBytes < 0 || tagBytes > 64 ? static_cast<int>(kCipherBadTagLength) : SetTagLength(tagBytes * 8);
+  if (rc == 0) rc = SetIv(iv, ivLen);
+  if (rc == 0) rc = aad_.Assign(aad, aadLen < 1 ? 0 : aadLen);
+  if (rc != 0) return setupResult_ = rc;
   return encrypting_ ? StartEncrypt(flag) : StartDecrypt(flag);
 }
 

@@ -216,7 +216,8 @@ int TlsEngine::UnprotectAead(const RecordHeader& record, ByteString& out) {
     body += explicitNonce;
   }
   if (rc != kOk) return rc;
-  SymmetricCipher* const reader = suite.Reader();
+  SymmetricCipher* reader = nullptr;
+  if ((rc = suite.DirectionCipher(1, reader)) != kOk) return rc;
   if (reader == nullptr) return FailRecord(tls_alerts::kBadRecordMac, tls_engine_codes::kBadRecord, "AEAD decrypt failed.");
   rc = reader->BeginAead(scratch->nonce.Bytes(), scratch->nonce.Length(), kTagBytes, scratch->aad.Bytes(),
                          scratch->aad.Length(), 0);

@@ -87,7 +87,8 @@ int TlsEngine::Protect(int type, int version, const char* data, int dataLength, 
   int lead = 0;  // bytes of wire before the record
   int rc = kOk;
   if (suite.IsAead()) {
-    SymmetricCipher* const writer = suite.Writer();
+    SymmetricCipher* writer = nullptr;
+    if ((rc = suite.DirectionCipher(0, writer)) != kOk) return rc;
     if (writer == nullptr) return kUnsupportedAlgorithm;
     ByteString& iv = scratch->iv;
     if (CopyAeadIv(suite, iv) != kOk) return kOutOfMemory;

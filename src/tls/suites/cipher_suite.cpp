@@ -157,11 +157,20 @@ int CipherSuite::SetUpCipher(SymmetricCipher& cipher, int decrypt) {
   return rc;
 }
 
-SymmetricCipher* CipherSuite::MakeCipher(int decrypt) {
+int CipherSuite::DirectionCipher(int decrypt, SymmetricCipher*& cipher) {
   std::unique_ptr<SymmetricCipher>& slot = decrypt != 0 ? ReadCipher : WriteCipher;
+  cipher = slot.get();
+  if (cipher != nullptr || CipherKey.IsEmpty()) return kOk;
   slot.reset(new (std::nothrow) SymmetricCipher());
-  if (slot != nullptr && SetUpCipher(*slot, decrypt) != kOk) slot.reset();
-  return slot.get();
+  if (slot == nullptr) return kOutOfMemory;
+  // A cipher that could not be set up is not kept; its code goes to the caller.
+  const int rc = SetUpCipher(*slot, decrypt);
+  if (rc != kOk) {
+    slot.reset();
+    return rc;
+  }
+  cipher = slot.get();
+  return kOk;
 }
 
 int CipherSuite::BeginMac() {
@@ -259,7 +268,6 @@ int CipherSuite::BeginAeadRecord(const WireBuffer& additionalData, const WireBuf
 
 namespace {
 int RunBulk(SymmetricCipher* cipher, bool aead, bool encrypt, const char* data, int length, ByteString& out) {
-  if (cipher == nullptr) return kNotKeyed;
   const auto* in = reinterpret_cast<const uint8_t*>(data);
   if (length < 0) length = 0;
   if (aead) {
@@ -274,11 +282,17 @@ int RunBulk(SymmetricCipher* cipher, bool aead, bool encrypt, const char* data, 
 }  // namespace
 
 int CipherSuite::Encrypt(const char* data, int length, ByteString& out) {
-  return RunBulk(Writer(), IsAead(), true, data, length, out);
+  SymmetricCipher* cipher = nullptr;
+  const int rc = DirectionCipher(0, cipher);
+  if (rc != kOk) return rc;
+  return cipher == nullptr ? static_cast<int>(kNotKeyed) : RunBulk(cipher, IsAead(), true, data, length, out);
 }
 
 int CipherSuite::Decrypt(const char* data, int length, ByteString& out) {
-  return RunBulk(Reader(), IsAead(), false, data, length, out);
+  SymmetricCipher* cipher = nullptr;
+  const int rc = DirectionCipher(1, cipher);
+  if (rc != kOk) return rc;
+  return cipher == nullptr ? static_cast<int>(kNotKeyed) : RunBulk(cipher, IsAead(), false, data, length, out);
 }
 
 int TlsSuiteSelection::SelectCode(uint32_t code) {

@@ -102,10 +102,22 @@ class CipherSuite {
   // 0 or the cipher's code (2001 for a descriptor without a bulk cipher,
   // 2005 for a bad key size).
   int SetCipherKeys(const ByteString& key, const ByteString& iv);
-  // The keyed cipher of a direction, made from the stored key and IV when
-  // it is first asked for; null when no key is set or it cannot be made.
-  SymmetricCipher* Writer() { return WriteCipher != nullptr || CipherKey.IsEmpty() ? WriteCipher.get() : MakeCipher(0); }
-  SymmetricCipher* Reader() { return ReadCipher != nullptr || CipherKey.IsEmpty() ? ReadCipher.get() : MakeCipher(1); }
+  // The keyed cipher of a direction (decrypt 0: WriteCipher, else
+  // ReadCipher), made from the stored key and IV when it is first asked
+  // for. 0 with cipher null when no key is set; otherwise 0, or the code of
+  // its making (200 when memory runs out) with cipher null.
+  int DirectionCipher(int decrypt, SymmetricCipher*& cipher);
+  // The same, null when no key is set or the cipher cannot be made.
+  SymmetricCipher* Writer() {
+    SymmetricCipher* cipher = nullptr;
+    DirectionCipher(0, cipher);
+    return cipher;
+  }
+  SymmetricCipher* Reader() {
+    SymmetricCipher* cipher = nullptr;
+    DirectionCipher(1, cipher);
+    return cipher;
+  }
   // Stores the MAC key and begins the HMAC of MacAlgorithm with it.
   // 0 or the provider's code.
   int SetMacKey(const ByteString& key);
@@ -190,7 +202,6 @@ class CipherSuite {
   // decryption (1), and begins the stored AEAD record on it.
   int SetUpCipher(SymmetricCipher& cipher, int decrypt);
   // Makes the cipher of a direction (decrypt as above); null on failure.
-  SymmetricCipher* MakeCipher(int decrypt);
   int32_t cipherAlgorithm_ = -1;
 };
 

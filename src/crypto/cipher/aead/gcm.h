@@ -45,6 +45,8 @@ class AesGcmCipher {
   // -1 unless the message was started.
   int Final(uint8_t* tag, int& tagLength, bool compute);
   void CopyFrom(const AesGcmCipher& other);
+  // False when the key schedule's area could not be had as the object was made.
+  bool HasSchedule() const { return aes_.HasSchedule(); }
 
  private:
   void Multiply(uint8_t* x) const;  // x = x * H in GF(2^128)

@@ -21,6 +21,8 @@ class AesOcbCipher {
   int ComputeOrVerifyTag(uint8_t* tag, int& tagLen);
   // Forgets the message: ProcessBlocks and the tag fail until the next Setup.
   void Clear() { ready_ = false; }
+  // False when a key schedule's area could not be had as the object was made.
+  bool HasSchedule() const { return forward_.HasSchedule() && message_.HasSchedule(); }
 
  private:
   const uint8_t* L(uint64_t i);

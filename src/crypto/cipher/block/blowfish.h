@@ -35,6 +35,8 @@ class BlowfishCipher {
   int SetKey(const uint8_t* key, int keyBytes);
   int EncryptBlock(const uint8_t* in, uint8_t* out) const;
   int DecryptBlock(const uint8_t* in, uint8_t* out) const;
+  // False when an S-box area could not be had as the object was made.
+  bool HasSchedule() const { return s_[0] != nullptr && s_[1] != nullptr && s_[2] != nullptr && s_[3] != nullptr; }
 
  private:
   uint32_t p_[18] = {};

@@ -138,7 +138,7 @@ int ChaCha20Poly1305Cipher::Init(const uint8_t* key, int keyLen, const uint8_t* 
 }
 
 void ChaCha20Poly1305Cipher::Clear() {
-  aad_.Clear();
+  aadBytes_ = 0;
   aadDone_ = false;
   ready_ = false;
   ciphertextBytes_ = 0;
@@ -157,7 +157,7 @@ void ChaCha20Poly1305Cipher::PadMac() {
 
 void ChaCha20Poly1305Cipher::AddAad(const uint8_t* aad, int length) {
   if (length > 0) {
-    aad_.AppendBytes(aad, length);
+    aadBytes_ += static_cast<uint64_t>(length);
     mac_.Update(aad, length);
     macBytes_ += static_cast<uint64_t>(length);
   }
@@ -207,7 +207,7 @@ int ChaCha20Poly1305Cipher::Tag(uint8_t* tag, int& tagLen, bool compute) {
   ready_ = false;  // one tag per message
   PadMac();
   uint8_t lengths[16];
-  const uint64_t aadLen = static_cast<uint64_t>(aad_.Length());
+  const uint64_t aadLen = aadBytes_;
   for (int i = 0; i < 8; ++i) {
     lengths[i] = static_cast<uint8_t>(aadLen >> (8 * i));
     lengths[8 + i] = static_cast<uint8_t>(ciphertextBytes_ >> (8 * i));

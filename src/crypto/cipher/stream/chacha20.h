@@ -50,7 +50,7 @@ class ChaCha20Poly1305Cipher {
   Poly1305Mac mac_;
   bool aadDone_ = false;
   bool ready_ = false;
-  ByteString aad_;
+  uint64_t aadBytes_ = 0;  // only the length of the associated data enters the tag
   uint64_t ciphertextBytes_ = 0;
   uint64_t macBytes_ = 0;
 };

@@ -16,6 +16,8 @@ class Rc4Cipher {
   int Setup(const uint8_t* key, int keyBytes);
   // XORs `length` keystream bytes onto in into out; 0, or 200 without a state block.
   int Process(const uint8_t* in, int length, uint8_t* out);
+  // False when the state block could not be had as the object was made.
+  bool HasSchedule() const { return state_ != nullptr; }
 
  private:
   uint32_t* state_;

@@ -1,0 +1,136 @@
+// A client and a server engine joined in memory, with the engines' real
+// handshake steps: after the handshake, application data goes from the
+// client to the server and back while memory runs out at each allocation in
+// turn. Each failure answers 200 (no other code, nothing delivered wrong),
+// and with memory back a new pair completes its handshake and echoes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "foundation/core/memory.h"
+#include "tls/engine/server_test_support.h"
+
+namespace velquor {
+namespace {
+
+using namespace tls_test;
+
+struct Peer {
+  MemoryOwner owner;
+  TlsEngine engine;
+  size_t moved = 0;  // of owner.written, handed to the other side
+};
+
+struct EnginePair {
+  Peer client, server;
+  explicit EnginePair(int protocols) {
+    client.engine.Init(&client.owner, 1);
+    server.engine.Init(&server.owner, 0);
+    client.engine.enabledProtocols = protocols;
+    server.engine.enabledProtocols = protocols;
+  }
+  // Moves what each side wrote to the other until neither writes more; the
+  // first code that is not 0.
+  int Pump() {
+    for (int round = 0; round < 40; ++round) {
+      bool any = false;
+      for (auto [from, to] : {std::pair{&client, &server}, std::pair{&server, &client}}) {
+        if (from->owner.written.size() <= from->moved) continue;
+        const std::string bytes = from->owner.written.substr(from->moved);
+        from->moved = from->owner.written.size();
+        any = true;
+        const int rc = to->engine.ProcessReceivedBytes(bytes.data(), static_cast<int>(bytes.size()));
+        if (rc != 0) return rc;
+      }
+      if (!any) return 0;
+    }
+    return 0;
+  }
+  static int Send(Peer& from, const std::string& text) {
+    int sent = 0;
+    const int rc = from.engine.SendApplicationData(text.data(), static_cast<int>(text.size()), sent);
+    return rc != 0 ? rc : (sent == static_cast<int>(text.size()) ? 0 : -5);
+  }
+  // 0 only when both ended the handshake.
+  int Handshake() {
+    int rc = client.engine.SetRemoteHostName("localhost");
+    if (rc == 0) rc = client.engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+    if (rc == 0) rc = LoadCertificate(server.engine, "ed25519");
+    if (rc == 0) rc = server.engine.Start();
+    if (rc == 0) rc = client.engine.Start();
+    if (rc == 0) rc = Pump();
+    if (rc != 0) return rc;
+    return client.owner.handshakeCompleted == 1 && server.owner.handshakeCompleted == 1 ? 0 : -2;
+  }
+  // A text from the client that the server sends back; 0 only when each
+  // received what it should.
+  int Echo(const std::string& text) {
+    int rc;
+    if ((rc = Send(client, text)) != 0 || (rc = Pump()) != 0) return rc;
+    if (server.owner.delivered != text) return -3;
+    if ((rc = Send(server, server.owner.delivered)) != 0 || (rc = Pump()) != 0) return rc;
+    return client.owner.delivered == text ? 0 : -4;
+  }
+  int HandshakeAndEcho(const std::string& text) {
+    const int rc = Handshake();
+    return rc != 0 ? rc : Echo(text);
+  }
+};
+
+struct ProtocolCase {
+  const char* name;
+  int protocols;
+};
+
+class HandshakePairMemory : public ::testing::TestWithParam<ProtocolCase> {
+ protected:
+  void SetUp() override {
+    if (!Keys().Ok()) GTEST_SKIP() << "openssl could not make the test certificates";
+  }
+};
+
+TEST_P(HandshakePairMemory, EachFailedAllocationOfTheRecordsAnswersOutOfMemory) {
+  const ProtocolCase& c = GetParam();
+  const std::string text(300, 'e');
+  {
+    EnginePair plain(c.protocols);
+    ASSERT_EQ(0, plain.HandshakeAndEcho(text)) << c.name << ": " << plain.client.owner.lastErrorText;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool completed = false;
+  int failures = 0;
+  for (long n = 0; n < 20000 && !completed; ++n) {
+    int rc;
+    std::string texts;
+    {
+      EnginePair pair(c.protocols);
+      ASSERT_EQ(0, pair.Handshake()) << c.name;
+      memory_test_seam::FailAfter(n);
+      rc = pair.Echo(text);
+      memory_test_seam::Reset();
+      texts = "client \"" + pair.client.owner.lastErrorText + "\", server \"" + pair.server.owner.lastErrorText + "\"";
+    }
+    ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << c.name << " after " << n << ": " << rc << " " << texts;
+    completed = rc == 0;
+    if (rc == kOutOfMemory) {
+      ++failures;
+      EnginePair again(c.protocols);
+      ASSERT_EQ(0, again.HandshakeAndEcho(text)) << c.name << " after " << n;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << c.name << " at " << n;
+  }
+  EXPECT_TRUE(completed) << c.name;
+  EXPECT_GT(failures, 0) << c.name;
+}
+
+const ProtocolCase kProtocols[] = {
+    {"Tls13", tls_protocol_bits::kTls13},
+    {"Tls12", tls_protocol_bits::kTls12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, HandshakePairMemory, ::testing::ValuesIn(kProtocols),
+                         [](const ::testing::TestParamInfo<ProtocolCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace velquor
