@@ -90,6 +90,16 @@ void ExpectRecovers(SymmetricCipher& c, const SetupCase& t, const Inputs& in, bo
 }
 
 class CipherSetupMemory : public ::testing::TestWithParam<SetupCase> {};
+// The cases whose messages start with BeginAead.
+class AeadStartMemory : public ::testing::TestWithParam<SetupCase> {};
+
+std::vector<SetupCase> AeadCases() {
+  std::vector<SetupCase> aeads;
+  for (const SetupCase& c : kCases) {
+    if (c.aead) aeads.push_back(c);
+  }
+  return aeads;
+}
 
 // The message a fresh object seals.
 Bytes Sealed(const SetupCase& t, const Inputs& in) {
@@ -148,9 +158,8 @@ TEST_P(CipherSetupMemory, FailedSetupRecovers) {
 
 // The AEADs: the key stays, each message starts with BeginAead (as a record
 // layer does), and the BeginAead of the second message runs out of memory.
-TEST_P(CipherSetupMemory, FailedBeginAeadOfNextMessageRecovers) {
+TEST_P(AeadStartMemory, FailedBeginAeadOfNextMessageRecovers) {
   const SetupCase& t = GetParam();
-  if (!t.aead) GTEST_SKIP() << t.name << " takes no BeginAead";
   const Inputs in(t);
   const Bytes sealed = Sealed(t, in);
   const Bytes first = Pattern(t.ivBytes, 20);
@@ -183,8 +192,9 @@ TEST_P(CipherSetupMemory, FailedBeginAeadOfNextMessageRecovers) {
   EXPECT_TRUE(completed) << t.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CipherSetupMemory, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SetupCase>& info) { return info.param.name; });
+std::string CaseName(const ::testing::TestParamInfo<SetupCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Cases, CipherSetupMemory, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Cases, AeadStartMemory, ::testing::ValuesIn(AeadCases()), CaseName);
 
 }  // namespace
 }  // namespace velquor
