@@ -108,7 +108,7 @@ void ComponentApiBase::NameRefusedNumber(int code, const char* property) {
 
 int ComponentApiBase::FinishCall(int code) {
   if (socketLevel_ != nullptr) return StoreLastCode(socketLevel_->SetErrorText(code));
-  return FinishWithoutSocketLevel(code);
+  return FinishWithoutSocketLevel(*base_, code);
 }
 
 int ComponentApiBase::DoConfig(MethodCall& call) {

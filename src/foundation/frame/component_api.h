@@ -321,11 +321,12 @@ class ComponentApiBase : public HostEventSink {
   // the property's store cannot hold) gets a text naming the property.
   void NameRefusedNumber(int code, const char* property);
   int FinishCall(int code);
-  // FinishCall of an engine without the socket level: 200 gets "Out of
-  // memory." when no text is set.
-  int FinishWithoutSocketLevel(int code) {
-    if (code == kOutOfMemory && base_->lastErrorText.IsEmpty()) base_->SetOutOfMemoryText(code);
-    return StoreLastCode(code);
+  // FinishCall of an engine without the socket level, on its base: 200
+  // gets "Out of memory." when no text is set.
+  static int FinishWithoutSocketLevel(ComponentBase& base, int code) {
+    if (code == kOutOfMemory && base.lastErrorText.IsEmpty()) base.SetOutOfMemoryText(code);
+    base.lastErrorCode = code;
+    return code;
   }
   int StoreLastCode(int code) {
     base_->lastErrorCode = code;
@@ -585,12 +586,11 @@ class ComponentApi final : public ComponentApiBase {
   int FinishEngineCall(int code) {
     ComponentBase& base = engine_;
     if constexpr (std::is_base_of_v<SocketLevelServices, Engine>) {
-      code = engine_.Engine::SetErrorText(code);
-    } else if (code == kOutOfMemory && base.lastErrorText.IsEmpty()) {
-      base.SetOutOfMemoryText(code);
+      base.lastErrorCode = engine_.Engine::SetErrorText(code);
+      return base.lastErrorCode;
+    } else {
+      return FinishWithoutSocketLevel(base, code);
     }
-    base.lastErrorCode = code;
-    return code;
   }
 
   // The described method of a number: its row's function is called, its
