@@ -8,7 +8,8 @@
 // PUT of the same file to the same server, signed by libcurl with the
 // payload unsigned (the sink checks no signature, for either side). The
 // single PUT hashes the whole file before its first byte, as a signed
-// payload must be. The client-side encryption
+// payload must be; it is also set against the same work done with libcurl:
+// EVP SHA-256 of the file, then a PUT signed over it. The client-side encryption
 // transform of an upload: the file encrypted with AES-256-CBC into a
 // temporary file and that file's SHA-256 (the payload hash), ours through
 // the engine (TransformBody, HashUploadBody) against OpenSSL's EVP cipher and
@@ -153,20 +154,50 @@ bool OursUpload(bool multipart) {
   return engine.CreateObject("big.bin") == 0;
 }
 
+// EVP SHA-256 over a file in 256 KiB reads, as the lower-case hex payload
+// hash of a signed PUT; "" when a read fails.
+std::string PeerSha256Hex(const std::string& file) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return "";
+  bool ok = true;
+  std::vector<unsigned char> block(262144);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ok = ok && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+  size_t n = 0;
+  while (ok && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+    ok = EVP_DigestUpdate(ctx, block.data(), n) == 1;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
+  EVP_MD_CTX_free(ctx);
+  std::fclose(f);
+  std::string hex;
+  static const char kDigits[] = "0123456789abcdef";
+  for (unsigned int i = 0; ok && i < length; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
 size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
   return std::fread(buffer, size, count, static_cast<FILE*>(file));
 }
 
 // libcurl's PUT of the file to the fake's sink bucket, signed as an
 // application signs an S3 upload with libcurl: its own Signature Version 4
-// (CURLOPT_AWS_SIGV4), the payload declared unsigned, as libcurl cannot hash
-// a body it reads through a callback.
-bool CurlPut(const std::string& file, int64_t size, const char* object) {
+// (CURLOPT_AWS_SIGV4) over the payload hash given, by default the payload
+// declared unsigned, as libcurl cannot hash a body it reads through a
+// callback.
+bool CurlPut(const std::string& file, int64_t size, const char* object,
+             const std::string& payloadHash = "UNSIGNED-PAYLOAD") {
   FILE* f = std::fopen(file.c_str(), "rb");
   CURL* curl = curl_easy_init();
   if (f == nullptr || curl == nullptr) return false;
   const std::string url = "http://127.0.0.1:" + std::to_string(Server().port) + "/sink/" + object;
-  curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
+  const std::string hashHeader = "x-amz-content-sha256: " + payloadHash;
+  curl_slist* headers = curl_slist_append(nullptr, hashHeader.c_str());
   curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, "aws:amz:us-east-1:s3");
   curl_easy_setopt(curl, CURLOPT_USERPWD, "AKIDBENCH:bench/secret+key");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -187,6 +218,13 @@ bool CurlPut(const std::string& file, int64_t size, const char* object) {
 
 bool PeerUpload() { return CurlPut(kFile, kSize, "big.bin"); }
 
+// The same work as our single PUT: the file's SHA-256 first (EVP), then
+// libcurl's PUT signed over it.
+bool PeerSignedPayloadUpload() {
+  const std::string hash = PeerSha256Hex(kFile);
+  return !hash.empty() && CurlPut(kFile, kSize, "big.bin", hash);
+}
+
 void Upload_1GiB(benchmark::State& state) {
   const bool multipart = state.range(0) != 0;
   if (Server().port <= 0 || !velquor::bench::MakeCachedSparseFile(kFile, kSize)) {
@@ -200,6 +238,20 @@ void Upload_1GiB(benchmark::State& state) {
   }
 }
 BENCHMARK(Upload_1GiB)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Our single PUT against a libcurl application that signs the payload too.
+void SignedPayloadUpload_1GiB(benchmark::State& state) {
+  if (Server().port <= 0 || !velquor::bench::MakeCachedSparseFile(kFile, kSize)) {
+    state.SkipWithError("the S3 fake or the file is missing");
+    return;
+  }
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 3, [] { return OursUpload(false); }, PeerSignedPayloadUpload)) {
+      state.SkipWithError("an upload failed");
+    }
+  }
+}
+BENCHMARK(SignedPayloadUpload_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Resident and peak resident kilobytes of this process (/proc/self/status).
 long StatusKb(const char* field) {
@@ -273,28 +325,8 @@ bool PeerEncryptToFile() {
   return ok;
 }
 
-// EVP SHA-256 over the encrypted file, as the payload hash of a signed PUT.
-bool PeerHashSealed() {
-  FILE* f = std::fopen(kSealed.c_str(), "rb");
-  if (f == nullptr) return false;
-  bool ok = true;
-  std::vector<unsigned char> block(262144);
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ok = ok && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
-  size_t n = 0;
-  while (ok && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-    ok = EVP_DigestUpdate(ctx, block.data(), n) == 1;
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
-  EVP_MD_CTX_free(ctx);
-  std::fclose(f);
-  return ok;
-}
-
 bool PeerTransform() {
-  const bool ok = PeerEncryptToFile() && PeerHashSealed();
+  const bool ok = PeerEncryptToFile() && !PeerSha256Hex(kSealed).empty();
   unlink(kSealed.c_str());
   return ok;
 }
@@ -344,10 +376,12 @@ bool OursEncryptedUpload() {
   return ok;
 }
 
-// The same work as ours: encrypt, hash the body (our request is signed
-// over it), PUT the file.
+// The same work as ours: encrypt, hash the body, PUT the file signed over
+// that hash.
 bool PeerEncryptedUpload() {
-  const bool ok = PeerEncryptToFile() && PeerHashSealed() && CurlPut(kSealed, kSize + 16, "sealed.bin");
+  std::string hash;
+  const bool ok = PeerEncryptToFile() && !(hash = PeerSha256Hex(kSealed)).empty() &&
+                  CurlPut(kSealed, kSize + 16, "sealed.bin", hash);
   unlink(kSealed.c_str());
   return ok;
 }
@@ -376,6 +410,7 @@ int main(int argc, char** argv) {
       if (name.rfind("HashSideBySide", 0) == 0) peer = "OpenSSL EVP SHA-256 then MD5, same file (ours: two threads)";
       if (name.rfind("EncryptTransform", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file + EVP SHA-256 of it";
       if (name.rfind("EncryptedUpload", 0) == 0) peer = "OpenSSL EVP AES-256-CBC to a file, EVP SHA-256, libcurl PUT of it";
+      if (name.rfind("SignedPayload", 0) == 0) peer = "EVP SHA-256 of the file, then libcurl's PUT signed over it";
       velquor::bench::PrintRatio(24, name, ratio, peer);
     });
   });
