@@ -87,6 +87,20 @@ void FreeBlock(void* block, std::size_t size) {
   std::free(block);
 }
 
+void* ResizeBlock(void* block, std::size_t oldSize, std::size_t newSize) {
+  if (!AllocationAllowed()) return nullptr;
+  if (newSize == 0) newSize = 1;
+  if (g_free_observer.load(std::memory_order_relaxed) != nullptr) {
+    // An observer sees the old block before it is freed, as FreeBlock shows it.
+    void* moved = std::malloc(newSize);
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, block, oldSize < newSize ? oldSize : newSize);
+    FreeBlock(block, oldSize);
+    return moved;
+  }
+  return std::realloc(block, newSize);
+}
+
 void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
   *granted = 0;
   if (size < kLargeBlockMinimum) {

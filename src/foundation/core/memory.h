@@ -14,6 +14,13 @@ void* AllocateBlock(std::size_t size);
 // Releases a block taken from AllocateBlock; `size` is the size it was given.
 void FreeBlock(void* block, std::size_t size);
 
+// Resizes a block taken from AllocateBlock (oldSize its size) to newSize
+// bytes, its first min(oldSize, newSize) bytes kept; the block may move.
+// Returns the block, or null with the old block as it was when memory is
+// exhausted (or the test seam fails it). The old block of a move is not
+// wiped: blocks that must be go through AllocateBlock, a copy and FreeBlock.
+void* ResizeBlock(void* block, std::size_t oldSize, std::size_t newSize);
+
 // Blocks of kLargeBlockMinimum bytes or more (a whole document set as a
 // property, a parse's records): a released one is kept (at most two, 256 MiB
 // together) for the next large request it fits, so that a host that parses

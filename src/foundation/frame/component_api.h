@@ -300,11 +300,13 @@ class ComponentApiBase : public HostEventSink {
   // derived object passes as its own member (no load of base_). The first
   // failure's code and text are only ever set together with callFailed_
   // (KeepFirstFailure) and cleared with it (ClearCallState), so callFailed_
-  // stands for them.
+  // stands for them. The event error text is only ever assigned, copied or
+  // cleared, so it holds a heap block only while it is longer than its
+  // inline room: its length stands for its storage. The three go into one
+  // test and one branch (each further branch here costs every call).
   void BeginCall(const ComponentBase& base) {
     const ByteString& eventText = base.eventErrorText;
-    // One test of the length and the code together, then the flag and the storage.
-    if ((eventText.Length() | base.eventErrorCode) != 0 || callFailed_ || !eventText.IsInline()) ClearCallState();
+    if ((eventText.Length() | base.eventErrorCode | static_cast<int32_t>(callFailed_)) != 0) ClearCallState();
   }
   // Get: the answer is good; the last error becomes "none", code and text.
   void ClearLastError() { base_->ClearLastError(); }

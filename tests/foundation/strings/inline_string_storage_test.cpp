@@ -82,14 +82,25 @@ TEST(InlineStringStorage, NegativeResizeEmpties) {
   EXPECT_STREQ(s.Data(), "");
 }
 
+// Growth out of the inline storage and growth of a heap block (resized in
+// place or moved by the allocator) both leave the string as it was.
 TEST(InlineStringStorage, FailedGrowthKeepsContents) {
-  ByteString s("keep");
-  memory_test_seam::FailAfter(0);
-  EXPECT_EQ(s.AppendRepeated(500, 'z'), kOutOfMemory);
-  memory_test_seam::Reset();
-  EXPECT_STREQ(s.Data(), "keep");
-  EXPECT_EQ(s.Length(), 4);
-  EXPECT_TRUE(s.IsInline());
+  for (const std::string& before : {std::string("keep"), std::string(300, 'h')}) {
+    SCOPED_TRACE(before.size());
+    ByteString s(before.c_str());
+    const int capacity = s.Capacity();
+    const bool wasInline = s.IsInline();
+    memory_test_seam::FailAfter(0);
+    EXPECT_EQ(s.AppendRepeated(500, 'z'), kOutOfMemory);
+    memory_test_seam::Reset();
+    EXPECT_EQ(std::string(s.Data(), static_cast<std::size_t>(s.Length())), before);
+    EXPECT_EQ(s.Data()[s.Length()], 0);
+    EXPECT_EQ(s.Capacity(), capacity);
+    EXPECT_EQ(s.IsInline(), wasInline);
+    ASSERT_EQ(s.AppendRepeated(500, 'z'), 0);
+    EXPECT_EQ(std::string(s.Data(), before.size()), before);
+    EXPECT_EQ(s.Data()[before.size() + 499], 'z');
+  }
 }
 
 TEST(InlineStringStorage, ClearKeepCapacityRefillsTheSameBlock) {
