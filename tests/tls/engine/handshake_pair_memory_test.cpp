@@ -1,8 +1,11 @@
 // A client and a server engine joined in memory, with the engines' real
-// handshake steps: after the handshake, application data goes from the
-// client to the server and back while memory runs out at each allocation in
-// turn. Each failure answers 200 (no other code, nothing delivered wrong),
-// and with memory back a new pair completes its handshake and echoes.
+// handshake steps: memory runs out at each allocation in turn, through the
+// whole handshake (the certificates loaded, the chain built and checked,
+// the signatures made and verified) for each version and server key, and
+// after the handshake while application data goes from the client to the
+// server and back. Each failure answers 200 (no other code, nothing
+// delivered wrong), and with memory back a new pair completes its handshake
+// and echoes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,7 +27,8 @@ struct Peer {
 
 struct EnginePair {
   Peer client, server;
-  explicit EnginePair(int protocols) {
+  std::string serverKey;  // a leaf of Keys()
+  explicit EnginePair(int protocols, const char* key = "ed25519") : serverKey(key) {
     client.engine.Init(&client.owner, 1);
     server.engine.Init(&server.owner, 0);
     client.engine.enabledProtocols = protocols;
@@ -56,7 +60,7 @@ struct EnginePair {
   int Handshake() {
     int rc = client.engine.SetRemoteHostName("localhost");
     if (rc == 0) rc = client.engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
-    if (rc == 0) rc = LoadCertificate(server.engine, "ed25519");
+    if (rc == 0) rc = LoadCertificate(server.engine, serverKey);
     if (rc == 0) rc = server.engine.Start();
     if (rc == 0) rc = client.engine.Start();
     if (rc == 0) rc = Pump();
@@ -131,6 +135,70 @@ const ProtocolCase kProtocols[] = {
 
 INSTANTIATE_TEST_SUITE_P(Versions, HandshakePairMemory, ::testing::ValuesIn(kProtocols),
                          [](const ::testing::TestParamInfo<ProtocolCase>& info) { return info.param.name; });
+
+struct HandshakeCase {
+  const char* name;
+  int protocols;
+  const char* serverKey;
+};
+
+class HandshakeMemory : public ::testing::TestWithParam<HandshakeCase> {
+ protected:
+  void SetUp() override {
+    if (!Keys().Ok()) GTEST_SKIP() << "openssl could not make the test certificates";
+  }
+};
+
+// Every allocation from the client's first setting to the echo after the
+// handshake fails in turn: the pair either completes and echoes, or the
+// side whose step ran out answers 200.
+TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
+  const HandshakeCase& c = GetParam();
+  const std::string text(300, 'h');
+  {
+    EnginePair plain(c.protocols, c.serverKey);
+    ASSERT_EQ(0, plain.HandshakeAndEcho(text)) << c.name << ": " << plain.client.owner.lastErrorText;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  bool completed = false;
+  int failures = 0;
+  for (long n = 0; n < 20000 && !completed; ++n) {
+    int rc;
+    std::string texts;
+    {
+      EnginePair pair(c.protocols, c.serverKey);
+      memory_test_seam::FailAfter(n);
+      rc = pair.HandshakeAndEcho(text);
+      memory_test_seam::Reset();
+      texts = "client \"" + pair.client.owner.lastErrorText + "\", server \"" + pair.server.owner.lastErrorText + "\"";
+    }
+    ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << c.name << " after " << n << ": " << rc << " " << texts;
+    completed = rc == 0;
+    if (rc == kOutOfMemory) {
+      ++failures;
+      EnginePair again(c.protocols, c.serverKey);
+      ASSERT_EQ(0, again.HandshakeAndEcho(text)) << c.name << " after " << n;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << c.name << " at " << n;
+  }
+  EXPECT_TRUE(completed) << c.name;
+  EXPECT_GT(failures, 0) << c.name;
+}
+
+// The client checks the server's chain under the P-256 root (ECDSA) in
+// every case; ec and ec384 servers sign with ECDSA on P-256 and P-384,
+// ed25519 servers with EdDSA. RSA servers are not here: RSA's arithmetic
+// still ends the process when memory runs out.
+const HandshakeCase kHandshakes[] = {
+    {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519"},
+    {"Tls13P256", tls_protocol_bits::kTls13, "ec"},
+    {"Tls13P384", tls_protocol_bits::kTls13, "ec384"},
+    {"Tls12Ed25519", tls_protocol_bits::kTls12, "ed25519"},
+    {"Tls12P256", tls_protocol_bits::kTls12, "ec"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, HandshakeMemory, ::testing::ValuesIn(kHandshakes),
+                         [](const ::testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velquor
