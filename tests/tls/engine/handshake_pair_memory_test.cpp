@@ -28,7 +28,11 @@ struct Peer {
 struct EnginePair {
   Peer client, server;
   std::string serverKey;  // a leaf of Keys()
-  explicit EnginePair(int protocols, const char* key = "ed25519") : serverKey(key) {
+  const char* clientSuites;  // null: the default list
+  const char* clientGroups;  // the client's key shares (TLS 1.3) or groups (TLS 1.2), null: the default
+  explicit EnginePair(int protocols, const char* key = "ed25519", const char* suites = nullptr,
+                      const char* groups = nullptr)
+      : serverKey(key), clientSuites(suites), clientGroups(groups) {
     client.engine.Init(&client.owner, 1);
     server.engine.Init(&server.owner, 0);
     client.engine.enabledProtocols = protocols;
@@ -60,6 +64,11 @@ struct EnginePair {
   int Handshake() {
     int rc = client.engine.SetRemoteHostName("localhost");
     if (rc == 0) rc = client.engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+    if (rc == 0 && clientSuites != nullptr) rc = client.engine.SetEnabledCipherSuites(clientSuites);
+    if (rc == 0 && clientGroups != nullptr) {
+      rc = client.engine.enabledProtocols == tls_protocol_bits::kTls13 ? client.engine.SetTls13KeyShareGroups(clientGroups)
+                                                                       : client.engine.SetTls12SupportedGroups(clientGroups);
+    }
     if (rc == 0) rc = LoadCertificate(server.engine, serverKey);
     if (rc == 0) rc = server.engine.Start();
     if (rc == 0) rc = client.engine.Start();
@@ -140,6 +149,8 @@ struct HandshakeCase {
   const char* name;
   int protocols;
   const char* serverKey;
+  const char* clientSuites;
+  const char* clientGroups;
 };
 
 class HandshakeMemory : public ::testing::TestWithParam<HandshakeCase> {
@@ -156,7 +167,7 @@ TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
   const HandshakeCase& c = GetParam();
   const std::string text(300, 'h');
   {
-    EnginePair plain(c.protocols, c.serverKey);
+    EnginePair plain(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
     ASSERT_EQ(0, plain.HandshakeAndEcho(text)) << c.name << ": " << plain.client.owner.lastErrorText;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -166,7 +177,7 @@ TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
     int rc;
     std::string texts;
     {
-      EnginePair pair(c.protocols, c.serverKey);
+      EnginePair pair(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
       memory_test_seam::FailAfter(n);
       rc = pair.HandshakeAndEcho(text);
       memory_test_seam::Reset();
@@ -176,7 +187,7 @@ TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
     completed = rc == 0;
     if (rc == kOutOfMemory) {
       ++failures;
-      EnginePair again(c.protocols, c.serverKey);
+      EnginePair again(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
       ASSERT_EQ(0, again.HandshakeAndEcho(text)) << c.name << " after " << n;
     }
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << c.name << " at " << n;
@@ -187,14 +198,17 @@ TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
 
 // The client checks the server's chain under the P-256 root (ECDSA) in
 // every case; ec and ec384 servers sign with ECDSA on P-256 and P-384,
-// ed25519 servers with EdDSA. RSA servers are not here: RSA's arithmetic
-// still ends the process when memory runs out.
+// ed25519 servers with EdDSA; the key exchange is X25519 or, where named,
+// P-256. RSA servers and finite-field groups are not here: their big-integer
+// arithmetic still ends the process when memory runs out.
 const HandshakeCase kHandshakes[] = {
-    {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519"},
-    {"Tls13P256", tls_protocol_bits::kTls13, "ec"},
-    {"Tls13P384", tls_protocol_bits::kTls13, "ec384"},
-    {"Tls12Ed25519", tls_protocol_bits::kTls12, "ed25519"},
-    {"Tls12P256", tls_protocol_bits::kTls12, "ec"},
+    {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr},
+    {"Tls13P256", tls_protocol_bits::kTls13, "ec", nullptr, "ecdhe_secp256r1"},
+    {"Tls13P384", tls_protocol_bits::kTls13, "ec384", nullptr, nullptr},
+    {"Tls12Ed25519", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr},
+    {"Tls12P256", tls_protocol_bits::kTls12, "ec", nullptr, "ecdhe_secp256r1"},
+    {"Tls12P256Cbc", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA256", nullptr},
+    {"Tls12P256ChaCha", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, HandshakeMemory, ::testing::ValuesIn(kHandshakes),
