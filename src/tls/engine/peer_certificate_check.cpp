@@ -126,8 +126,9 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
 
   if (datesValid) {
     int chainStatus = 0;
-    rc = peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(), Texts().serverCaCerts.CStr(),
-                                    Texts().caCertFilePaths.CStr(), Texts().excludedCaCerts.CStr());
+    rc = peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(),
+                                    Texts().serverCaCerts.CStr(), Texts().caCertFilePaths.CStr(),
+                                    Texts().excludedCaCerts.CStr());
     // A chain that could not be judged for want of memory is no verdict.
     if (rc == kOutOfMemory) return rc;
     // A leaf whose extendedKeyUsage leaves out this connection's purpose

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "foundation/core/memory.h"
@@ -66,8 +67,9 @@ struct EnginePair {
     if (rc == 0) rc = client.engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
     if (rc == 0 && clientSuites != nullptr) rc = client.engine.SetEnabledCipherSuites(clientSuites);
     if (rc == 0 && clientGroups != nullptr) {
-      rc = client.engine.enabledProtocols == tls_protocol_bits::kTls13 ? client.engine.SetTls13KeyShareGroups(clientGroups)
-                                                                       : client.engine.SetTls12SupportedGroups(clientGroups);
+      TlsEngine& e = client.engine;
+      rc = e.enabledProtocols == tls_protocol_bits::kTls13 ? e.SetTls13KeyShareGroups(clientGroups)
+                                                           : e.SetTls12SupportedGroups(clientGroups);
     }
     if (rc == 0) rc = LoadCertificate(server.engine, serverKey);
     if (rc == 0) rc = server.engine.Start();
@@ -91,61 +93,7 @@ struct EnginePair {
   }
 };
 
-struct ProtocolCase {
-  const char* name;
-  int protocols;
-};
-
-class HandshakePairMemory : public ::testing::TestWithParam<ProtocolCase> {
- protected:
-  void SetUp() override {
-    if (!Keys().Ok()) GTEST_SKIP() << "openssl could not make the test certificates";
-  }
-};
-
-TEST_P(HandshakePairMemory, EachFailedAllocationOfTheRecordsAnswersOutOfMemory) {
-  const ProtocolCase& c = GetParam();
-  const std::string text(300, 'e');
-  {
-    EnginePair plain(c.protocols);
-    ASSERT_EQ(0, plain.HandshakeAndEcho(text)) << c.name << ": " << plain.client.owner.lastErrorText;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  bool completed = false;
-  int failures = 0;
-  for (long n = 0; n < 20000 && !completed; ++n) {
-    int rc;
-    std::string texts;
-    {
-      EnginePair pair(c.protocols);
-      ASSERT_EQ(0, pair.Handshake()) << c.name;
-      memory_test_seam::FailAfter(n);
-      rc = pair.Echo(text);
-      memory_test_seam::Reset();
-      texts = "client \"" + pair.client.owner.lastErrorText + "\", server \"" + pair.server.owner.lastErrorText + "\"";
-    }
-    ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << c.name << " after " << n << ": " << rc << " " << texts;
-    completed = rc == 0;
-    if (rc == kOutOfMemory) {
-      ++failures;
-      EnginePair again(c.protocols);
-      ASSERT_EQ(0, again.HandshakeAndEcho(text)) << c.name << " after " << n;
-    }
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << c.name << " at " << n;
-  }
-  EXPECT_TRUE(completed) << c.name;
-  EXPECT_GT(failures, 0) << c.name;
-}
-
-const ProtocolCase kProtocols[] = {
-    {"Tls13", tls_protocol_bits::kTls13},
-    {"Tls12", tls_protocol_bits::kTls12},
-};
-
-INSTANTIATE_TEST_SUITE_P(Versions, HandshakePairMemory, ::testing::ValuesIn(kProtocols),
-                         [](const ::testing::TestParamInfo<ProtocolCase>& info) { return info.param.name; });
-
-struct HandshakeCase {
+struct PairCase {
   const char* name;
   int protocols;
   const char* serverKey;
@@ -153,47 +101,73 @@ struct HandshakeCase {
   const char* clientGroups;
 };
 
-class HandshakeMemory : public ::testing::TestWithParam<HandshakeCase> {
+class HandshakePairMemory : public ::testing::TestWithParam<PairCase> {
  protected:
   void SetUp() override {
     if (!Keys().Ok()) GTEST_SKIP() << "openssl could not make the test certificates";
   }
+
+  // Fails every allocation from the n-th on, for n = 0, 1, ... until the
+  // exchange completes: the handshake and the echo after it, or with
+  // recordsOnly the echo after a handshake made with memory. Each exchange
+  // either completes or answers 200, and a new pair then completes its
+  // handshake and echoes.
+  static void FailEachAllocation(const PairCase& c, bool recordsOnly) {
+    const std::string text(300, 'e');
+    auto makePair = [&c] {
+      return std::make_unique<EnginePair>(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
+    };
+    ASSERT_EQ(0, makePair()->HandshakeAndEcho(text)) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    bool completed = false;
+    int failures = 0;
+    for (long n = 0; n < 20000 && !completed; ++n) {
+      int rc;
+      std::string texts;
+      {
+        const std::unique_ptr<EnginePair> pair = makePair();
+        if (recordsOnly) {
+          ASSERT_EQ(0, pair->Handshake()) << c.name;
+        }
+        memory_test_seam::FailAfter(n);
+        rc = recordsOnly ? pair->Echo(text) : pair->HandshakeAndEcho(text);
+        memory_test_seam::Reset();
+        texts = "client \"" + pair->client.owner.lastErrorText + "\", server \"" +
+                pair->server.owner.lastErrorText + "\"";
+      }
+      ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << c.name << " after " << n << ": " << rc << " " << texts;
+      completed = rc == 0;
+      if (rc == kOutOfMemory) {
+        ++failures;
+        ASSERT_EQ(0, makePair()->HandshakeAndEcho(text)) << c.name << " after " << n;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << c.name << " at " << n;
+    }
+    EXPECT_TRUE(completed) << c.name;
+    EXPECT_GT(failures, 0) << c.name;
+  }
 };
 
+using HandshakeFailingMemory = HandshakePairMemory;
+
+TEST_P(HandshakePairMemory, EachFailedAllocationOfTheRecordsAnswersOutOfMemory) {
+  FailEachAllocation(GetParam(), true);
+}
+
+const PairCase kProtocols[] = {
+    {"Tls13", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr},
+    {"Tls12", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Versions, HandshakePairMemory, ::testing::ValuesIn(kProtocols), CaseName);
+
 // Every allocation from the client's first setting to the echo after the
-// handshake fails in turn: the pair either completes and echoes, or the
-// side whose step ran out answers 200.
-TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
-  const HandshakeCase& c = GetParam();
-  const std::string text(300, 'h');
-  {
-    EnginePair plain(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
-    ASSERT_EQ(0, plain.HandshakeAndEcho(text)) << c.name << ": " << plain.client.owner.lastErrorText;
-  }
-  const auto start = std::chrono::steady_clock::now();
-  bool completed = false;
-  int failures = 0;
-  for (long n = 0; n < 20000 && !completed; ++n) {
-    int rc;
-    std::string texts;
-    {
-      EnginePair pair(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
-      memory_test_seam::FailAfter(n);
-      rc = pair.HandshakeAndEcho(text);
-      memory_test_seam::Reset();
-      texts = "client \"" + pair.client.owner.lastErrorText + "\", server \"" + pair.server.owner.lastErrorText + "\"";
-    }
-    ASSERT_TRUE(rc == 0 || rc == kOutOfMemory) << c.name << " after " << n << ": " << rc << " " << texts;
-    completed = rc == 0;
-    if (rc == kOutOfMemory) {
-      ++failures;
-      EnginePair again(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
-      ASSERT_EQ(0, again.HandshakeAndEcho(text)) << c.name << " after " << n;
-    }
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(100)) << c.name << " at " << n;
-  }
-  EXPECT_TRUE(completed) << c.name;
-  EXPECT_GT(failures, 0) << c.name;
+// handshake fails in turn (the certificates loaded, the chain built and
+// checked, the signatures made and verified).
+TEST_P(HandshakeFailingMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
+  FailEachAllocation(GetParam(), false);
 }
 
 // The client checks the server's chain under the P-256 root (ECDSA) in
@@ -201,7 +175,7 @@ TEST_P(HandshakeMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMemory) {
 // ed25519 servers with EdDSA; the key exchange is X25519 or, where named,
 // P-256. RSA servers and finite-field groups are not here: their big-integer
 // arithmetic still ends the process when memory runs out.
-const HandshakeCase kHandshakes[] = {
+const PairCase kHandshakes[] = {
     {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr},
     {"Tls13P256", tls_protocol_bits::kTls13, "ec", nullptr, "ecdhe_secp256r1"},
     {"Tls13P384", tls_protocol_bits::kTls13, "ec384", nullptr, nullptr},
@@ -211,8 +185,7 @@ const HandshakeCase kHandshakes[] = {
     {"Tls12P256ChaCha", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Servers, HandshakeMemory, ::testing::ValuesIn(kHandshakes),
-                         [](const ::testing::TestParamInfo<HandshakeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Servers, HandshakeFailingMemory, ::testing::ValuesIn(kHandshakes), CaseName);
 
 }  // namespace
 }  // namespace velquor
