@@ -230,6 +230,7 @@ int TlsEngine::ProcessTls13Certificate(WireBuffer& message, int) {
   const int length = message.Remaining();
   int offset = 0;
   rc = parsed.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || offset != length) {
     return Fatal(*this, tls_alerts::kDecodeError, tls_engine_codes::kHandshakeFailed,
                  "Invalid Certificate message received.");

@@ -176,6 +176,7 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
   rc = tls_wire::ReadPrefixed(in, 1, types);
   if (rc == kOk && tls12) rc = tls_wire::ReadPrefixed(in, 2, algorithms);
   if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, authorities);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || in.Remaining() != 0 || types.IsEmpty() || (algorithms.Length() & 1) != 0 ||
       (tls12 && algorithms.IsEmpty())) {
     return Fatal(*this, tls_alerts::kDecodeError);
@@ -203,6 +204,7 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
   const int length = message.Remaining();
   int offset = 0;
   rc = request.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || offset != length) return Fatal(*this, tls_alerts::kDecodeError);
   if ((rc = Pending().Traffic().certificateRequestContext.CopyFrom(request.RequestContext)) != kOk) return rc;
   bool fromCertExtension = false;

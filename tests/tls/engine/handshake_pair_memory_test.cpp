@@ -31,9 +31,10 @@ struct EnginePair {
   std::string serverKey;  // a leaf of Keys()
   const char* clientSuites;  // null: the default list
   const char* clientGroups;  // the client's key shares (TLS 1.3) or groups (TLS 1.2), null: the default
+  const char* clientKey;     // a client leaf of Keys() the server asks for, null: none asked
   explicit EnginePair(int protocols, const char* key = "ed25519", const char* suites = nullptr,
-                      const char* groups = nullptr)
-      : serverKey(key), clientSuites(suites), clientGroups(groups) {
+                      const char* groups = nullptr, const char* ownKey = nullptr)
+      : serverKey(key), clientSuites(suites), clientGroups(groups), clientKey(ownKey) {
     client.engine.Init(&client.owner, 1);
     server.engine.Init(&server.owner, 0);
     client.engine.enabledProtocols = protocols;
@@ -72,6 +73,11 @@ struct EnginePair {
                                                            : e.SetTls12SupportedGroups(clientGroups);
     }
     if (rc == 0) rc = LoadCertificate(server.engine, serverKey);
+    if (rc == 0 && clientKey != nullptr) {
+      server.engine.requestClientCertificate = 1;
+      rc = server.engine.SetCACertFilePaths(Keys().File("root.pem").c_str());
+      if (rc == 0) rc = LoadCertificate(client.engine, clientKey);
+    }
     if (rc == 0) rc = server.engine.Start();
     if (rc == 0) rc = client.engine.Start();
     if (rc == 0) rc = Pump();
@@ -99,6 +105,7 @@ struct PairCase {
   const char* serverKey;
   const char* clientSuites;
   const char* clientGroups;
+  const char* clientKey;
 };
 
 class HandshakePairMemory : public ::testing::TestWithParam<PairCase> {
@@ -115,9 +122,13 @@ class HandshakePairMemory : public ::testing::TestWithParam<PairCase> {
   static void FailEachAllocation(const PairCase& c, bool recordsOnly) {
     const std::string text(300, 'e');
     auto makePair = [&c] {
-      return std::make_unique<EnginePair>(c.protocols, c.serverKey, c.clientSuites, c.clientGroups);
+      return std::make_unique<EnginePair>(c.protocols, c.serverKey, c.clientSuites, c.clientGroups, c.clientKey);
     };
-    ASSERT_EQ(0, makePair()->HandshakeAndEcho(text)) << c.name;
+    {
+      const std::unique_ptr<EnginePair> plain = makePair();
+      ASSERT_EQ(0, plain->HandshakeAndEcho(text)) << c.name << ": client \"" << plain->client.owner.lastErrorText
+                                                  << "\", server \"" << plain->server.owner.lastErrorText << "\"";
+    }
     const auto start = std::chrono::steady_clock::now();
     bool completed = false;
     int failures = 0;
@@ -155,8 +166,8 @@ TEST_P(HandshakePairMemory, EachFailedAllocationOfTheRecordsAnswersOutOfMemory) 
 }
 
 const PairCase kProtocols[] = {
-    {"Tls13", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr},
-    {"Tls12", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr},
+    {"Tls13", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr, nullptr},
+    {"Tls12", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr, nullptr},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; }
@@ -173,16 +184,21 @@ TEST_P(HandshakeFailingMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMem
 // The client checks the server's chain under the P-256 root (ECDSA) in
 // every case; ec and ec384 servers sign with ECDSA on P-256 and P-384,
 // ed25519 servers with EdDSA; the key exchange is X25519 or, where named,
-// P-256. RSA servers and finite-field groups are not here: their big-integer
-// arithmetic still ends the process when memory runs out.
+// P-256; the Client cases have the server ask for the client's certificate
+// (P-256 or Ed25519) and check it. RSA keys and finite-field groups are not
+// here: their big-integer arithmetic still ends the process when memory
+// runs out.
 const PairCase kHandshakes[] = {
-    {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr},
-    {"Tls13P256", tls_protocol_bits::kTls13, "ec", nullptr, "ecdhe_secp256r1"},
-    {"Tls13P384", tls_protocol_bits::kTls13, "ec384", nullptr, nullptr},
-    {"Tls12Ed25519", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr},
-    {"Tls12P256", tls_protocol_bits::kTls12, "ec", nullptr, "ecdhe_secp256r1"},
-    {"Tls12P256Cbc", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA256", nullptr},
-    {"Tls12P256ChaCha", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", nullptr},
+    {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr, nullptr},
+    {"Tls13P256", tls_protocol_bits::kTls13, "ec", nullptr, "ecdhe_secp256r1", nullptr},
+    {"Tls13P384", tls_protocol_bits::kTls13, "ec384", nullptr, nullptr, nullptr},
+    {"Tls12Ed25519", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr, nullptr},
+    {"Tls12P256", tls_protocol_bits::kTls12, "ec", nullptr, "ecdhe_secp256r1", nullptr},
+    {"Tls12P256Cbc", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA256", nullptr, nullptr},
+    {"Tls12P256ChaCha", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", nullptr,
+     nullptr},
+    {"Tls13ClientP256", tls_protocol_bits::kTls13, "ec", nullptr, nullptr, "cec"},
+    {"Tls13ClientEd25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr, "ced25519"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, HandshakeFailingMemory, ::testing::ValuesIn(kHandshakes), CaseName);
