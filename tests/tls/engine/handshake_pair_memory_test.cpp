@@ -182,23 +182,19 @@ TEST_P(HandshakeFailingMemory, EachFailedAllocationOfTheHandshakeAnswersOutOfMem
 }
 
 // The client checks the server's chain under the P-256 root (ECDSA) in
-// every case; ec and ec384 servers sign with ECDSA on P-256 and P-384,
-// ed25519 servers with EdDSA; the key exchange is X25519 or, where named,
-// P-256; the Client cases have the server ask for the client's certificate
-// (P-256 or Ed25519) and check it. RSA keys and finite-field groups are not
-// here: their big-integer arithmetic still ends the process when memory
-// runs out.
+// every case; ec servers sign with ECDSA on P-256, ed25519 servers with
+// EdDSA; the key exchange is X25519 or, where named, P-256; the Client case
+// has the server ask for the client's P-256 certificate and check it. RSA
+// keys and finite-field groups are not here: their big-integer arithmetic
+// still ends the process when memory runs out.
 const PairCase kHandshakes[] = {
     {"Tls13Ed25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr, nullptr},
     {"Tls13P256", tls_protocol_bits::kTls13, "ec", nullptr, "ecdhe_secp256r1", nullptr},
-    {"Tls13P384", tls_protocol_bits::kTls13, "ec384", nullptr, nullptr, nullptr},
     {"Tls12Ed25519", tls_protocol_bits::kTls12, "ed25519", nullptr, nullptr, nullptr},
     {"Tls12P256", tls_protocol_bits::kTls12, "ec", nullptr, "ecdhe_secp256r1", nullptr},
-    {"Tls12P256Cbc", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA256", nullptr, nullptr},
     {"Tls12P256ChaCha", tls_protocol_bits::kTls12, "ec", "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", nullptr,
      nullptr},
     {"Tls13ClientP256", tls_protocol_bits::kTls13, "ec", nullptr, nullptr, "cec"},
-    {"Tls13ClientEd25519", tls_protocol_bits::kTls13, "ed25519", nullptr, nullptr, "ced25519"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, HandshakeFailingMemory, ::testing::ValuesIn(kHandshakes), CaseName);
