@@ -85,6 +85,15 @@ class EcPointArithmetic {
   // out at n's length in words, 0 for a multiple of n. Returns 1, or 0 with
   // out untouched when p and a are no named curve's.
   static int InvertModOrder(const FixedBigNum& p, const FixedBigNum& a, const FixedBigNum& k, FixedBigNum& out);
+  // out = (x * y + z) mod n for n the order of the named curve whose prime
+  // and coefficient these are, x, y and z reduced modulo n first, in time
+  // that follows n only; out at n's length in words. Returns 1, or 0 with
+  // out untouched when p and a are no named curve's.
+  static int MultiplyAddModOrder(const FixedBigNum& p, const FixedBigNum& a, const FixedBigNum& x,
+                                 const FixedBigNum& y, const FixedBigNum& z, FixedBigNum& out);
+  // 1 when p and a are the prime and coefficient of a named curve with an
+  // order, the curves InvertModOrder and MultiplyAddModOrder serve; else 0.
+  static int HasNamedOrder(const FixedBigNum& p, const FixedBigNum& a);
   static int AffineAdd(const FixedBigNum& x1, const FixedBigNum& y1, const FixedBigNum& x2, const FixedBigNum& y2,
                        const FixedBigNum& p, const FixedBigNum& a, int reductionCode, FixedBigNum& outX,
                        FixedBigNum& outY);

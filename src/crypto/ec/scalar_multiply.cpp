@@ -2,9 +2,12 @@
 // onto 64-bit limbs, and ScalarMultiply runs the constant-time multiplication
 // on the curve they describe (a named curve when p and a are one's, with its
 // fixed-base table when the point is its base point; else a curve prepared
-// for this call); MultiplyAdd and InvertModOrder serve ECDSA on the named
-// curves.
+// for this call); MultiplyAdd, InvertModOrder and MultiplyAddModOrder
+// serve ECDSA on the named curves.
 #include "crypto/ec/ec_point_arithmetic.h"
+
+#include <initializer_list>
+
 #include "crypto/ec/limb/prime_curve.h"
 #include "foundation/core/memory.h"
 
@@ -134,30 +137,78 @@ int EcPointArithmetic::MultiplyAdd(const F& gx, const F& gy, const F& u1, const 
   return rc;
 }
 
-int EcPointArithmetic::InvertModOrder(const FixedBigNum& p, const FixedBigNum& a, const FixedBigNum& k,
-                                      FixedBigNum& out) {
-  if (p.length < 1 || p.length > 2 * kMaxLimbs || a.length < 0 || a.length > 2 * kMaxLimbs) return 0;
+namespace {
+
+// The named curve with an order whose prime and coefficient p and a are;
+// null for none.
+const ec_limb::PrimeCurve* NamedCurveWithOrder(const F& p, const F& a) {
+  if (p.length < 1 || p.length > 2 * kMaxLimbs || a.length < 0 || a.length > 2 * kMaxLimbs) return nullptr;
   const int limbs = (FixedBigNum::BitLength(p) + 63) / 64;
-  if (limbs < 1) return 0;
+  if (limbs < 1) return nullptr;
   u64 pl[kMaxLimbs] = {}, al[kMaxLimbs] = {};
   ec_limb::WordsToLimbs(p.words, p.length, pl, limbs);
   ec_limb::WordsToLimbs(a.words, a.length, al, limbs);
   const ec_limb::PrimeCurve* curve = ec_limb::FindNamedPrimeCurve(pl, limbs, al);
-  if (curve == nullptr || !curve->HasBase()) return 0;
-  // k's length in limbs is public; its value is not looked at.
-  const int kWords = ScalarWords(k);
-  int kLimbs = (kWords + 1) / 2;
-  if (kLimbs < curve->OrderLimbs()) kLimbs = curve->OrderLimbs();
-  u64 kl[FixedBigNum::kCapacity / 2 + kMaxLimbs];
-  ec_limb::WordsToLimbs(k.words, kWords, kl, kLimbs);
-  u64 inverse[kMaxLimbs + 1] = {};
-  if (!curve->InvertModOrder(kl, kLimbs, inverse)) return 0;
-  const int words = 2 * curve->OrderLimbs();
-  ec_limb::LimbsToWords(inverse, curve->OrderLimbs(), out.words, words);
+  return curve != nullptr && curve->HasBase() ? curve : nullptr;
+}
+
+// Scalars moved onto limbs for the order operations, each at one length in
+// limbs that is public (the longest of them, at least the order's); wiped
+// when they go.
+class OrderOperands {
+ public:
+  OrderOperands(const ec_limb::PrimeCurve& curve, std::initializer_list<const F*> values) {
+    int words = 0;
+    for (const F* v : values) words = ScalarWords(*v) > words ? ScalarWords(*v) : words;
+    limbs_ = (words + 1) / 2;
+    if (limbs_ < curve.OrderLimbs()) limbs_ = curve.OrderLimbs();
+    for (const F* v : values) ec_limb::WordsToLimbs(v->words, ScalarWords(*v), rows_[count_++], limbs_);
+  }
+  ~OrderOperands() { SecureZero(rows_, sizeof rows_[0] * static_cast<std::size_t>(count_)); }
+  OrderOperands(const OrderOperands&) = delete;
+  OrderOperands& operator=(const OrderOperands&) = delete;
+
+  const u64* At(int i) const { return rows_[i]; }
+  int Limbs() const { return limbs_; }
+
+ private:
+  u64 rows_[3][FixedBigNum::kCapacity / 2 + kMaxLimbs];
+  int limbs_ = 0;
+  int count_ = 0;
+};
+
+// out := the order operation's limbs at the order's length in words.
+void WriteOrderValue(const ec_limb::PrimeCurve& curve, const u64* value, F& out) {
+  const int words = 2 * curve.OrderLimbs();
+  ec_limb::LimbsToWords(value, curve.OrderLimbs(), out.words, words);
   out.length = words;
   out.nonNegative = 1;
-  SecureZero(kl, sizeof(u64) * static_cast<std::size_t>(kLimbs));
+}
+
+}  // namespace
+
+int EcPointArithmetic::HasNamedOrder(const F& p, const F& a) { return NamedCurveWithOrder(p, a) != nullptr ? 1 : 0; }
+
+int EcPointArithmetic::InvertModOrder(const F& p, const F& a, const F& k, F& out) {
+  const ec_limb::PrimeCurve* curve = NamedCurveWithOrder(p, a);
+  if (curve == nullptr) return 0;
+  // k's length in limbs is public; its value is not looked at.
+  const OrderOperands operands(*curve, {&k});
+  u64 inverse[kMaxLimbs + 1] = {};
+  if (!curve->InvertModOrder(operands.At(0), operands.Limbs(), inverse)) return 0;
+  WriteOrderValue(*curve, inverse, out);
   SecureZero(inverse, sizeof inverse);
+  return 1;
+}
+
+int EcPointArithmetic::MultiplyAddModOrder(const F& p, const F& a, const F& x, const F& y, const F& z, F& out) {
+  const ec_limb::PrimeCurve* curve = NamedCurveWithOrder(p, a);
+  if (curve == nullptr) return 0;
+  const OrderOperands operands(*curve, {&x, &y, &z});
+  u64 value[kMaxLimbs + 1] = {};
+  if (!curve->MultiplyAddModOrder(operands.At(0), operands.At(1), operands.At(2), operands.Limbs(), value)) return 0;
+  WriteOrderValue(*curve, value, out);
+  SecureZero(value, sizeof value);
   return 1;
 }
 

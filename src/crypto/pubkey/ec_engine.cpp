@@ -78,16 +78,115 @@ int InvertModOrder(const CurveValues& curve, const BigInteger& x, const FixedBig
   return x.ModInverse(n, out);
 }
 
-// r and s of a DER signature in its one valid encoding (ReadStrictDerSignature):
-// 1 read, 0 DER outline but not canonical, -1 no DER.
-int ReadDerSignature(const uint8_t* sig, int32_t len, BigInteger& r, BigInteger& s) {
-  DerSignatureParts parts;
-  const int form = ReadStrictDerSignature(sig, len, parts);
-  if (form == 1) {
-    r = UnsignedFromBytes(parts.r, parts.rLength);
-    s = UnsignedFromBytes(parts.s, parts.sLength);
+// -1, 0 or 1 comparing the values of a and b, whatever leading zero words
+// either is held with.
+int CompareFixed(const FixedBigNum& a, const FixedBigNum& b) {
+  const int top = (a.length > b.length ? a.length : b.length) - 1;
+  for (int i = top; i >= 0; --i) {
+    const uint32_t x = i < a.length ? a.words[i] : 0, y = i < b.length ? b.words[i] : 0;
+    if (x != y) return x < y ? -1 : 1;
   }
-  return form;
+  return 0;
+}
+
+// out = the leftmost orderBits bits of the digest, as a number.
+void TruncatedDigestFixed(const uint8_t* digest, int32_t length, int orderBits, FixedBigNum& out) {
+  const int32_t bytes = length * 8 > orderBits ? (orderBits + 7) / 8 : length;
+  out.nonNegative = 1;
+  FixedBigNum::FromBytes(digest, bytes, out);
+  if (bytes * 8 > orderBits) FixedBigNum::ShiftRight(out, bytes * 8 - orderBits);
+}
+
+// The ECDSA arithmetic modulo the order n of a named curve, all of it on
+// fixed storage: a signature or a verdict never waits on the heap. Every
+// product and sum goes through the curve's Montgomery arithmetic modulo n.
+class NamedOrder {
+ public:
+  NamedOrder(const CurveValues& curve, const EcCurveParameters& params) : curve_(curve) {
+    EcCurveParameters::ToFixedBigNum(params.order, nullptr, n);
+    FixedBigNum::SetZero(zero_);
+    bits = FixedBigNum::BitLength(n);
+    bytes = (bits + 7) / 8;
+  }
+  // out = (x * y + z) mod n.
+  void MultiplyAdd(const FixedBigNum& x, const FixedBigNum& y, const FixedBigNum& z, FixedBigNum& out) const {
+    Point::MultiplyAddModOrder(curve_.p, curve_.a, x, y, z, out);
+  }
+  // out = x mod n.
+  void Reduce(const FixedBigNum& x, FixedBigNum& out) const { MultiplyAdd(x, FixedBigNum::One, zero_, out); }
+  void Invert(const FixedBigNum& x, FixedBigNum& out) const { Point::InvertModOrder(curve_.p, curve_.a, x, out); }
+  // x in [1, n - 1].
+  bool InRange(const FixedBigNum& x) const { return FixedBigNum::IsZero(x) == 0 && CompareFixed(x, n) < 0; }
+  const FixedBigNum& Zero() const { return zero_; }
+
+  FixedBigNum n;
+  int bits = 0;
+  int bytes = 0;
+
+ private:
+  const CurveValues& curve_;
+  FixedBigNum zero_;
+};
+
+// r||s of the hash under the private scalar d on a named curve.
+int SignOnNamedCurve(const CurveValues& curve, const NamedOrder& order, const ByteString& privateScalar,
+                     const uint8_t* hash, int32_t hashLength, RandomSource& random, ByteString& out) {
+  FixedBigNum e, d;
+  TruncatedDigestFixed(hash, hashLength, order.bits, e);
+  EcCurveParameters::ToFixedBigNum(privateScalar, nullptr, d);
+  const int excess = order.n.length * 32 - order.bits;
+  for (;;) {
+    // k uniform in [1, n-1] by rejection: a reduced random value would favour
+    // small nonces on orders far below a power of two.
+    FixedBigNum k, x1, y1, kInverse, r, t, s;
+    do {
+      FixedBigNum::RandomFill(k, order.n.length, random);
+      if (excess > 0) k.words[order.n.length - 1] &= 0xFFFFFFFFu >> excess;
+    } while (!order.InRange(k));
+    int rc = Point::ScalarMultiply(curve.gx, curve.gy, curve.p, curve.a, k, curve.reduction, x1, y1);
+    if (rc == 0) order.Invert(k, kInverse);
+    FixedBigNum::SetZero(k);
+    if (rc != 0) {
+      FixedBigNum::SetZero(d);
+      return rc;
+    }
+    if (x1.length == 0) continue;
+    order.Reduce(x1, r);
+    if (FixedBigNum::IsZero(r) != 0) continue;
+    order.MultiplyAdd(d, r, e, t);
+    order.MultiplyAdd(kInverse, t, order.Zero(), s);
+    FixedBigNum::SetZero(kInverse);
+    FixedBigNum::SetZero(t);
+    if (FixedBigNum::IsZero(s) != 0) continue;
+    WipingStringBuffer rs;
+    ByteString half;
+    rc = Point::EncodeFixedLength(r, order.bytes, rs);
+    if (rc == 0) rc = Point::EncodeFixedLength(s, order.bytes, half);
+    if (rc == 0) rc = rs.AppendString(half);
+    if (rc == 0) rc = out.CopyFrom(rs);
+    FixedBigNum::SetZero(d);
+    return rc;
+  }
+}
+
+// valid := 1 when (r, s) signs the hash under the public point (qx, qy) of a
+// named curve.
+int VerifyOnNamedCurve(const CurveValues& curve, const NamedOrder& order, const FixedBigNum& qx,
+                       const FixedBigNum& qy, const uint8_t* hash, int32_t hashLength, const FixedBigNum& r,
+                       const FixedBigNum& s, int32_t& valid) {
+  if (!order.InRange(r) || !order.InRange(s)) return 0;
+  FixedBigNum e, w, u1, u2, px, py, v;
+  TruncatedDigestFixed(hash, hashLength, order.bits, e);
+  order.Invert(s, w);
+  order.MultiplyAdd(e, w, order.Zero(), u1);
+  order.MultiplyAdd(r, w, order.Zero(), u2);
+  const int rc =
+      Point::MultiplyAdd(curve.gx, curve.gy, u1, qx, qy, u2, curve.p, curve.a, curve.reduction, px, py);
+  if (rc != 0) return rc;
+  if (px.length == 0) return 0;
+  order.Reduce(px, v);
+  valid = CompareFixed(v, r) == 0 ? 1 : 0;
+  return 0;
 }
 
 }  // namespace
@@ -173,6 +272,9 @@ int EcEngine::SignEcdsa(const uint8_t* hash, int32_t hashLength, ByteString& out
     return ec_codes::kBadKey;
   if (CheckCurve() != 0) return ec_codes::kBadKey;
   const CurveValues curve(*params);
+  if (Point::HasNamedOrder(curve.p, curve.a) != 0) {
+    return SignOnNamedCurve(curve, NamedOrder(curve, *params), key.privateScalar, hash, hashLength, random, out);
+  }
   const BigInteger n = UnsignedFromBytes(params->order);
   const int orderBits = n.BitLength();
   const int nLen = (orderBits + 7) / 8;
@@ -213,20 +315,23 @@ int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t
   valid = 0;
   int rc = CheckCurve();
   if (rc != 0) return rc;
-  BigInteger r, s;
-  const int der = signature == nullptr ? -1 : ReadDerSignature(signature, signatureLength, r, s);
-  // Raw r||s bytes can begin like a DER encoding (0x30 and a length): bytes
-  // of exactly twice the order's width that are no exact DER are raw. Raw
-  // bytes of any other width are refused (RFC 7518 3.4): halves split at
-  // the middle of a shorter form would make a second encoding of one pair.
+  // r and s in their one valid DER encoding (ReadStrictDerSignature), else
+  // as raw r||s. Raw r||s bytes can begin like a DER encoding (0x30 and a
+  // length): bytes of exactly twice the order's width that are no exact DER
+  // are raw. Raw bytes of any other width are refused (RFC 7518 3.4): halves
+  // split at the middle of a shorter form would make a second encoding of
+  // one pair.
+  DerSignatureParts parts;
+  const int der = signature == nullptr ? -1 : ReadStrictDerSignature(signature, signatureLength, parts);
   const EcCurveParameters* orderOf = key.GetCurveParameters();
   const bool rawWidth = signatureLength == 2 * ((EcCurveParameters::BitLength(orderOf->order) + 7) / 8);
   if (der <= 0 && !rawWidth) return 0;
   if (der <= 0) {
     if (signature == nullptr || signatureLength <= 0) return 0;
-    const int32_t half = signatureLength / 2;
-    r = UnsignedFromBytes(signature, half);
-    s = UnsignedFromBytes(signature + half, signatureLength - half);
+    parts.r = signature;
+    parts.rLength = signatureLength / 2;
+    parts.s = signature + parts.rLength;
+    parts.sLength = signatureLength - parts.rLength;
   }
   const EcCurveParameters* params = key.GetCurveParameters();
   if (!HasPrimeParameters(params) || key.publicX.IsEmpty() || key.publicY.IsEmpty()) return ec_codes::kBadKey;
@@ -234,6 +339,15 @@ int EcEngine::VerifyEcdsa(const uint8_t* hash, int32_t hashLength, const uint8_t
   if (key.publicX.Length() > curve.fieldBytes || key.publicY.Length() > curve.fieldBytes) return 0;
   FixedBigNum qx, qy;
   if (!LoadCoordinate(key.publicX, curve, qx) || !LoadCoordinate(key.publicY, curve, qy)) return 0;
+  if (Point::HasNamedOrder(curve.p, curve.a) != 0) {
+    FixedBigNum rFixed, sFixed;
+    FixedBigNum::FromBytes(parts.r, parts.rLength, rFixed);
+    FixedBigNum::FromBytes(parts.s, parts.sLength, sFixed);
+    return VerifyOnNamedCurve(curve, NamedOrder(curve, *params), qx, qy, hash, hash == nullptr ? 0 : hashLength,
+                              rFixed, sFixed, valid);
+  }
+  const BigInteger r = UnsignedFromBytes(parts.r, parts.rLength);
+  const BigInteger s = UnsignedFromBytes(parts.s, parts.sLength);
   const BigInteger n = UnsignedFromBytes(params->order);
   const int nLen = (n.BitLength() + 7) / 8;
   if (r.sign <= 0 || s.sign <= 0 || r.CompareTo(n) >= 0 || s.CompareTo(n) >= 0) return 0;

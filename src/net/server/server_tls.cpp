@@ -154,7 +154,7 @@ int TcpServerBase::InitConnectionTls(TcpServerConnection& c) {
   s.maxEarlyDataSize = MaxEarlyDataSize;
   // The connections share one cache, so that a client resumes its session
   // on a later connection.
-  if (tlsSessions == nullptr) tlsSessions = NewTlsSessionCache();
+  if (tlsSessions == nullptr && (tlsSessions = NewTlsSessionCache()) == nullptr) return kOutOfMemory;
   s.sessionCache = tlsSessions;
   c.SSLUseExtendedMasterSecret = SSLUseExtendedMasterSecret;
   c.MaxEarlyDataSize = MaxEarlyDataSize;

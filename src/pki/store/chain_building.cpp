@@ -152,10 +152,12 @@ bool LeafUsable(Certificate& leaf) {
 }
 
 // Self-signed: its own issuer by name and by key. A self-issued certificate
-// signed by another key of the same name (a re-keyed CA) is not.
-bool IsSelfSigned(Certificate& certificate) {
-  return certificate.tbs.subject.Equals(certificate.tbs.issuer) &&
-         CertificateFormats::VerifyIssuedBy(certificate, certificate) == kOk;
+// signed by another key of the same name (a re-keyed CA) is not. 1, 0, or
+// 200 when memory ran out before the signature was checked.
+int SelfSigned(Certificate& certificate) {
+  if (!certificate.tbs.subject.Equals(certificate.tbs.issuer)) return 0;
+  const int rc = CertificateFormats::VerifyIssuedBy(certificate, certificate);
+  return rc == kOutOfMemory ? rc : rc == kOk ? 1 : 0;
 }
 
 bool InChain(const PodArray<Certificate*>& chain, const Certificate* candidate) {
@@ -201,7 +203,7 @@ int CollectTrusted(const ByteString& item, bool required, LazyPointerArray<Certi
       rc = ReadTrustAnchors(item.CStr(), *store);
     } else {
       rc = store->Open(item.Data(), item.Length(), true, "", &errorText, nullptr);
-      if (rc != kOk) return required ? rc : kOk;
+      if (rc != kOk) return required || rc == kOutOfMemory ? rc : kOk;
     }
     if (rc == kOk) rc = store->CollectCertificates(found);
   }
@@ -232,7 +234,10 @@ int CertificateFormats::OrderChain(Certificate* leaf, const PodArray<Certificate
   Certificate* current = leaf;
   // A self-signed leaf is its own chain; a self-issued one, like any other
   // member, looks for its issuer.
-  while (!IsSelfSigned(*current) && chain.Count() < kMaxChainLength) {
+  while (chain.Count() < kMaxChainLength) {
+    const int self = SelfSigned(*current);
+    if (self == kOutOfMemory) return self;
+    if (self == 1) break;
     Certificate* found = nullptr;
     bool foundValid = false;
     for (int i = 0; i < pool.Count() && !foundValid; ++i) {
@@ -240,7 +245,11 @@ int CertificateFormats::OrderChain(Certificate* leaf, const PodArray<Certificate
       if (candidate == nullptr || !candidate->tbs.subject.Equals(current->tbs.issuer) || InChain(chain, candidate)) {
         continue;
       }
-      if (!MayIssue(*candidate, chain, trusted) || VerifyIssuedBy(*current, *candidate) != kOk) continue;
+      if (!MayIssue(*candidate, chain, trusted)) continue;
+      // A signature not checked for want of memory is no answer either way.
+      const int verified = VerifyIssuedBy(*current, *candidate);
+      if (verified == kOutOfMemory) return verified;
+      if (verified != kOk) continue;
       // Of several issuers, one within its validity period is preferred.
       const bool valid =
           CheckValidityNow(candidate->tbs.notBefore.CStr(), candidate->tbs.notAfter.CStr()) == 0;
@@ -382,7 +391,11 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
   }
   if ((flags & 0x01) != 0) result &= ~kOutsideValidity;
   Certificate* top = ordered.Get(ordered.Count() - 1);
-  if ((flags & 0x10) != 0 && leafUsable && IsSelfSigned(*top)) result &= ~kUntrusted;
+  if ((flags & 0x10) != 0 && leafUsable) {
+    const int self = SelfSigned(*top);
+    if (self == kOutOfMemory) return self;
+    if (self == 1) result &= ~kUntrusted;
+  }
   if (status != nullptr) *status = result;
 
   if (chain == nullptr) return kOk;

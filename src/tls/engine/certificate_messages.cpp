@@ -47,6 +47,8 @@ int TlsEngine::CollectOwnChain(PackedStringList& entries) {
     rc = own.BuildChain(&chain, &status, securityFlags, nullptr, Texts().caCerts.CStr(), Texts().caCertFilePaths.CStr(),
                         nullptr);
   }
+  // A chain not built for want of memory is not sent as the certificate alone.
+  if (rc == kOutOfMemory) return rc;
   const int outcome = rc != kOk ? rc : status;
   bool use = outcome == 0;
   if (outcome == 0x20 && chain.Count() > 0) {
@@ -163,11 +165,11 @@ int TakePeerCertificates(TlsEngine& engine, const PackedStringList& certificates
   }
   const bool revocationLogging = engine.checkCrl == 1 || engine.checkCrl == 2 || engine.checkOcsp == 1 ||
                                  engine.checkOcsp == 2;
-  const int accepted = engine.CheckPeerCertificate(peer, certificates);
+  const int checked = engine.CheckPeerCertificate(peer, certificates);
   // The engine itself queries no CRL or OCSP responder: the log says so
   // rather than reporting a check that was never made.
   if (revocationLogging && (rc = engine.Log("OCSP/CRL check not performed by the TLS engine.")) != kOk) return rc;
-  if (accepted == 0) return tls_engine_codes::kCertificateRefused;
+  if (checked != kOk) return checked;
   const int kind = pending.readSelection.Suite.KeyExchangeKind;
   if (engine.isClient != 0 && (kind == kKxEcdhEcdsa || kind == kKxEcdhRsa)) {
     EcKey key;
@@ -228,6 +230,7 @@ int TlsEngine::ProcessTls13Certificate(WireBuffer& message, int) {
   const int length = message.Remaining();
   int offset = 0;
   rc = parsed.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || offset != length) {
     return Fatal(*this, tls_alerts::kDecodeError, tls_engine_codes::kHandshakeFailed,
                  "Invalid Certificate message received.");

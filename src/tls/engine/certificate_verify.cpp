@@ -176,6 +176,7 @@ int TlsEngine::ProcessCertificateRequest(WireBuffer& message, int) {
   rc = tls_wire::ReadPrefixed(in, 1, types);
   if (rc == kOk && tls12) rc = tls_wire::ReadPrefixed(in, 2, algorithms);
   if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, authorities);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || in.Remaining() != 0 || types.IsEmpty() || (algorithms.Length() & 1) != 0 ||
       (tls12 && algorithms.IsEmpty())) {
     return Fatal(*this, tls_alerts::kDecodeError);
@@ -203,6 +204,7 @@ int TlsEngine::ProcessTls13CertificateRequest(WireBuffer& message, int) {
   const int length = message.Remaining();
   int offset = 0;
   rc = request.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || offset != length) return Fatal(*this, tls_alerts::kDecodeError);
   if ((rc = Pending().Traffic().certificateRequestContext.CopyFrom(request.RequestContext)) != kOk) return rc;
   bool fromCertExtension = false;
@@ -264,15 +266,14 @@ int TlsEngine::ProcessCertificateVerify(WireBuffer& message, int) {
     hashName = Tls12HashName(hashByte);
   }
   ByteString signature;
-  if (tls_wire::ReadPrefixed(in, 2, signature) != kOk || in.Remaining() != 0) {
-    return Fatal(*this, tls_alerts::kDecodeError);
-  }
+  if ((rc = tls_wire::ReadPrefixed(in, 2, signature)) == kOutOfMemory) return rc;
+  if (rc != kOk || in.Remaining() != 0) return Fatal(*this, tls_alerts::kDecodeError);
   if (*hashName == 0) hashName = HashByKey(Pending().peerCertificate, Pending().prfKind);
   ByteString signedData;
   if ((rc = signedData.Assign(transcript.Bytes(), transcript.Length())) != kOk) return rc;
-  if (Pending().VerifyPeerSignature(signedData, signature, hashName, 0) != kOk) {
-    return RefuseSignature(*this, tls_alerts::kDecryptError);
-  }
+  // A signature not checked for want of memory is no verdict.
+  if ((rc = Pending().VerifyPeerSignature(signedData, signature, hashName, 0)) == kOutOfMemory) return rc;
+  if (rc != kOk) return RefuseSignature(*this, tls_alerts::kDecryptError);
   if ((rc = FormatSignatureSchemeName(&Pending().peerCertificate, hashName, 0, remoteSignatureScheme)) != kOk) {
     return rc;
   }
@@ -288,6 +289,7 @@ int TlsEngine::ProcessTls13CertificateVerify(WireBuffer& message, int) {
   const int length = message.Remaining();
   int offset = 0;
   rc = verify.Parse(reinterpret_cast<const char*>(message.Bytes()) + message.Cursor(), offset, length);
+  if (rc == kOutOfMemory) return rc;
   if (rc != kOk || offset != length) return Fatal(*this, tls_alerts::kDecodeError);
   const int scheme = verify.SignatureScheme;
   Pending().remoteSignatureSchemeCode = scheme;
@@ -305,9 +307,8 @@ int TlsEngine::ProcessTls13CertificateVerify(WireBuffer& message, int) {
   const char* hashName = SignatureSchemeHashName(scheme);
   if (hashName == nullptr) hashName = "";
   const int pss = UsesPss(scheme, Pending().version);
-  if (Pending().VerifyPeerSignature(signedData, verify.Signature, hashName, pss) != kOk) {
-    return RefuseSignature(*this, tls_alerts::kDecryptError);
-  }
+  if ((rc = Pending().VerifyPeerSignature(signedData, verify.Signature, hashName, pss)) == kOutOfMemory) return rc;
+  if (rc != kOk) return RefuseSignature(*this, tls_alerts::kDecryptError);
   if ((rc = FormatSignatureSchemeName(&Pending().peerCertificate, hashName, 0, remoteSignatureScheme)) != kOk) {
     return rc;
   }

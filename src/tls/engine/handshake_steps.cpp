@@ -392,7 +392,7 @@ int TlsHandshakeSteps::ReadIntegerVector(WireBuffer& in, int prefixWidth, int it
     int value = 0;
     // An item past the end of the input is the last one read.
     const bool past = ReadWidth(in, itemWidth, value) != kOk;
-    if (out.AppendInt(past ? -1 : value) != kOk) return -1;
+    if (out.AppendInt(past ? -1 : value) != kOk) return kVectorOutOfMemory;
     read += itemWidth;
     if (past) break;
   }
@@ -469,13 +469,17 @@ int TlsHandshakeSteps::ProcessEncryptedExtensions(TlsEngine& engine, const TlsHa
     }
     if (type == tls_extension_types::kSupportedGroups) {
       PackedStringList groups;
-      if (ReadIntegerVector(body, 2, 2, groups) != length) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
+      const int read = ReadIntegerVector(body, 2, 2, groups);
+      if (read == kVectorOutOfMemory) return kOutOfMemory;
+      if (read != length) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
       continue;
     }
     if (type == tls_extension_types::kAlpn || type == tls_extension_types::kEarlyData) {
       // Answers to what the ClientHello offered; refused when it did not.
-      if (!haveOffer && engine.FindOfferedHello(offered) != kOk) {
-        return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
+      if (!haveOffer) {
+        const int found = engine.FindOfferedHello(offered);
+        if (found == kOutOfMemory) return found;
+        if (found != kOk) return FailWithAlert(engine, tls_alerts::kIllegalParameter, -1);
       }
       haveOffer = true;
       if (type == tls_extension_types::kEarlyData) {
@@ -585,6 +589,7 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     int offset = 0;
     rc = ticket.Parse(message.Body(), offset, message.bodyLength);
     consumed = offset;
+    if (rc == kOutOfMemory) return rc;
     if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
     const TlsHandshakeSecrets& current = engine.currentState;
     TlsSessionCacheEntry* kept = engine.MakeCachedSession();
@@ -600,6 +605,7 @@ int TlsHandshakeSteps::ProcessNewSessionTicket(TlsEngine& engine, const TlsHands
     rc = in.ReadUInt32(lifetime);
     if (rc == kOk) rc = tls_wire::ReadPrefixed(in, 2, ticket);
     consumed = in.Cursor();
+    if (rc == kOutOfMemory) return rc;
     if (rc != kOk) return FailWithAlert(engine, tls_alerts::kDecodeError, -1);
     // The id a ticket session is offered under: the handshake's, or a
     // fresh one when the server gave none.

@@ -91,7 +91,9 @@ class TlsHandshakeSteps : public TlsProtocolSteps {
 
   // w-byte length L, then i-byte integers (decimal) until L bytes are read;
   // an item past the input is appended as -1. Bytes consumed, -1 for a
-  // width outside 1 to 4.
+  // width outside 1 to 4, kVectorOutOfMemory when an item could not be
+  // appended.
+  static constexpr int kVectorOutOfMemory = -2;
   static int ReadIntegerVector(WireBuffer& in, int prefixWidth, int itemWidth, PackedStringList& out);
   // w-byte length L, then entries of a t-byte type (t > 0), an e-byte length
   // and the bytes until L bytes are read. Bytes consumed, -1 for a width out

@@ -63,18 +63,21 @@ bool Tls12SignatureHash(int code, const char*& hashName, int& usePss) {
 
 // Whether the client offered the TLS 1.2 signature algorithm code: in the
 // signature_algorithms extension of its hello, or, without one, SHA-1 with
-// any signature (RFC 5246, 7.4.1.4.1).
-bool WasOffered(const TlsEngine& engine, int code) {
+// any signature (RFC 5246, 7.4.1.4.1). 1 or 0; 200 when memory ran out
+// before the offer was read.
+int WasOffered(const TlsEngine& engine, int code) {
   TlsClientHello hello;
   const TlsExtension* offer = nullptr;
-  if (engine.FindOfferedHello(hello) == kOk) offer = hello.Extensions.Find(tls_extension_types::kSignatureAlgorithms);
-  if (offer == nullptr) return (code >> 8) == 2;
+  int rc = engine.FindOfferedHello(hello);
+  if (rc == kOutOfMemory) return rc;
+  if (rc == kOk) offer = hello.Extensions.Find(tls_extension_types::kSignatureAlgorithms);
+  if (offer == nullptr) return (code >> 8) == 2 ? 1 : 0;
   PackedStringList codes;
-  if (offer->GetSignatureAlgorithms(codes) != kOk) return false;
+  if ((rc = offer->GetSignatureAlgorithms(codes)) != kOk) return rc == kOutOfMemory ? rc : 0;
   for (int i = 0; i < codes.Count(); ++i) {
-    if (codes.GetItemAsInt64(i) == code) return true;
+    if (codes.GetItemAsInt64(i) == code) return 1;
   }
-  return false;
+  return 0;
 }
 
 // Reads the TLS 1.2 algorithm code of a signature and settles the hash:
@@ -84,7 +87,9 @@ int ReadSignatureAlgorithm(TlsEngine& engine, WireBuffer& in, const char* unknow
                            int& usePss) {
   int code = 0;
   if (in.ReadUInt16(code) != kOk) return Malformed(engine);
-  if (!WasOffered(engine, code)) {
+  const int offered = WasOffered(engine, code);
+  if (offered == kOutOfMemory) return offered;
+  if (offered == 0) {
     ByteString text;
     text.Format("The ServerKeyExchange is signed with an algorithm this client did not offer (0x%04x).", code);
     return Refuse(engine, tls_alerts::kIllegalParameter, tls_engine_codes::kHandshakeFailed, text.CStr());
@@ -252,11 +257,14 @@ int TlsEngine::ProcessDheServerKeyExchange(WireBuffer& message, int) {
 int TlsEngine::VerifyKeyExchangeSignature(const ByteString& params, WireBuffer& body, const char* hashName,
                                           int usePss) {
   ByteString signature;
-  if (tls_wire::ReadPrefixed(body, 2, signature) != kOk || body.Remaining() != 0) return Malformed(*this);
+  int rc = tls_wire::ReadPrefixed(body, 2, signature);
+  if (rc == kOutOfMemory) return rc;
+  if (rc != kOk || body.Remaining() != 0) return Malformed(*this);
   ByteString signedData;
-  int rc = ConcatBuffers(&Pending().clientRandom, &Pending().serverRandom, &params, signedData);
-  if (rc != kOk) return rc;
-  if (Pending().VerifyPeerSignature(signedData, signature, hashName, usePss) == kOk) return kOk;
+  if ((rc = ConcatBuffers(&Pending().clientRandom, &Pending().serverRandom, &params, signedData)) != kOk) return rc;
+  // A signature not checked for want of memory is no verdict.
+  rc = Pending().VerifyPeerSignature(signedData, signature, hashName, usePss);
+  if (rc == kOk || rc == kOutOfMemory) return rc;
   // A signature that does not verify ends the handshake.
   return Refuse(*this, tls_alerts::kHandshakeFailure, tls_engine_codes::kHandshakeFailed,
                 "Failed to verify key exchange signature");

@@ -74,17 +74,22 @@ const SignatureRow* FindSignatureRow(const ByteString& key) {
   return nullptr;
 }
 
+// What a step that failed with rc makes of the check: out of memory stays
+// itself, anything else refuses the certificate.
+int Unchecked(int rc) { return rc == kOutOfMemory ? kOutOfMemory : tls_engine_codes::kCertificateRefused; }
+
 }  // namespace
 
 int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const PackedStringList& derCertificates) {
   uint32_t status = 0;
   ByteString statusText;
-  if (statusText.Assign("OK") != kOk) return 0;
+  if (statusText.Assign("OK") != kOk) return kOutOfMemory;
   const char* role = isClient != 0 ? "Server" : "Client";
   ByteString peerDer;
-  if (peerCertificate.GetEncodedDer(peerDer) != kOk) return 0;
+  int rc = peerCertificate.GetEncodedDer(peerDer);
+  if (rc != kOk) return Unchecked(rc);
   Certificate* certificate = peerCertificate.store.X509();
-  if (certificate == nullptr) return 0;
+  if (certificate == nullptr) return tls_engine_codes::kCertificateRefused;
 
   // A certificate the host accepts in advance, compared byte for byte.
   if (isClient != 0 && !Texts().acceptedServerCertificate.IsEmpty()) {
@@ -92,11 +97,11 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
     if (Texts().acceptedServerCertificate.Contains("BEGIN CERTIFICATE") == 0 ||
         CertificateFormats::DecodePem(Texts().acceptedServerCertificate.CStr(), "CERTIFICATE", expected, "") != kOk ||
         expected.IsEmpty()) {
-      if (expected.CopyFrom(Texts().acceptedServerCertificate) != kOk) return 0;
+      if (expected.CopyFrom(Texts().acceptedServerCertificate) != kOk) return kOutOfMemory;
     }
     if (expected.Equals(peerDer)) {
       if (owner != nullptr) owner->PeerCertificateAccepted(peerDer.Data(), peerDer.Length());
-      return 1;
+      return kOk;
     }
   }
 
@@ -105,51 +110,52 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
       CertificateFormats::CheckValidityPeriod(certificate->tbs.notBefore.CStr(), certificate->tbs.notAfter.CStr()) !=
           0) {
     status = kNotWithinValidity;
-    if (statusText.Assign("A required certificate is not within its validity period.") != kOk) return 0;
+    if (statusText.Assign("A required certificate is not within its validity period.") != kOk) return kOutOfMemory;
     datesValid = false;
   }
 
   ByteString chainText;
   for (int i = 0; i < derCertificates.Count(); ++i) {
     ByteString pem;
-    if (CertificateFormats::EncodePem(derCertificates.GetItem(i), derCertificates.GetItemLength(i), "CERTIFICATE",
-                                      pem) != kOk) {
-      return 0;
+    if ((rc = CertificateFormats::EncodePem(derCertificates.GetItem(i), derCertificates.GetItemLength(i),
+                                            "CERTIFICATE", pem)) != kOk) {
+      return Unchecked(rc);
     }
-    if ((i > 0 && chainText.AppendText("\r\n") != kOk) || chainText.AppendString(pem) != kOk) return 0;
+    if ((i > 0 && chainText.AppendText("\r\n") != kOk) || chainText.AppendString(pem) != kOk) return kOutOfMemory;
   }
 
   if (datesValid) {
     int chainStatus = 0;
-    const int rc =
-        peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(), Texts().serverCaCerts.CStr(),
-                                   Texts().caCertFilePaths.CStr(), Texts().excludedCaCerts.CStr());
+    rc = peerCertificate.BuildChain(nullptr, &chainStatus, securityFlags, chainText.CStr(),
+                                    Texts().serverCaCerts.CStr(), Texts().caCertFilePaths.CStr(),
+                                    Texts().excludedCaCerts.CStr());
+    // A chain that could not be judged for want of memory is no verdict.
+    if (rc == kOutOfMemory) return rc;
     // A leaf whose extendedKeyUsage leaves out this connection's purpose
     // (id-kp-serverAuth of a server, id-kp-clientAuth of a client).
     const char* purpose = isClient != 0 ? "1.3.6.1.5.5.7.3.1" : "1.3.6.1.5.5.7.3.2";
     if (rc == kOk && chainStatus == 0 && !certificate->AllowsPurpose(purpose)) {
       status = kWrongUsage;
-      if (statusText.Assign("The certificate is not valid for the requested usage.") != kOk) return 0;
+      if (statusText.Assign("The certificate is not valid for the requested usage.") != kOk) return kOutOfMemory;
     } else if (rc == kOk && chainStatus == 0) {
       if (isClient != 0 && (static_cast<uint32_t>(securityFlags) & 0x80000000u) == 0 &&
           CertificateFormats::MatchPeerHostName(certificate->tbs.subject.CStr(), peerCertificate.GetSubjectAltNames(1),
                                                 Texts().remoteHostName.CStr()) == 0) {
         status = tls_engine_codes::kCertificateRefused;
-        if (statusText.Assign("Server name does not match server certificate") != kOk) return 0;
+        if (statusText.Assign("Server name does not match server certificate") != kOk) return kOutOfMemory;
       }
     } else {
       status = kUntrustedRoot;
       if (statusText.Assign("A certification chain processed correctly but terminated in a root certificate not "
                             "trusted by the trust provider.") != kOk) {
-        FireError(kVerifyError, "Error verifying certificate chain: ");
-        return 0;
+        return kOutOfMemory;
       }
     }
   }
 
   // The certificate's own signature algorithm, on a TLS 1.2 client.
   ByteString name;
-  if (name.Assign(peerCertificate.GetSignatureAlgorithm()) != kOk) return 0;
+  if (name.Assign(peerCertificate.GetSignatureAlgorithm()) != kOk) return kOutOfMemory;
   name.TrimWhitespace();
   if (isClient != 0 && Pending().version == tls_versions::kTls12 && !Texts().tls12SignatureAlgorithms.IsEmpty() &&
       !name.IsEmpty()) {
@@ -157,40 +163,44 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
     const SignatureRow* row = FindSignatureRow(name);
     const char* hash = row == nullptr ? nullptr : row->hash != nullptr ? row->hash : PssHashName(*certificate);
     ByteString text;
+    int formatted = kOk;
     if (row == nullptr) {
-      text.Format("Unrecognized server certificate signature algorithm (%s).", name.CStr());
+      formatted = text.Format("Unrecognized server certificate signature algorithm (%s).", name.CStr());
     } else if (*hash != 0 &&
                !Tls12SignatureAlgorithmAllowed(Texts().tls12SignatureAlgorithms.CStr(), hash, row->signature)) {
-      text.Format("Unsupported certificate signature algorithm (%s). Supported signature algorithms: %s", name.CStr(),
-                  Texts().tls12SignatureAlgorithms.CStr());
+      formatted = text.Format("Unsupported certificate signature algorithm (%s). Supported signature algorithms: %s",
+                              name.CStr(), Texts().tls12SignatureAlgorithms.CStr());
     }
+    if (formatted != kOk) return Unchecked(formatted);
     if (!text.IsEmpty()) {
       Log(text.CStr());
       ReportStatus(tls_engine_codes::kCertificateRefused, text.CStr());
-      return 0;
+      return tls_engine_codes::kCertificateRefused;
     }
   }
 
   if (status != 0) {
     ByteString text;
-    text.Format("Error verifying %s certificate: %4x %s", role, status, statusText.CStr());
-    if (Log(text.CStr()) != kOk || FireError(kVerifyError, text.CStr()) != kOk) return 0;
+    if ((rc = text.Format("Error verifying %s certificate: %4x %s", role, status, statusText.CStr())) != kOk ||
+        (rc = Log(text.CStr())) != kOk || (rc = FireError(kVerifyError, text.CStr())) != kOk) {
+      return Unchecked(rc);
+    }
   }
   int accept = status == 0 ? 1 : 0;
-  if (VerifyPeerCertificate(chainText.Data(), chainText.Length(), &peerCertificate, static_cast<int>(status),
-                            statusText.CStr(), accept) != kOk) {
-    return 0;
+  if ((rc = VerifyPeerCertificate(chainText.Data(), chainText.Length(), &peerCertificate, static_cast<int>(status),
+                                  statusText.CStr(), accept)) != kOk) {
+    return Unchecked(rc);
   }
-  if (accept != 0) return 1;
+  if (accept != 0) return kOk;
   if (isClient == 0 && isTls13 != 0) suppressAlerts = 1;
   const int sent = SendAlert(tls_alerts::kFatal, tls_alerts::kCertificateUnknown);
-  if (sent != kOk && sent != tls_engine_codes::kWouldBlock) return 0;
+  if (sent != kOk && sent != tls_engine_codes::kWouldBlock) return Unchecked(sent);
   ByteString text;
   text.Format("%s certificate verification failed. Aborting connection...", role);
   Log(text.CStr());
   text.Format("%s certificate verification failed. Connection aborted.", role);
   ReportStatus(kVerifyError, text.CStr());
-  return 0;
+  return tls_engine_codes::kCertificateRefused;
 }
 
 }  // namespace velquor

@@ -177,7 +177,9 @@ int TlsEngine::ProcessServerHello(WireBuffer& message, int bodyLength) {
   if (hello.CompressionMethod != 0) return Fatal(*this, tls_alerts::kIllegalParameter);
   {
     TlsClientHello offered;
-    const bool known = FindOfferedHello(offered) == kOk;
+    const int found = FindOfferedHello(offered);
+    if (found == kOutOfMemory) return found;
+    const bool known = found == kOk;
     PackedStringList seen;
     for (int i = 0; i < hello.Extensions.Count(); ++i) {
       const TlsExtension* extension = hello.Extensions.At(i);
@@ -348,7 +350,9 @@ int TlsEngine::ProcessLegacyServerHello(WireBuffer& message, int bodyLength) {
 
 int TlsEngine::ParseServerHelloExtensions(WireBuffer& message, int extensionsLength) {
   TlsClientHello offered;
-  const bool known = FindOfferedHello(offered) == kOk;
+  const int found = FindOfferedHello(offered);
+  if (found == kOutOfMemory) return found;
+  const bool known = found == kOk;
   PackedStringList seen;
   int remaining = extensionsLength;
   while (remaining > 0) {

@@ -473,13 +473,13 @@ int TlsEngine::ProcessLegacyClientHello(WireBuffer& message, int bodyLength) {
     const int length = data.Length();
     if (type == tls_extension_types::kSupportedGroups || type == tls_extension_types::kSignatureAlgorithms) {
       PackedStringList ids;
-      if (length < 2 || TlsHandshakeSteps::ReadIntegerVector(data, 2, 2, ids) != length || Lists(ids, -1)) {
-        return Fatal(*this, tls_alerts::kDecodeError);
-      }
+      const int read = length < 2 ? -1 : TlsHandshakeSteps::ReadIntegerVector(data, 2, 2, ids);
+      if (read == TlsHandshakeSteps::kVectorOutOfMemory) return kOutOfMemory;
+      if (read != length || Lists(ids, -1)) return Fatal(*this, tls_alerts::kDecodeError);
       if (type == tls_extension_types::kSupportedGroups) {
         if ((rc = CommonGroups(ids, Texts().tls12SupportedGroups, common)) != kOk) return rc;
       } else {
-        schemes.CopyFrom(ids);
+        if ((rc = schemes.CopyFrom(ids)) != kOk) return rc;
         // The pairs the ServerKeyExchange signature must come from.
         Work().peerSignatureAlgorithms.Clear();
         for (int j = 0; j < ids.Count(); ++j) {

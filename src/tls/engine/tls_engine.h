@@ -317,8 +317,8 @@ class TlsEngine : public TlsConnectionEngine {
   int CollectOwnChain(PackedStringList& entries);
 
   // ---- Peer certificate check (peer_certificate_check.cpp) ------------------
-  // Nonzero when the handshake may go on, 0 when it must stop (the check
-  // has reported its texts).
+  // 0 when the handshake may go on; 200 when memory ran out before a
+  // verdict; 275 when it must stop (the check has reported its texts).
   // peerCertificate holds the first received certificate, derCertificates
   // every one in received order.
   int CheckPeerCertificate(CertificateHandle& peerCertificate, const PackedStringList& derCertificates);

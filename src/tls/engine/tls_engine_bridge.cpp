@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "foundation/containers/shared_record.h"
 #include "tls/engine/tls_engine.h"
 #include "tls/suites/cipher_suite.h"
 #include "tls/suites/list_settings.h"
@@ -12,9 +13,7 @@
 
 namespace velquor {
 
-std::shared_ptr<TlsSessionCache> NewTlsSessionCache() {
-  return std::shared_ptr<TlsSessionCache>(new (std::nothrow) TlsSessionCache());
-}
+std::shared_ptr<TlsSessionCache> NewTlsSessionCache() { return MakeSharedRecord<TlsSessionCache>(); }
 
 std::unique_ptr<TlsConnectionEngine> NewTlsConnectionEngine() {
   return std::unique_ptr<TlsConnectionEngine>(new (std::nothrow) TlsEngine());

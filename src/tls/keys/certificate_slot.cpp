@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include <mutex>
-#include <new>
 
 #include "crypto/hash/sha/sha256.h"
+#include "foundation/containers/shared_record.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/result_codes.h"
 #include "pki/store/certificate_handle.h"
@@ -14,44 +14,28 @@ namespace velquor {
 
 namespace {
 
-// A key's private parts partly live inline: the storage is wiped when the
-// last slot lets the key go.
-void DeleteWiped(AsymmetricKey* key) {
-  if (key == nullptr) return;
-  key->~AsymmetricKey();
-  SecureZero(key, sizeof(AsymmetricKey));
-  ::operator delete(key);
-}
-
-std::shared_ptr<AsymmetricKey> NewKey() {
-  AsymmetricKey* key = new (std::nothrow) AsymmetricKey();
-  if (key == nullptr) return nullptr;
-  return std::shared_ptr<AsymmetricKey>(key, DeleteWiped);
-}
+// A new key record; null when memory runs out. A key's private parts
+// partly live inline: the record is wiped when the last slot lets it go.
+std::shared_ptr<AsymmetricKey> NewKey() { return MakeSharedRecord<AsymmetricKey>(); }
 
 // A new source record holding the four values; null when memory runs out.
 std::shared_ptr<const TlsCertificateSource> NewSource(int storeType, const char* store, int storeLength,
                                                       const char* password, int passwordLength, const char* subject) {
-  TlsCertificateSource* source = new (std::nothrow) TlsCertificateSource();
+  std::shared_ptr<TlsCertificateSource> source = MakeSharedRecord<TlsCertificateSource>();
   if (source == nullptr) return nullptr;
   source->storeType = storeType;
   if (source->store.Assign(store, storeLength) != kOk || source->password.Assign(password, passwordLength) != kOk ||
       source->subject.Assign(subject) != kOk) {
-    delete source;
     return nullptr;
   }
-  return std::shared_ptr<const TlsCertificateSource>(source);
+  return source;
 }
 
 // A new read-only buffer of length bytes of der; null when memory runs out.
 std::shared_ptr<const ByteString> NewEncoded(const char* der, int length) {
-  ByteString* encoded = new (std::nothrow) ByteString();
-  if (encoded == nullptr) return nullptr;
-  if (encoded->Assign(der, length) != kOk) {
-    delete encoded;
-    return nullptr;
-  }
-  return std::shared_ptr<const ByteString>(encoded);
+  std::shared_ptr<ByteString> encoded = MakeSharedRecord<ByteString>();
+  if (encoded == nullptr || encoded->Assign(der, length) != kOk) return nullptr;
+  return encoded;
 }
 
 // What slots took from one selection of a handle.

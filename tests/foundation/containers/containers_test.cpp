@@ -1,6 +1,7 @@
 // Owning containers: element lifetime, growth layouts and failure behaviour.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "foundation/containers/lazy_pointer_array.h"
@@ -9,6 +10,7 @@
 #include "foundation/containers/object_list.h"
 #include "foundation/containers/on_demand.h"
 #include "foundation/containers/pod_array.h"
+#include "foundation/containers/shared_record.h"
 #include "foundation/core/process_flags.h"
 
 namespace velquor {
@@ -390,6 +392,41 @@ TEST_F(ContainersTest, OnDemandMakesOnceAndWipesOnRelease) {
   EXPECT_EQ(freed.seen, 1);
   EXPECT_TRUE(freed.zero);
   EXPECT_EQ(slot.Get(), nullptr);
+}
+
+// A shared record takes its storage and its shared count from the core's
+// allocator: null when either cannot be had (nothing kept), its storage
+// wiped as the last owner lets it go, the count kept while a weak reference
+// is.
+TEST_F(ContainersTest, SharedRecordFailsSoftlyAndWipesWithTheLastOwner) {
+  struct Secret {
+    unsigned char bytes[48];
+  };
+  for (long made : {0L, 1L}) {
+    FreedBlock freed;
+    memory_test_seam::SetFreeObserver(RecordFreed, &freed);
+    memory_test_seam::FailAfter(made);
+    EXPECT_EQ(MakeSharedRecord<Secret>(), nullptr) << made;
+    memory_test_seam::Reset();
+    memory_test_seam::SetFreeObserver(nullptr, nullptr);
+    EXPECT_EQ(freed.seen, made) << made;
+  }
+  std::shared_ptr<Secret> record = MakeSharedRecord<Secret>();
+  ASSERT_NE(record, nullptr);
+  for (unsigned char& b : record->bytes) b = 0x5A;
+  std::shared_ptr<Secret> second = record;
+  std::weak_ptr<Secret> watch = record;
+  FreedBlock freed;
+  memory_test_seam::SetFreeObserver(RecordFreed, &freed);
+  record.reset();
+  EXPECT_EQ(freed.seen, 0);
+  second.reset();
+  EXPECT_EQ(freed.seen, 1);
+  EXPECT_TRUE(freed.zero);
+  EXPECT_TRUE(watch.expired());
+  watch.reset();
+  EXPECT_EQ(freed.seen, 2);
+  memory_test_seam::SetFreeObserver(nullptr, nullptr);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ int Judge(const LimboCase& c) {
     intermediate.GetEncodedDer(bytes);
     received.AppendBytes(bytes.Data(), bytes.Length());
   }
-  return engine.CheckPeerCertificate(peer, received) != 0 ? 1 : 0;
+  return engine.CheckPeerCertificate(peer, received) == 0 ? 1 : 0;
 }
 
 TEST(Limbo, EveryCaseAgreesOrIsAListedDeviation) {

@@ -63,7 +63,7 @@ struct Check {
     }
     CertificateHandle peer;
     if (peer.SetEncoded(received.GetItem(0), received.GetItemLength(0)) != 0) return -1;
-    return engine.CheckPeerCertificate(peer, received) != 0 ? 1 : 0;
+    return engine.CheckPeerCertificate(peer, received) == 0 ? 1 : 0;
   }
 };
 

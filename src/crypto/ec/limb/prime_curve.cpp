@@ -226,6 +226,36 @@ bool PrimeCurve::InvertModOrder(const u64* k, int kLimbs, u64* out) const {
   return true;
 }
 
+bool PrimeCurve::MultiplyAddModOrder(const u64* x, const u64* y, const u64* z, int kLimbs, u64* out) const {
+  if (orderMont_.limbs == 0) return false;
+  u64 xr[kMaxLimbs + 1] = {}, yr[kMaxLimbs + 1] = {}, zr[kMaxLimbs + 1] = {};
+  ReduceScalar(x, kLimbs, n_, orderLimbs_, orderBits_, xr);
+  ReduceScalar(y, kLimbs, n_, orderLimbs_, orderBits_, yr);
+  ReduceScalar(z, kLimbs, n_, orderLimbs_, orderBits_, zr);
+  WithMontField(orderMont_, [&](const auto& f) {
+    using F = std::decay_t<decltype(f)>;
+    // x R and y R make x y R; with z R added, leaving the form gives the value.
+    typename F::Elem a, b, c, r;
+    f.ToField(a, xr);
+    f.ToField(b, yr);
+    f.ToField(c, zr);
+    f.Mul(r, a, b);
+    f.Add(r, r, c);
+    u64 limbs[F::kLimbs];
+    f.FromField(limbs, r);
+    for (int i = 0; i < orderLimbs_; ++i) out[i] = limbs[i];
+    SecureZero(&a, sizeof a);
+    SecureZero(&b, sizeof b);
+    SecureZero(&c, sizeof c);
+    SecureZero(&r, sizeof r);
+    SecureZero(limbs, sizeof limbs);
+  });
+  SecureZero(xr, sizeof xr);
+  SecureZero(yr, sizeof yr);
+  SecureZero(zr, sizeof zr);
+  return true;
+}
+
 bool PrimeCurve::IsBase(const u64* px, const u64* py) const {
   return HasBase() && SameLimbs(px, gx_, limbs_) && SameLimbs(py, gy_, limbs_);
 }

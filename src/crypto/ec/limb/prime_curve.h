@@ -60,6 +60,11 @@ class PrimeCurve {
   // k. k has kLimbs limbs and is reduced modulo n first; a k that is a
   // multiple of n gives 0. False, out untouched, without an order.
   bool InvertModOrder(const u64* k, int kLimbs, u64* out) const;
+  // out (OrderLimbs() limbs) = (x * y + z) mod n on a named curve, with
+  // Montgomery arithmetic modulo n; x, y and z have kLimbs limbs each and
+  // are reduced modulo n first, in time that follows the lengths only.
+  // False, out untouched, without an order.
+  bool MultiplyAddModOrder(const u64* x, const u64* y, const u64* z, int kLimbs, u64* out) const;
 
   // The fixed-base table (rows of TableSizeOf(BaseWindowBits()) affine
   // points in the field's own representation), built on first use; null
