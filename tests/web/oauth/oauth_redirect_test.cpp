@@ -245,6 +245,10 @@ class OAuthBrowserFlow : public OAuthTokenEndpoint {
     int lens[2] = {0, 0};
     Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_CONFIG, 1, args, lens, nullptr);
   }
+  // A code grant through the exported interface in run-loop mode with the
+  // browser stand-in and host below; the browser's answer is expected inside
+  // a host dispatch (1) or in the component's own look (0).
+  void RunFlowInRunLoopMode(const char* browser, bool busyOnce, int returnUrlInHost);
 };
 
 TEST_F(OAuthBrowserFlow, CodeGrantWithPkceThroughTheRedirect) {
@@ -405,9 +409,15 @@ TEST_F(OAuthBrowserFlow, EventsThroughTheExportedInterface) {
 // A host that runs the component in run-loop mode: it keeps the sockets the
 // component asks it to watch, and while a wait step hands it the time
 // (sink 2000) it polls them and dispatches the ready ones with method 2002
-// until nothing more is ready. The component's own dispatches around that
-// time do not wait, so the browser's request reaches the redirect server
-// inside a host dispatch unless the host was never told of its socket.
+// until nothing more is ready. The component's wait step also looks at its
+// sockets itself, without waiting, before and after the host's turn, so a
+// request that comes between two host turns may be served there. While the
+// browser's answer is awaited the host therefore either keeps its turn until
+// the answer came (a host busy with its own loop; bounded), so that the
+// request reaches the redirect server inside a host dispatch unless the host
+// was never told of its socket, or gives its first turn back at once without
+// polling (a host busy elsewhere), so that a request already sent is served
+// by the component's own look.
 struct RunLoopHost {
   void* o = nullptr;
   std::string command;
@@ -417,6 +427,8 @@ struct RunLoopHost {
   int returnUrlInHost = 0;
   int returnUrlElsewhere = 0;
   std::vector<int> watchedPorts;  // local port of each socket watched
+  bool launched = false;
+  bool busyOnce = false;  // the first turn after the launch goes back at once
 
   static int LocalPort(int fd) {
     sockaddr_storage a{};
@@ -451,11 +463,21 @@ struct RunLoopHost {
       }
     }
   }
+  // The host's turn of a wait step of the given slice.
+  void Turn(int64_t millis) {
+    if (!launched || returnUrlInHost + returnUrlElsewhere > 0) return RunFor(millis);
+    if (busyOnce) {
+      busyOnce = false;
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (returnUrlInHost + returnUrlElsewhere == 0 && std::chrono::steady_clock::now() < end) RunFor(10);
+  }
   static int Sink(void* context, int id, int, void** argv, int*) {
     auto* h = static_cast<RunLoopHost*>(context);
     switch (id) {
       case 2000:
-        h->RunFor(static_cast<int64_t>(reinterpret_cast<intptr_t>(argv[0])));
+        h->Turn(static_cast<int64_t>(reinterpret_cast<intptr_t>(argv[0])));
         argv[0] = nullptr;  // the slice is used up
         return 0;
       case 2001: {
@@ -479,6 +501,7 @@ struct RunLoopHost {
         return 0;
       }
       case VELQUOR_OAUTH_EVENT_LAUNCHBROWSER:
+        h->launched = true;
         Velquor_EvtStr(argv[1], 2, h->command.c_str());
         return 0;
       case VELQUOR_OAUTH_EVENT_RETURNURL:
@@ -491,8 +514,25 @@ struct RunLoopHost {
 };
 
 TEST_F(OAuthBrowserFlow, RunLoopModeServesTheBrowserThroughTheHost) {
+  struct Case {
+    const char* browser;
+    bool busyOnce;
+    int returnUrlInHost;
+  };
+  // The browser's request comes while the host keeps its turn, or it is
+  // already waiting when the host gives its first turn back unpolled.
+  const Case cases[] = {{VELQUOR_OAUTH_BROWSER, false, 1}, {VELQUOR_OAUTH_QUEUED_BROWSER, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.browser);
+    RunFlowInRunLoopMode(c.browser, c.busyOnce, c.returnUrlInHost);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void OAuthBrowserFlow::RunFlowInRunLoopMode(const char* browser, bool busyOnce, int returnUrlInHost) {
   RunLoopHost host;
-  host.command = VELQUOR_OAUTH_BROWSER;
+  host.command = browser;
+  host.busyOnce = busyOnce;
   void* o = Velquor_OAuth_Create(&RunLoopHost::Sink, &host, 0);
   ASSERT_NE(o, nullptr);
   host.o = o;
@@ -515,8 +555,8 @@ TEST_F(OAuthBrowserFlow, RunLoopModeServesTheBrowserThroughTheHost) {
   ASSERT_EQ(Velquor_OAuth_Do(o, VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, 0, args, lens, nullptr), 0)
       << Velquor_OAuth_GetLastError(o);
   EXPECT_EQ(std::string(static_cast<const char*>(args[0])).rfind("Bearer ", 0), 0u);
-  EXPECT_EQ(host.returnUrlInHost, 1);
-  EXPECT_EQ(host.returnUrlElsewhere, 0);
+  EXPECT_EQ(host.returnUrlInHost, returnUrlInHost);
+  EXPECT_EQ(host.returnUrlElsewhere, 1 - returnUrlInHost);
   // Beside the listening socket the host watched the browser's connection
   // (its local port is the server's) and the token request's.
   int serverSockets = 0;
