@@ -83,24 +83,35 @@ bool OursHash(velquor::S3ClientEngine& engine) {
          engine.HashUploadBody(24, nullptr, 0, kFile.c_str(), md5) == 0 && sha.Length() == 32 && md5.Length() == 16;
 }
 
-bool PeerHash() {
-  FILE* f = std::fopen(kFile.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::vector<unsigned char> block(1 << 20);
+// EVP digest md of a file read in blocks of the size given, as lower-case
+// hex (the payload hash of a signed PUT for SHA-256); "" when a read fails.
+std::string PeerDigestHex(const std::string& file, const EVP_MD* md, size_t blockSize = 262144) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return "";
   bool ok = true;
-  for (const EVP_MD* md : {EVP_sha256(), EVP_md5()}) {
-    std::rewind(f);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ok = ok && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
-    size_t n = 0;
-    while (ok && (n = std::fread(block.data(), 1, block.size(), f)) > 0) ok = EVP_DigestUpdate(ctx, block.data(), n) == 1;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1;
-    EVP_MD_CTX_free(ctx);
+  std::vector<unsigned char> block(blockSize);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  ok = ok && EVP_DigestInit_ex(ctx, md, nullptr) == 1;
+  size_t n = 0;
+  while (ok && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
+    ok = EVP_DigestUpdate(ctx, block.data(), n) == 1;
   }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length > 0;
+  EVP_MD_CTX_free(ctx);
   std::fclose(f);
-  return ok;
+  std::string hex;
+  static const char kDigits[] = "0123456789abcdef";
+  for (unsigned int i = 0; ok && i < length; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
+bool PeerHash() {
+  return !PeerDigestHex(kFile, EVP_sha256(), 1 << 20).empty() && !PeerDigestHex(kFile, EVP_md5(), 1 << 20).empty();
 }
 
 void Hash_1GiB(benchmark::State& state) {
@@ -154,32 +165,6 @@ bool OursUpload(bool multipart) {
   return engine.CreateObject("big.bin") == 0;
 }
 
-// EVP SHA-256 over a file in 256 KiB reads, as the lower-case hex payload
-// hash of a signed PUT; "" when a read fails.
-std::string PeerSha256Hex(const std::string& file) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return "";
-  bool ok = true;
-  std::vector<unsigned char> block(262144);
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ok = ok && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
-  size_t n = 0;
-  while (ok && (n = std::fread(block.data(), 1, block.size(), f)) > 0) {
-    ok = EVP_DigestUpdate(ctx, block.data(), n) == 1;
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  ok = ok && EVP_DigestFinal_ex(ctx, digest, &length) == 1 && length == 32;
-  EVP_MD_CTX_free(ctx);
-  std::fclose(f);
-  std::string hex;
-  static const char kDigits[] = "0123456789abcdef";
-  for (unsigned int i = 0; ok && i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
-}
 
 size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
   return std::fread(buffer, size, count, static_cast<FILE*>(file));
@@ -221,7 +206,7 @@ bool PeerUpload() { return CurlPut(kFile, kSize, "big.bin"); }
 // The same work as our single PUT: the file's SHA-256 first (EVP), then
 // libcurl's PUT signed over it.
 bool PeerSignedPayloadUpload() {
-  const std::string hash = PeerSha256Hex(kFile);
+  const std::string hash = PeerDigestHex(kFile, EVP_sha256());
   return !hash.empty() && CurlPut(kFile, kSize, "big.bin", hash);
 }
 
@@ -326,7 +311,7 @@ bool PeerEncryptToFile() {
 }
 
 bool PeerTransform() {
-  const bool ok = PeerEncryptToFile() && !PeerSha256Hex(kSealed).empty();
+  const bool ok = PeerEncryptToFile() && !PeerDigestHex(kSealed, EVP_sha256()).empty();
   unlink(kSealed.c_str());
   return ok;
 }
@@ -380,7 +365,7 @@ bool OursEncryptedUpload() {
 // that hash.
 bool PeerEncryptedUpload() {
   std::string hash;
-  const bool ok = PeerEncryptToFile() && !(hash = PeerSha256Hex(kSealed)).empty() &&
+  const bool ok = PeerEncryptToFile() && !(hash = PeerDigestHex(kSealed, EVP_sha256())).empty() &&
                   CurlPut(kSealed, kSize + 16, "sealed.bin", hash);
   unlink(kSealed.c_str());
   return ok;

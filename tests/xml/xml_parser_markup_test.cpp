@@ -15,6 +15,17 @@ namespace {
 using testing::EventRecorder;
 using testing::ParseWhole;
 
+// Feeds doc to the parser in pieces of chunk bytes (0: all at once) until
+// one fails; the code of the last piece fed.
+int FeedInChunks(XmlParser& parser, const std::string& doc, size_t chunk) {
+  const size_t step = chunk == 0 ? doc.size() : chunk;
+  int rc = 0;
+  for (size_t at = 0; at < doc.size() && rc == 0; at += step) {
+    rc = parser.AppendAndProcess(doc.data() + at, static_cast<uint32_t>(std::min(step, doc.size() - at)));
+  }
+  return rc;
+}
+
 struct ErrorCase {
   const char* name;
   std::string input;
@@ -262,10 +273,7 @@ TEST(XmlParserEvents, NonAsciiNamesInEveryInputMode) {
       parser.handler = &rec;
       parser.Clear();
       parser.SetEncoding(encoding);
-      int rc = 0;
-      for (size_t at = 0; at < input->size() && rc == 0; at += chunk) {
-        rc = parser.AppendAndProcess(input->data() + at, static_cast<uint32_t>(std::min(chunk, input->size() - at)));
-      }
+      const int rc = FeedInChunks(parser, *input, chunk);
       ASSERT_EQ(rc == 0 ? parser.FinishParse(1) : rc, 0) << parser.ErrorText();
       ASSERT_EQ(rec.events.size(), 4u);
       EXPECT_EQ(rec.events[0], "Start:|caf\xC3\xA9|caf\xC3\xA9|0 @|x\xC2\xB7y=1");
@@ -369,13 +377,9 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
     parser.preserveAll = preserveAll;
     parser.keepOriginalText = chunk == 0 ? 1 : 0;
     parser.Clear();
-    const uint32_t step = chunk == 0 ? static_cast<uint32_t>(doc.size()) : chunk;
-    for (uint32_t i = 0; i < doc.size(); i += step) {
-      const uint32_t n = std::min<uint32_t>(step, static_cast<uint32_t>(doc.size()) - i);
-      const int rc = parser.AppendAndProcess(doc.data() + i, n);
-      if (rc != 0) return rc;
-    }
-    const int rc = parser.FinishParse(0);
+    int rc = FeedInChunks(parser, doc, chunk);
+    if (rc != 0) return rc;
+    rc = parser.FinishParse(0);
     out->assign(parser.Document().Data(), parser.Document().Size());
     return rc;
   };
@@ -439,11 +443,7 @@ TEST(XmlParserDocument, ErrorsAreTheSameWithAndWithoutHandler) {
     parser.keepOriginalText = chunk == 0 ? 1 : 0;
     parser.prefixFlags = 0;
     parser.Clear();
-    const uint32_t step = chunk == 0 ? static_cast<uint32_t>(doc.size()) : chunk;
-    int rc = 0;
-    for (uint32_t i = 0; rc == 0 && i < doc.size(); i += step) {
-      rc = parser.AppendAndProcess(doc.data() + i, std::min<uint32_t>(step, static_cast<uint32_t>(doc.size()) - i));
-    }
+    int rc = FeedInChunks(parser, doc, chunk);
     if (rc == 0) rc = parser.FinishParse(0);
     *error = parser.ErrorText();
     return rc;
