@@ -323,6 +323,8 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 #define VELQUOR_ERR_INTERRUPTED 301         /* "Interrupted." or "Timeout." */
 #define VELQUOR_ERR_ARRAY_INDEX 432         /* Get or Set with an index outside the collection */
 #define VELQUOR_ERR_OUT_OF_RANGE 435        /* Set of a count or time that the property cannot hold (the value stays) */
+#define VELQUOR_ERR_TOO_FEW_ARGUMENTS 436   /* Do with fewer arguments than the method's comment lists (Config: 1,
+                                               2002: 1): nothing is done and nothing written to argv or lens */
 #define VELQUOR_ERR_UNSUPPORTED_ALGORITHM 2001
 
 /* [connection codes] Result codes of every component that connects over TCP
@@ -425,7 +427,13 @@ VELQUOR_API int Velquor_Stream(void* stream, int op, void** args, void* out);
  *                                  itself, a string or byte array as a
  *                                  pointer, a 64-bit value through a pointer.
  *   Do(handle, method, argc, argv, lens, &result) the code; results go to
- *                                  argv[argc] (lens[argc]) or *result.
+ *                                  argv[argc] (lens[argc]) or *result. argv
+ *                                  and lens hold argc + 1 slots; a NULL text
+ *                                  argument counts as empty. With fewer
+ *                                  arguments than the method's comment lists
+ *                                  the call does nothing and gives 436
+ *                                  "Too few arguments: <method> takes <n>,
+ *                                  <argc> given." (argv and lens untouched).
  *   GetLastError, GetLastErrorCode, SetLastErrorAndCode(handle, code, text)
  *   GetEventError, GetEventErrorCode, SetEventErrorAndCode(handle, code, text)
  * With a NULL handle the functions that return a code return 200 (Destroy

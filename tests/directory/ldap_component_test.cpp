@@ -265,7 +265,7 @@ TEST_F(LdapComponentSlapd, ConnectBindsAndSearchFillsTheRows) {
     rows += h_.Text(VELQUOR_LDAP_PROP_ATTRTYPE, i) + "=" + h_.Bytes(VELQUOR_LDAP_PROP_ATTRVALUE, i) + ";";
   }
   EXPECT_NE(rows.find("description=d;=e;"), std::string::npos) << rows;
-  EXPECT_EQ(h_.Do(VELQUOR_LDAP_METHOD_EXTENDEDREQUEST, {"1.3.6.1.4.1.4203.1.11.3"}), 0);
+  EXPECT_EQ(h_.Do(VELQUOR_LDAP_METHOD_EXTENDEDREQUEST, {"1.3.6.1.4.1.4203.1.11.3", ""}), 0);
   EXPECT_EQ(h_.Take("ExtendedResponse"),
             (std::vector<std::string>{"ExtendedResponse 0 dn:cn=admin,dc=example,dc=com NUL"}));
   ASSERT_EQ(h_.Do(VELQUOR_LDAP_METHOD_UNBIND), 0);

@@ -18,6 +18,7 @@ enum ResultCode : int {
   kRemoveFromEmpty = 433,
   kInvalidEncoding = 434,
   kNumberOutOfRange = VELQUOR_ERR_OUT_OF_RANGE,
+  kTooFewArguments = VELQUOR_ERR_TOO_FEW_ARGUMENTS,
   kUnsupportedAlgorithm = VELQUOR_ERR_UNSUPPORTED_ALGORITHM,
 };
 

@@ -111,7 +111,15 @@ int ComponentApiBase::FinishCall(int code) {
   return FinishWithoutSocketLevel(*base_, code);
 }
 
+int ComponentApiBase::RefuseShortCall(const char* method, int takes, int given) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Too few arguments: %s takes %d, %d given.", method, takes, given);
+  base_->lastErrorText.Assign(text);
+  return FinishCall(kTooFewArguments);
+}
+
 int ComponentApiBase::DoConfig(MethodCall& call) {
+  if (call.argc < 1) return RefuseShortCall("Config", 1, call.argc);
   const char* text = call.Text(0);
   if (CompareNoCase(text, "BuildInfo") == 0 || CompareNoCase(text, "MajorVersion") == 0) {
     int code = answer_.Assign(CompareNoCase(text, "BuildInfo") == 0 ? kBuildInfo : kMajorVersion);
@@ -142,6 +150,7 @@ int ComponentApiBase::DoInternal(int method, MethodCall& call, bool* handled) {
       return FinishCall(socketLevel_->SetProcessIdleEvents(method == 2001));
     case 2002:
       if (socketLevel_ == nullptr) return kOk;
+      if (call.argc < 1) return RefuseShortCall("DispatchSocket", 1, call.argc);
       return FinishCall(socketLevel_->DispatchSocketNow(static_cast<long>(reinterpret_cast<intptr_t>(call.Pointer(0)))));
     case 2003:
       if (call.argc == 2 && call.argv != nullptr) call.argv[2] = nullptr;

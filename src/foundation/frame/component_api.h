@@ -315,6 +315,10 @@ class ComponentApiBase : public HostEventSink {
   const char* HoldAnswer(int row, int index, const char* data, int length, int* lengthOut);
   // Do: the "Config" method (argv[0] the text, the answer in argv[1]).
   int DoConfig(MethodCall& call);
+  // Do of a method called with fewer arguments than it takes: nothing is
+  // done and nothing written to argv or lens; returns 436 with a text naming
+  // the method.
+  int RefuseShortCall(const char* method, int takes, int given);
   // Do: internal methods 2000-2003; *handled is false for other numbers.
   int DoInternal(int method, MethodCall& call, bool* handled);
   // The end of every Set and Do: the error-text step, then the code is stored
@@ -549,7 +553,9 @@ class ComponentApi final : public ComponentApiBase {
     }();
     static constexpr auto kMethodRows = [] {
       std::array<MemberDescription, Desc::Methods().size()> rows{};
-      for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {Desc::Methods()[i].id.number, Desc::Methods()[i].id.name};
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = {Desc::Methods()[i].id.number, Desc::Methods()[i].id.name, Desc::Methods()[i].id.arguments};
+      }
       return rows;
     }();
     static const ComponentDescription kDescription = {
@@ -602,12 +608,23 @@ class ComponentApi final : public ComponentApiBase {
   // its address as a constant, so that the compiler may take the row's
   // code (mostly one engine call and its result) into Do instead of
   // calling it through the table.
+  // A call with fewer arguments than the row's method takes is refused
+  // before the row runs: the row's function reads missing arguments as
+  // empty, but its result goes to argv[argc], which the host sized for the
+  // arguments it passed.
   template <std::size_t Row>
   static constexpr auto kRowFunction = Desc::Methods()[Row].call;
+  template <std::size_t Row>
+  int CallRow(MethodCall& call) {
+    constexpr MemberId id = Desc::Methods()[Row].id;
+    if constexpr (id.arguments > 0) {
+      if (call.argc < id.arguments) [[unlikely]] return RefuseShortCall(id.name, id.arguments, call.argc);
+    }
+    return kRowFunction<Row>(engine_, call);
+  }
   template <std::size_t... Rows>
   bool CallMethod(int method, MethodCall& call, int& code, std::index_sequence<Rows...>) {
-    return ((method == Desc::Methods()[Rows].id.number ? (code = kRowFunction<Rows>(engine_, call), true) : false) ||
-            ...);
+    return ((method == Desc::Methods()[Rows].id.number ? (code = CallRow<Rows>(call), true) : false) || ...);
   }
 
   // An index of an indexed row holds an element: inside 0 .. count - 1, or,

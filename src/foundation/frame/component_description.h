@@ -28,6 +28,7 @@ struct PropertyDescription {
 struct MemberDescription {
   int number;
   const char* name;
+  int arguments = 0;  // a method's: the arguments it takes
 };
 
 struct ComponentDescription {

@@ -9,12 +9,15 @@
 // no number repeats and that none is one of the numbers the frame reserves.
 #pragma once
 
+#include "velquor_method_arguments.h"
+
 namespace velquor {
 
 struct MemberId {
   int number;
   const char* name;      // the member's name as the component's tables give it
   const char* constant;  // the header constant that gave the number, as spelt
+  int arguments = 0;     // a method's: the arguments its header comment lists
 };
 
 // The kind word of a member in its header constant (VELQUOR_<COMP>_<KIND>_<NAME>).
@@ -61,5 +64,9 @@ constexpr bool ConstantNamesMember(const MemberId& id, const char* component, Me
 // number of VELQUOR_JSON_PROP_XTEXT (a build error when the header lacks it).
 #define VELQUOR_MEMBER_ID(constant, name) (::velquor::MemberId{(constant), (name), #constant})
 #define VELQUOR_PROP(Comp, NAME, name) VELQUOR_MEMBER_ID(VELQUOR_##Comp##_PROP_##NAME, name)
-#define VELQUOR_METHOD(Comp, NAME, name) VELQUOR_MEMBER_ID(VELQUOR_##Comp##_METHOD_##NAME, name)
+// A method's row also takes the count of its arguments from the header
+// (VELQUOR_<COMP>_METHOD_<NAME>_ARGC, cmake/method_arguments.cmake).
+#define VELQUOR_METHOD_ID(constant, name, arguments) (::velquor::MemberId{(constant), (name), #constant, (arguments)})
+#define VELQUOR_METHOD(Comp, NAME, name) \
+  VELQUOR_METHOD_ID(VELQUOR_##Comp##_METHOD_##NAME, name, VELQUOR_##Comp##_METHOD_##NAME##_ARGC)
 #define VELQUOR_EVENT(Comp, NAME, name) VELQUOR_MEMBER_ID(VELQUOR_##Comp##_EVENT_##NAME, name)

@@ -251,6 +251,38 @@ TEST_P(Conformance, ConfigAndInternalMethods) {
   }
 }
 
+// Every method called with one argument fewer than it takes, Config and the
+// socket dispatch with none: each is refused with 436 and a text naming it,
+// and neither vector is written. The vectors hold exactly argv[0..argc] and
+// lens[0..argc] (on the heap, so that the address sanitizer sees a write past
+// them), filled with a pattern that must stay.
+TEST_P(Conformance, CallsWithTooFewArgumentsAreRefused) {
+  struct Short {
+    int number;
+    const char* name;
+    int takes;
+  };
+  std::vector<Short> calls = {{desc_->configMethod, "Config", 1}, {VELQUOR_METHOD_DISPATCH_SOCKET, "DispatchSocket", 1}};
+  for (const MemberDescription& m : desc_->methods) {
+    if (m.arguments > 0) calls.push_back({m.number, m.name, m.arguments});
+  }
+  for (const Short& c : calls) {
+    const int argc = c.takes - 1;
+    std::vector<void*> argv(argc + 1, AsPtr(0x5a5a));
+    std::vector<int> lens(argc + 1, 0x5a5a);
+    const int code = x_.doMethod(h_, c.number, argc, argv.data(), lens.data(), nullptr);
+    if (c.number == VELQUOR_METHOD_DISPATCH_SOCKET && code == 0) continue;  // no socket level: nothing to dispatch
+    EXPECT_EQ(code, VELQUOR_ERR_TOO_FEW_ARGUMENTS) << c.name;
+    EXPECT_EQ(x_.getLastErrorCode(h_), VELQUOR_ERR_TOO_FEW_ARGUMENTS) << c.name;
+    EXPECT_EQ(std::string(x_.getLastError(h_)), "Too few arguments: " + std::string(c.name) + " takes " +
+                                                    std::to_string(c.takes) + ", " + std::to_string(argc) + " given.");
+    for (int i = 0; i <= argc; ++i) {
+      EXPECT_EQ(argv[i], AsPtr(0x5a5a)) << c.name << " argv[" << i << "]";
+      EXPECT_EQ(lens[i], 0x5a5a) << c.name << " lens[" << i << "]";
+    }
+  }
+}
+
 // A handler that fails every event it gets except Error, whose arguments it records.
 struct FailingHost {
   int errorId = 0;

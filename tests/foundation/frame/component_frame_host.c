@@ -674,7 +674,7 @@ static void TestHandlerErrors(void) {
   CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 5);
   (void)GetInt(h, P_NUMBER);
   CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 5); /* a property read is no new call for events */
-  CHECK(Velquor_FrameTest_Do(h, M_ADD, 0, NULL, NULL, NULL) == 0);
+  CHECK(DoArgs(h, M_ADD, 1, 2) == 0);
   CHECK(Velquor_FrameTest_GetEventErrorCode(h) == 0);
   CHECK_STR(Velquor_FrameTest_GetEventError(h), "");
   Velquor_FrameTest_Destroy(h);

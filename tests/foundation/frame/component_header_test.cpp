@@ -20,6 +20,7 @@
 #include <regex>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -38,6 +39,7 @@ namespace velquor {
 namespace {
 
 const std::string kInclude = std::string(VELQUOR_TEST_DATA) + "/../../include/";
+const std::string kBindingHeaders = std::string(VELQUOR_TEST_DATA) + "/../../headers/";
 
 struct Declared {
   const char* name;
@@ -388,6 +390,44 @@ TEST_P(ComponentHeader, DocumentsEveryNumberAndCode) {
           << "\") is of kind '" << signature[i] << "'";
     }
   }
+}
+
+// The Objective-C class of the component (headers/Velquor<Comp>.h and the
+// member lists it includes from headers/) passes each method at least as
+// many arguments as the method takes: the component refuses a shorter call. A
+// class's method rows are X(result, name, VELQUOR_<COMP>_METHOD_<NAME>,
+// argument kinds...), NONE for no argument; shared lists spell the component
+// as ##COMP##.
+TEST_P(ComponentHeader, BindingClassPassesEveryArgument) {
+  std::string text = ReadFile(kBindingHeaders + "Velquor" + GetParam().name + ".h");
+  if (text.empty()) return;  // the component has no class
+  static const std::regex kLocalInclude("#(?:include|import) \"(Velquor\\w+\\.h)\"");
+  const std::string own = text;
+  for (std::sregex_iterator it(own.begin(), own.end(), kLocalInclude), end; it != end; ++it) {
+    if ((*it)[1] != "VelquorBinding.h") text += ReadFile(kBindingHeaders + (*it)[1].str());
+  }
+  std::map<std::string, int> takes;  // constant -> the arguments of its method
+  for (const auto& [number, d] : header_.methods) {
+    for (const MemberDescription& m : desc_->methods) {
+      if (m.number == number) takes[d.constant] = m.arguments;
+    }
+  }
+  const std::string comp = Upper(GetParam().name);
+  static const std::regex kRow("X\\(\\s*\\w+\\s*,\\s*\\w+\\s*,\\s*VELQUOR_(\\w+?|##COMP##)_METHOD_(\\w+)\\s*((?:,\\s*\\w+\\s*)*)\\)");
+  int rows = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), kRow), end; it != end; ++it) {
+    const std::string owner = (*it)[1];
+    if (owner != comp && owner != "##COMP##") continue;
+    const std::string constant = "VELQUOR_" + comp + "_METHOD_" + (*it)[2].str();
+    const std::string kinds = (*it)[3];
+    int passed = static_cast<int>(std::count(kinds.begin(), kinds.end(), ','));
+    if (kinds.find("NONE") != std::string::npos) passed = 0;
+    ++rows;
+    const auto found = takes.find(constant);
+    if (found == takes.end()) continue;  // not a method of this component: the member-number tests say so
+    EXPECT_GE(passed, found->second) << "Velquor" << GetParam().name << ": " << constant;
+  }
+  EXPECT_GT(rows, 0) << "no method rows read from Velquor" << GetParam().name << ".h";
 }
 
 TEST_P(ComponentHeader, ListsEveryConfigName) {

@@ -174,7 +174,6 @@ TEST(XmppComponent, PropertiesThatDeriveRefuseOrClamp) {
   EXPECT_EQ(h.Do(VELQUOR_XMPP_METHOD_SENDFILE, {"bob"}), 610);
   EXPECT_EQ(h.LastError(), "LocalFile cannot be empty.");
   // changePresence while disconnected only stores.
-  EXPECT_EQ(h.Do(VELQUOR_XMPP_METHOD_CHANGEPRESENCE, {}), 0);
   void* args[3] = {IntArg(3), nullptr, nullptr};
   int lens[3] = {0, 0, 0};
   ASSERT_EQ(Velquor_XMPP_Do(h.handle, VELQUOR_XMPP_METHOD_CHANGEPRESENCE, 2, args, lens, nullptr), 0);
