@@ -112,7 +112,8 @@ void VelquorRaiseLastError(VelquorTarget t);
  * raises, and gives NULL otherwise. */
 const char* VelquorCStringArgument(VelquorTarget t, NSString* string);
 /* stringWithCStringWithCheck:encoding: NULL gives nil; text invalid in the
- * encoding is read as NEXTSTEP (2), nil when that fails too. */
+ * encoding is read as NEXTSTEP (2), a byte that NEXTSTEP leaves undefined
+ * as U+FFFD (never U+0000), nil when that fails too. */
 NSString* VelquorStringWithCheck(const char* text, NSUInteger encoding);
 /* getNSStringFromBytes:: bytes in the code page, then ASCII; empty for 0. */
 NSString* VelquorStringFromBytes(VelquorTarget t, const void* bytes, NSUInteger length);

@@ -40,7 +40,18 @@ NSUInteger VelquorStringEncoding(VelquorTarget t) {
 NSString* VelquorStringWithCheck(const char* text, NSUInteger encoding) {
   if (text == NULL) return nil;
   NSString* s = [StringClass() stringWithCString:text encoding:encoding];
-  if (s == nil) s = [StringClass() stringWithCString:text encoding:NSNEXTSTEPStringEncoding];
+  if (s != nil) return s;
+  s = [StringClass() stringWithCString:text encoding:NSNEXTSTEPStringEncoding];
+  // GNUstep reads the bytes that NEXTSTEP leaves undefined (0xFE, 0xFF) as
+  // U+0000, which would cut every C-string use of the text there; a C
+  // string holds no 0 byte, so each U+0000 stands for such a byte and
+  // becomes the replacement character.
+  const unichar zero = 0, replacement = 0xFFFD;
+  NSString* nul = [StringClass() stringWithCharacters:&zero length:1];
+  if (s != nil && [s rangeOfString:nul].location != NSNotFound) {
+    s = [s stringByReplacingOccurrencesOfString:nul
+                                     withString:[StringClass() stringWithCharacters:&replacement length:1]];
+  }
   return s;
 }
 

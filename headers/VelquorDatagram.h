@@ -2,7 +2,7 @@
  * selectors under each component's numbers (COMP is UDP or MCAST).
  *
  * send: and sendBytes: pass the NSData's bytes and length without a copy and
- * send them as one datagram (an empty NSData sends nothing); sendText: sends
+ * send them as one datagram (an empty NSData sends a datagram of 0 bytes); sendText: sends
  * the code-page bytes of the string up to its first NUL.
  *
  * Delegate methods: onDataIn:(datagram):(source address):(source port),

@@ -11,8 +11,9 @@
  *
  * The connection is served from the run loop of the thread that connects.
  * send: and sendBytes: send every byte of their NSData in frames of
- * dataFormat; sendText: the text up to a U+0000 it may hold (empty or nil
- * sends nothing). onDataIn:::: and onPing:: get NSData over the component's
+ * dataFormat (an empty NSData: an empty message); sendText: the text up to
+ * a U+0000 it may hold as a text message (empty or nil: an empty text
+ * message). onDataIn:::: and onPing:: get NSData over the component's
  * buffer, valid until the method returns; onRedirect:: and
  * onSSLServerAuthentication::::: answer through their int* (0 refuses). The
  * cookie group (cookieName: ...) and the parsed header group take the

@@ -201,6 +201,19 @@ static void StringConversion(void) {
   // NEXTSTEP in string getters.
   Velquor_BindTest_Set(obj->m_pObj, VELQUOR_BINDTEST_PROP_TEXT, 0, "\xe9t\xe9", 0);
   CHECK(obj.text != nil && [obj.text length] == 3);
+  // The bytes NEXTSTEP leaves undefined read as U+FFFD, never as U+0000, so
+  // that the text after them survives every C-string use (a header block
+  // with "X-Bad: ab\xff\xfecd" in it, in UTF-8 and ASCII alike).
+  for (int page = 0; page < 2; ++page) {
+    [obj config:page == 0 ? @"CodePage=65001" : @"CodePage=20127"];
+    Velquor_BindTest_Set(obj->m_pObj, VELQUOR_BINDTEST_PROP_TEXT, 0, "X-Bad: ab\xff\xfe" "cd\r\nX-Next: 1\r\n", 0);
+    NSString* headers = obj.text;
+    const unichar replacement = 0xFFFD;
+    NSString* two = [NSString stringWithFormat:@"%@%@", [NSString stringWithCharacters:&replacement length:1],
+                                               [NSString stringWithCharacters:&replacement length:1]];
+    CHECK_NS(headers, ([NSString stringWithFormat:@"X-Bad: ab%@cd\r\nX-Next: 1\r\n", two]));
+    CHECK(strstr([headers UTF8String], "X-Next: 1") != NULL);
+  }
 }
 
 static void CodePageTable(void) {
