@@ -44,6 +44,7 @@ packages=(
   inetutils-telnetd rsh-redone-server rsh-client
   python3-botocore
   radicale xandikos python3-vobject python3-icalendar libical-dev
+  cmark
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -67,12 +68,13 @@ done
 peers_root=/opt/velquor-peers
 unpacked=(heimdal-clients heimdal-kdc syslog-ng-core proftpd-core proftpd-mod-crypto openssl libssl3)
 
-# unpack DIR PROGRAM PACKAGE...: unpacks the packages into DIR unless
-# PROGRAM (a path under DIR) is there with DIR's DEPENDS.
+# unpack DIR FILE PACKAGE...: unpacks the packages into DIR unless FILE (a
+# path under DIR: a program or a module, which is not executable) is there
+# with DIR's DEPENDS.
 unpack() {
-  local dir=$1 program=$2 tmp p
+  local dir=$1 file=$2 tmp p
   shift 2
-  [ -x "$dir/$program" ] && [ -f "$dir/DEPENDS" ] && return 0
+  [ -f "$dir/$file" ] && [ -f "$dir/DEPENDS" ] && return 0
   tmp=$(mktemp -d)
   chmod 755 "$tmp"
   (cd "$tmp" && apt-get download "$@" >/dev/null)

@@ -208,9 +208,11 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *                              byte), 2 explicit (the protocol's STARTTLS
  *                              command), 3 none; SSLEnabled reads True for
  *                              any mode but 3
- *   SSLProvider (int)          0 automatic, 1 the platform's TLS (fails with
- *                              202 where there is none, as here), 2 the
- *                              library's own
+ *   SSLProvider (int)          0 automatic (the library's own), 1 the
+ *                              platform's TLS (on Linux the system's
+ *                              libssl.so.3, opened when first needed; 202
+ *                              when it cannot be loaded), 2 the library's
+ *                              own
  *   "SSLEnabledProtocols" (int) one bit pair per version: 0x0C SSL 2.0,
  *                              0x30 SSL 3.0 (both refused with 278), 0xC0
  *                              TLS 1.0, 0x300 TLS 1.1, 0xC00 TLS 1.2,
