@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/hash/sha/sha256.h"
 #include "grpc_test_schema.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
@@ -290,6 +291,68 @@ TEST_F(GrpcCall, CallsShareOneConnection) {
   EXPECT_EQ(connected, 50);
   // A delayed acknowledgement per call would take 2 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+// The blob of a request whose message is exactly 4 MiB (grpcio's default
+// limit), and its SHA-256 in hex as the Upload method answers it.
+struct LargeRequest {
+  LargeRequest() : blob(4 * 1024 * 1024 - 5, '\0') {
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>((i * 131) ^ (i >> 12));
+    Sha256Digest sha;
+    sha.Update(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<unsigned>(blob.size()));
+    const uint8_t* digest = sha.Final();
+    for (int i = 0; i < 32; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+      sha256 += hex;
+    }
+  }
+  std::string blob;
+  std::string sha256;
+};
+
+// Calls with 4 MiB requests to a server with grpcio's defaults: its
+// bandwidth probing sends PING, SETTINGS (a new initial window) and
+// WINDOW_UPDATE frames while the request goes out, and the frames the
+// client answers with must not land inside a DATA frame being written. A
+// small send buffer makes every write wait, so that every probe arrives
+// during one.
+void UploadLargeRequests(const std::string& url, const std::string& certificate) {
+  static const LargeRequest request;
+  Host h;
+  if (!certificate.empty()) {
+    ASSERT_EQ(Velquor_GRPC_Set(h.handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, certificate.data(),
+                               static_cast<int>(certificate.size())),
+              0)
+        << h.LastError();
+  }
+  ASSERT_EQ(h.Config("OutBufferSize=8192"), "");
+  for (int call = 0; call < 8; ++call) {
+    ASSERT_EQ(h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE), 0);
+    h.Field(8);
+    void* argv[2] = {const_cast<char*>(request.blob.data()), nullptr};
+    int lens[2] = {static_cast<int>(request.blob.size()), 0};
+    ASSERT_EQ(Velquor_GRPC_Do(h.handle, VELQUOR_GRPC_METHOD_WRITEBYTES, 1, argv, lens, nullptr), 0);
+    ASSERT_EQ(h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE), 0);
+    ASSERT_EQ(h.Post(url), 0) << "call " << call << ": " << h.LastError();
+    ASSERT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "0") << call << " " << h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION);
+    ASSERT_TRUE(h.At("/3")) << call;
+    EXPECT_EQ(h.ReadInt64(VELQUOR_GRPC_METHOD_READINT64), static_cast<int64_t>(request.blob.size())) << call;
+    ASSERT_TRUE(h.At("/9"));
+    EXPECT_EQ(h.ReadText(VELQUOR_GRPC_METHOD_READSTRING), request.sha256) << call;
+  }
+}
+
+TEST_F(GrpcCall, LargeRequestsWhileTheServerProbesBandwidth) { UploadLargeRequests(base_ + "Upload", ""); }
+
+TEST(GrpcTls, LargeRequestsWhileTheServerProbesBandwidth) {
+  CompiledSchema schema;
+  ASSERT_TRUE(schema.ok()) << "protoc --python_out failed";
+  peer_test::PeerFolder folder;
+  ASSERT_TRUE(folder.ok()) << "openssl could not make the certificate";
+  EchoPeer peer(schema, folder.File("key.pem"), folder.File("cert.pem"));
+  ASSERT_NE(peer.port(), 0) << "python3-grpcio server: " << peer.Why();
+  UploadLargeRequests("https://127.0.0.1:" + std::to_string(peer.port()) + "/vq.Echo/Upload", folder.Read("cert.pem"));
 }
 
 TEST(GrpcTls, UnaryCallWithAlpnH2) {
