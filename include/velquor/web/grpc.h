@@ -18,7 +18,15 @@ extern "C" {
  * by path (XPath: "/2/1" the field 1 of the message in field 2, "/1[2]" the
  * second field 1, "/4#v[3]" the third varint of the packed field 4, "../"
  * and "./" relative steps). A non-zero grpc-status is no failure of Post:
- * the host reads Status and StatusDescription.
+ * the host reads Status and StatusDescription. An answer that breaks gRPC's
+ * framing is: a message frame cut short, a second message in the unary
+ * answer, an answer that ends with no grpc-status, or a compressed message
+ * with no grpc-encoding make Post fail with 151 and that reason as its text,
+ * Status "13" (INTERNAL) and the same reason as StatusDescription, and
+ * MessageData empty (a message announced by MessageIn before the answer
+ * broke is dropped). After every call, failed or not, the request is gone:
+ * MessageData holds the answer's message or nothing, and the next
+ * BeginWriteMessage starts an empty message.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, CheckIndex 280. Each certificate
@@ -46,7 +54,7 @@ extern "C" {
 #define VELQUOR_GRPC_PROP_FOLLOWREDIRECTS 9 /* int, 0: 0 never, 1 always, 2 to the same scheme */
 #define VELQUOR_GRPC_PROP_GRPCTIMEOUT 10 /* int, 0: seconds sent as grpc-timeout ("<n>S") when above 0; any value is kept */
 #define VELQUOR_GRPC_PROP_IDLE 11 /* bool, read only: no call runs */
-#define VELQUOR_GRPC_PROP_MESSAGEDATA 12 /* bytes, read only: the message being written, or the last one received; the "MessageDataHex" setting loads it */
+#define VELQUOR_GRPC_PROP_MESSAGEDATA 12 /* bytes, read only: the message being written, or after a call the message received ("" when none came or the call failed); the "MessageDataHex" setting loads it */
 #define VELQUOR_GRPC_PROP_OTHERHEADERS 13 /* text, "": further header lines, each ended by CR LF */
 #define VELQUOR_GRPC_PROP_PARSEDHEADERCOUNT 14 /* int, read only: the header fields of the last response, trailers included */
 #define VELQUOR_GRPC_PROP_PARSEDHEADERFIELD 15 /* text, read only, indexed: the name of a response header */
@@ -217,7 +225,7 @@ extern "C" {
 #define VELQUOR_GRPC_EVENT_TRANSFER 13 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
-#define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, or a response that breaks HTTP/2 */
+#define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, a response that breaks HTTP/2, or an answer that breaks gRPC's framing ("The answer ended inside a message frame.", "The unary answer holds a second message.", "The answer ended with no grpc-status.", "A compressed message came with no grpc-encoding.") */
 #define VELQUOR_GRPC_ERR_BAD_VALUE 202 /* an SSLProvider out of range */
 #define VELQUOR_GRPC_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_GRPC_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */

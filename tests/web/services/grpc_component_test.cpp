@@ -239,12 +239,68 @@ TEST_F(GrpcCall, StatusInTrailers) {
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "5");
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "not found");
   EXPECT_TRUE(h.events.empty());
-  // No reply message: the request stays in MessageData.
-  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA).substr(0, 3), "\x0a\x01" "a");
+  // No reply message: MessageData is empty, the request gone.
+  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "");
   const int closed = loopback::FreePort();
   EXPECT_NE(h.Post("http://127.0.0.1:" + std::to_string(closed) + "/vq.Echo/Say"), 0);
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "");
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "");
+}
+
+// Answers no gRPC server should send (grpc_scripted_peer.py) fail the call
+// as INTERNAL with nothing in MessageData; a message that came whole before
+// the answer broke was announced by MessageIn when it came. After each, as
+// after a call that ends with a status that is not OK, the next request
+// carries only its own message (the server counts its field 1).
+TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
+  peer_test::PeerProcess process;
+  int port = 0;
+  if (process.Start({"/usr/bin/python3", grpc_test::PeerFile("grpc_scripted_peer.py"), "--lifetime", "60"},
+                    "/tmp/vq-grpc-scripted.out")) {
+    port = process.WaitForNumberAfter("PORT ");
+  }
+  ASSERT_TRUE(port != 0 && process.WaitListening(port)) << "python3-h2 server: " << process.Why();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/vq.Echo/";
+  const struct {
+    const char* method;
+    int code;
+    const char* status;
+    const char* description;
+    int messagesIn;
+  } cases[] = {
+      {"CutLength", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended inside a message frame.", 0},
+      {"CutMessage", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended inside a message frame.", 0},
+      {"NoTrailers", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended with no grpc-status.", 1},
+      {"TwoMessages", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The unary answer holds a second message.", 1},
+      {"Compressed", VELQUOR_GRPC_ERR_PROTOCOL, "13", "A compressed message came with no grpc-encoding.", 0},
+      {"NotFound", 0, "5", "not found", 0},
+  };
+  Host h;
+  auto write = [&h] {
+    h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
+    h.Field(1);
+    h.DoInt(VELQUOR_GRPC_METHOD_WRITEINT32, 7);
+    return h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    ASSERT_EQ(write(), 0);
+    EXPECT_EQ(h.Post(base + c.method), c.code) << h.LastError();
+    if (c.code != 0) {
+      EXPECT_EQ(h.LastError(), c.description);
+    }
+    EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), c.status);
+    EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), c.description);
+    EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "");
+    EXPECT_EQ(h.events, std::vector<std::string>(c.messagesIn, "MessageIn 0 2"));
+    h.events.clear();
+    ASSERT_EQ(write(), 0);
+    ASSERT_EQ(h.Post(base + "Good"), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "fields=1");
+    EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "\x08\x2a");
+    EXPECT_EQ(h.events, std::vector<std::string>{"MessageIn 0 2"});
+    h.events.clear();
+  }
 }
 
 // A reply of 100000 bytes arrives in many DATA frames and is taken once.
