@@ -184,9 +184,9 @@ extern "C" {
 #define VELQUOR_GRPC_METHOD_READBOOL 16 /* () -> int: 0 or 1 */
 #define VELQUOR_GRPC_METHOD_READBYTES 17 /* () -> bytes: pointer in the result entry, length in the length vector's */
 #define VELQUOR_GRPC_METHOD_READDOUBLE 18 /* () -> string: the shortest text that reads back as the same double ("2.5", "1e-09"); 1001 for an infinity or NaN */
-#define VELQUOR_GRPC_METHOD_READFIELDNUMBER 19 /* () -> int: the next field's number, 0 at the end of the message */
-#define VELQUOR_GRPC_METHOD_READFIXED32 20 /* () -> int */
-#define VELQUOR_GRPC_METHOD_READFIXED64 21 /* () -> int64 in the 64-bit result slot */
+#define VELQUOR_GRPC_METHOD_READFIELDNUMBER 19 /* () -> int: the next field's number, 0 at the end of the message; 1001 "Invalid field number." for a tag of field 0 or one beyond 32 bits (the tag stays unread) */
+#define VELQUOR_GRPC_METHOD_READFIXED32 20 /* () -> int; 1001 "Message truncated." when fewer than 4 bytes are left (also ReadFloat) */
+#define VELQUOR_GRPC_METHOD_READFIXED64 21 /* () -> int64 in the 64-bit result slot; 1001 "Message truncated." when fewer than 8 bytes are left (also ReadDouble) */
 #define VELQUOR_GRPC_METHOD_READFLOAT 22 /* () -> string: the shortest text that reads back as the same float; 1001 for an infinity or NaN */
 #define VELQUOR_GRPC_METHOD_READINT32 23 /* () -> int */
 #define VELQUOR_GRPC_METHOD_READINT64 24 /* () -> int64 in the 64-bit result slot */
@@ -198,11 +198,11 @@ extern "C" {
 #define VELQUOR_GRPC_METHOD_TRYXPATH 30 /* (string path) -> bool: 1 and moved when the path resolves; the call returns 0 */
 #define VELQUOR_GRPC_METHOD_WRITEBOOL 31 /* (int value: 1 true, 0 false) */
 #define VELQUOR_GRPC_METHOD_WRITEBYTES 32 /* (bytes value) */
-#define VELQUOR_GRPC_METHOD_WRITEDOUBLE 33 /* (string value): digits with at most one "."; 1000 for any other text, nothing written */
+#define VELQUOR_GRPC_METHOD_WRITEDOUBLE 33 /* (string value): a decimal number, an optional sign, digits with at most one ".", an optional exponent ("-2.25", "5e-324", "1.5E+3"; "" and "." are 0), rounded to the nearest double; 1000 for any other text or a number beyond the double range (underflow included): nothing is written and the field is dropped, so the next WriteFieldNumber starts a new one (inside a packed field the field stays open) */
 #define VELQUOR_GRPC_METHOD_WRITEFIELDNUMBER 34 /* (int fieldNumber): the field the next value, message or packed field is written to */
 #define VELQUOR_GRPC_METHOD_WRITEFIXED32 35 /* (int value) */
 #define VELQUOR_GRPC_METHOD_WRITEFIXED64 36 /* (int64 value) */
-#define VELQUOR_GRPC_METHOD_WRITEFLOAT 37 /* (string value): as WriteDouble, in single precision */
+#define VELQUOR_GRPC_METHOD_WRITEFLOAT 37 /* (string value): as WriteDouble, rounded once to the nearest float; beyond the float range refused */
 #define VELQUOR_GRPC_METHOD_WRITEINT32 38 /* (int value): sign-extended (a negative value takes ten bytes) */
 #define VELQUOR_GRPC_METHOD_WRITEINT64 39 /* (int64 value) */
 #define VELQUOR_GRPC_METHOD_WRITESINT32 40 /* (int value): zigzag encoded */
@@ -230,7 +230,7 @@ extern "C" {
 #define VELQUOR_GRPC_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_GRPC_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_GRPC_ERR_WRITER 1000 /* the message writer: the operation's name in the wrong state ("WriteInt32", "EndPackedMessage" ...), "Failed to Write double value '<text>'.", "Failed to Write float value '<text>'.", or the "packed" string refusal */
-#define VELQUOR_GRPC_ERR_READER 1001 /* the message reader: "Message truncated.", "Message varint length overflow.", "Packed value overflow.", "Parse packed value length failed.", "EndReadMessage has left bytes.", "Unknown wire type '<n>'.", "The float value is not finite.", "The double value is not finite." or the operation's name in the wrong state */
+#define VELQUOR_GRPC_ERR_READER 1001 /* the message reader: "Message truncated.", "Message varint length overflow.", "Packed value overflow.", "Parse packed value length failed.", "EndReadMessage has left bytes.", "Unknown wire type '<n>'.", "Invalid field number.", "The float value is not finite.", "The double value is not finite." or the operation's name in the wrong state */
 #define VELQUOR_GRPC_ERR_PATH 1002 /* an XPath that does not resolve: a syntax error, a missing field, field or index 0, "../" above the root, a packed step entered */
 #define VELQUOR_GRPC_ERR_COMPRESSION 1003 /* Error event only: "Compressed message is not supported now.", "Compress data is not supported now." */
 
