@@ -269,6 +269,9 @@ int RssClient::PrepareReader(XmlDomReader& reader) {
   reader.parser.Clear();
   reader.parser.buildDom = 1;
   reader.parser.keepOriginalText = 1;
+  // Character data as written (XML 1.0 section 2.10): the blanks before
+  // and after a CDATA section or a reference are part of the text.
+  reader.parser.preserveWhitespace = 1;
   reader.errorOnEmptyAttr = 0;
   // An item's or the channel's kept XML is read without the root's
   // declarations: a prefix bound there stays part of the element's name

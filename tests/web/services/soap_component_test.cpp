@@ -148,7 +148,7 @@ TEST(SoapComponent, SettingsAndTheirDefaults) {
   } kDefaults[] = {
       {"MethodNamespacePrefix", "m"}, {"EncodingStyleNamespacePrefix", "encodingStyle"}, {"MethodAttributes", ""},
       {"RequestPacket", ""},          {"ParseResponse", "True"},                          {"CacheContent", "True"},
-      {"IgnoreBadAttributePrefixes", "True"}, {"IgnoreBadElementPrefixes", "True"},       {"PreserveWhitespace", "False"},
+      {"IgnoreBadAttributePrefixes", "True"}, {"IgnoreBadElementPrefixes", "True"},       {"PreserveWhitespace", "True"},
       {"XSubTree", ""},               {"XContents", ""},
   };
   for (const auto& d : kDefaults) EXPECT_EQ(h.Config(d.query), d.answer) << d.query;
@@ -270,6 +270,49 @@ TEST(SoapComponent, ValueFormatsOfValuesAndAttributes) {
                              "<SOAP-ENV:Body><m:Echo xmlns:m=\"urn:calc\">" + c.parameter +
                              "</m:Echo></SOAP-ENV:Body></SOAP-ENV:Envelope>")
         << c.format;
+  }
+}
+
+// A parameter's name becomes an element's name: a name that is no XML name
+// is refused before any envelope is built; the names XML takes go out as
+// they are.
+TEST(SoapComponent, ParameterNamesMustBeXmlNames) {
+  for (const char* name : {"p2\"x", "a b", "a<b", "a>b", "1a", "-a", "a/b", "a&b", "a:b:c", ":a", "a:", "a=b", "a\nb"}) {
+    Host h;
+    h.DescribeAdd();
+    h.SetText(VELQUOR_SOAP_PROP_SOAPPACKET, "kept");
+    h.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {name, "1"});
+    EXPECT_EQ(h.Do(VELQUOR_SOAP_METHOD_BUILDPACKET), VELQUOR_SOAP_ERR_BAD_VALUE) << name;
+    EXPECT_EQ(h.LastError(), "Invalid parameter name: \"" + std::string(name) + "\".");
+    EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_SOAPPACKET), "kept") << name;
+    EXPECT_EQ(h.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), VELQUOR_SOAP_ERR_BAD_VALUE) << name;
+  }
+  for (const char* name : {"p", "_p.1-x", "ns:p", "caf\xC3\xA9"}) {
+    Host h;
+    h.DescribeAdd();
+    h.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {name, "1"});
+    EXPECT_NE(h.Build().find(std::string("<") + name + ">1</" + name + ">"), std::string::npos) << name;
+  }
+}
+
+// Character data as written: a value keeps its blanks before and after, and
+// around a CDATA section or a reference.
+TEST(SoapComponent, ValuesKeepTheirBlanks) {
+  const struct {
+    const char* element;
+    const char* value;
+  } kCases[] = {
+      {"ab ab ", "ab ab "}, {"  lead", "  lead"}, {" a <![CDATA[b]]> c ", " a b c "}, {"x &amp; <![CDATA[y]]>", "x & y"},
+      {"\t", "\t"}, {"", ""},
+  };
+  for (const auto& c : kCases) {
+    Host h;
+    h.DescribeAdd();
+    const std::string packet =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><AddResponse>\n  <R>" +
+        std::string(c.element) + "</R>\n</AddResponse></s:Body></s:Envelope>";
+    ASSERT_EQ(h.Eval(packet), 0) << c.element << " " << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_RETURNVALUE), c.value) << c.element;
   }
 }
 
@@ -483,6 +526,13 @@ TEST_F(SoapSpyne, ACallGivesTheReturnValue) {
   ASSERT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 0) << h_.LastError();
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), "a<b & \"c\"");
   EXPECT_EQ(Last().Named("SOAPAction"), std::vector<std::string>{"urn:calc#Echo"});
+  // Blanks at either end of a value come back as they went.
+  for (const char* text : {"ab ab ", "  lead", " both\t"}) {
+    h_.SetInt(VELQUOR_SOAP_PROP_PARAMCOUNT, 0);
+    h_.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"text", text});
+    ASSERT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 0) << h_.LastError();
+    EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), text);
+  }
 }
 
 TEST_F(SoapSpyne, FaultsGive173WithTheirFields) {
