@@ -12,7 +12,11 @@ extern "C" {
 /* One RSS feed in memory: the channel's fields, the items as indexed
  * properties and the namespace declarations of the root. GetFeed fetches a
  * feed over HTTP and parses it, and RSSData parses a text, ReadFile a file:
- * RSS 0.91, 0.92 and 2.0 (root rss) and RSS 1.0 (root RDF). Channel children
+ * RSS 0.91, 0.92 and 2.0 (root rss) and RSS 1.0 (root RDF). A field's
+ * value is its element's character data as written (XML 1.0 section 2.10):
+ * references decoded, CDATA sections taken in, and every blank kept, those
+ * next to a CDATA section or a reference and at either end included
+ * ("a <![CDATA[b]]>" reads "a b"). Channel children
  * that no field takes are kept as XML and written back at the end of the
  * channel; so are those of each item. A feed read and left unchanged reads
  * back in RSSData exactly as it came; once a field changes, RSSData is built

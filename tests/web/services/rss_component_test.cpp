@@ -470,6 +470,37 @@ TEST(RssComponent, WrittenFeedsPassXmllintAndFeedparser) {
   EXPECT_EQ(out, "bozo False\nversion rss091u\ntitle Rebuilt\nitem First | http://a.example/1 |  | one\n");
 }
 
+// Character data as written (XML 1.0 section 2.10): blanks next to a CDATA
+// section or a reference are part of the text. feedparser reads the same
+// titles (it trims both ends of a value, so the ends are compared trimmed
+// and checked as written apart).
+TEST(RssComponent, TextAroundCdataAndReferencesAsFeedparserReadsIt) {
+  const char* const titles[] = {"a <![CDATA[b]]>", "x &amp; <![CDATA[y]]>", "<![CDATA[p]]> q",
+                                "m &lt; <![CDATA[n]]> &#x41; z", "  lead <![CDATA[ and ]]> trail  ",
+                                "tab\t<![CDATA[t]]>\tend"};
+  std::string feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n";
+  for (const char* t : titles) feed += std::string("<item><title>") + t + "</title></item>\n";
+  feed += "</channel></rss>\n";
+  std::string out;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(
+      "import sys, feedparser\nfor e in feedparser.parse(open(sys.argv[1], 'rb').read()).entries: print(e.title)\n",
+      feed, &out))
+      << "python3-feedparser is missing";
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 6);
+  std::string ours;
+  for (int i = 0; i < 6; ++i) {
+    std::string title = h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i);
+    const size_t first = title.find_first_not_of(" \t\r\n"), last = title.find_last_not_of(" \t\r\n");
+    ours += (first == std::string::npos ? "" : title.substr(first, last - first + 1)) + "\n";
+  }
+  EXPECT_EQ(ours, out);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "a b");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 1), "x & y");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 4), "  lead  and  trail  ");
+}
+
 // ---- OPML ----------------------------------------------------------------------------------
 
 TEST(RssComponent, OpmlEventsInDocumentOrder) {
