@@ -259,6 +259,7 @@ extern "C" {
 #define VELQUOR_SOAP_ERR_BAD_VALUE 202 /* a CR, LF or NUL inside ActionURI (nothing is sent), a parameter name that is no XML name ("Invalid parameter name: \"<name>\"."; no envelope is built, nothing is sent), or an SSLProvider out of range */
 #define VELQUOR_SOAP_ERR_NO_SUCH_CHILD 208 /* a fault field the response has not ("No such child.") */
 #define VELQUOR_SOAP_ERR_TOP_ELEMENT 209 /* a response whose root is not Envelope ("Top element does not match start of path.") */
+#define VELQUOR_SOAP_ERR_ENCODING 434 /* "The document is not valid UTF-8.": a response (from the server or given to EvalPacket) without a byte-order mark or declaration naming another charset holds bytes that are no UTF-8; it is not evaluated */
 #define VELQUOR_SOAP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_SOAP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 

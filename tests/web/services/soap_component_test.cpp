@@ -316,6 +316,36 @@ TEST(SoapComponent, ValuesKeepTheirBlanks) {
   }
 }
 
+// A response that is no UTF-8 where it must be (no byte-order mark or
+// declaration naming another charset) is refused whole, as REST refuses it;
+// UTF-8 and a declared ISO-8859-1 document are read.
+TEST(SoapComponent, ResponsesThatAreNoUtf8AreRefused) {
+  const struct {
+    const char* declaration;
+    const char* value;
+    int code;
+  } kCases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xff\xfe\xc3\x28" "b", 434},
+      {"", "\xed\xa0\x80", 434},          // an encoded surrogate
+      {"", "\xc0\xaf", 434},               // an overlong '/'
+      {"", "\xe2\x82", 434},               // a character cut short
+      {"<?xml version='1.0' encoding='utf-8'?>", "\x80", 434},
+      {"", "caf\xc3\xa9 \xf0\x9f\x98\x80", 0},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "caf\xe9", 0},
+  };
+  for (const auto& c : kCases) {
+    Host h;
+    h.DescribeAdd();
+    const std::string packet = std::string(c.declaration) +
+                               "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><R><v>" +
+                               c.value + "</v></R></s:Body></s:Envelope>";
+    EXPECT_EQ(h.Eval(packet), c.code) << c.value;
+    if (c.code != 0) {
+      EXPECT_EQ(h.LastError(), "The document is not valid UTF-8.");
+    }
+  }
+}
+
 TEST(SoapComponent, BuildNeedsMethodAndMethodUri) {
   Host h;
   h.SetText(VELQUOR_SOAP_PROP_SOAPPACKET, "kept");
@@ -553,6 +583,15 @@ TEST_F(SoapSpyne, FaultsGive173WithTheirFields) {
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_FAULTACTOR), "urn:calc:actor");
   EXPECT_EQ(h_.Code(), 0);
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_FAULTSTRING), "broken");
+}
+
+TEST_F(SoapSpyne, AnAnswerThatIsNoUtf8IsRefused) {
+  Point("/badutf8");
+  Describe("Echo");
+  h_.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"text", "x"});
+  EXPECT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 434);
+  EXPECT_EQ(h_.LastError(), "The document is not valid UTF-8.");
+  EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), "x");
 }
 
 TEST_F(SoapSpyne, AnErrorPageIs151AndTheRequestStays) {
