@@ -86,33 +86,14 @@ int RssClient::SetChannelField(int field, const char* text) {
 
 int RssClient::SetItemCount(int n) {
   if (n < 0) return kOk;
-  const int before = ItemCount();
-  // Every list and flag string keeps the item count: a count one of them
-  // cannot hold changes none of them.
-  const int64_t added = n > before ? int64_t{n - before} : 0;
-  for (const PackedStringList& list : items_) {
-    if (!list.CanGrowBy(added * 4)) return kOutOfMemory;
-  }
-  bool grown = true;
-  for (PackedStringList& list : items_) grown = grown && list.Resize(n) == kOk;
-  grown = grown && itemStale_.Resize(n) == kOk && itemGuidIsPermaLink_.Resize(n) == kOk;
-  if (!grown) {
-    for (PackedStringList& list : items_) list.Resize(before);
-    itemStale_.Resize(before);
-    itemGuidIsPermaLink_.Resize(before);
-    return kOutOfMemory;
-  }
-  for (int i = before; i < n; ++i) {
-    itemStale_.MutableData()[i] = 0;
-    itemGuidIsPermaLink_.MutableData()[i] = 1;
-  }
+  if (items_.Resize(n) != kOk) return kOutOfMemory;
   FeedModified = 1;
   return kOk;
 }
 
 int RssClient::SetItemStale(int i, int flag) {
   if (!IsItemIndex(i)) return SetError(kRssIndex, kRssItemIndexText);
-  itemStale_.MutableData()[i] = flag != 0 ? 1 : 0;
+  items_.SetStale(i, flag != 0);
   if (flag != 0) FeedModified = 1;
   return kOk;
 }
@@ -120,17 +101,17 @@ int RssClient::SetItemStale(int i, int flag) {
 int RssClient::SetItemField(int field, int i, const char* text) {
   if (!IsItemIndex(i) || field < 0 || field >= kItemFieldCount) return SetError(kRssIndex, kRssItemIndexText);
   SetItemStale(i, 1);
-  const int rc = items_[field].SetItemText(i, text != nullptr ? text : "");
-  return rc == kRssIndex ? SetError(rc, kRssItemIndexText) : rc;
+  const char* value = text != nullptr ? text : "";
+  return items_.SetText(field, i, value, static_cast<int>(std::strlen(value)));
 }
 
 int RssClient::GetItemGuidIsPermaLink(int i) const {
-  return i >= 0 && i < itemGuidIsPermaLink_.Length() ? itemGuidIsPermaLink_[i] : 0;
+  return IsItemIndex(i) && items_.PermaLink(i) ? 1 : 0;
 }
 
 int RssClient::SetItemGuidIsPermaLink(int i, int flag) {
   if (!IsItemIndex(i)) return SetError(kRssIndex, kRssItemIndexText);
-  itemGuidIsPermaLink_.MutableData()[i] = flag != 0 ? 1 : 0;
+  items_.SetPermaLink(i, flag != 0);
   return SetItemStale(i, 1);
 }
 
@@ -151,28 +132,10 @@ int RssClient::ClearItem(int i) {
 }
 
 int RssClient::AddItem(const char* title, const char* description, const char* link) {
-  // Every list gets an empty entry in front; each moved item keeps its
-  // fields, its XML text and its flags as they were.
-  const int count = ItemCount();
-  for (PackedStringList& list : items_) {
-    PackedStringList moved;
-    if (moved.AppendText("") != kOk) return kOutOfMemory;
-    int offset = 0;
-    const char* data = nullptr;
-    int length = 0;
-    while ((offset = list.NextItem(offset, data, length)) >= 0) {
-      if (moved.AppendBytes(data, length) != kOk) return kOutOfMemory;
-    }
-    if (list.CopyFrom(moved) != kOk) return kOutOfMemory;
-  }
-  ByteString stale, permaLink;
-  if (stale.AppendChar(0) != kOk || stale.AppendBytes(itemStale_.Data(), count) != kOk ||
-      permaLink.AppendChar(1) != kOk || permaLink.AppendBytes(itemGuidIsPermaLink_.Data(), count) != kOk ||
-      itemStale_.CopyFrom(stale) != kOk || itemGuidIsPermaLink_.CopyFrom(permaLink) != kOk) {
-    return kOutOfMemory;
-  }
+  // The other items move one place down with their fields, XML and flags.
+  if (items_.InsertFront() != kOk) return kOutOfMemory;
   FeedModified = 1;
-  int rc = ClearItem(0);
+  int rc = SetItemStale(0, 1);
   if (rc == kOk) rc = SetItemTitle(0, title);
   if (rc == kOk) rc = SetItemDescription(0, description);
   if (rc == kOk) rc = SetItemLink(0, link);
@@ -186,7 +149,7 @@ const char* RssClient::GetItemXml(int i) {
   }
   const int rc = RebuildItemXml(i);
   lastErrorCode = rc;
-  return rc == kOk ? items_[kItemXml].GetItem(i) : "";
+  return rc == kOk ? items_.Text(kItemXml, i) : "";
 }
 
 // ---- Namespaces ----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "http/engine/http_client_engine.h"
 #include "http/engine/http_component_events.h"
 #include "velquor/web/rss.h"
+#include "web/services/rss_item_store.h"
 #include "xml/xml_dom_reader.h"
 
 namespace velquor {
@@ -229,9 +230,9 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
   int SetChannelField(int field, const char* text);
   int SetChannelGenerator(const char* text) { return SetChannelField(kChannelGenerator, text); }
 
-  int ItemCount() const { return items_[kItemTitle].Count(); }
+  int ItemCount() const { return items_.Count(); }
   bool IsItemIndex(int i) const { return i >= 0 && i < ItemCount(); }
-  const char* ItemText(int field, int i) const { return items_[field].GetItem(i); }
+  const char* ItemText(int field, int i) const { return items_.Text(field, i); }
   // Resizes every list (new items: empty, isPermaLink 1, not stale); a
   // negative n changes nothing. Marks the feed modified.
   int SetItemCount(int n);
@@ -322,6 +323,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
  private:
   // The reader's failure: its code, its text as the engine's.
   int ReaderFailed(XmlDomReader& reader, int code);
+  // The fields of the document the feed reader holds.
+  int ParseFeedDocument();
   // The RSS 1.0 branch of ParseFeed, the reader on the root.
   int ParseRdfFeed();
   // The RSS 0.9x/2.0 channel, the reader on the root.
@@ -330,6 +333,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
   // for a name outside the table.
   bool ParseChannelChild(XmlDomReader& reader, const char* name);
   void ParseImageChild(XmlDomReader& reader, const char* name);
+  // The image's child elements, the reader on the image.
+  int ParseImageChildren(XmlDomReader& reader);
   // The item at the reader's position appended after the last one.
   int ParseItem(XmlDomReader& reader);
   int WriteItem(int i, ByteString& out);
@@ -339,9 +344,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
                       ByteString& out);
 
   ByteString channel_[kChannelFieldCount];
-  PackedStringList items_[kItemFieldCount];
-  ByteString itemStale_;
-  ByteString itemGuidIsPermaLink_;
+  RssItemStore items_;
+  static_assert(kItemFieldCount == RssItemStore::kFields);
 };
 
 }  // namespace velquor

@@ -104,7 +104,7 @@ int RssClient::WriteChannelElements(ByteString& out) {
 }
 
 int RssClient::WriteItem(int i, ByteString& out) {
-  auto field = [&](int f) { return items_[f].GetItem(i); };
+  auto field = [&](int f) { return items_.Text(f, i); };
   if (out.AppendText("<item>") != kOk) return kOutOfMemory;
   for (const RssNameField& t : kItemTextElements) {
     if (int rc = WriteElement(out, t.name, field(t.field))) return rc;
@@ -130,11 +130,11 @@ int RssClient::WriteItem(int i, ByteString& out) {
 }
 
 int RssClient::RebuildItemXml(int i) {
-  if (!IsItemIndex(i) || itemStale_[i] == 0) return kOk;
+  if (!IsItemIndex(i) || !items_.Stale(i)) return kOk;
   ByteString xml;
   if (int rc = WriteItem(i, xml)) return rc;
-  if (items_[kItemXml].SetItemBytes(i, xml.Data(), xml.Length()) != kOk) return kOutOfMemory;
-  itemStale_.MutableData()[i] = 0;
+  if (items_.SetText(kItemXml, i, xml.Data(), xml.Length()) != kOk) return kOutOfMemory;
+  items_.SetStale(i, false);
   return kOk;
 }
 
@@ -168,10 +168,11 @@ int RssClient::BuildFeed() {
   if ((rc = WriteChannelElements(out)) != kOk) return rc;
   for (int i = 0; i < ItemCount(); ++i) {
     if ((rc = RebuildItemXml(i)) != kOk) return rc;
-    if (out.AppendBytes(items_[kItemXml].GetItem(i), items_[kItemXml].GetItemLength(i)) != kOk) return kOutOfMemory;
+    if (out.AppendText(items_.Text(kItemXml, i)) != kOk) return kOutOfMemory;
   }
   if (out.AppendText("  </channel>\r\n</rss>\r\n") != kOk) return kOutOfMemory;
-  return RSSData.CopyFrom(out) == kOk ? kOk : kOutOfMemory;
+  RSSData = std::move(out);
+  return kOk;
 }
 
 int RssClient::WriteFile(const char* path) {
@@ -216,7 +217,8 @@ int RssClient::GetPathValue(const char* path, const char*& value) {
   if (item == -2) return SetError(kRssInvalidPath, "Invalid XPath.");
   if (item >= 0) {
     if ((rc = RebuildItemXml(item)) != kOk) return rc;
-    rc = reader.InputBytes(items_[kItemXml].GetItem(item), static_cast<uint32_t>(items_[kItemXml].GetItemLength(item)));
+    const char* xml = items_.Text(kItemXml, item);
+    rc = reader.InputBytes(xml, static_cast<uint32_t>(std::strlen(xml)));
     if (rc == kOk) rc = reader.Finish(1);
     if (rc == kOk) rc = reader.SetXPath("/item");
   } else {
@@ -284,7 +286,7 @@ int RssClient::SetPathValue(const char* path, const char* value) {
     if (field >= 0) return SetItemField(field, item, value);
     if (std::strcmp(inner, "guid@isPermaLink") == 0) return SetItemGuidIsPermaLinkText(item, value);
     ByteString extra, rewritten;
-    if (extra.Assign(items_[kItemAdditionalData].GetItem(item)) != kOk) return kOutOfMemory;
+    if (extra.Assign(items_.Text(kItemAdditionalData, item)) != kOk) return kOutOfMemory;
     if (int rc = RewriteExtraXml("item", extra, inner, value, rewritten)) return rc;
     if (int rc = SetItemAdditionalData(item, rewritten.CStr())) return rc;
     FeedModified = 1;

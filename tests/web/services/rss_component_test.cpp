@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -420,6 +422,96 @@ TEST(RssComponent, PathsReadAndWrite) {
   EXPECT_LT(text.find("<webfeed"), text.find("<item>"));
   EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"item[9]/title", "x"}), 207);
   EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"cloud[3]@port", "1"}), 555);
+}
+
+// ---- Feeds of many items ----------------------------------------------------------------------
+
+// A feed of n items of about 230 bytes each.
+std::string FeedOfItems(int n) {
+  std::string feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    feed += "<item><title>Item " + k + "</title><link>http://x.example/items/" + k +
+            "</link><description>Some description of item " + k + " with a few words in it.</description>"
+            "<guid>urn:x:" + k + "</guid><pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>\n";
+  }
+  return feed + "</channel></rss>\n";
+}
+
+// Reading, building and AddItem take time linear in the items: four times
+// the items take about four times as long (at most eight times, where the
+// square of the items would take sixteen), each the best of a few rounds.
+TEST(RssComponent, FortyThousandItemsInLinearTime) {
+  using Clock = std::chrono::steady_clock;
+  struct Times {
+    double parse = 1e9, build = 1e9, add = 1e9;
+  };
+  auto measure = [](int n) {
+    const std::string feed = FeedOfItems(n);
+    Times best;
+    for (int round = 0; round < 3; ++round) {
+      Host h;
+      const auto t0 = Clock::now();
+      EXPECT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+      const auto t1 = Clock::now();
+      EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), n);
+      h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "changed");
+      EXPECT_GT(h.Text(VELQUOR_RSS_PROP_RSSDATA).size(), feed.size() / 2);
+      const auto t2 = Clock::now();
+      Host g;
+      for (int i = 0; i < n; ++i) g.Do(VELQUOR_RSS_METHOD_ADDITEM, {"t" + std::to_string(i), "d", "http://l/"});
+      EXPECT_NE(g.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>t0</title>"), std::string::npos);
+      const auto t3 = Clock::now();
+      EXPECT_EQ(g.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "t" + std::to_string(n - 1));
+      auto seconds = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+      best.parse = std::min(best.parse, seconds(t0, t1));
+      best.build = std::min(best.build, seconds(t1, t2));
+      best.add = std::min(best.add, seconds(t2, t3));
+    }
+    return best;
+  };
+  const Times small = measure(10000), large = measure(40000);
+  // A few milliseconds of allowance for a timer's grain at the small size.
+  EXPECT_LT(large.parse, 8 * small.parse + 0.005) << small.parse << " s for 10,000 items";
+  EXPECT_LT(large.build, 8 * small.build + 0.005) << small.build << " s for 10,000 items";
+  EXPECT_LT(large.add, 8 * small.add + 0.005) << small.add << " s for 10,000 items";
+  std::printf("RSS 10,000 / 40,000 items: parse %.3f / %.3f s, build %.3f / %.3f s, AddItem %.3f / %.3f s\n",
+              small.parse, large.parse, small.build, large.build, small.add, large.add);
+}
+
+// Values rewritten many times (their old texts are dropped from the store
+// in passes), items added at the front and the count changed in between:
+// every value reads back as last written, at its index.
+TEST(RssComponent, RewrittenValuesStayInPlace) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, FeedOfItems(50)), 0);
+  std::vector<std::string> titles(50), links(50);
+  for (int i = 0; i < 50; ++i) links[i] = "http://x.example/items/" + std::to_string(i);
+  for (int round = 0; round < 60; ++round) {
+    for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+      titles[i] = std::string(40 + (i + round) % 50, static_cast<char>('a' + round % 26)) + std::to_string(i);
+      ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMTITLE, titles[i], i), 0);
+    }
+    if (round % 20 == 0) {
+      h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"new", "d", "l"});
+      titles.insert(titles.begin(), "new");
+      links.insert(links.begin(), "l");
+    }
+    if (round == 30) {
+      ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, 40), 0);
+      titles.resize(40);
+      links.resize(40);
+    }
+  }
+  const int count = static_cast<int>(titles.size());
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), count);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i), titles[i]) << i;
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMLINK, i), links[i]) << i;
+  }
+  // The built feed holds the last texts.
+  const std::string built = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(built.find("<title>" + titles[count - 1] + "</title>"), std::string::npos);
 }
 
 // ---- Peers: xmllint and feedparser ------------------------------------------------------------
