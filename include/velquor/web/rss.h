@@ -27,6 +27,16 @@ extern "C" {
  * a path (see the methods); ReadOPML reports an OPML file through the
  * OPMLHeader and OPMLOutline events.
  *
+ * Cost: reading, building and changing a feed take time linear in its size
+ * and items (AddItem, item access and SetItemCount are constant time per
+ * item). Memory: GetFeed of a feed of N bytes peaks at about 6.4 N (at most
+ * 7.5 N: the body, the parser's copy and document tree, the fields) and
+ * leaves about 4 N held (RSSData, which is the body itself, moved out of
+ * TransferredData, and the fields; an unchanged item's XML is read from
+ * RSSData, not copied); RSSData and ReadFile peak about one N lower. A
+ * TransferredDataLimit below a feed's size makes GetFeed and GetURL fail
+ * (the HTTP engine's code) with no more than the limit kept.
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the item
  * members leave the text "Invalid Index", the namespace members "Invalid
@@ -218,7 +228,7 @@ extern "C" {
 #define VELQUOR_RSS_METHOD_ADDNAMESPACE 4 /* (string prefix, string uri): a declaration appended to the namespace list */
 #define VELQUOR_RSS_METHOD_CONFIG 5 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_RSS_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
-#define VELQUOR_RSS_METHOD_GETFEED 7 /* (string url): a GET whose body is parsed into the feed (RSSData the body); an HTTP failure leaves the feed as it was */
+#define VELQUOR_RSS_METHOD_GETFEED 7 /* (string url): a GET whose body is parsed into the feed (RSSData the body, moved there: TransferredData is left empty); an HTTP failure leaves the feed as it was */
 #define VELQUOR_RSS_METHOD_GETPROPERTY 8 /* (string path) -> string: one value by path: "title", "channel/title", "/rss/channel/image@url", "item[2]/title", "item[1]/guid@isPermaLink"; the channel as built, an item as its XML, so kept elements are read by their own names; 207 for an item number outside 1 to ItemCount */
 #define VELQUOR_RSS_METHOD_GETURL 9 /* (string url): a GET whose body becomes RSSData unparsed (the fields stay; RSSData reads the body until a field changes) */
 #define VELQUOR_RSS_METHOD_INTERRUPT 10 /* (): the running request ends with 301 */

@@ -1,6 +1,7 @@
 #include "web/services/rss_client_engine.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/frame/config_setting.h"
 
@@ -198,7 +199,9 @@ const ByteString& RssClient::GetRssData() {
 int RssClient::GetUrl(const char* url) {
   const int rc = HttpClientEngine::Get(url);
   if (rc != kOk) return rc;
-  if (RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) return kOutOfMemory;
+  if (items_.DetachSpans() != kOk || RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) {
+    return kOutOfMemory;
+  }
   // The fetched text is what RSSData reads now, until a field changes.
   FeedModified = 0;
   return kOk;
@@ -207,9 +210,8 @@ int RssClient::GetUrl(const char* url) {
 int RssClient::GetFeed(const char* url) {
   const int rc = HttpClientEngine::Get(url);
   if (rc != kOk) return rc;
-  ByteString body;
-  if (body.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) return kOutOfMemory;
-  return ParseFeed(body.Data(), body.Length());
+  // The body becomes RSSData without a copy: a feed is held once.
+  return ParseFeed(std::move(TransferredData));
 }
 
 int RssClient::Put(const char* url) {
@@ -220,7 +222,9 @@ int RssClient::Put(const char* url) {
   if (PostData.Assign(RSSData.Data(), RSSData.Length()) != kOk) return kOutOfMemory;
   const int rc = HttpClientEngine::Put(url);
   if (rc != kOk) return rc;
-  if (RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) return kOutOfMemory;
+  if (items_.DetachSpans() != kOk || RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) {
+    return kOutOfMemory;
+  }
   FeedModified = 0;
   return kOk;
 }

@@ -270,6 +270,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
 
   // ---- Parsing (rss_feed_reader.cpp) ----------------------------------------------------
   int ParseFeed(const char* text, int length);
+  // The same with the text moved in as RSSData (body is left empty).
+  int ParseFeed(ByteString&& body);
   int ReadFile(const char* path);
 
   // ---- Writing (rss_feed_writer.cpp) -----------------------------------------------------
@@ -344,7 +346,9 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
                       ByteString& out);
 
   ByteString channel_[kChannelFieldCount];
-  RssItemStore items_;
+  // The items' XML is a span of RSSData while it is the text they were read
+  // from or built into.
+  RssItemStore items_{kItemXml, &RSSData};
   static_assert(kItemFieldCount == RssItemStore::kFields);
 };
 

@@ -2,6 +2,7 @@
 // and RSS 1.0 (root RDF) documents are read into the feed reader's document
 // and walked by path; the item-XML reader serves ItemXML.
 #include <cstring>
+#include <utility>
 
 #include "foundation/io/file_handle.h"
 #include "web/services/rss_client_engine.h"
@@ -70,9 +71,16 @@ void RssClient::ParseImageChild(XmlDomReader& reader, const char* name) {
 }
 
 int RssClient::ParseFeed(const char* text, int length) {
+  ByteString body;
+  if (body.Assign(text != nullptr ? text : "", text != nullptr ? length : 0) != kOk) return kOutOfMemory;
+  return ParseFeed(std::move(body));
+}
+
+int RssClient::ParseFeed(ByteString&& body) {
   // The host's Timeout is no part of the feed: a parse leaves it alone.
   ResetFeed();
-  if (RSSData.Assign(text != nullptr ? text : "", text != nullptr ? length : 0) != kOk) return kOutOfMemory;
+  RSSData = std::move(body);
+  body.Clear();
   if (RSSData.IsEmpty()) {
     FeedModified = 0;
     return kOk;
@@ -181,9 +189,18 @@ int RssClient::ParseItem(XmlDomReader& reader) {
   XmlCompactDom& dom = reader.parser.Document();
   ItemFields item;
   ByteString* f = item.text;
-  const char* whole = reader.GetSubTree();
-  if (whole == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
-  if (f[kItemXml].Assign(whole) != kOk) return kOutOfMemory;
+  // The item's XML as it stands in RSSData is kept as a span of it; only
+  // where the parser's text differs from RSSData's bytes is it copied.
+  const uint32_t record = dom.Current();
+  const uint32_t start = dom.FieldAt(record, XmlCompactDom::kSubtreeStart);
+  const uint32_t end = dom.FieldAt(record, XmlCompactDom::kSubtreeEndInInput);
+  const bool span = start < end && end <= reader.parser.InputLength() && end <= static_cast<uint32_t>(RSSData.Length()) &&
+                    std::memcmp(reader.parser.Input() + start, RSSData.Data() + start, end - start) == 0;
+  if (!span) {
+    const char* whole = reader.GetSubTree();
+    if (whole == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
+    if (f[kItemXml].Assign(whole) != kOk) return kOutOfMemory;
+  }
   ByteString name;
   const int walked = ForEachChild(reader, [&]() -> int {
     if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
@@ -232,7 +249,9 @@ int RssClient::ParseItem(XmlDomReader& reader) {
   if (walked != kOk) return walked;
   const char p = item.permaLink.IsEmpty() ? 'T' : item.permaLink[0];
   const bool off = p == '0' || p == 'F' || p == 'N' || p == 'f' || p == 'n';
-  return items_.Append(f, !off) == kOk ? kOk : kOutOfMemory;
+  if (items_.Append(f, !off) != kOk) return kOutOfMemory;
+  if (span) items_.SetSpan(items_.Count() - 1, start, end - start);
+  return kOk;
 }
 
 int RssClient::SetItemXml(int i, const char* xml) {
@@ -294,7 +313,7 @@ int RssClient::ReadFile(const char* path) {
   const int rc = FileHandle::ReadWholeFile(path != nullptr ? path : "", content);
   if (rc == 3) return SetError(kRssOpenFile, "Can't open file for reading.");
   if (rc != kOk) return SetError(rc, "Error reading from local file.");
-  return ParseFeed(content.Data(), content.Length());
+  return ParseFeed(std::move(content));
 }
 
 }  // namespace velquor

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "foundation/containers/pod_array.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/text_utils.h"
 #include "web/services/rss_client_engine.h"
@@ -166,12 +167,22 @@ int RssClient::BuildFeed() {
   if (rc == kOk) rc = out.AppendText(">\r\n  <channel>\r\n");
   if (rc != kOk) return kOutOfMemory;
   if ((rc = WriteChannelElements(out)) != kOk) return rc;
+  // Where each item's XML lands: once the feed is RSSData, the items' XML
+  // is read from there.
+  PodArray<uint64_t> spans;  // start << 32 | length
+  if (spans.SetCount(ItemCount()) != kOk) return kOutOfMemory;
   for (int i = 0; i < ItemCount(); ++i) {
     if ((rc = RebuildItemXml(i)) != kOk) return rc;
-    if (out.AppendText(items_.Text(kItemXml, i)) != kOk) return kOutOfMemory;
+    int length = 0;
+    const char* xml = items_.View(kItemXml, i, length);
+    spans.Set(i, static_cast<uint64_t>(out.Length()) << 32 | static_cast<uint32_t>(length));
+    if (out.AppendBytes(xml, length) != kOk) return kOutOfMemory;
   }
   if (out.AppendText("  </channel>\r\n</rss>\r\n") != kOk) return kOutOfMemory;
   RSSData = std::move(out);
+  for (int i = 0; i < ItemCount(); ++i) {
+    items_.SetSpan(i, static_cast<uint32_t>(spans.Get(i) >> 32), static_cast<uint32_t>(spans.Get(i)));
+  }
   return kOk;
 }
 
@@ -217,8 +228,9 @@ int RssClient::GetPathValue(const char* path, const char*& value) {
   if (item == -2) return SetError(kRssInvalidPath, "Invalid XPath.");
   if (item >= 0) {
     if ((rc = RebuildItemXml(item)) != kOk) return rc;
-    const char* xml = items_.Text(kItemXml, item);
-    rc = reader.InputBytes(xml, static_cast<uint32_t>(std::strlen(xml)));
+    int length = 0;
+    const char* xml = items_.View(kItemXml, item, length);
+    rc = reader.InputBytes(xml, static_cast<uint32_t>(length));
     if (rc == kOk) rc = reader.Finish(1);
     if (rc == kOk) rc = reader.SetXPath("/item");
   } else {

@@ -15,7 +15,9 @@ constexpr int64_t kCompactWaste = 1 << 16;
 
 }  // namespace
 
-RssItemStore::RssItemStore() { Clear(); }
+RssItemStore::RssItemStore(int spanField, const ByteString* source) : spanField_(spanField), source_(source) {
+  Clear();
+}
 
 RssItemStore::Slot RssItemStore::EmptySlot() {
   Slot slot{};
@@ -34,8 +36,45 @@ void RssItemStore::Put(int i, const Slot& slot) {
 }
 
 const char* RssItemStore::Text(int f, int i) const {
+  int length = 0;
+  const char* data = View(f, i, length);
+  if (f != spanField_ || Get(i).spanLength == 0) return data;
+  if (spanText_.Assign(data, length) != kOk) return "";
+  return spanText_.CStr();
+}
+
+const char* RssItemStore::View(int f, int i, int& length) const {
+  length = 0;
   if (f < 0 || f >= kFields || i < 0 || i >= count_) return "";
-  return pool_[f].Data() + Get(i).at[f];
+  const Slot slot = Get(i);
+  if (f == spanField_ && slot.spanLength != 0 && source_ != nullptr &&
+      int64_t{slot.spanAt} + slot.spanLength <= source_->Length()) {
+    length = static_cast<int>(slot.spanLength);
+    return source_->Data() + slot.spanAt;
+  }
+  const char* text = pool_[f].Data() + slot.at[f];
+  length = static_cast<int>(std::strlen(text));
+  return text;
+}
+
+void RssItemStore::SetSpan(int i, uint32_t at, uint32_t length) {
+  if (i < 0 || i >= count_) return;
+  Slot slot = Get(i);
+  slot.spanAt = at;
+  slot.spanLength = length;
+  Put(i, slot);
+}
+
+int RssItemStore::DetachSpans() {
+  for (int i = 0; i < count_; ++i) {
+    const Slot slot = Get(i);
+    if (slot.spanLength == 0) continue;
+    int length = 0;
+    const char* data = View(spanField_, i, length);
+    // The bytes are the source's, which the copy does not touch.
+    if (SetText(spanField_, i, data, length) != kOk) return kOutOfMemory;
+  }
+  return kOk;
 }
 
 int RssItemStore::SetText(int f, int i, const char* data, int length) {
@@ -43,6 +82,12 @@ int RssItemStore::SetText(int f, int i, const char* data, int length) {
   Slot slot = Get(i);
   const uint32_t old = slot.at[f];
   uint32_t at = 0;
+  ByteString copy;
+  if (length > 0 && data >= pool_[f].Data() && data < pool_[f].Data() + pool_[f].Length()) {
+    // A text of the pool itself: the pool may move as it grows.
+    if (copy.Assign(data, length) != kOk) return kOutOfMemory;
+    data = copy.Data();
+  }
   if (length > 0) {
     ByteString& pool = pool_[f];
     // Offset 0 is the empty text.
@@ -55,6 +100,7 @@ int RssItemStore::SetText(int f, int i, const char* data, int length) {
   }
   if (old != 0) waste_[f] += static_cast<int64_t>(std::strlen(pool_[f].Data() + old)) + 1;
   slot.at[f] = at;
+  if (f == spanField_) slot.spanLength = 0;
   Put(i, slot);
   if (waste_[f] >= kCompactWaste && waste_[f] * 2 > pool_[f].Length()) return Compact(f);
   return kOk;
@@ -93,15 +139,15 @@ void RssItemStore::SetPermaLink(int i, bool on) {
 
 int RssItemStore::MakeRoom(bool front, int extra) {
   if (front ? head_ >= extra : int64_t{head_} + count_ + extra <= capacity_) return kOk;
-  // Twice what the items then need, the free room shared by both ends.
+  // Twice what the items then need, the free room at the end that grows.
+  // The room is not written to until it is used, so that it takes no
+  // memory meanwhile.
   const int64_t total = int64_t{count_} + extra;
   const int64_t capacity = total < 8 ? 16 : total * 2;
   if (capacity * static_cast<int64_t>(sizeof(Slot)) > INT_MAX - 1) return kOutOfMemory;
   ByteString grown;
-  if (grown.SetLengthZeroFill(static_cast<int>(capacity * static_cast<int64_t>(sizeof(Slot)))) != kOk) {
-    return kOutOfMemory;
-  }
-  const int head = static_cast<int>((capacity - total) / 2 + (front ? extra : 0));
+  if (grown.Resize(static_cast<int>(capacity * static_cast<int64_t>(sizeof(Slot)))) != kOk) return kOutOfMemory;
+  const int head = front ? static_cast<int>(capacity - total + extra) : 0;
   if (count_ > 0) {
     std::memcpy(grown.MutableData() + static_cast<size_t>(head) * sizeof(Slot),
                 slots_.Data() + static_cast<size_t>(head_) * sizeof(Slot), static_cast<size_t>(count_) * sizeof(Slot));

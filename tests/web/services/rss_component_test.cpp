@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -479,6 +480,31 @@ TEST(RssComponent, FortyThousandItemsInLinearTime) {
               small.parse, large.parse, small.build, large.build, small.add, large.add);
 }
 
+// A feed of UTF-8 text over several of the XML parser's 256 KiB slices,
+// declared and not: every item's fields and XML read as written.
+TEST(RssComponent, LargeFeedOutsideAscii) {
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", ""}) {
+    std::string feed = std::string(declaration) + "<rss version=\"2.0\"><channel><title>T</title>\n";
+    constexpr int kItems = 20000;
+    auto itemXml = [](int i) {
+      return "<item><title>caf\xC3\xA9 " + std::to_string(i) + " &amp; <![CDATA[x <y>]]></title><link>l</link></item>";
+    };
+    for (int i = 0; i < kItems; ++i) feed += itemXml(i) + "\n";
+    feed += "</channel></rss>\n";
+    Host h;
+    ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+    ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), kItems);
+    int wrong = 0;
+    for (int i = 0; i < kItems && wrong < 3; ++i) {
+      const std::string title = h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i), xml = h.Text(VELQUOR_RSS_PROP_ITEMXML, i);
+      if (title != "caf\xC3\xA9 " + std::to_string(i) + " & x <y>" || xml != itemXml(i)) {
+        ++wrong;
+        ADD_FAILURE() << i << ": " << title << " / " << xml;
+      }
+    }
+  }
+}
+
 // Values rewritten many times (their old texts are dropped from the store
 // in passes), items added at the front and the count changed in between:
 // every value reads back as last written, at its index.
@@ -695,6 +721,66 @@ class RssNginx : public ::testing::Test {
   PeerProcess nginx_;
   int port_ = 0;
 };
+
+// VmRSS or VmHWM of this process, in bytes.
+int64_t ResidentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  }
+  return 0;
+}
+
+// A feed of about 100 MB (10 MB under the address sanitizer, whose own
+// memory is no measure) fetched with GetFeed: the peak of memory during the
+// fetch and parse stays within the factor rss.h states, and what the parsed
+// feed holds within its held factor. The items' XML reads the same after a
+// change has rebuilt RSSData and after GetURL has replaced it. With a
+// TransferredDataLimit below the feed's size GetFeed fails and keeps no more
+// than the limit.
+TEST_F(RssNginx, AHundredMegabyteFeedWithinItsMemoryFactor) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kItems = 45000;
+  constexpr bool kMeasured = false;
+#else
+  constexpr int kItems = 450000;
+  constexpr bool kMeasured = true;
+#endif
+  int64_t size = 0;
+  {
+    const std::string feed = FeedOfItems(kItems);
+    size = static_cast<int64_t>(feed.size());
+    std::ofstream(folder_.File("www/big.xml"), std::ios::binary) << feed;
+  }
+  const std::string item123 = "<item><title>Item 123</title><link>http://x.example/items/123</link><description>Some "
+                              "description of item 123 with a few words in it.</description><guid>urn:x:123</guid>"
+                              "<pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>";
+  {
+    Host h;
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const int64_t base = ResidentBytes("VmRSS:");
+    ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0) << h.LastError();
+    const int64_t peak = ResidentBytes("VmHWM:") - base, held = ResidentBytes("VmRSS:") - base;
+    std::printf("RSS GetFeed of %lld bytes: peak %.2f, held %.2f times its size\n", static_cast<long long>(size),
+                static_cast<double>(peak) / static_cast<double>(size), static_cast<double>(held) / static_cast<double>(size));
+    if (kMeasured) {
+      EXPECT_LT(static_cast<double>(peak), 7.5 * static_cast<double>(size));
+      EXPECT_LT(static_cast<double>(held), 4.5 * static_cast<double>(size));
+    }
+    ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), kItems);
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+    ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "changed"), 0);
+    EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>changed</title>"), std::string::npos);
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+    ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETURL, {Url("/feed.xml")}), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+  }
+  Host h;
+  int64_t limit = 1 << 20;
+  ASSERT_EQ(Velquor_RSS_Set(h.handle, VELQUOR_RSS_PROP_TRANSFERREDDATALIMIT, 0, &limit, 0), 0);
+  EXPECT_NE(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0);
+  EXPECT_LE(static_cast<int64_t>(h.Bytes(VELQUOR_RSS_PROP_TRANSFERREDDATA).size()), limit);
+}
 
 TEST_F(RssNginx, GetUrlGetFeedAndPut) {
   Host h;
