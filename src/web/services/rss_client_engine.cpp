@@ -318,31 +318,19 @@ int OpmlParser::ProcessDocument() {
   if (int rc = reader.SetXPath("/")) return ReaderFailed(rc);
   XmlCompactDom& dom = reader.parser.Document();
   if (std::strcmp(dom.GetQualifiedName(), "opml") != 0) return SetError(kRssNoOpmlRoot, "Missing OPML root element.");
-  ByteString step;
   if (reader.parser.TryMoveToXPath("/opml/head") != 0) {
-    const int count = reader.ChildCount();
-    for (int n = 1; n <= count; ++n) {
-      if (step.Format("[%d]", n) != kOk) return kOutOfMemory;
-      if (int rc = reader.SetXPath(step.CStr())) return ReaderFailed(rc);
-      ByteString name;
+    ByteString name;
+    const int rc = ForEachChild(reader, [&]() -> int {
       if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
       OnOpmlHeader(name.CStr(), dom.GetText());
-      if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
-    }
-    if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
+      return kOk;
+    });
+    if (rc != kOk) return rc;
   }
   if (reader.parser.TryMoveToXPath("/opml/body") == 0) return kOk;
-  const int count = reader.ChildCount();
-  for (int n = 1; n <= count; ++n) {
-    if (step.Format("[%d]", n) != kOk) return kOutOfMemory;
-    if (int rc = reader.SetXPath(step.CStr())) return ReaderFailed(rc);
-    if (std::strcmp(dom.GetQualifiedName(), "outline") == 0) {
-      if (int rc = ProcessOutline(0)) return rc;
-    }
-    if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
-  }
-  if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
-  return kOk;
+  return ForEachChild(reader, [&]() -> int {
+    return std::strcmp(dom.GetQualifiedName(), "outline") == 0 ? ProcessOutline(0) : kOk;
+  });
 }
 
 int OpmlParser::ProcessOutline(int level) {
@@ -375,23 +363,9 @@ int OpmlParser::ProcessOutline(int level) {
   OnOpmlOutline(level, values[0].CStr(), values[1].CStr(), values[2].CStr(), values[3].CStr(), values[4].CStr(),
                 values[5].CStr(), values[6].CStr(), values[7].CStr(), otherAttrs.CStr());
   XmlCompactDom& dom = reader.parser.Document();
-  const int children = reader.ChildCount();
-  ByteString step;
-  for (int n = 1; n <= children; ++n) {
-    if (step.Format("[%d]", n) != kOk) return kOutOfMemory;
-    if (int rc = reader.SetXPath(step.CStr())) {
-      ReaderFailed(rc);
-      return kOk;
-    }
-    if (std::strcmp(dom.GetQualifiedName(), "outline") == 0) {
-      if (int rc = ProcessOutline(level + 1)) return rc;
-    }
-    if (int rc = reader.SetXPath("..")) {
-      ReaderFailed(rc);
-      return kOk;
-    }
-  }
-  return kOk;
+  return ForEachChild(reader, [&]() -> int {
+    return std::strcmp(dom.GetQualifiedName(), "outline") == 0 ? ProcessOutline(level + 1) : kOk;
+  });
 }
 
 }  // namespace velquor

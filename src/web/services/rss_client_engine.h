@@ -125,6 +125,25 @@ class RssOpmlReader final : public OpmlParser {
   RssClient* engine = nullptr;
 };
 
+// Calls visit() with the reader on each child element of its current one,
+// in order, each reached from the one before (constant time a step, where a
+// path "[n]" walks the n children before it); the reader is back on the
+// element afterwards. visit's first nonzero code ends the walk.
+template <class Visit>
+int ForEachChild(XmlDomReader& reader, Visit visit) {
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t parent = dom.Current();
+  if (dom.MoveToChild(1, true) != kOk) return kOk;
+  int rc = kOk;
+  do {
+    const uint32_t child = dom.Current();
+    rc = visit();
+    dom.SetCurrent(child);
+  } while (rc == kOk && dom.MoveToNextSibling(true) == kOk);
+  dom.SetCurrent(parent);
+  return rc;
+}
+
 // The field that name selects in table; -1 when none does (names exact).
 inline int RssFieldNamed(std::span<const RssNameField> table, const char* name) {
   for (const RssNameField& row : table) {

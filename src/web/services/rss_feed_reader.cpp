@@ -26,24 +26,6 @@ int32_t VersionOf(const char* text) {
   return RssClient::kVersion20;  // "2.0", and texts it does not know
 }
 
-// Calls visit() with the reader on each child element of its current one,
-// in order, each reached from the one before (constant time a step, where a
-// path "[n]" walks the n children before it); the reader is back on the
-// element afterwards. visit's first nonzero code ends the walk.
-template <class Visit>
-int ForEachChild(XmlDomReader& reader, Visit visit) {
-  XmlCompactDom& dom = reader.parser.Document();
-  const uint32_t parent = dom.Current();
-  if (dom.MoveToChild(1, true) != kOk) return kOk;
-  int rc = kOk;
-  do {
-    const uint32_t child = dom.Current();
-    rc = visit();
-    dom.SetCurrent(child);
-  } while (rc == kOk && dom.MoveToNextSibling(true) == kOk);
-  dom.SetCurrent(parent);
-  return rc;
-}
 
 // One item's fields while its children are read.
 struct ItemFields {

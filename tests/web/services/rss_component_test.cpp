@@ -439,16 +439,24 @@ std::string FeedOfItems(int n) {
   return feed + "</channel></rss>\n";
 }
 
-// Reading, building and AddItem take time linear in the items: four times
-// the items take about four times as long (at most eight times, where the
-// square of the items would take sixteen), each the best of a few rounds.
+// Reading, building and AddItem take time linear in the items, and ReadOPML
+// in the outlines: four times the items take about four times as long (at
+// most eight times, where the square of the items would take sixteen), each
+// the best of a few rounds.
 TEST(RssComponent, FortyThousandItemsInLinearTime) {
   using Clock = std::chrono::steady_clock;
   struct Times {
-    double parse = 1e9, build = 1e9, add = 1e9;
+    double parse = 1e9, build = 1e9, add = 1e9, opml = 1e9;
   };
-  auto measure = [](int n) {
+  PeerFolder folder;
+  ASSERT_TRUE(folder.ok());
+  auto measure = [&folder](int n) {
     const std::string feed = FeedOfItems(n);
+    std::string opml = "<opml version=\"2.0\"><head><title>t</title></head><body>\n";
+    for (int i = 0; i < n; ++i) opml += "<outline text=\"o" + std::to_string(i) + "\" xmlUrl=\"http://x/\"/>\n";
+    opml += "</body></opml>\n";
+    const std::string path = folder.File("many.opml");
+    std::ofstream(path) << opml;
     Times best;
     for (int round = 0; round < 3; ++round) {
       Host h;
@@ -464,10 +472,16 @@ TEST(RssComponent, FortyThousandItemsInLinearTime) {
       EXPECT_NE(g.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>t0</title>"), std::string::npos);
       const auto t3 = Clock::now();
       EXPECT_EQ(g.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "t" + std::to_string(n - 1));
+      Host o;
+      const auto t4 = Clock::now();
+      EXPECT_EQ(o.Do(VELQUOR_RSS_METHOD_READOPML, {path}), 0) << o.LastError();
+      const auto t5 = Clock::now();
+      EXPECT_EQ(static_cast<int>(o.events.size()), n + 1);
       auto seconds = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
       best.parse = std::min(best.parse, seconds(t0, t1));
       best.build = std::min(best.build, seconds(t1, t2));
       best.add = std::min(best.add, seconds(t2, t3));
+      best.opml = std::min(best.opml, seconds(t4, t5));
     }
     return best;
   };
@@ -476,8 +490,10 @@ TEST(RssComponent, FortyThousandItemsInLinearTime) {
   EXPECT_LT(large.parse, 8 * small.parse + 0.005) << small.parse << " s for 10,000 items";
   EXPECT_LT(large.build, 8 * small.build + 0.005) << small.build << " s for 10,000 items";
   EXPECT_LT(large.add, 8 * small.add + 0.005) << small.add << " s for 10,000 items";
-  std::printf("RSS 10,000 / 40,000 items: parse %.3f / %.3f s, build %.3f / %.3f s, AddItem %.3f / %.3f s\n",
-              small.parse, large.parse, small.build, large.build, small.add, large.add);
+  EXPECT_LT(large.opml, 8 * small.opml + 0.005) << small.opml << " s for 10,000 outlines";
+  std::printf("RSS 10,000 / 40,000 items: parse %.3f / %.3f s, build %.3f / %.3f s, AddItem %.3f / %.3f s, "
+              "ReadOPML %.3f / %.3f s\n",
+              small.parse, large.parse, small.build, large.build, small.add, large.add, small.opml, large.opml);
 }
 
 // A feed of UTF-8 text over several of the XML parser's 256 KiB slices,
