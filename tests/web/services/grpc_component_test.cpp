@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ struct Host {
     ASSERT_EQ(Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE), 0) << LastError();
   }
   int Post(const std::string& url) { return DoText(VELQUOR_GRPC_METHOD_POST, url); }
+  int AcceptCertificate(const std::string& pem) {
+    return Velquor_GRPC_Set(handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
+                            static_cast<int>(pem.size()));
+  }
 
   void* handle;
 };
@@ -253,10 +258,11 @@ TEST_F(GrpcCall, StatusInTrailers) {
 // after a call that ends with a status that is not OK, the next request
 // carries only its own message (the server counts its field 1).
 TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
+  CompiledSchema scratch;  // a folder for the peer's output
   peer_test::PeerProcess process;
   int port = 0;
   if (process.Start({"/usr/bin/python3", grpc_test::PeerFile("grpc_scripted_peer.py"), "--lifetime", "60"},
-                    "/tmp/vq-grpc-scripted.out")) {
+                    scratch.dir() + "/scripted-peer.out")) {
     port = process.WaitForNumberAfter("PORT ");
   }
   ASSERT_TRUE(port != 0 && process.WaitListening(port)) << "python3-h2 server: " << process.Why();
@@ -377,10 +383,7 @@ void UploadLargeRequests(const std::string& url, const std::string& certificate)
   static const LargeRequest request;
   Host h;
   if (!certificate.empty()) {
-    ASSERT_EQ(Velquor_GRPC_Set(h.handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, certificate.data(),
-                               static_cast<int>(certificate.size())),
-              0)
-        << h.LastError();
+    ASSERT_EQ(h.AcceptCertificate(certificate), 0) << h.LastError();
   }
   ASSERT_EQ(h.Config("OutBufferSize=8192"), "");
   for (int call = 0; call < 8; ++call) {
@@ -401,31 +404,32 @@ void UploadLargeRequests(const std::string& url, const std::string& certificate)
 
 TEST_F(GrpcCall, LargeRequestsWhileTheServerProbesBandwidth) { UploadLargeRequests(base_ + "Upload", ""); }
 
-TEST(GrpcTls, LargeRequestsWhileTheServerProbesBandwidth) {
-  CompiledSchema schema;
-  ASSERT_TRUE(schema.ok()) << "protoc --python_out failed";
-  peer_test::PeerFolder folder;
-  ASSERT_TRUE(folder.ok()) << "openssl could not make the certificate";
-  EchoPeer peer(schema, folder.File("key.pem"), folder.File("cert.pem"));
-  ASSERT_NE(peer.port(), 0) << "python3-grpcio server: " << peer.Why();
-  UploadLargeRequests("https://127.0.0.1:" + std::to_string(peer.port()) + "/vq.Echo/Upload", folder.Read("cert.pem"));
-}
+// The peer over TLS with ALPN h2, its certificate the one the client takes.
+class GrpcTls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(schema_.ok()) << "protoc --python_out failed";
+    ASSERT_TRUE(folder_.ok()) << "openssl could not make the certificate";
+    peer_ = std::make_unique<EchoPeer>(schema_, folder_.File("key.pem"), folder_.File("cert.pem"));
+    ASSERT_NE(peer_->port(), 0) << "python3-grpcio server: " << peer_->Why();
+    base_ = "https://127.0.0.1:" + std::to_string(peer_->port()) + "/vq.Echo/";
+    certificate_ = folder_.Read("cert.pem");
+  }
 
-TEST(GrpcTls, UnaryCallWithAlpnH2) {
-  CompiledSchema schema;
-  ASSERT_TRUE(schema.ok()) << "protoc --python_out failed";
-  peer_test::PeerFolder folder;
-  ASSERT_TRUE(folder.ok()) << "openssl could not make the certificate";
-  EchoPeer peer(schema, folder.File("key.pem"), folder.File("cert.pem"));
-  ASSERT_NE(peer.port(), 0) << "python3-grpcio server: " << peer.Why();
+  CompiledSchema schema_;
+  peer_test::PeerFolder folder_;
+  std::unique_ptr<EchoPeer> peer_;
+  std::string base_;
+  std::string certificate_;
+};
+
+TEST_F(GrpcTls, LargeRequestsWhileTheServerProbesBandwidth) { UploadLargeRequests(base_ + "Upload", certificate_); }
+
+TEST_F(GrpcTls, UnaryCallWithAlpnH2) {
   Host h;
-  const std::string pem = folder.Read("cert.pem");
-  ASSERT_EQ(Velquor_GRPC_Set(h.handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
-                             static_cast<int>(pem.size())),
-            0)
-      << h.LastError();
+  ASSERT_EQ(h.AcceptCertificate(certificate_), 0) << h.LastError();
   h.WriteSample("tls", 41);
-  ASSERT_EQ(h.Post("https://127.0.0.1:" + std::to_string(peer.port()) + "/vq.Echo/Say"), 0) << h.LastError();
+  ASSERT_EQ(h.Post(base_ + "Say"), 0) << h.LastError();
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "0");
   EXPECT_NE(h.Text(VELQUOR_GRPC_PROP_STATUSLINE).find("HTTP/2.0 200"), std::string::npos)
       << h.Text(VELQUOR_GRPC_PROP_STATUSLINE);
