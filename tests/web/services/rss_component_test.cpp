@@ -486,11 +486,13 @@ TEST(RssComponent, FortyThousandItemsInLinearTime) {
     return best;
   };
   const Times small = measure(10000), large = measure(40000);
-  // A few milliseconds of allowance for a timer's grain at the small size.
-  EXPECT_LT(large.parse, 8 * small.parse + 0.005) << small.parse << " s for 10,000 items";
-  EXPECT_LT(large.build, 8 * small.build + 0.005) << small.build << " s for 10,000 items";
-  EXPECT_LT(large.add, 8 * small.add + 0.005) << small.add << " s for 10,000 items";
-  EXPECT_LT(large.opml, 8 * small.opml + 0.005) << small.opml << " s for 10,000 outlines";
+  // 50 ms of allowance for what does not grow with the items alone (fresh
+  // pages for the larger buffers, a busy machine); the square of the items
+  // took seconds at 40,000.
+  EXPECT_LT(large.parse, 8 * small.parse + 0.05) << small.parse << " s for 10,000 items";
+  EXPECT_LT(large.build, 8 * small.build + 0.05) << small.build << " s for 10,000 items";
+  EXPECT_LT(large.add, 8 * small.add + 0.05) << small.add << " s for 10,000 items";
+  EXPECT_LT(large.opml, 8 * small.opml + 0.05) << small.opml << " s for 10,000 outlines";
   std::printf("RSS 10,000 / 40,000 items: parse %.3f / %.3f s, build %.3f / %.3f s, AddItem %.3f / %.3f s, "
               "ReadOPML %.3f / %.3f s\n",
               small.parse, large.parse, small.build, large.build, small.add, large.add, small.opml, large.opml);
