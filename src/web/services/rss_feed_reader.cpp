@@ -1,6 +1,6 @@
 // RssClient: feed text into the feed model. RSS 0.91/0.92/2.0 (root rss)
 // and RSS 1.0 (root RDF) documents are read into the feed reader's document
-// and walked by path; the item-XML reader serves ItemXML.
+// and walked child by child; the item-XML reader serves ItemXML.
 #include <cstring>
 #include <utility>
 
@@ -25,7 +25,6 @@ int32_t VersionOf(const char* text) {
   if (Is(text, "0.92")) return RssClient::kVersion092;
   return RssClient::kVersion20;  // "2.0", and texts it does not know
 }
-
 
 // One item's fields while its children are read.
 struct ItemFields {
