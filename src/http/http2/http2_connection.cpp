@@ -40,6 +40,8 @@ int Http2Connection::Reset() {
   PendingHeaderBlock.Clear();
   HeaderBlockPending = false;
   PendingHeaderStream = 0;
+  // Answers held for a connection that is gone are not sent on the next.
+  heldWrites.Clear();
   const int rc = EncoderTable.Clear();
   return rc != kOk ? rc : DecoderTable.Clear();
 }
