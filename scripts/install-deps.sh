@@ -25,7 +25,7 @@ packages=(
   libexpat1-dev
   libxml2-dev libxml2-utils libpugixml-dev python3-feedparser
   libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws chromium
-  python3-grpcio protobuf-compiler python3-protobuf libprotobuf-dev
+  python3-grpcio protobuf-compiler python3-protobuf libprotobuf-dev python3-werkzeug
   gobjc gnustep-make libgnustep-base-dev
   sharutils python3-yenc
   libgmime-3.0-dev mpack ripmime

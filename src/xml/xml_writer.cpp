@@ -263,16 +263,15 @@ const char* XmlWriter::LookupPrefix(const char* prefix, int* scopeIndex) {
   return nullptr;
 }
 
-int XmlWriter::CheckName(const char* name) {
+bool IsXmlName(const char* name) {
   const char* end = name + std::strlen(name);
   const char* colon = std::strchr(name, ':');
-  bool valid;
-  if (colon == nullptr) {
-    valid = NamePartValid(name, end);
-  } else {
-    valid = NamePartValid(name, colon) && NamePartValid(colon + 1, end);
-  }
-  if (valid) return kOk;
+  if (colon == nullptr) return NamePartValid(name, end);
+  return NamePartValid(name, colon) && NamePartValid(colon + 1, end);
+}
+
+int XmlWriter::CheckName(const char* name) {
+  if (IsXmlName(name)) return kOk;
   SetLastErrorText("Invalid XML name: \"", name, "\".", nullptr);
   return kXmlWriterName;
 }

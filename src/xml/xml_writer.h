@@ -22,6 +22,11 @@ constexpr int kXmlWriterState = 401;  // the call does not fit what was written 
 constexpr int kXmlWriterName = 402;   // invalid element or attribute name
 constexpr int kXmlWriterCharacter = 403;  // a control character XML 1.0 does not allow
 
+// A name the writer takes for an element or attribute: letters, '_' or a
+// non-ASCII byte first, then those, digits, '.' and '-', with at most one
+// ':' between two such parts.
+bool IsXmlName(const char* name);
+
 // One open element: its name parts and the prefix bindings made on it, kept as
 // triples prefix, URI, declared flag ("0" or "1").
 class XmlWriterNamespaceScope {

@@ -4,17 +4,22 @@ that answers every request with a JSON account of it. The body is read as
 a browser's form submission is read on the server: a URL-encoded body and
 the query with urllib.parse, a multipart body with the email package (the
 parts with their names, filenames, types and decoded data, and the
-defects the parser found). /status/N answers with status N.
+defects the parser found) and with werkzeug's form parser (python3-werkzeug:
+its fields and files as a WSGI application receives them). /status/N
+answers with status N.
 
 Usage: form_echo_peer.py  (prints "PORT <n>" once it listens)"""
 import base64
 import email
 import email.header
 import email.policy
+import io
 import json
 import sys
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import werkzeug.formparser
 
 
 def decoded_words(text):
@@ -44,6 +49,14 @@ def multipart(content_type, body):
             "multipart": message.is_multipart()}
 
 
+def werkzeug_form(content_type, body):
+    environ = {"REQUEST_METHOD": "POST", "CONTENT_TYPE": content_type, "CONTENT_LENGTH": str(len(body)),
+               "wsgi.input": io.BytesIO(body)}
+    _, form, files = werkzeug.formparser.parse_form_data(environ)
+    return {"fields": list(form.items(multi=True)),
+            "files": [[name, f.filename, base64.b64encode(f.read()).decode()] for name, f in files.items(multi=True)]}
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -70,6 +83,7 @@ class Handler(BaseHTTPRequestHandler):
             account["form"] = urllib.parse.parse_qsl(body.decode("ascii", "replace"), keep_blank_values=True)
         elif content_type.lower().startswith("multipart/"):
             account.update(multipart(content_type, body))
+            account["werkzeug"] = werkzeug_form(content_type, body)
         out = json.dumps(account).encode()
         self.send_response(status)
         self.send_header("Content-Type", "application/json")

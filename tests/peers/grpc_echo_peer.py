@@ -12,8 +12,11 @@
 #   Missing    ends with status 5 NOT_FOUND and the message "not found";
 #   Big        a reply whose name holds 100000 bytes (many DATA frames);
 #   Compressed a reply whose name holds 4000 bytes, compressed with gzip when
-#              the client accepts it.
+#              the client accepts it;
+#   Upload     a reply whose big is the request's blob length and whose note
+#              is the blob's SHA-256 in hex (for large requests).
 import argparse
+import hashlib
 import os
 import sys
 import threading
@@ -63,12 +66,17 @@ def compressed(request, context):
     return pb.Sample(name="y" * 4000)
 
 
+def upload(request, context):
+    return pb.Sample(big=len(request.blob), note=hashlib.sha256(request.blob).hexdigest())
+
+
 def unary(function):
     return grpc.unary_unary_rpc_method_handler(
         function, request_deserializer=pb.Sample.FromString, response_serializer=pb.Sample.SerializeToString)
 
 
-handlers = {"Say": unary(say), "Missing": unary(missing), "Big": unary(big), "Compressed": unary(compressed)}
+handlers = {"Say": unary(say), "Missing": unary(missing), "Big": unary(big), "Compressed": unary(compressed),
+            "Upload": unary(upload)}
 server = grpc.server(futures.ThreadPoolExecutor(max_workers=4))
 server.add_generic_rpc_handlers((grpc.method_handlers_generic_handler("vq.Echo", handlers),))
 if args.key:

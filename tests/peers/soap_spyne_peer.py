@@ -10,7 +10,8 @@ FailWithActor -> a Server fault naming urn:calc:actor (faults are 500 with
 text/xml). Every request is logged to LOGFILE as "REQ <method> <path>",
 one "H <name>: <value>" line per header line as it came (a repeated header
 twice), then "B <body>" with its line feeds as "\n". A POST to /html500
-gets a 500 with an HTML page instead. The server ends by itself after
+gets a 500 with an HTML page instead, one to /badutf8 an Echo answer whose
+value holds bytes that are no UTF-8. The server ends by itself after
 SECONDS.
 """
 import io
@@ -83,6 +84,13 @@ def main():
         if environ.get("PATH_INFO") == "/html500":
             start_response("500 Internal Server Error", [("Content-Type", "text/html")])
             return [b"<html><body><h1>500</h1></body></html>"]
+        if environ.get("PATH_INFO") == "/badutf8":
+            # An Echo answer whose value holds bytes that are no UTF-8.
+            start_response("200 OK", [("Content-Type", "text/xml; charset=utf-8")])
+            return [b'<?xml version="1.0" encoding="UTF-8"?><soap11env:Envelope xmlns:soap11env='
+                    b'"http://schemas.xmlsoap.org/soap/envelope/" xmlns:tns="urn:calc"><soap11env:Body>'
+                    b'<tns:EchoResponse><tns:EchoResult>a\xff\xfe\xc3\x28b</tns:EchoResult></tns:EchoResponse>'
+                    b'</soap11env:Body></soap11env:Envelope>']
         environ["wsgi.input"] = io.BytesIO(body)
         return soap(environ, start_response)
 

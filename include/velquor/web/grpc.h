@@ -18,7 +18,15 @@ extern "C" {
  * by path (XPath: "/2/1" the field 1 of the message in field 2, "/1[2]" the
  * second field 1, "/4#v[3]" the third varint of the packed field 4, "../"
  * and "./" relative steps). A non-zero grpc-status is no failure of Post:
- * the host reads Status and StatusDescription.
+ * the host reads Status and StatusDescription. An answer that breaks gRPC's
+ * framing is: a message frame cut short, a second message in the unary
+ * answer, an answer that ends with no grpc-status, or a compressed message
+ * with no grpc-encoding make Post fail with 151 and that reason as its text,
+ * Status "13" (INTERNAL) and the same reason as StatusDescription, and
+ * MessageData empty (a message announced by MessageIn before the answer
+ * broke is dropped). After every call, failed or not, the request is gone:
+ * MessageData holds the answer's message or nothing, and the next
+ * BeginWriteMessage starts an empty message.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, CheckIndex 280. Each certificate
@@ -46,7 +54,7 @@ extern "C" {
 #define VELQUOR_GRPC_PROP_FOLLOWREDIRECTS 9 /* int, 0: 0 never, 1 always, 2 to the same scheme */
 #define VELQUOR_GRPC_PROP_GRPCTIMEOUT 10 /* int, 0: seconds sent as grpc-timeout ("<n>S") when above 0; any value is kept */
 #define VELQUOR_GRPC_PROP_IDLE 11 /* bool, read only: no call runs */
-#define VELQUOR_GRPC_PROP_MESSAGEDATA 12 /* bytes, read only: the message being written, or the last one received; the "MessageDataHex" setting loads it */
+#define VELQUOR_GRPC_PROP_MESSAGEDATA 12 /* bytes, read only: the message being written, or after a call the message received ("" when none came or the call failed); the "MessageDataHex" setting loads it */
 #define VELQUOR_GRPC_PROP_OTHERHEADERS 13 /* text, "": further header lines, each ended by CR LF */
 #define VELQUOR_GRPC_PROP_PARSEDHEADERCOUNT 14 /* int, read only: the header fields of the last response, trailers included */
 #define VELQUOR_GRPC_PROP_PARSEDHEADERFIELD 15 /* text, read only, indexed: the name of a response header */
@@ -176,9 +184,9 @@ extern "C" {
 #define VELQUOR_GRPC_METHOD_READBOOL 16 /* () -> int: 0 or 1 */
 #define VELQUOR_GRPC_METHOD_READBYTES 17 /* () -> bytes: pointer in the result entry, length in the length vector's */
 #define VELQUOR_GRPC_METHOD_READDOUBLE 18 /* () -> string: the shortest text that reads back as the same double ("2.5", "1e-09"); 1001 for an infinity or NaN */
-#define VELQUOR_GRPC_METHOD_READFIELDNUMBER 19 /* () -> int: the next field's number, 0 at the end of the message */
-#define VELQUOR_GRPC_METHOD_READFIXED32 20 /* () -> int */
-#define VELQUOR_GRPC_METHOD_READFIXED64 21 /* () -> int64 in the 64-bit result slot */
+#define VELQUOR_GRPC_METHOD_READFIELDNUMBER 19 /* () -> int: the next field's number, 0 at the end of the message; 1001 "Invalid field number." for a tag of field 0 or one beyond 32 bits (the tag stays unread) */
+#define VELQUOR_GRPC_METHOD_READFIXED32 20 /* () -> int; 1001 "Message truncated." when fewer than 4 bytes are left (also ReadFloat) */
+#define VELQUOR_GRPC_METHOD_READFIXED64 21 /* () -> int64 in the 64-bit result slot; 1001 "Message truncated." when fewer than 8 bytes are left (also ReadDouble) */
 #define VELQUOR_GRPC_METHOD_READFLOAT 22 /* () -> string: the shortest text that reads back as the same float; 1001 for an infinity or NaN */
 #define VELQUOR_GRPC_METHOD_READINT32 23 /* () -> int */
 #define VELQUOR_GRPC_METHOD_READINT64 24 /* () -> int64 in the 64-bit result slot */
@@ -190,11 +198,11 @@ extern "C" {
 #define VELQUOR_GRPC_METHOD_TRYXPATH 30 /* (string path) -> bool: 1 and moved when the path resolves; the call returns 0 */
 #define VELQUOR_GRPC_METHOD_WRITEBOOL 31 /* (int value: 1 true, 0 false) */
 #define VELQUOR_GRPC_METHOD_WRITEBYTES 32 /* (bytes value) */
-#define VELQUOR_GRPC_METHOD_WRITEDOUBLE 33 /* (string value): digits with at most one "."; 1000 for any other text, nothing written */
+#define VELQUOR_GRPC_METHOD_WRITEDOUBLE 33 /* (string value): a decimal number, an optional sign, digits with at most one ".", an optional exponent ("-2.25", "5e-324", "1.5E+3"; "" and "." are 0), rounded to the nearest double; 1000 for any other text or a number beyond the double range (underflow included): nothing is written and the field is dropped, so the next WriteFieldNumber starts a new one (inside a packed field the field stays open) */
 #define VELQUOR_GRPC_METHOD_WRITEFIELDNUMBER 34 /* (int fieldNumber): the field the next value, message or packed field is written to */
 #define VELQUOR_GRPC_METHOD_WRITEFIXED32 35 /* (int value) */
 #define VELQUOR_GRPC_METHOD_WRITEFIXED64 36 /* (int64 value) */
-#define VELQUOR_GRPC_METHOD_WRITEFLOAT 37 /* (string value): as WriteDouble, in single precision */
+#define VELQUOR_GRPC_METHOD_WRITEFLOAT 37 /* (string value): as WriteDouble, rounded once to the nearest float; beyond the float range refused */
 #define VELQUOR_GRPC_METHOD_WRITEINT32 38 /* (int value): sign-extended (a negative value takes ten bytes) */
 #define VELQUOR_GRPC_METHOD_WRITEINT64 39 /* (int64 value) */
 #define VELQUOR_GRPC_METHOD_WRITESINT32 40 /* (int value): zigzag encoded */
@@ -217,12 +225,12 @@ extern "C" {
 #define VELQUOR_GRPC_EVENT_TRANSFER 13 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
-#define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, or a response that breaks HTTP/2 */
+#define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, a response that breaks HTTP/2, or an answer that breaks gRPC's framing ("The answer ended inside a message frame.", "The unary answer holds a second message.", "The answer ended with no grpc-status.", "A compressed message came with no grpc-encoding.") */
 #define VELQUOR_GRPC_ERR_BAD_VALUE 202 /* an SSLProvider out of range */
 #define VELQUOR_GRPC_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_GRPC_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_GRPC_ERR_WRITER 1000 /* the message writer: the operation's name in the wrong state ("WriteInt32", "EndPackedMessage" ...), "Failed to Write double value '<text>'.", "Failed to Write float value '<text>'.", or the "packed" string refusal */
-#define VELQUOR_GRPC_ERR_READER 1001 /* the message reader: "Message truncated.", "Message varint length overflow.", "Packed value overflow.", "Parse packed value length failed.", "EndReadMessage has left bytes.", "Unknown wire type '<n>'.", "The float value is not finite.", "The double value is not finite." or the operation's name in the wrong state */
+#define VELQUOR_GRPC_ERR_READER 1001 /* the message reader: "Message truncated.", "Message varint length overflow.", "Packed value overflow.", "Parse packed value length failed.", "EndReadMessage has left bytes.", "Unknown wire type '<n>'.", "Invalid field number.", "The float value is not finite.", "The double value is not finite." or the operation's name in the wrong state */
 #define VELQUOR_GRPC_ERR_PATH 1002 /* an XPath that does not resolve: a syntax error, a missing field, field or index 0, "../" above the root, a packed step entered */
 #define VELQUOR_GRPC_ERR_COMPRESSION 1003 /* Error event only: "Compressed message is not supported now.", "Compress data is not supported now." */
 

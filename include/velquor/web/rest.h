@@ -225,6 +225,7 @@ extern "C" {
 #define VELQUOR_REST_ERR_PROTOCOL 151 /* the server's error status (the body is still read as a document) */
 #define VELQUOR_REST_ERR_COOKIE_INDEX 156 /* "Invalid cookie index (out of range)." */
 #define VELQUOR_REST_ERR_BAD_VALUE 202 /* "StringProcessingOptions may be set to 0, 1, 2, or 3.", or an SSLProvider out of range */
+#define VELQUOR_REST_ERR_ENCODING 434 /* "The document is not valid UTF-8.": a JSON answer, or an XML one without a byte-order mark or declaration naming another charset, holds bytes that are no UTF-8 (a stray continuation byte, an overlong form, an encoded surrogate, a cut-off character); it is refused whole, before any document event */
 #define VELQUOR_REST_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_REST_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 

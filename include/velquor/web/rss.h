@@ -12,7 +12,11 @@ extern "C" {
 /* One RSS feed in memory: the channel's fields, the items as indexed
  * properties and the namespace declarations of the root. GetFeed fetches a
  * feed over HTTP and parses it, and RSSData parses a text, ReadFile a file:
- * RSS 0.91, 0.92 and 2.0 (root rss) and RSS 1.0 (root RDF). Channel children
+ * RSS 0.91, 0.92 and 2.0 (root rss) and RSS 1.0 (root RDF). A field's
+ * value is its element's character data as written (XML 1.0 section 2.10):
+ * references decoded, CDATA sections taken in, and every blank kept, those
+ * next to a CDATA section or a reference and at either end included
+ * ("a <![CDATA[b]]>" reads "a b"). Channel children
  * that no field takes are kept as XML and written back at the end of the
  * channel; so are those of each item. A feed read and left unchanged reads
  * back in RSSData exactly as it came; once a field changes, RSSData is built
@@ -22,6 +26,16 @@ extern "C" {
  * keeping its text as read. GetProperty and SetProperty reach one value by
  * a path (see the methods); ReadOPML reports an OPML file through the
  * OPMLHeader and OPMLOutline events.
+ *
+ * Cost: reading, building and changing a feed take time linear in its size
+ * and items (AddItem, item access and SetItemCount are constant time per
+ * item). Memory: GetFeed of a feed of N bytes peaks at about 6.4 N (at most
+ * 7.5 N: the body, the parser's copy and document tree, the fields) and
+ * leaves about 4 N held (RSSData, which is the body itself, moved out of
+ * TransferredData, and the fields; an unchanged item's XML is read from
+ * RSSData, not copied); RSSData and ReadFile peak about one N lower. A
+ * TransferredDataLimit below a feed's size makes GetFeed and GetURL fail
+ * (the HTTP engine's code) with no more than the limit kept.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the item
@@ -214,7 +228,7 @@ extern "C" {
 #define VELQUOR_RSS_METHOD_ADDNAMESPACE 4 /* (string prefix, string uri): a declaration appended to the namespace list */
 #define VELQUOR_RSS_METHOD_CONFIG 5 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_RSS_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
-#define VELQUOR_RSS_METHOD_GETFEED 7 /* (string url): a GET whose body is parsed into the feed (RSSData the body); an HTTP failure leaves the feed as it was */
+#define VELQUOR_RSS_METHOD_GETFEED 7 /* (string url): a GET whose body is parsed into the feed (RSSData the body, moved there: TransferredData is left empty); an HTTP failure leaves the feed as it was */
 #define VELQUOR_RSS_METHOD_GETPROPERTY 8 /* (string path) -> string: one value by path: "title", "channel/title", "/rss/channel/image@url", "item[2]/title", "item[1]/guid@isPermaLink"; the channel as built, an item as its XML, so kept elements are read by their own names; 207 for an item number outside 1 to ItemCount */
 #define VELQUOR_RSS_METHOD_GETURL 9 /* (string url): a GET whose body becomes RSSData unparsed (the fields stay; RSSData reads the body until a field changes) */
 #define VELQUOR_RSS_METHOD_INTERRUPT 10 /* (): the running request ends with 301 */

@@ -47,7 +47,9 @@ extern "C" {
  * "CacheContent" False), "CacheContent" (True: the response text is kept),
  * "IgnoreBadAttributePrefixes" and "IgnoreBadElementPrefixes" (True: a
  * prefix without a declaration is no error; False for either clears both),
- * "PreserveWhitespace" (False). Booleans read "True" or "False". */
+ * "PreserveWhitespace" (True: character data as written, leading and
+ * trailing blanks of a value included; False cuts them off). Booleans read
+ * "True" or "False". */
 #define VELQUOR_SOAP_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_SOAP_PROP_ACTIONURI 2 /* text, "#": the SOAPAction value; Method and MethodURI set it to MethodURI "#" Method */
 #define VELQUOR_SOAP_PROP_AUTHORIZATION 3 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
@@ -254,9 +256,10 @@ extern "C" {
 #define VELQUOR_SOAP_ERR_NO_METHOD_URI 172 /* "No method URI. Please specify a valid MethodURI." */
 #define VELQUOR_SOAP_ERR_FAULT 173 /* "SOAP Fault. See the FaultCode or FaultString property for details." */
 #define VELQUOR_SOAP_ERR_NO_PARAMETER 174 /* "Parameter does not exist." */
-#define VELQUOR_SOAP_ERR_BAD_VALUE 202 /* a CR, LF or NUL inside ActionURI (nothing is sent), or an SSLProvider out of range */
+#define VELQUOR_SOAP_ERR_BAD_VALUE 202 /* a CR, LF or NUL inside ActionURI (nothing is sent), a parameter name that is no XML name ("Invalid parameter name: \"<name>\"."; no envelope is built, nothing is sent), or an SSLProvider out of range */
 #define VELQUOR_SOAP_ERR_NO_SUCH_CHILD 208 /* a fault field the response has not ("No such child.") */
 #define VELQUOR_SOAP_ERR_TOP_ELEMENT 209 /* a response whose root is not Envelope ("Top element does not match start of path.") */
+#define VELQUOR_SOAP_ERR_ENCODING 434 /* "The document is not valid UTF-8.": a response (from the server or given to EvalPacket) without a byte-order mark or declaration naming another charset holds bytes that are no UTF-8; it is not evaluated */
 #define VELQUOR_SOAP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_SOAP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 

@@ -20,11 +20,11 @@ extern "C" {
  * parts come first, in order, then the file parts:
  *   Content-Disposition: form-data; name="<name>" (CR, LF and '"' of a
  *   name as %0D, %0A and %22), then Content-Type: <type> when the part has
- *   one; a file part adds ; filename="<last path component>", both values
- *   as RFC 2047 "B" words of UTF-8 when they hold bytes of 128 and above or
- *   control characters (words of at most 44 bytes on lines joined by CR LF
- *   and a space, one word with DontFoldHeaders), '"' and '\' escaped
- *   otherwise; its data is the file's bytes, or FileVarInputData when set.
+ *   one; a file part adds ; filename="<last path component>", its name
+ *   and filename written as the form parts' names are (their bytes as they
+ *   are, UTF-8 as browsers send it, but CR, LF and '"' as %0D, %0A and %22:
+ *   RFC 7578 section 4.2 and the HTML standard; never RFC 2047 words); its
+ *   data is the file's bytes, or FileVarInputData when set.
  * The boundary is "---------------------------boundary.vqr.", random
  * hexadecimal digits, "." and a counter from 0 (per object), made anew
  * when the data holds it; the request's Content-Type is the ContentType
@@ -46,7 +46,8 @@ extern "C" {
  *   for file j; "7bit", "quoted-printable", "base64", "8bit" and "binary",
  *   any case, also encode the data so; other texts only add the line; a
  *   missing or bad index 158),
- *   "DontFoldHeaders" ("0" or "1": one encoded word for a filename),
+ *   "DontFoldHeaders" ("0" or "1"; kept for callers that set it: file
+ *   names are never encoded or folded, so it changes nothing),
  *   "FoldHeaders" ("1" when DontFoldHeaders is off; a Set stores the negation),
  *   "HTTPMethod" (the request method, "POST" until one is set).
  * "OutBufferSize" (the socket's send buffer) is 0 here: the system sizes it. */

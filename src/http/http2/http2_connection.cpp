@@ -2,6 +2,8 @@
 
 #include <sys/time.h>
 
+#include <utility>
+
 #include "foundation/core/result_codes.h"
 #include "http/http2/http2_frames.h"
 
@@ -38,6 +40,8 @@ int Http2Connection::Reset() {
   PendingHeaderBlock.Clear();
   HeaderBlockPending = false;
   PendingHeaderStream = 0;
+  // Answers held for a connection that is gone are not sent on the next.
+  heldWrites.Clear();
   const int rc = EncoderTable.Clear();
   return rc != kOk ? rc : DecoderTable.Clear();
 }
@@ -78,17 +82,15 @@ int Http2Connection::Start() {
   // Everything Start writes goes out in one write: as separate small writes
   // the later ones waited (Nagle) for the peer's delayed acknowledgement of
   // the first, some 40 ms on a new connection.
-  startWrites.Clear();
+  heldWrites.Clear();
   holdWrites = true;
   const int rc = StartHeld();
   holdWrites = false;
   if (rc != 0) {
-    startWrites.Clear();
+    heldWrites.Clear();
     return rc;
   }
-  const int sent = Engine != nullptr ? Engine->Http2Send(startWrites.Data(), startWrites.Length()) : 0;
-  startWrites.Clear();
-  if (sent != 0) return sent;
+  if (const int sent = Write(nullptr, 0, 0, 0); sent != 0) return sent;
   ReceiveWindow += LocalWindowSize;
   Active = 1;
   return 0;
@@ -141,13 +143,33 @@ int Http2Connection::ReceiveData(const char* data, int length) {
 
 int Http2Connection::SendRaw(const char* data, int length) {
   RestartKeepalive();
-  if (holdWrites) return length <= 0 || startWrites.AppendBytes(data, length) == 0 ? 0 : kOutOfMemory;
-  return Engine != nullptr ? Engine->Http2Send(data, length) : 0;
+  if (holdWrites || writing) return length <= 0 || heldWrites.AppendBytes(data, length) == 0 ? 0 : kOutOfMemory;
+  return Write(data, length, 0, 0);
 }
 
 int Http2Connection::SendInBlocks(const char* data, int length, int blockSize, int framing) {
   RestartKeepalive();
-  return Engine != nullptr ? Engine->Http2SendInBlocks(data, length, blockSize, framing) : 0;
+  if (holdWrites || writing) return length <= 0 || heldWrites.AppendBytes(data, length) == 0 ? 0 : kOutOfMemory;
+  return Write(data, length, blockSize < 1 ? length : blockSize, framing);
+}
+
+int Http2Connection::Write(const char* data, int length, int blockSize, int framing) {
+  if (Engine == nullptr) return 0;
+  writing = true;
+  int rc = 0;
+  if (length > 0) {
+    rc = blockSize > 0 ? Engine->Http2SendInBlocks(data, length, blockSize, framing) : Engine->Http2Send(data, length);
+  }
+  // What was held meanwhile goes out whole; writing it may hold more.
+  while (rc == 0 && !heldWrites.IsEmpty()) {
+    ByteString next = std::move(heldWrites);
+    heldWrites.Clear();
+    rc = Engine->Http2Send(next.Data(), next.Length());
+  }
+  // After a failed write the connection is not used again.
+  if (rc != 0) heldWrites.Clear();
+  writing = false;
+  return rc;
 }
 
 int Http2Connection::CheckKeepalive() {

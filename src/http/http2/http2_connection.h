@@ -6,6 +6,11 @@
 // CONTINUATION frames extend. Every byte written passes SendRaw or
 // SendInBlocks; every byte received goes through ReceiveData.
 //
+// A write that has to wait reads meanwhile, and what it reads may be
+// answered at once (a PING or SETTINGS acknowledgement, a WINDOW_UPDATE):
+// such an answer is held and goes out when the write in progress has ended,
+// so that it never lands inside a frame half written (RFC 9113 section 4.1).
+//
 // The last error (ErrorHolder) is the connection's: the session's refusals
 // write its text, a failed stream (162) or an interrupted DATA write (301)
 // its code; the engine's road takes the code over after each request.
@@ -122,8 +127,13 @@ class Http2Connection : public ErrorHolder {
  private:
   // Start's writes up to its one write to the engine.
   int StartHeld();
-  ByteString startWrites;
+  // One write to the engine (blockSize 0: Http2Send, else in blocks), then
+  // the writes held while it waited, each after the one before.
+  int Write(const char* data, int length, int blockSize, int framing);
+  // Writes made while holdWrites or a write is in progress, in order.
+  ByteString heldWrites;
   bool holdWrites = false;
+  bool writing = false;
 };
 
 }  // namespace velquor

@@ -13,7 +13,6 @@
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
 #include "foundation/io/temp_file.h"
-#include "foundation/text/encoded_word_text.h"
 #include "web/forms/form_encoding.h"
 
 namespace velquor {
@@ -273,18 +272,19 @@ int WebUploadEngine::ComposeFilePart(int j) {
   if (rc == kOk) rc = Mime.SetPartContentType(p, *type != 0 ? type : "application/octet-stream");
   if (rc == kOk) rc = Mime.SetPartEncoding(p, kMimeBinary);
   if (rc != kOk) return rc;
-  // Name and filename as quoted parameters, encoded words for bytes outside
-  // ASCII and for control characters.
-  EncodedWordText block;
+  // Name and filename as quoted parameters, their bytes as they are (UTF-8
+  // as browsers send it) but '"', CR and LF escaped as %22, %0D and %0A
+  // (RFC 7578 section 4.2, the HTML standard's form submission).
+  ByteString block;
   const char* baseName = CodecFunctions::BaseName(fileName);
-  if (block.AppendText("Content-Disposition: form-data;") != kOk ||
-      block.EncodeHeaderText("name", FileVarName.GetItem(j), FileVarName.GetItemLength(j), CharsetMode, "UTF-8", 0) !=
-          kOk) {
+  if (block.AppendText("Content-Disposition: form-data; name=\"") != kOk ||
+      AppendDispositionName(block, FileVarName.GetItem(j), FileVarName.GetItemLength(j)) != kOk ||
+      block.AppendChar('"') != kOk) {
     return kOutOfMemory;
   }
-  if (*fileName != 0 && (block.AppendChar(';') != kOk ||
-                         block.EncodeHeaderText("filename", baseName, -1, CharsetMode, "UTF-8",
-                                                DontFoldHeaders != 0 ? INT_MAX : 0) != kOk)) {
+  if (*fileName != 0 && (block.AppendText("; filename=\"") != kOk ||
+                         AppendDispositionName(block, baseName, static_cast<int>(std::strlen(baseName))) != kOk ||
+                         block.AppendChar('"') != kOk)) {
     return kOutOfMemory;
   }
   if (block.AppendText("\r\nContent-Type: ") != kOk || block.AppendText(Mime.GetPartContentType(p)) != kOk ||

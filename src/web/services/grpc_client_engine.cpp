@@ -13,6 +13,8 @@ constexpr const char kGrpcContentType[] = "application/grpc+proto";
 constexpr const char kGrpcUserAgent[] = "grpc-cpp/24.0";
 // The gRPC message frame: the compressed flag and a four-byte length.
 constexpr int kFrameHeader = 5;
+// An answer that breaks gRPC's framing.
+constexpr int kGrpcAnswerBroken = VELQUOR_GRPC_ERR_PROTOCOL;
 
 }  // namespace
 
@@ -97,7 +99,31 @@ int GrpcClientEngine::PostCall(const char* url) {
   // A call's outcome is its own: what the last one reported goes first.
   statusText.Clear();
   statusDescription.Clear();
-  return Post(url);
+  messagesTaken = 0;
+  answerEncoding.Clear();
+  answerFault = nullptr;
+  // The request travels in PostData: the message buffer is the answer's.
+  message.Clear();
+  int rc = Post(url);
+  PostData.Clear();
+  if (rc == kOk && answerFault == nullptr) {
+    if (!TransferredData.IsEmpty()) {
+      answerFault = messagesTaken > 0 ? "The unary answer holds a second message."
+                                      : "The answer ended inside a message frame.";
+    } else if (statusText.IsEmpty()) {
+      answerFault = "The answer ended with no grpc-status.";
+    }
+  }
+  if (rc == kOk && answerFault != nullptr) {
+    // gRPC's protocol makes such an answer an INTERNAL failure.
+    message.Clear();
+    ResetReadState();
+    if (statusText.Assign("13") != kOk || statusDescription.Assign(answerFault) != kOk) return kOutOfMemory;
+    rc = SetError(kGrpcAnswerBroken, answerFault);
+  }
+  // Whatever happened, the next message is written from empty.
+  message.received = true;
+  return rc;
 }
 
 int GrpcClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
@@ -113,6 +139,8 @@ int GrpcClientEngine::OnHeader(const char* name, const char* value) {
     if (statusText.Assign(value) != kOk) return kOutOfMemory;
   } else if (strcasecmp(name, "grpc-message") == 0) {
     if (statusDescription.Assign(value) != kOk) return kOutOfMemory;
+  } else if (strcasecmp(name, "grpc-encoding") == 0) {
+    if (answerEncoding.Assign(value) != kOk) return kOutOfMemory;
   }
   return FireHeader(name, value);
 }
@@ -125,13 +153,22 @@ int GrpcClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t perce
   const unsigned char* p = TransferredData.Bytes();
   const uint32_t messageLength = (static_cast<uint32_t>(p[1]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
                                  (static_cast<uint32_t>(p[3]) << 8) | p[4];
-  // A frame that has not arrived whole is taken by a later block.
-  if (held < kFrameHeader + static_cast<int64_t>(messageLength)) return 0;
+  // A frame that has not arrived whole is taken by a later block; one
+  // behind the unary answer's message, or a compressed one with no
+  // encoding named, is not taken (the call fails when it ends).
+  if (held < kFrameHeader + static_cast<int64_t>(messageLength) || messagesTaken > 0 || answerFault != nullptr) {
+    return 0;
+  }
   const bool compressed = p[0] != 0;
+  if (compressed && (answerEncoding.IsEmpty() || answerEncoding.EqualsIgnoreCase("identity"))) {
+    answerFault = "A compressed message came with no grpc-encoding.";
+    return 0;
+  }
   if (message.TakeReceived(TransferredData.Data() + kFrameHeader, static_cast<int32_t>(messageLength)) != kOk) {
     return SetError(kOutOfMemory, "Out of memory.");
   }
   TransferredData.DropFront(kFrameHeader + static_cast<int>(messageLength));
+  ++messagesTaken;
   if (compressed) FireError(kGrpcCompressionNotice, "Compressed message is not supported now.");
   ResetReadState();
   FireMessageIn(compressed ? 1 : 0, static_cast<int32_t>(messageLength));

@@ -72,6 +72,12 @@ class GrpcClientEngine : public HttpEventRaisers<HttpClientEngine, GrpcEvents> {
 
   // The unary call: Status and StatusDescription emptied, then the POST of
   // the framed request. The HTTP engine's code; a grpc-status is no failure.
+  // An answer that breaks gRPC's framing (a message frame cut short, a
+  // second message, no grpc-status at the end, a compressed message with
+  // no grpc-encoding) fails with 151, Status "13" (INTERNAL) and the reason
+  // as StatusDescription, and leaves MessageData empty. After every call,
+  // failed or not, the request is gone: MessageData holds the answer's
+  // message or nothing, and the next message is written from empty.
   int PostCall(const char* url);
   // "grpc-timeout" (above 0) and "te: trailers" before the HTTP lines.
   int BuildRequestHeaders(bool hasBody, ByteString& head) override;
@@ -133,6 +139,11 @@ class GrpcClientEngine : public HttpEventRaisers<HttpClientEngine, GrpcEvents> {
   int32_t GRPCTimeout = 0;
 
  private:
+  // The call's answer so far: messages taken, its grpc-encoding, and the
+  // first way it broke gRPC's framing (nullptr while it has not).
+  int messagesTaken = 0;
+  ByteString answerEncoding;
+  const char* answerFault = nullptr;
   // A failure of the codec: its text becomes the last error text (a path
   // that does not resolve has none of its own). code.
   int Take(int code) {

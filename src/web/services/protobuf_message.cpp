@@ -27,28 +27,42 @@ int AppendSmall(ByteString& out, const char* bytes, int n) {
   return kOk;
 }
 
-// A number text of the writer: digits with at most one point, the digits
-// accumulated in T and divided by ten to the power of the fraction digits.
+// A number text of the writer: an optional sign, digits with at most one
+// point, an optional exponent; "" and "." are 0. Rounded to the nearest T
+// (std::from_chars rounds correctly); false for any other text and for a
+// number outside T's range.
 template <class T>
 bool ParseDecimal(const char* text, T& out) {
-  T number = 0;
-  T scale = 1;
-  bool point = false;
-  for (const char* p = text; *p != 0; ++p) {
-    if (*p == '.') {
-      if (point) return false;
-      point = true;
-    } else if (*p >= '0' && *p <= '9') {
-      number = number * 10 + static_cast<T>(*p - '0');
-      if (point) scale *= 10;
-    } else {
-      return false;
-    }
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  const char* digits = p;
+  int count = 0;
+  while (*p >= '0' && *p <= '9') ++p, ++count;
+  if (*p == '.') {
+    ++p;
+    while (*p >= '0' && *p <= '9') ++p, ++count;
   }
-  out = number / scale;
+  const char* end = p;
+  if (count > 0 && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (*p == '-' || *p == '+') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') ++p;
+    end = p;
+  }
+  if (*end != 0) return false;
+  if (count == 0) {
+    // "" and "." (a sign needs a digit).
+    out = 0;
+    return digits == text && end - digits <= 1;
+  }
+  T number = 0;
+  const std::from_chars_result r = std::from_chars(digits, end, number, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end) return false;
+  out = negative ? -number : number;
   return true;
 }
-
 }  // namespace
 
 // ---- Frames and state ------------------------------------------------------------------
@@ -232,10 +246,20 @@ int ProtobufMessage::ReadFieldNumberSlow(int32_t& number) {
   // Two-byte tags (fields 16 to 2047) without the general varint step.
   const uint64_t at = PositionWord();
   const unsigned char* p = buffer.Bytes();
-  if (at + 2 <= static_cast<uint32_t>(buffer.Length()) && p[at] >= 0x80 && p[at + 1] < 0x80) {
+  if (at + 2 <= static_cast<uint32_t>(buffer.Length()) && p[at] >= 0x80 && p[at + 1] != 0 && p[at + 1] < 0x80) {
     return StartField(at + 2, (p[at] & 0x7Fu) | static_cast<uint32_t>(p[at + 1]) << 7, number);
   }
+  const int32_t start = Cursor();
+  const uint64_t before = readTag;
   if (const int rc = ReadTag(); rc != kOk) return rc;
+  // Field numbers start at 1, and a tag is a 32-bit number: anything else
+  // would read as a field number the host cannot tell from the end of the
+  // message (0) or from another field. The tag stays unread.
+  if (readTag >> 3 == 0 || readTag > UINT32_MAX) {
+    readTag = before;
+    SetCursor(start);
+    return SetError(kReaderError, "Invalid field number.");
+  }
   SetReadState(kFieldStarted);
   number = FieldNumber();
   return kOk;
@@ -263,21 +287,15 @@ int ProtobufMessage::ReadVarintValueSlow(const char* name, uint64_t& out) {
 
 int ProtobufMessage::ReadFixedValueSlow(const char* name, int bytes, uint64_t& out) {
   if (const int rc = BeginValue(name); rc != kOk) return rc;
-  // Bytes at or past the end of the buffer read as 0.
+  // A value cut off by the end of the buffer is no value.
   const int32_t length = buffer.Length();
   const unsigned char* p = buffer.Bytes();
+  if (length - Cursor() < bytes) return Truncated();
   uint64_t v = 0;
-  if (Cursor() >= 0 && length - Cursor() >= bytes) {
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(&v, p + Cursor(), static_cast<size_t>(bytes));
-    } else {
-      for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[Cursor() + i]) << (8 * i);
-    }
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p + Cursor(), static_cast<size_t>(bytes));
   } else {
-    for (int i = 0; i < bytes; ++i) {
-      const int64_t at = static_cast<int64_t>(Cursor()) + i;
-      if (at < length) v |= static_cast<uint64_t>(p[at]) << (8 * i);
-    }
+    for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(p[Cursor() + i]) << (8 * i);
   }
   Advance(bytes);
   FinishValue();
@@ -473,9 +491,12 @@ int ProtobufMessage::WriteDecimal(const char* text, const char* name, const char
   const int32_t state = WriteState();
   if (state != kFieldStarted && state != kInsidePacked) return SetError(kWriterError, name);
   // The text is examined before the tag goes out: a refused value leaves
-  // the buffer as it was, so that a corrected retry writes one field.
+  // the buffer as it was.
   T number = 0;
   if (!ParseDecimal(text, number)) {
+    // The field goes with its value: the next WriteFieldNumber starts a
+    // new one instead of failing, and no value goes out under this number.
+    if (state == kFieldStarted) SetWriteState(kBetweenFields);
     ByteString message;
     message.Format("Failed to Write %s value '%s'.", kind, text);
     return SetError(kWriterError, message.CStr());

@@ -62,7 +62,7 @@ class ProtobufMessage : public ErrorHolder {
       // which takes two-byte tags first: inline here, their code made the
       // one-byte case slower (registers, code size).
       const uint32_t tag = buffer.Bytes()[at];
-      if (tag < 0x80) [[likely]] return StartField(at + 1, tag, number);
+      if (tag < 0x80 && tag >= 8) [[likely]] return StartField(at + 1, tag, number);
     }
     int32_t slow = 0;
     const int rc = ReadFieldNumberSlow(slow);
@@ -154,8 +154,11 @@ class ProtobufMessage : public ErrorHolder {
   [[gnu::always_inline]] int WriteFixed64(int64_t v) {
     return WriteFixedValue<8>("WriteFixed64", kFixed64, static_cast<uint64_t>(v));
   }
-  // Digits with at most one "."; any other text is refused before anything
-  // is written.
+  // A decimal number: an optional sign, digits with at most one ".", an
+  // optional exponent ("-2.25", "5e-324", "1.5E+3"), rounded to the nearest
+  // float or double; "" and "." are 0. Any other text, or a number beyond
+  // the type's range, is refused before anything is written, and the field
+  // is dropped with it: the next WriteFieldNumber starts a new one.
   int WriteFloat(const char* text);
   int WriteDouble(const char* text);
   int WriteString(const char* text);

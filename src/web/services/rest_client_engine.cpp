@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/frame/config_setting.h"
+#include "web/services/utf8_documents.h"
 
 namespace velquor {
 
@@ -173,6 +174,10 @@ int RestClientEngine::ReadXmlBody(int result) {
   documentKind = kXmlDocument;
   // The parser decodes entity references into the text for options 2 and 3.
   xml.parser.stringProcessingOptions = StringProcessingOptions >= 2 ? 1 : 0;
+  if (!IsWellFormedUtf8(TransferredData.Data(), TransferredData.Length()) &&
+      !XmlNamesOtherEncoding(TransferredData.Data(), TransferredData.Length())) {
+    return DocumentFailure(result, kMalformedUtf8, kMalformedUtf8Text);
+  }
   int rc = xml.InputBytes(TransferredData.Data(), static_cast<uint32_t>(TransferredData.Length()));
   if (rc == kOk) rc = xml.Finish(1);
   if (rc != kOk) return DocumentFailure(result, rc, xml.lastErrorText.CStr());
@@ -182,6 +187,9 @@ int RestClientEngine::ReadXmlBody(int result) {
 int RestClientEngine::ReadJsonBody(int result) {
   documentKind = kJsonDocument;
   json.StringProcessingOptions = StringProcessingOptions;
+  if (!IsWellFormedUtf8(TransferredData.Data(), TransferredData.Length())) {
+    return DocumentFailure(result, kMalformedUtf8, kMalformedUtf8Text);
+  }
   int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length());
   if (rc == kOk) rc = json.FinishParse();
   if (rc != kOk) return DocumentFailure(result, rc, json.lastErrorText.CStr());

@@ -1,6 +1,7 @@
 #include "web/services/rss_client_engine.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/frame/config_setting.h"
 
@@ -86,33 +87,14 @@ int RssClient::SetChannelField(int field, const char* text) {
 
 int RssClient::SetItemCount(int n) {
   if (n < 0) return kOk;
-  const int before = ItemCount();
-  // Every list and flag string keeps the item count: a count one of them
-  // cannot hold changes none of them.
-  const int64_t added = n > before ? int64_t{n - before} : 0;
-  for (const PackedStringList& list : items_) {
-    if (!list.CanGrowBy(added * 4)) return kOutOfMemory;
-  }
-  bool grown = true;
-  for (PackedStringList& list : items_) grown = grown && list.Resize(n) == kOk;
-  grown = grown && itemStale_.Resize(n) == kOk && itemGuidIsPermaLink_.Resize(n) == kOk;
-  if (!grown) {
-    for (PackedStringList& list : items_) list.Resize(before);
-    itemStale_.Resize(before);
-    itemGuidIsPermaLink_.Resize(before);
-    return kOutOfMemory;
-  }
-  for (int i = before; i < n; ++i) {
-    itemStale_.MutableData()[i] = 0;
-    itemGuidIsPermaLink_.MutableData()[i] = 1;
-  }
+  if (items_.Resize(n) != kOk) return kOutOfMemory;
   FeedModified = 1;
   return kOk;
 }
 
 int RssClient::SetItemStale(int i, int flag) {
   if (!IsItemIndex(i)) return SetError(kRssIndex, kRssItemIndexText);
-  itemStale_.MutableData()[i] = flag != 0 ? 1 : 0;
+  items_.SetStale(i, flag != 0);
   if (flag != 0) FeedModified = 1;
   return kOk;
 }
@@ -120,17 +102,17 @@ int RssClient::SetItemStale(int i, int flag) {
 int RssClient::SetItemField(int field, int i, const char* text) {
   if (!IsItemIndex(i) || field < 0 || field >= kItemFieldCount) return SetError(kRssIndex, kRssItemIndexText);
   SetItemStale(i, 1);
-  const int rc = items_[field].SetItemText(i, text != nullptr ? text : "");
-  return rc == kRssIndex ? SetError(rc, kRssItemIndexText) : rc;
+  const char* value = text != nullptr ? text : "";
+  return items_.SetText(field, i, value, static_cast<int>(std::strlen(value)));
 }
 
 int RssClient::GetItemGuidIsPermaLink(int i) const {
-  return i >= 0 && i < itemGuidIsPermaLink_.Length() ? itemGuidIsPermaLink_[i] : 0;
+  return IsItemIndex(i) && items_.PermaLink(i) ? 1 : 0;
 }
 
 int RssClient::SetItemGuidIsPermaLink(int i, int flag) {
   if (!IsItemIndex(i)) return SetError(kRssIndex, kRssItemIndexText);
-  itemGuidIsPermaLink_.MutableData()[i] = flag != 0 ? 1 : 0;
+  items_.SetPermaLink(i, flag != 0);
   return SetItemStale(i, 1);
 }
 
@@ -151,28 +133,10 @@ int RssClient::ClearItem(int i) {
 }
 
 int RssClient::AddItem(const char* title, const char* description, const char* link) {
-  // Every list gets an empty entry in front; each moved item keeps its
-  // fields, its XML text and its flags as they were.
-  const int count = ItemCount();
-  for (PackedStringList& list : items_) {
-    PackedStringList moved;
-    if (moved.AppendText("") != kOk) return kOutOfMemory;
-    int offset = 0;
-    const char* data = nullptr;
-    int length = 0;
-    while ((offset = list.NextItem(offset, data, length)) >= 0) {
-      if (moved.AppendBytes(data, length) != kOk) return kOutOfMemory;
-    }
-    if (list.CopyFrom(moved) != kOk) return kOutOfMemory;
-  }
-  ByteString stale, permaLink;
-  if (stale.AppendChar(0) != kOk || stale.AppendBytes(itemStale_.Data(), count) != kOk ||
-      permaLink.AppendChar(1) != kOk || permaLink.AppendBytes(itemGuidIsPermaLink_.Data(), count) != kOk ||
-      itemStale_.CopyFrom(stale) != kOk || itemGuidIsPermaLink_.CopyFrom(permaLink) != kOk) {
-    return kOutOfMemory;
-  }
+  // The other items move one place down with their fields, XML and flags.
+  if (items_.InsertFront() != kOk) return kOutOfMemory;
   FeedModified = 1;
-  int rc = ClearItem(0);
+  int rc = SetItemStale(0, 1);
   if (rc == kOk) rc = SetItemTitle(0, title);
   if (rc == kOk) rc = SetItemDescription(0, description);
   if (rc == kOk) rc = SetItemLink(0, link);
@@ -186,7 +150,7 @@ const char* RssClient::GetItemXml(int i) {
   }
   const int rc = RebuildItemXml(i);
   lastErrorCode = rc;
-  return rc == kOk ? items_[kItemXml].GetItem(i) : "";
+  return rc == kOk ? items_.Text(kItemXml, i) : "";
 }
 
 // ---- Namespaces ----------------------------------------------------------------------
@@ -235,7 +199,9 @@ const ByteString& RssClient::GetRssData() {
 int RssClient::GetUrl(const char* url) {
   const int rc = HttpClientEngine::Get(url);
   if (rc != kOk) return rc;
-  if (RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) return kOutOfMemory;
+  if (items_.DetachSpans() != kOk || RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) {
+    return kOutOfMemory;
+  }
   // The fetched text is what RSSData reads now, until a field changes.
   FeedModified = 0;
   return kOk;
@@ -244,9 +210,8 @@ int RssClient::GetUrl(const char* url) {
 int RssClient::GetFeed(const char* url) {
   const int rc = HttpClientEngine::Get(url);
   if (rc != kOk) return rc;
-  ByteString body;
-  if (body.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) return kOutOfMemory;
-  return ParseFeed(body.Data(), body.Length());
+  // The body becomes RSSData without a copy: a feed is held once.
+  return ParseFeed(std::move(TransferredData));
 }
 
 int RssClient::Put(const char* url) {
@@ -257,7 +222,9 @@ int RssClient::Put(const char* url) {
   if (PostData.Assign(RSSData.Data(), RSSData.Length()) != kOk) return kOutOfMemory;
   const int rc = HttpClientEngine::Put(url);
   if (rc != kOk) return rc;
-  if (RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) return kOutOfMemory;
+  if (items_.DetachSpans() != kOk || RSSData.Assign(TransferredData.Data(), TransferredData.Length()) != kOk) {
+    return kOutOfMemory;
+  }
   FeedModified = 0;
   return kOk;
 }
@@ -269,6 +236,9 @@ int RssClient::PrepareReader(XmlDomReader& reader) {
   reader.parser.Clear();
   reader.parser.buildDom = 1;
   reader.parser.keepOriginalText = 1;
+  // Character data as written (XML 1.0 section 2.10): the blanks before
+  // and after a CDATA section or a reference are part of the text.
+  reader.parser.preserveWhitespace = 1;
   reader.errorOnEmptyAttr = 0;
   // An item's or the channel's kept XML is read without the root's
   // declarations: a prefix bound there stays part of the element's name
@@ -348,31 +318,19 @@ int OpmlParser::ProcessDocument() {
   if (int rc = reader.SetXPath("/")) return ReaderFailed(rc);
   XmlCompactDom& dom = reader.parser.Document();
   if (std::strcmp(dom.GetQualifiedName(), "opml") != 0) return SetError(kRssNoOpmlRoot, "Missing OPML root element.");
-  ByteString step;
   if (reader.parser.TryMoveToXPath("/opml/head") != 0) {
-    const int count = reader.ChildCount();
-    for (int n = 1; n <= count; ++n) {
-      if (step.Format("[%d]", n) != kOk) return kOutOfMemory;
-      if (int rc = reader.SetXPath(step.CStr())) return ReaderFailed(rc);
-      ByteString name;
+    ByteString name;
+    const int rc = ForEachChild(reader, [&]() -> int {
       if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
       OnOpmlHeader(name.CStr(), dom.GetText());
-      if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
-    }
-    if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
+      return kOk;
+    });
+    if (rc != kOk) return rc;
   }
   if (reader.parser.TryMoveToXPath("/opml/body") == 0) return kOk;
-  const int count = reader.ChildCount();
-  for (int n = 1; n <= count; ++n) {
-    if (step.Format("[%d]", n) != kOk) return kOutOfMemory;
-    if (int rc = reader.SetXPath(step.CStr())) return ReaderFailed(rc);
-    if (std::strcmp(dom.GetQualifiedName(), "outline") == 0) {
-      if (int rc = ProcessOutline(0)) return rc;
-    }
-    if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
-  }
-  if (int rc = reader.SetXPath("..")) return ReaderFailed(rc);
-  return kOk;
+  return ForEachChild(reader, [&]() -> int {
+    return std::strcmp(dom.GetQualifiedName(), "outline") == 0 ? ProcessOutline(0) : kOk;
+  });
 }
 
 int OpmlParser::ProcessOutline(int level) {
@@ -405,23 +363,9 @@ int OpmlParser::ProcessOutline(int level) {
   OnOpmlOutline(level, values[0].CStr(), values[1].CStr(), values[2].CStr(), values[3].CStr(), values[4].CStr(),
                 values[5].CStr(), values[6].CStr(), values[7].CStr(), otherAttrs.CStr());
   XmlCompactDom& dom = reader.parser.Document();
-  const int children = reader.ChildCount();
-  ByteString step;
-  for (int n = 1; n <= children; ++n) {
-    if (step.Format("[%d]", n) != kOk) return kOutOfMemory;
-    if (int rc = reader.SetXPath(step.CStr())) {
-      ReaderFailed(rc);
-      return kOk;
-    }
-    if (std::strcmp(dom.GetQualifiedName(), "outline") == 0) {
-      if (int rc = ProcessOutline(level + 1)) return rc;
-    }
-    if (int rc = reader.SetXPath("..")) {
-      ReaderFailed(rc);
-      return kOk;
-    }
-  }
-  return kOk;
+  return ForEachChild(reader, [&]() -> int {
+    return std::strcmp(dom.GetQualifiedName(), "outline") == 0 ? ProcessOutline(level + 1) : kOk;
+  });
 }
 
 }  // namespace velquor

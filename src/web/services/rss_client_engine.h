@@ -21,6 +21,7 @@
 #include "http/engine/http_client_engine.h"
 #include "http/engine/http_component_events.h"
 #include "velquor/web/rss.h"
+#include "web/services/rss_item_store.h"
 #include "xml/xml_dom_reader.h"
 
 namespace velquor {
@@ -123,6 +124,25 @@ class RssOpmlReader final : public OpmlParser {
 
   RssClient* engine = nullptr;
 };
+
+// Calls visit() with the reader on each child element of its current one,
+// in order, each reached from the one before (constant time a step, where a
+// path "[n]" walks the n children before it); the reader is back on the
+// element afterwards. visit's first nonzero code ends the walk.
+template <class Visit>
+int ForEachChild(XmlDomReader& reader, Visit visit) {
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t parent = dom.Current();
+  if (dom.MoveToChild(1, true) != kOk) return kOk;
+  int rc = kOk;
+  do {
+    const uint32_t child = dom.Current();
+    rc = visit();
+    dom.SetCurrent(child);
+  } while (rc == kOk && dom.MoveToNextSibling(true) == kOk);
+  dom.SetCurrent(parent);
+  return rc;
+}
 
 // The field that name selects in table; -1 when none does (names exact).
 inline int RssFieldNamed(std::span<const RssNameField> table, const char* name) {
@@ -229,9 +249,9 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
   int SetChannelField(int field, const char* text);
   int SetChannelGenerator(const char* text) { return SetChannelField(kChannelGenerator, text); }
 
-  int ItemCount() const { return items_[kItemTitle].Count(); }
+  int ItemCount() const { return items_.Count(); }
   bool IsItemIndex(int i) const { return i >= 0 && i < ItemCount(); }
-  const char* ItemText(int field, int i) const { return items_[field].GetItem(i); }
+  const char* ItemText(int field, int i) const { return items_.Text(field, i); }
   // Resizes every list (new items: empty, isPermaLink 1, not stale); a
   // negative n changes nothing. Marks the feed modified.
   int SetItemCount(int n);
@@ -269,6 +289,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
 
   // ---- Parsing (rss_feed_reader.cpp) ----------------------------------------------------
   int ParseFeed(const char* text, int length);
+  // The same with the text moved in as RSSData (body is left empty).
+  int ParseFeed(ByteString&& body);
   int ReadFile(const char* path);
 
   // ---- Writing (rss_feed_writer.cpp) -----------------------------------------------------
@@ -322,6 +344,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
  private:
   // The reader's failure: its code, its text as the engine's.
   int ReaderFailed(XmlDomReader& reader, int code);
+  // The fields of the document the feed reader holds.
+  int ParseFeedDocument();
   // The RSS 1.0 branch of ParseFeed, the reader on the root.
   int ParseRdfFeed();
   // The RSS 0.9x/2.0 channel, the reader on the root.
@@ -330,6 +354,8 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
   // for a name outside the table.
   bool ParseChannelChild(XmlDomReader& reader, const char* name);
   void ParseImageChild(XmlDomReader& reader, const char* name);
+  // The image's child elements, the reader on the image.
+  int ParseImageChildren(XmlDomReader& reader);
   // The item at the reader's position appended after the last one.
   int ParseItem(XmlDomReader& reader);
   int WriteItem(int i, ByteString& out);
@@ -339,9 +365,10 @@ class RssClient : public HttpEventRaisers<HttpClientEngine, RssEvents> {
                       ByteString& out);
 
   ByteString channel_[kChannelFieldCount];
-  PackedStringList items_[kItemFieldCount];
-  ByteString itemStale_;
-  ByteString itemGuidIsPermaLink_;
+  // The items' XML is a span of RSSData while it is the text they were read
+  // from or built into.
+  RssItemStore items_{kItemXml, &RSSData};
+  static_assert(kItemFieldCount == RssItemStore::kFields);
 };
 
 }  // namespace velquor

@@ -1,7 +1,8 @@
 // RssClient: feed text into the feed model. RSS 0.91/0.92/2.0 (root rss)
 // and RSS 1.0 (root RDF) documents are read into the feed reader's document
-// and walked by path; the item-XML reader serves ItemXML.
+// and walked child by child; the item-XML reader serves ItemXML.
 #include <cstring>
+#include <utility>
 
 #include "foundation/io/file_handle.h"
 #include "web/services/rss_client_engine.h"
@@ -24,9 +25,6 @@ int32_t VersionOf(const char* text) {
   if (Is(text, "0.92")) return RssClient::kVersion092;
   return RssClient::kVersion20;  // "2.0", and texts it does not know
 }
-
-// "[n]": the step to child n of the current element.
-int ChildStep(ByteString& step, const char* prefix, int n) { return step.Format("%s[%d]", prefix, n); }
 
 // One item's fields while its children are read.
 struct ItemFields {
@@ -54,9 +52,16 @@ void RssClient::ParseImageChild(XmlDomReader& reader, const char* name) {
 }
 
 int RssClient::ParseFeed(const char* text, int length) {
+  ByteString body;
+  if (body.Assign(text != nullptr ? text : "", text != nullptr ? length : 0) != kOk) return kOutOfMemory;
+  return ParseFeed(std::move(body));
+}
+
+int RssClient::ParseFeed(ByteString&& body) {
   // The host's Timeout is no part of the feed: a parse leaves it alone.
   ResetFeed();
-  if (RSSData.Assign(text != nullptr ? text : "", text != nullptr ? length : 0) != kOk) return kOutOfMemory;
+  RSSData = std::move(body);
+  body.Clear();
   if (RSSData.IsEmpty()) {
     FeedModified = 0;
     return kOk;
@@ -68,11 +73,18 @@ int RssClient::ParseFeed(const char* text, int length) {
   int rc = feed.InputBytes(RSSData.Data(), static_cast<uint32_t>(RSSData.Length()));
   if (rc == kOk) rc = feed.Finish(1);
   feed.parser.handler = nullptr;
-  if (rc != kOk) return ReaderFailed(feed, rc);
+  if (rc == kOk) rc = ParseFeedDocument();
+  else rc = ReaderFailed(feed, rc);
+  // The fields hold what the document said: its tree goes at once.
+  feed.parser.Clear();
+  return rc;
+}
+
+int RssClient::ParseFeedDocument() {
   if (feed.parser.TryMoveToXPath("/RDF") != 0) return ParseRdfFeed();
-  if ((rc = feed.SetXPath("/rss")) != kOk) return ReaderFailed(feed, rc);
+  if (int rc = feed.SetXPath("/rss")) return ReaderFailed(feed, rc);
   RSSVersion = VersionOf(AttributeOf(feed, "version"));
-  if ((rc = ParseRssChannel()) != kOk) return rc;
+  if (int rc = ParseRssChannel()) return rc;
   FeedModified = 0;
   return kOk;
 }
@@ -81,30 +93,29 @@ int RssClient::ParseRssChannel() {
   int rc = feed.SetXPath("/rss/channel");
   if (rc != kOk) return ReaderFailed(feed, rc);
   XmlCompactDom& dom = feed.parser.Document();
-  const int count = feed.ChildCount();
-  ByteString step, name;
-  for (int n = 1; n <= count; ++n) {
-    if (ChildStep(step, "/rss/channel/", n) != kOk) return kOutOfMemory;
-    if ((rc = feed.SetXPath(step.CStr())) != kOk) return ReaderFailed(feed, rc);
+  ByteString name;
+  rc = ForEachChild(feed, [&]() -> int {
     if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
     const char* element = name.CStr();
     // skipDays and skipHours in their RSS 2.0 form hold day and hour
     // elements, which no field takes: the element is kept as XML instead.
     const bool skipList = (Is(element, "skipDays") || Is(element, "skipHours")) && feed.ChildCount() > 0;
-    if (!skipList && ParseChannelChild(feed, element)) continue;
+    if (!skipList && ParseChannelChild(feed, element)) return kOk;
     if (Is(element, "textinput")) {
       SetChannelField(kTextInputTitle, AttributeOf(feed, "title"));
       SetChannelField(kTextInputDescription, AttributeOf(feed, "description"));
       SetChannelField(kTextInputName, AttributeOf(feed, "name"));
       SetChannelField(kTextInputLink, AttributeOf(feed, "link"));
     } else if (Is(element, "item")) {
-      if ((rc = ParseItem(feed)) != kOk) return rc;
+      return ParseItem(feed);
     } else if (!Is(element, "image")) {
       const char* subtree = feed.GetSubTree();
       if (subtree == nullptr) return ReaderFailed(feed, feed.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
       if (ChannelExtraXml.AppendText(subtree) != kOk) return kOutOfMemory;
     }
-  }
+    return kOk;
+  });
+  if (rc != kOk) return rc;
   if (feed.parser.TryMoveToXPath("/rss/channel/image") == 0) return kOk;
   // The image as the writer puts it, attributes of one empty element, and
   // as other feeds write it, child elements (which win).
@@ -112,14 +123,17 @@ int RssClient::ParseRssChannel() {
     const char* value = feed.FindAttribute(a.name);
     if (value != nullptr) SetChannelField(a.field, value);
   }
-  const int images = feed.ChildCount();
-  for (int n = 1; n <= images; ++n) {
-    if (ChildStep(step, "/rss/channel/image/", n) != kOk) return kOutOfMemory;
-    if (feed.SetXPath(step.CStr()) != kOk) continue;
-    if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
-    ParseImageChild(feed, name.CStr());
-  }
-  return kOk;
+  return ParseImageChildren(feed);
+}
+
+int RssClient::ParseImageChildren(XmlDomReader& reader) {
+  XmlCompactDom& dom = reader.parser.Document();
+  ByteString name;
+  return ForEachChild(reader, [&]() -> int {
+    if (name.Assign(dom.GetLocalName()) != kOk) return kOutOfMemory;
+    ParseImageChild(reader, name.CStr());
+    return kOk;
+  });
 }
 
 int RssClient::ParseRdfFeed() {
@@ -127,41 +141,26 @@ int RssClient::ParseRdfFeed() {
   int rc = feed.SetXPath("/RDF/channel");
   if (rc != kOk) return ReaderFailed(feed, rc);
   XmlCompactDom& dom = feed.parser.Document();
-  ByteString step, name;
-  const int count = feed.ChildCount();
-  for (int n = 1; n <= count; ++n) {
-    if (ChildStep(step, "/RDF/channel/", n) != kOk) return kOutOfMemory;
-    if ((rc = feed.SetXPath(step.CStr())) != kOk) return ReaderFailed(feed, rc);
+  ByteString name;
+  rc = ForEachChild(feed, [&]() -> int {
     if (name.Assign(dom.GetLocalName()) != kOk) return kOutOfMemory;
     ParseChannelChild(feed, name.CStr());
-  }
+    return kOk;
+  });
+  if (rc != kOk) return rc;
   feed.SetXPath("/RDF");
-  const int top = feed.ChildCount();
-  for (int n = 1; n <= top; ++n) {
-    if (ChildStep(step, "/RDF/", n) != kOk) return kOutOfMemory;
-    if (feed.SetXPath(step.CStr()) != kOk || !Is(dom.GetLocalName(), "item")) continue;
-    if ((rc = ParseItem(feed)) != kOk) return rc;
-  }
-  if (feed.parser.TryMoveToXPath("/RDF/image") != 0) {
-    const int images = feed.ChildCount();
-    for (int n = 1; n <= images; ++n) {
-      if (ChildStep(step, "/RDF/image/", n) != kOk) return kOutOfMemory;
-      if (feed.SetXPath(step.CStr()) != kOk) continue;
-      if (name.Assign(dom.GetLocalName()) != kOk) return kOutOfMemory;
-      ParseImageChild(feed, name.CStr());
-    }
-  }
+  rc = ForEachChild(feed, [&]() -> int { return Is(dom.GetLocalName(), "item") ? ParseItem(feed) : kOk; });
+  if (rc != kOk) return rc;
+  if (feed.parser.TryMoveToXPath("/RDF/image") != 0 && (rc = ParseImageChildren(feed)) != kOk) return rc;
   if (feed.parser.TryMoveToXPath("/RDF/textinput") != 0) {
     static constexpr RssNameField kTextInput[] = {{"title", kTextInputTitle}, {"description", kTextInputDescription},
                       {"name", kTextInputName}, {"link", kTextInputLink}};
-    const int children = feed.ChildCount();
-    for (int n = 1; n <= children; ++n) {
-      if (ChildStep(step, "/RDF/textinput/", n) != kOk) return kOutOfMemory;
-      if (feed.SetXPath(step.CStr()) != kOk) continue;
+    ForEachChild(feed, [&]() -> int {
       for (const auto& t : kTextInput) {
         if (Is(dom.GetLocalName(), t.name)) SetChannelField(t.field, dom.GetText());
       }
-    }
+      return kOk;
+    });
   }
   FeedModified = 0;
   return kOk;
@@ -171,14 +170,20 @@ int RssClient::ParseItem(XmlDomReader& reader) {
   XmlCompactDom& dom = reader.parser.Document();
   ItemFields item;
   ByteString* f = item.text;
-  const char* whole = reader.GetSubTree();
-  if (whole == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
-  if (f[kItemXml].Assign(whole) != kOk) return kOutOfMemory;
-  const int count = reader.ChildCount();
-  ByteString step, name;
-  for (int n = 1; n <= count; ++n) {
-    if (ChildStep(step, "", n) != kOk) return kOutOfMemory;
-    if (int rc = reader.SetXPath(step.CStr())) return ReaderFailed(reader, rc);
+  // The item's XML as it stands in RSSData is kept as a span of it; only
+  // where the parser's text differs from RSSData's bytes is it copied.
+  const uint32_t record = dom.Current();
+  const uint32_t start = dom.FieldAt(record, XmlCompactDom::kSubtreeStart);
+  const uint32_t end = dom.FieldAt(record, XmlCompactDom::kSubtreeEndInInput);
+  const bool span = start < end && end <= reader.parser.InputLength() && end <= static_cast<uint32_t>(RSSData.Length()) &&
+                    std::memcmp(reader.parser.Input() + start, RSSData.Data() + start, end - start) == 0;
+  if (!span) {
+    const char* whole = reader.GetSubTree();
+    if (whole == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
+    if (f[kItemXml].Assign(whole) != kOk) return kOutOfMemory;
+  }
+  ByteString name;
+  const int walked = ForEachChild(reader, [&]() -> int {
     if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
     const char* element = name.CStr();
     int taken = 0;  // 1 taken; 0 kept as extra XML
@@ -220,18 +225,13 @@ int RssClient::ParseItem(XmlDomReader& reader) {
       if (subtree == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
       if (f[kItemAdditionalData].AppendText(subtree) != kOk) return kOutOfMemory;
     }
-    if (int rc = reader.SetXPath("..")) return ReaderFailed(reader, rc);
-  }
-  for (int k = 0; k < kItemFieldCount; ++k) {
-    if (items_[k].AppendBytes(f[k].Data(), f[k].Length()) != kOk) {
-      // Every list keeps the same count: the entries appended so far go.
-      for (int j = 0; j < k; ++j) items_[j].RemoveLast();
-      return kOutOfMemory;
-    }
-  }
+    return kOk;
+  });
+  if (walked != kOk) return walked;
   const char p = item.permaLink.IsEmpty() ? 'T' : item.permaLink[0];
   const bool off = p == '0' || p == 'F' || p == 'N' || p == 'f' || p == 'n';
-  if (itemStale_.AppendChar(0) != kOk || itemGuidIsPermaLink_.AppendChar(off ? 0 : 1) != kOk) return kOutOfMemory;
+  if (items_.Append(f, !off) != kOk) return kOutOfMemory;
+  if (span) items_.SetSpan(items_.Count() - 1, start, end - start);
   return kOk;
 }
 
@@ -244,11 +244,9 @@ int RssClient::SetItemXml(int i, const char* xml) {
   if (rc == kOk) rc = reader.SetXPath("/item");
   if (rc != kOk) return ReaderFailed(reader, rc);
   XmlCompactDom& dom = reader.parser.Document();
-  ByteString step, name, extra;
-  const int count = reader.ChildCount();
-  for (int n = 1; n <= count; ++n) {
-    if (ChildStep(step, "/item/", n) != kOk) return kOutOfMemory;
-    if ((rc = reader.SetXPath(step.CStr())) != kOk) return ReaderFailed(reader, rc);
+  ByteString name, extra;
+  rc = ForEachChild(reader, [&]() -> int {
+    int rc = kOk;
     if (name.Assign(dom.GetQualifiedName()) != kOk) return kOutOfMemory;
     const char* element = name.CStr();
     bool taken = false;
@@ -281,10 +279,12 @@ int RssClient::SetItemXml(int i, const char* xml) {
       if (subtree == nullptr) return ReaderFailed(reader, reader.parser.SetErrorCode(XmlParser::kSubtreeUnavailable));
       if (extra.AppendText(subtree) != kOk) return kOutOfMemory;
     }
-  }
+    return kOk;
+  });
+  if (rc != kOk) return rc;
   if ((rc = SetItemAdditionalData(i, extra.CStr())) != kOk) return rc;
   if ((rc = SetItemField(kItemXml, i, xml != nullptr ? xml : "")) != kOk) return rc;
-  itemStale_.MutableData()[i] = 0;
+  items_.SetStale(i, false);
   FeedModified = 1;
   return kOk;
 }
@@ -294,7 +294,7 @@ int RssClient::ReadFile(const char* path) {
   const int rc = FileHandle::ReadWholeFile(path != nullptr ? path : "", content);
   if (rc == 3) return SetError(kRssOpenFile, "Can't open file for reading.");
   if (rc != kOk) return SetError(rc, "Error reading from local file.");
-  return ParseFeed(content.Data(), content.Length());
+  return ParseFeed(std::move(content));
 }
 
 }  // namespace velquor

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "foundation/containers/pod_array.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/text_utils.h"
 #include "web/services/rss_client_engine.h"
@@ -104,7 +105,7 @@ int RssClient::WriteChannelElements(ByteString& out) {
 }
 
 int RssClient::WriteItem(int i, ByteString& out) {
-  auto field = [&](int f) { return items_[f].GetItem(i); };
+  auto field = [&](int f) { return items_.Text(f, i); };
   if (out.AppendText("<item>") != kOk) return kOutOfMemory;
   for (const RssNameField& t : kItemTextElements) {
     if (int rc = WriteElement(out, t.name, field(t.field))) return rc;
@@ -130,11 +131,11 @@ int RssClient::WriteItem(int i, ByteString& out) {
 }
 
 int RssClient::RebuildItemXml(int i) {
-  if (!IsItemIndex(i) || itemStale_[i] == 0) return kOk;
+  if (!IsItemIndex(i) || !items_.Stale(i)) return kOk;
   ByteString xml;
   if (int rc = WriteItem(i, xml)) return rc;
-  if (items_[kItemXml].SetItemBytes(i, xml.Data(), xml.Length()) != kOk) return kOutOfMemory;
-  itemStale_.MutableData()[i] = 0;
+  if (items_.SetText(kItemXml, i, xml.Data(), xml.Length()) != kOk) return kOutOfMemory;
+  items_.SetStale(i, false);
   return kOk;
 }
 
@@ -166,12 +167,23 @@ int RssClient::BuildFeed() {
   if (rc == kOk) rc = out.AppendText(">\r\n  <channel>\r\n");
   if (rc != kOk) return kOutOfMemory;
   if ((rc = WriteChannelElements(out)) != kOk) return rc;
+  // Where each item's XML lands: once the feed is RSSData, the items' XML
+  // is read from there.
+  PodArray<uint64_t> spans;  // start << 32 | length
+  if (spans.SetCount(ItemCount()) != kOk) return kOutOfMemory;
   for (int i = 0; i < ItemCount(); ++i) {
     if ((rc = RebuildItemXml(i)) != kOk) return rc;
-    if (out.AppendBytes(items_[kItemXml].GetItem(i), items_[kItemXml].GetItemLength(i)) != kOk) return kOutOfMemory;
+    int length = 0;
+    const char* xml = items_.View(kItemXml, i, length);
+    spans.Set(i, static_cast<uint64_t>(out.Length()) << 32 | static_cast<uint32_t>(length));
+    if (out.AppendBytes(xml, length) != kOk) return kOutOfMemory;
   }
   if (out.AppendText("  </channel>\r\n</rss>\r\n") != kOk) return kOutOfMemory;
-  return RSSData.CopyFrom(out) == kOk ? kOk : kOutOfMemory;
+  RSSData = std::move(out);
+  for (int i = 0; i < ItemCount(); ++i) {
+    items_.SetSpan(i, static_cast<uint32_t>(spans.Get(i) >> 32), static_cast<uint32_t>(spans.Get(i)));
+  }
+  return kOk;
 }
 
 int RssClient::WriteFile(const char* path) {
@@ -216,7 +228,9 @@ int RssClient::GetPathValue(const char* path, const char*& value) {
   if (item == -2) return SetError(kRssInvalidPath, "Invalid XPath.");
   if (item >= 0) {
     if ((rc = RebuildItemXml(item)) != kOk) return rc;
-    rc = reader.InputBytes(items_[kItemXml].GetItem(item), static_cast<uint32_t>(items_[kItemXml].GetItemLength(item)));
+    int length = 0;
+    const char* xml = items_.View(kItemXml, item, length);
+    rc = reader.InputBytes(xml, static_cast<uint32_t>(length));
     if (rc == kOk) rc = reader.Finish(1);
     if (rc == kOk) rc = reader.SetXPath("/item");
   } else {
@@ -284,7 +298,7 @@ int RssClient::SetPathValue(const char* path, const char* value) {
     if (field >= 0) return SetItemField(field, item, value);
     if (std::strcmp(inner, "guid@isPermaLink") == 0) return SetItemGuidIsPermaLinkText(item, value);
     ByteString extra, rewritten;
-    if (extra.Assign(items_[kItemAdditionalData].GetItem(item)) != kOk) return kOutOfMemory;
+    if (extra.Assign(items_.Text(kItemAdditionalData, item)) != kOk) return kOutOfMemory;
     if (int rc = RewriteExtraXml("item", extra, inner, value, rewritten)) return rc;
     if (int rc = SetItemAdditionalData(item, rewritten.CStr())) return rc;
     FeedModified = 1;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/frame/config_setting.h"
+#include "xml/xml_writer.h"
 
 namespace velquor {
 
@@ -51,7 +52,9 @@ bool SoapClientEngine::Reset() {
   reader.parser.keepOriginalText = 1;
   reader.parser.validate = 1;
   reader.parser.buildDom = 1;
-  reader.parser.preserveWhitespace = 0;
+  // Character data as written (XML 1.0 section 2.10): a value's leading
+  // and trailing blanks are its own.
+  reader.parser.preserveWhitespace = 1;
   reader.errorOnEmptyAttr = 0;
   ActionURI.Assign("#");
   SoapActionLine.Assign("SOAPAction: #");
@@ -196,6 +199,15 @@ int SoapClientEngine::AppendEscapedAttributeValues(const char* text, ByteString&
 int SoapClientEngine::BuildPacket(ByteString& out) {
   if (Method.Length() == 0) return SetError(kSoapNoMethod, "No method name. Please specify a valid Method.");
   if (MethodURI.Length() == 0) return SetError(kSoapNoMethodUri, "No method URI. Please specify a valid MethodURI.");
+  // A parameter's name becomes an element's name: one that is no XML name
+  // would change the envelope's structure.
+  for (int i = 0; i < ParamCount(); ++i) {
+    const char* name = ParamNames.GetItem(i);
+    if (*name != 0 && !IsXmlName(name)) {
+      SetLastErrorText("Invalid parameter name: \"", name, "\".", nullptr);
+      return kHttpBadValue;
+    }
+  }
   if (ContentType.Length() == 0 && ContentType.Assign(kSoapContentType) != kOk) return kOutOfMemory;
   const char* P = NamespacePrefixes.Count() > 0 && NamespacePrefixes.GetItemLength(0) > 0 ? NamespacePrefixes.GetItem(0)
                                                                                            : "SOAP-ENV";

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
+#include "web/services/utf8_documents.h"
 #include "web/services/soap_client_engine.h"
 
 namespace velquor {
@@ -25,7 +26,12 @@ int SoapClientEngine::EvalPacket() {
   reader.CodePage = CodePage;
   reader.parser.codePage = CodePage;
   // The text up to its first NUL, kept whole while CacheContent is on.
-  int rc = reader.Input(PostData.CStr());
+  const char* text = PostData.CStr();
+  const int length = static_cast<int>(std::strlen(text));
+  if (!IsWellFormedUtf8(text, length) && !XmlNamesOtherEncoding(text, length)) {
+    return SetError(kMalformedUtf8, kMalformedUtf8Text);
+  }
+  int rc = reader.Input(text);
   if (rc == kOk) rc = reader.Finish(1);
   if (rc != kOk) return EvaluationFailed(rc);
   XmlParser& parser = reader.parser;

@@ -1,9 +1,11 @@
 // The session's text tables as the status line and the error texts use
-// them, the keepalive PING payload, and a response read while allocations
-// fail.
+// them, the keepalive PING payload, answers to frames read while a DATA
+// frame is half written, and a response read while allocations fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "foundation/core/memory.h"
 #include "http/http2/http2_connection.h"
@@ -133,6 +135,61 @@ TEST(Http2SessionMemory, FramesReadWhileAllocationsFailAnswerOutOfMemory) {
     EXPECT_EQ(rc, kOutOfMemory) << "allocation " << n;
   }
   EXPECT_GT(failures, 0);
+}
+
+// A write that waits reads meanwhile (the engine's wait step): here the
+// server's PING, a SETTINGS with a new initial window and a WINDOW_UPDATE
+// arrive between two blocks of a DATA frame, as a bandwidth-probing server
+// sends them during an upload. The answers follow the frame, which goes out
+// whole, and the new initial window moves the stream's send window.
+struct WaitingWire final : Http2Host {
+  int Http2Send(const char* data, int length) override { return bytes.AppendBytes(data, length); }
+  int Http2SendInBlocks(const char* data, int length, int blockSize, int) override {
+    for (int at = 0; at < length; at += blockSize) {
+      if (bytes.AppendBytes(data + at, std::min(blockSize, length - at)) != 0) return kOutOfMemory;
+      if (at == 0 && !arriving.empty()) {
+        const std::string in = std::move(arriving);
+        arriving.clear();
+        if (const int rc = connection->ReceiveData(in.data(), static_cast<int>(in.size())); rc != 0) return rc;
+      }
+    }
+    return 0;
+  }
+  int Http2ProcessEvents() override { return 0; }
+  int Http2Event(int32_t, const PackedStringList*) override { return 0; }
+  int Http2ResponseBody(const char*, int) override { return 0; }
+  int Http2EndResponse() override { return 0; }
+  void Http2Log(int, const char*, const char*) override {}
+  int32_t Http2LogLevel() override { return 0; }
+  int32_t Http2WriteBlockSize() override { return 1000; }
+  bool Http2Interrupted() override { return false; }
+  Http2Connection* connection = nullptr;
+  std::string arriving;
+  ByteString bytes;
+};
+
+TEST(Http2SessionUpload, FramesAnsweredDuringAWriteFollowIt) {
+  WaitingWire wire;
+  Http2Connection connection;
+  connection.Engine = &wire;
+  wire.connection = &connection;
+  ASSERT_EQ(connection.Start(), 0);
+  PackedStringList fields;
+  for (const char* item : {":method", "POST", ":scheme", "http", ":path", "/", ":authority", "peer.test"}) {
+    fields.AppendText(item);
+  }
+  ASSERT_EQ(connection.OpenStream(fields, false), 0);
+  wire.bytes.Clear();
+  wire.arriving = Frame(kHttp2Ping, 0, 0, "probe-01") +
+                  Frame(kHttp2Settings, 0, 0, std::string("\0\4\0\x01\0\0", 6)) +
+                  Frame(kHttp2WindowUpdate, 0, 0, std::string("\0\x01\0\0", 4));
+  const std::string body(5000, 'u');
+  ASSERT_EQ(connection.Session.SendData(body.data(), static_cast<int>(body.size()), true), 0);
+  const std::string expected = Frame(kHttp2Data, kHttp2FlagEndStream, 1, body) +
+                               Frame(kHttp2Ping, kHttp2FlagAck, 0, "probe-01") + Frame(kHttp2Settings, kHttp2FlagAck, 0, "");
+  EXPECT_EQ(std::string(wire.bytes.Data(), static_cast<size_t>(wire.bytes.Length())), expected);
+  EXPECT_EQ(connection.Session.SendWindow, 65536 - 5000);
+  EXPECT_EQ(connection.SendWindow, 65535 + 65536 - 5000);
 }
 
 }  // namespace

@@ -116,6 +116,15 @@ struct Account {
     return v.IsString() ? v.GetString() : "(none)";
   }
   std::string PartData(size_t i) const { return Base64Decode(Part(i, "data")); }
+  // The files werkzeug's form parser found: field name, filename, data.
+  std::vector<std::vector<std::string>> WerkzeugFiles() const {
+    std::vector<std::vector<std::string>> out;
+    if (!ok || !json.HasMember("werkzeug")) return out;
+    for (const auto& f : json["werkzeug"]["files"].GetArray()) {
+      out.push_back({f[0].GetString(), f[1].GetString(), Base64Decode(f[2].GetString())});
+    }
+    return out;
+  }
   std::vector<std::string> Defects() const {
     std::vector<std::string> out;
     if (ok && json.HasMember("defects")) {

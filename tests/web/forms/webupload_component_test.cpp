@@ -275,35 +275,32 @@ TEST_F(WebUploadPeer, ContentTransferEncodings) {
   EXPECT_TRUE(Spooled().empty());
 }
 
-TEST_F(WebUploadPeer, FileNamesFoldedOrNot) {
+// File names go as browsers send them (RFC 7578 section 4.2): UTF-8 as it
+// is, '"', CR and LF as %22, %0D and %0A, never as RFC 2047 words, folded
+// or not; werkzeug's form parser reads them as it reads a browser's.
+TEST_F(WebUploadPeer, FileNamesGoAsUtf8) {
   // 50 bytes of UTF-8 outside ASCII: 25 two-byte characters.
   std::string name;
   for (int i = 0; i < 25; ++i) name += "\xC3\xA9";
   const std::string file = folder_.Write(name, "x");
-  // Quotes are escaped; a backslash, like "/", separates path components.
-  const std::string oddName = "a \"q\" b.txt";
-  const std::string odd = folder_.File("dir\\" + oddName);
-  folder_.Write("dir\\" + oddName, "y");
-  u_.AddFile("f", file);
-  u_.AddFile("g", odd);
-  for (const bool fold : {true, false}) {
-    ASSERT_EQ(u_.Config(std::string("DontFoldHeaders=") + (fold ? "false" : "true")), "");
+  // A backslash, like "/", separates path components.
+  folder_.Write("dir\\a \"q\" b.txt", "y");
+  folder_.Write("line\nbreak\r.txt", "z");
+  u_.AddFile("f\xC3\xA9", file);
+  u_.AddFile("g", folder_.File("dir\\a \"q\" b.txt"));
+  u_.AddFile("h\"", folder_.File("line\nbreak\r.txt"));
+  for (const char* fold : {"false", "true"}) {
+    ASSERT_EQ(u_.Config(std::string("DontFoldHeaders=") + fold), "");
     ASSERT_EQ(UploadTo("/up"), 0) << u_.LastError();
     const Account a = u_.Sent();
-    EXPECT_TRUE(a.Defects().empty()) << fold;
-    EXPECT_EQ(a.Part(0, "filename"), name) << fold;
-    EXPECT_EQ(a.Part(1, "filename"), oddName) << fold;
+    const std::vector<std::vector<std::string>> expected = {
+        {"f\xC3\xA9", name, "x"}, {"g", "a %22q%22 b.txt", "y"}, {"h%22", "line%0Abreak%0D.txt", "z"}};
+    EXPECT_EQ(a.WerkzeugFiles(), expected) << fold;
     const std::string body = a.Body();
-    const size_t at = body.find("filename=\"=?UTF-8?B?");
-    ASSERT_NE(at, std::string::npos) << fold;
-    const std::string value = body.substr(at + 10, body.find("\"\r\n", at + 10) - at - 10);
-    if (fold) {
-      EXPECT_NE(value.find("?=\r\n =?UTF-8?B?"), std::string::npos) << value;
-    } else {
-      // One word: the Base64 of the 50 bytes.
-      EXPECT_EQ(value.find("\r\n"), std::string::npos) << value;
-      EXPECT_EQ(form_test::Base64Decode(value.substr(10, value.size() - 12)), name);
-    }
+    EXPECT_NE(body.find("Content-Disposition: form-data; name=\"f\xC3\xA9\"; filename=\"" + name + "\"\r\n"),
+              std::string::npos)
+        << fold;
+    EXPECT_EQ(body.find("=?"), std::string::npos) << fold;
   }
 }
 

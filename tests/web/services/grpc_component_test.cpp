@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "crypto/hash/sha/sha256.h"
 #include "grpc_test_schema.h"
 #include "loopback_ports.h"
 #include "net/client/scripted_peer.h"
@@ -111,6 +113,10 @@ struct Host {
     ASSERT_EQ(Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE), 0) << LastError();
   }
   int Post(const std::string& url) { return DoText(VELQUOR_GRPC_METHOD_POST, url); }
+  int AcceptCertificate(const std::string& pem) {
+    return Velquor_GRPC_Set(handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
+                            static_cast<int>(pem.size()));
+  }
 
   void* handle;
 };
@@ -238,12 +244,69 @@ TEST_F(GrpcCall, StatusInTrailers) {
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "5");
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "not found");
   EXPECT_TRUE(h.events.empty());
-  // No reply message: the request stays in MessageData.
-  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA).substr(0, 3), "\x0a\x01" "a");
+  // No reply message: MessageData is empty, the request gone.
+  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "");
   const int closed = loopback::FreePort();
   EXPECT_NE(h.Post("http://127.0.0.1:" + std::to_string(closed) + "/vq.Echo/Say"), 0);
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "");
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "");
+}
+
+// Answers no gRPC server should send (grpc_scripted_peer.py) fail the call
+// as INTERNAL with nothing in MessageData; a message that came whole before
+// the answer broke was announced by MessageIn when it came. After each, as
+// after a call that ends with a status that is not OK, the next request
+// carries only its own message (the server counts its field 1).
+TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
+  CompiledSchema scratch;  // a folder for the peer's output
+  peer_test::PeerProcess process;
+  int port = 0;
+  if (process.Start({"/usr/bin/python3", grpc_test::PeerFile("grpc_scripted_peer.py"), "--lifetime", "60"},
+                    scratch.dir() + "/scripted-peer.out")) {
+    port = process.WaitForNumberAfter("PORT ");
+  }
+  ASSERT_TRUE(port != 0 && process.WaitListening(port)) << "python3-h2 server: " << process.Why();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/vq.Echo/";
+  const struct {
+    const char* method;
+    int code;
+    const char* status;
+    const char* description;
+    int messagesIn;
+  } cases[] = {
+      {"CutLength", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended inside a message frame.", 0},
+      {"CutMessage", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended inside a message frame.", 0},
+      {"NoTrailers", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended with no grpc-status.", 1},
+      {"TwoMessages", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The unary answer holds a second message.", 1},
+      {"Compressed", VELQUOR_GRPC_ERR_PROTOCOL, "13", "A compressed message came with no grpc-encoding.", 0},
+      {"NotFound", 0, "5", "not found", 0},
+  };
+  Host h;
+  auto write = [&h] {
+    h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
+    h.Field(1);
+    h.DoInt(VELQUOR_GRPC_METHOD_WRITEINT32, 7);
+    return h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    ASSERT_EQ(write(), 0);
+    EXPECT_EQ(h.Post(base + c.method), c.code) << h.LastError();
+    if (c.code != 0) {
+      EXPECT_EQ(h.LastError(), c.description);
+    }
+    EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), c.status);
+    EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), c.description);
+    EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "");
+    EXPECT_EQ(h.events, std::vector<std::string>(c.messagesIn, "MessageIn 0 2"));
+    h.events.clear();
+    ASSERT_EQ(write(), 0);
+    ASSERT_EQ(h.Post(base + "Good"), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "fields=1");
+    EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "\x08\x2a");
+    EXPECT_EQ(h.events, std::vector<std::string>{"MessageIn 0 2"});
+    h.events.clear();
+  }
 }
 
 // A reply of 100000 bytes arrives in many DATA frames and is taken once.
@@ -292,21 +355,81 @@ TEST_F(GrpcCall, CallsShareOneConnection) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
-TEST(GrpcTls, UnaryCallWithAlpnH2) {
-  CompiledSchema schema;
-  ASSERT_TRUE(schema.ok()) << "protoc --python_out failed";
-  peer_test::PeerFolder folder;
-  ASSERT_TRUE(folder.ok()) << "openssl could not make the certificate";
-  EchoPeer peer(schema, folder.File("key.pem"), folder.File("cert.pem"));
-  ASSERT_NE(peer.port(), 0) << "python3-grpcio server: " << peer.Why();
+// The blob of a request whose message is exactly 4 MiB (grpcio's default
+// limit), and its SHA-256 in hex as the Upload method answers it.
+struct LargeRequest {
+  LargeRequest() : blob(4 * 1024 * 1024 - 5, '\0') {
+    for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>((i * 131) ^ (i >> 12));
+    Sha256Digest sha;
+    sha.Update(reinterpret_cast<const uint8_t*>(blob.data()), static_cast<unsigned>(blob.size()));
+    const uint8_t* digest = sha.Final();
+    for (int i = 0; i < 32; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+      sha256 += hex;
+    }
+  }
+  std::string blob;
+  std::string sha256;
+};
+
+// Calls with 4 MiB requests to a server with grpcio's defaults: its
+// bandwidth probing sends PING, SETTINGS (a new initial window) and
+// WINDOW_UPDATE frames while the request goes out, and the frames the
+// client answers with must not land inside a DATA frame being written. A
+// small send buffer makes every write wait, so that every probe arrives
+// during one.
+void UploadLargeRequests(const std::string& url, const std::string& certificate) {
+  static const LargeRequest request;
   Host h;
-  const std::string pem = folder.Read("cert.pem");
-  ASSERT_EQ(Velquor_GRPC_Set(h.handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
-                             static_cast<int>(pem.size())),
-            0)
-      << h.LastError();
+  if (!certificate.empty()) {
+    ASSERT_EQ(h.AcceptCertificate(certificate), 0) << h.LastError();
+  }
+  ASSERT_EQ(h.Config("OutBufferSize=8192"), "");
+  for (int call = 0; call < 8; ++call) {
+    ASSERT_EQ(h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE), 0);
+    h.Field(8);
+    void* argv[2] = {const_cast<char*>(request.blob.data()), nullptr};
+    int lens[2] = {static_cast<int>(request.blob.size()), 0};
+    ASSERT_EQ(Velquor_GRPC_Do(h.handle, VELQUOR_GRPC_METHOD_WRITEBYTES, 1, argv, lens, nullptr), 0);
+    ASSERT_EQ(h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE), 0);
+    ASSERT_EQ(h.Post(url), 0) << "call " << call << ": " << h.LastError();
+    ASSERT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "0") << call << " " << h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION);
+    ASSERT_TRUE(h.At("/3")) << call;
+    EXPECT_EQ(h.ReadInt64(VELQUOR_GRPC_METHOD_READINT64), static_cast<int64_t>(request.blob.size())) << call;
+    ASSERT_TRUE(h.At("/9"));
+    EXPECT_EQ(h.ReadText(VELQUOR_GRPC_METHOD_READSTRING), request.sha256) << call;
+  }
+}
+
+TEST_F(GrpcCall, LargeRequestsWhileTheServerProbesBandwidth) { UploadLargeRequests(base_ + "Upload", ""); }
+
+// The peer over TLS with ALPN h2, its certificate the one the client takes.
+class GrpcTls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(schema_.ok()) << "protoc --python_out failed";
+    ASSERT_TRUE(folder_.ok()) << "openssl could not make the certificate";
+    peer_ = std::make_unique<EchoPeer>(schema_, folder_.File("key.pem"), folder_.File("cert.pem"));
+    ASSERT_NE(peer_->port(), 0) << "python3-grpcio server: " << peer_->Why();
+    base_ = "https://127.0.0.1:" + std::to_string(peer_->port()) + "/vq.Echo/";
+    certificate_ = folder_.Read("cert.pem");
+  }
+
+  CompiledSchema schema_;
+  peer_test::PeerFolder folder_;
+  std::unique_ptr<EchoPeer> peer_;
+  std::string base_;
+  std::string certificate_;
+};
+
+TEST_F(GrpcTls, LargeRequestsWhileTheServerProbesBandwidth) { UploadLargeRequests(base_ + "Upload", certificate_); }
+
+TEST_F(GrpcTls, UnaryCallWithAlpnH2) {
+  Host h;
+  ASSERT_EQ(h.AcceptCertificate(certificate_), 0) << h.LastError();
   h.WriteSample("tls", 41);
-  ASSERT_EQ(h.Post("https://127.0.0.1:" + std::to_string(peer.port()) + "/vq.Echo/Say"), 0) << h.LastError();
+  ASSERT_EQ(h.Post(base_ + "Say"), 0) << h.LastError();
   EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "0");
   EXPECT_NE(h.Text(VELQUOR_GRPC_PROP_STATUSLINE).find("HTTP/2.0 200"), std::string::npos)
       << h.Text(VELQUOR_GRPC_PROP_STATUSLINE);

@@ -383,12 +383,26 @@ TEST(ProtobufMessage, FailuresAndTheirTexts) {
       {"", [](ProtobufMessage& m) { m.BeginWriteMessage(), m.WriteFieldNumber(1), m.BeginWritePacked(); return m.WriteString("a"); },
        1000,
        "Only repeated fields of primitive numeric types can be declared \"packed\". String can not be \"packed\""},
-      {"", [](ProtobufMessage& m) { m.BeginWriteMessage(), m.WriteFieldNumber(1); return m.WriteDouble("-1.5"); }, 1000,
-       "Failed to Write double value '-1.5'."},
       {"", [](ProtobufMessage& m) { m.BeginWriteMessage(), m.WriteFieldNumber(1); return m.WriteDouble("1.2.3"); }, 1000,
        "Failed to Write double value '1.2.3'."},
-      {"", [](ProtobufMessage& m) { m.BeginWriteMessage(), m.WriteFieldNumber(1); return m.WriteFloat("1e5"); }, 1000,
-       "Failed to Write float value '1e5'."},
+      // A truncated fixed value; a tag of field 0 (one byte, two bytes, a
+      // long varint) or one beyond 32 bits.
+      {"41 01 02", [](ProtobufMessage& m) { int32_t n; int64_t v; m.BeginReadMessage(), m.ReadFieldNumber(n); return m.ReadFixed64(v); },
+       1001, "Message truncated."},
+      {"45 01 02 03", [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(), m.ReadFieldNumber(n); return m.ReadFixed32(n); },
+       1001, "Message truncated."},
+      {"41 01 02", [](ProtobufMessage& m) { int32_t n; const char* t; m.BeginReadMessage(), m.ReadFieldNumber(n); return m.ReadDouble(t); },
+       1001, "Message truncated."},
+      {"00 01", [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(); return m.ReadFieldNumber(n); }, 1001,
+       "Invalid field number."},
+      {"80 00 01", [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(); return m.ReadFieldNumber(n); }, 1001,
+       "Invalid field number."},
+      {"80 80 80 00 01", [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(); return m.ReadFieldNumber(n); }, 1001,
+       "Invalid field number."},
+      {"80 80 80 80 80 01 00", [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(); return m.ReadFieldNumber(n); },
+       1001, "Invalid field number."},
+      {"80 80 80 80 10 00", [](ProtobufMessage& m) { int32_t n; m.BeginReadMessage(); return m.ReadFieldNumber(n); },
+       1001, "Invalid field number."},
   };
   for (const auto& c : kCases) {
     ProtobufMessage m;
@@ -483,13 +497,39 @@ TEST(ProtobufMessage, LongRunsOfValuesAcrossTheBufferGrowth) {
   }
 }
 
-TEST(ProtobufMessage, RefusedNumberTextLeavesNoTag) {
+// Number texts the writers refuse; each leaves the writer as it was before
+// the field began: no tag, and the next field starts at once.
+TEST(ProtobufMessage, RefusedNumberTextsDropTheirField) {
+  for (const char* text : {"1.2.3", "1e", "1e+", "e5", "-", "+.", "- 1", " 1", "1 ", "0x10", "inf", "nan", "1,5", "1e400",
+                           "-1e400", "1e-400", "--1", "1.5f"}) {
+    EXPECT_EQ(Written([text](ProtobufMessage& m) {
+                m.WriteFieldNumber(1);
+                EXPECT_EQ(m.WriteDouble(text), 1000);
+                EXPECT_EQ(m.lastErrorText.CStr(), "Failed to Write double value '" + std::string(text) + "'.");
+                EXPECT_EQ(m.WriteFieldNumber(2), 0);
+                EXPECT_EQ(m.WriteDouble("1.5"), 0);
+              }),
+              "11 00 00 00 00 00 00 F8 3F")
+        << text;
+  }
+  for (const char* text : {"1e39", "-3.5e38", "1e-50", "1..0"}) {
+    EXPECT_EQ(Written([text](ProtobufMessage& m) {
+                m.WriteFieldNumber(1);
+                EXPECT_EQ(m.WriteFloat(text), 1000) << text;
+                EXPECT_EQ(m.WriteFieldNumber(2), 0);
+                EXPECT_EQ(m.WriteFloat("-2.25"), 0);
+              }),
+              "15 00 00 10 C0")
+        << text;
+  }
+  // Inside a packed field the refused element leaves the field open.
   EXPECT_EQ(Written([](ProtobufMessage& m) {
-              m.WriteFieldNumber(1);
-              EXPECT_EQ(m.WriteDouble("-1.5"), 1000);
-              EXPECT_EQ(m.WriteDouble("1.5"), 0);
+              m.WriteFieldNumber(1), m.BeginWritePacked();
+              EXPECT_EQ(m.WriteFloat("x"), 1000);
+              EXPECT_EQ(m.WriteFloat("1"), 0);
+              EXPECT_EQ(m.EndWritePacked(), 0);
             }),
-            "09 00 00 00 00 00 00 F8 3F");
+            "0A 04 00 00 80 3F");
 }
 
 TEST(ProtobufMessage, ReceivedBufferAndAppendedWrites) {
@@ -736,6 +776,113 @@ TEST(ProtobufOracle, Python3ProtobufAgreesBothWays) {
   }
   EXPECT_EQ(r.EndReadMessage(), 0) << r.lastErrorText.CStr();
   EXPECT_EQ(seen, "1=py 2=150 3=-5 4=1,300, 5=1e-09 6=-70000 9=z 10=0.1 11=-2147483648 ");
+}
+
+// Messages cut inside a fixed value, tags of field 0 and tags beyond 32
+// bits among sound ones: a walk over every field (each read by its wire
+// type) fails where python3-protobuf's parser refuses the message and
+// succeeds where it takes it.
+TEST(ProtobufOracle, Python3ProtobufRefusesWhatTheReaderRefuses) {
+  CompiledSchema schema;
+  ASSERT_TRUE(schema.ok()) << "protoc --python_out failed (protobuf-compiler, python3-protobuf)";
+  const std::vector<std::string> messages = {
+      "41 01 02", "45 01 02", "41 01 02 03 04 05 06 07", "61 01 02 03 04 05 06 07 08", "65 01 02 03 04", "00 01",
+      "08 01 00 01", "80 00 01", "80 80 80 80 80 01 00", "80 80 80 80 10 00", "F8 FF FF FF 0F 00", "08 96 01",
+      "0A 02 61 62 41 01 02 03 04 05 06 07 08", "0A 03 61 62"};
+  std::string script = "import sys, warnings\nwarnings.simplefilter('error')\nsys.path.insert(0, '" + schema.dir() +
+                       "')\nimport grpc_echo_pb2 as pb\nfor h in open(sys.argv[1]).read().split(','):\n"
+                       "    try:\n        pb.Sample.FromString(bytes.fromhex(h)); print('ok', end=' ')\n"
+                       "    except Exception:\n        print('refused', end=' ')\n";
+  std::string list, expected;
+  for (const std::string& hex : messages) list += (list.empty() ? "" : ",") + hex;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(script, list, &expected));
+  std::string ours;
+  for (const std::string& hex : messages) {
+    ProtobufMessage m;
+    Load(m, hex);
+    int rc = m.BeginReadMessage();
+    for (int32_t n = 0; rc == 0;) {
+      if ((rc = m.ReadFieldNumber(n)) != 0 || n == 0) break;
+      int64_t w = 0;
+      int32_t v = 0;
+      const char* d = nullptr;
+      switch (m.WireType()) {
+        case 0: rc = m.ReadInt64(w); break;
+        case 1: rc = m.ReadFixed64(w); break;
+        case 2: rc = m.ReadBytes(d, v); break;
+        case 5: rc = m.ReadFixed32(v); break;
+        default: rc = m.ReadSkip(); break;
+      }
+    }
+    if (rc == 0) rc = m.EndReadMessage();
+    ours += rc == 0 ? "ok " : "refused ";
+  }
+  EXPECT_EQ(ours, expected);
+}
+
+// Decimal texts of every form (signs, exponents, subnormals, the ends of
+// both ranges, texts of 17 and more digits, the shortest texts of random
+// bit patterns) written by WriteDouble into a packed double field and by
+// WriteFloat into a packed float field: python3-protobuf reads back, bit for
+// bit, what Python's own correctly rounded float() makes of each text
+// (single precision: of the exact value of a float, so that rounding twice
+// cannot differ).
+TEST(ProtobufOracle, Python3ProtobufReadsDecimalTextsCorrectlyRounded) {
+  CompiledSchema schema;
+  ASSERT_TRUE(schema.ok()) << "protoc --python_out failed (protobuf-compiler, python3-protobuf)";
+  const std::string texts =
+      "import random, struct, sys\nr = random.Random(152)\n"
+      "d = ['687.2119140625', '5e-324', '-5e-324', '-2.25', '1E+3', '+0.5', '-0', '.5', '5.', '0.1', '-0.0',\n"
+      "     '1.7976931348623157e308', '2.2250738585072014e-308', '2.2250738585072011e-308', '4.9406564584124654e-324',\n"
+      "     '9007199254740993', '0.30000000000000004441', '123456789012345678901234567890', '1e-5', '1e22', '1e23']\n"
+      "f = ['687.2119140625', '-2.25', '3.4028234663852886e38', '1.401298464324817e-45', '1.1754943508222875e-38',\n"
+      "     '16777217', '-0', '1e-5', '0.5', '+7.25E-2']\n"
+      "while len(d) < 400:\n"
+      "    x = struct.unpack('<d', struct.pack('<Q', r.getrandbits(64)))[0]\n"
+      "    if x != x or x in (float('inf'), float('-inf')): continue\n"
+      "    d.append(r.choice([repr(x), '%.17e' % x, '%.25g' % x, '%.6g' % x, '%.3f' % r.uniform(-1e6, 1e6)]))\n"
+      "while len(f) < 400:\n"
+      "    x = struct.unpack('<f', struct.pack('<I', r.getrandbits(32)))[0]\n"
+      "    if x != x or x in (float('inf'), float('-inf')): continue\n"
+      "    f.append(r.choice([repr(x), '%.20e' % x]))\n"
+      "print(' '.join(d)); print(' '.join(f))\n";
+  std::string out;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(texts, "", &out));
+  const size_t line = out.find('\n');
+  ASSERT_NE(line, std::string::npos);
+  auto split = [](const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find_first_of(" \n", at), text.size());
+      if (end > at) words.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return words;
+  };
+  const std::vector<std::string> doubles = split(out.substr(0, line)), floats = split(out.substr(line + 1));
+  ASSERT_EQ(doubles.size(), 400u);
+  ASSERT_EQ(floats.size(), 400u);
+  ProtobufMessage m;
+  bool outer = false;
+  m.BeginWriteMessage();
+  m.WriteFieldNumber(14), m.BeginWritePacked();
+  for (const std::string& t : doubles) EXPECT_EQ(m.WriteDouble(t.c_str()), 0) << t;
+  m.EndWritePacked();
+  m.WriteFieldNumber(15), m.BeginWritePacked();
+  for (const std::string& t : floats) EXPECT_EQ(m.WriteFloat(t.c_str()), 0) << t;
+  m.EndWritePacked();
+  ASSERT_EQ(m.EndWriteMessage(outer), 0);
+  const std::string check =
+      "import struct, sys\nsys.path.insert(0, '" + schema.dir() +
+      "')\nimport grpc_echo_pb2 as pb\ns = pb.Sample.FromString(open(sys.argv[1], 'rb').read())\n"
+      "d, f = '" + out.substr(0, line) + "'.split(), '" + out.substr(line + 1, out.size() - line - 2) + "'.split()\n"
+      "bad = [t for t, v in zip(d, s.weights) if struct.pack('<d', v) != struct.pack('<d', float(t))]\n"
+      "bad += [t for t, v in zip(f, s.shares) if struct.pack('<f', v) != struct.pack('<f', float(t))]\n"
+      "print(len(s.weights), len(s.shares), bad[:5])\n";
+  std::string verdict;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(check, std::string(m.buffer.Data(), static_cast<size_t>(m.buffer.Length())),
+                                              &verdict));
+  EXPECT_EQ(verdict, "400 400 []\n");
 }
 
 }  // namespace

@@ -282,6 +282,12 @@ class RestNginx : public ::testing::Test {
         << answer("/entity", "text/xml", 200, "<a>x&custom;y</a>")
         << answer("/both", "application/json+xml", 200, kXml) << answer("/untyped", "", 200, kXml)
         << answer("/method", "text/xml", 200, "<m verb=\"$request_method\" length=\"$content_length\"/>")
+        << answer("/badxml", "text/xml", 200, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>a\xff\xfe\xc3\x28</r>")
+        << answer("/surrogatexml", "application/xml", 200, "<r>\xed\xa0\x80</r>")
+        << answer("/latin1xml", "text/xml", 200, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xe9</r>")
+        << answer("/badjson", "application/json", 200, "{\"a\": \"\xff\xfe\xc3\x28\"}")
+        << answer("/surrogatejson", "application/json", 200, "[\"\xed\xb0\x80\"]")
+        << answer("/utf8json", "application/json", 200, "[\"caf\xc3\xa9\"]")
         << "  }\n";
     std::ofstream(folder_.File("nginx.conf")) << peer_test::NginxConfig(d, servers.str());
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
@@ -331,6 +337,30 @@ TEST_F(RestNginx, TheContentTypeChoosesTheReader) {
     } else {
       EXPECT_EQ(h.Int(VELQUOR_REST_PROP_XCHILDCOUNT), 0) << c.path;
     }
+  }
+}
+
+// A JSON answer, or an XML one that names no other charset, holding bytes
+// that are no UTF-8 is refused before any document event carries them.
+TEST_F(RestNginx, AnswersThatAreNoUtf8AreRefused) {
+  const struct {
+    const char* path;
+    int code;
+    const char* text;  // the XText of the first value when read
+  } kCases[] = {
+      {"/badxml", 434, ""},       {"/surrogatexml", 434, ""}, {"/latin1xml", 0, "caf\xc3\xa9"},
+      {"/badjson", 434, ""},      {"/surrogatejson", 434, ""}, {"/utf8json", 0, "\"caf\xc3\xa9\""},
+  };
+  for (const auto& c : kCases) {
+    Host h;
+    EXPECT_EQ(h.Do(VELQUOR_REST_METHOD_GET, {Url(c.path)}), c.code) << c.path << ": " << h.LastError();
+    if (c.code != 0) {
+      EXPECT_EQ(h.LastError(), "The document is not valid UTF-8.") << c.path;
+      for (const std::string& e : h.events) EXPECT_TRUE(e.rfind("Characters", 0) != 0 && e.rfind("Start", 0) != 0) << e;
+      continue;
+    }
+    ASSERT_EQ(h.SetText(VELQUOR_REST_PROP_XPATH, c.path[1] == 'l' ? "/r" : "/json/[1]"), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_REST_PROP_XTEXT), c.text) << c.path;
   }
 }
 

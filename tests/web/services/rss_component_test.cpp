@@ -7,9 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -422,6 +425,139 @@ TEST(RssComponent, PathsReadAndWrite) {
   EXPECT_EQ(h.Do(VELQUOR_RSS_METHOD_SETPROPERTY, {"cloud[3]@port", "1"}), 555);
 }
 
+// ---- Feeds of many items ----------------------------------------------------------------------
+
+// A feed of n items of about 230 bytes each.
+std::string FeedOfItems(int n) {
+  std::string feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    feed += "<item><title>Item " + k + "</title><link>http://x.example/items/" + k +
+            "</link><description>Some description of item " + k + " with a few words in it.</description>"
+            "<guid>urn:x:" + k + "</guid><pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>\n";
+  }
+  return feed + "</channel></rss>\n";
+}
+
+// Reading, building and AddItem take time linear in the items, and ReadOPML
+// in the outlines: four times the items take about four times as long (at
+// most eight times, where the square of the items would take sixteen), each
+// the best of a few rounds.
+TEST(RssComponent, FortyThousandItemsInLinearTime) {
+  using Clock = std::chrono::steady_clock;
+  struct Times {
+    double parse = 1e9, build = 1e9, add = 1e9, opml = 1e9;
+  };
+  PeerFolder folder;
+  ASSERT_TRUE(folder.ok());
+  auto measure = [&folder](int n) {
+    const std::string feed = FeedOfItems(n);
+    std::string opml = "<opml version=\"2.0\"><head><title>t</title></head><body>\n";
+    for (int i = 0; i < n; ++i) opml += "<outline text=\"o" + std::to_string(i) + "\" xmlUrl=\"http://x/\"/>\n";
+    opml += "</body></opml>\n";
+    const std::string path = folder.File("many.opml");
+    std::ofstream(path) << opml;
+    Times best;
+    for (int round = 0; round < 3; ++round) {
+      Host h;
+      const auto t0 = Clock::now();
+      EXPECT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+      const auto t1 = Clock::now();
+      EXPECT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), n);
+      h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "changed");
+      EXPECT_GT(h.Text(VELQUOR_RSS_PROP_RSSDATA).size(), feed.size() / 2);
+      const auto t2 = Clock::now();
+      Host g;
+      for (int i = 0; i < n; ++i) g.Do(VELQUOR_RSS_METHOD_ADDITEM, {"t" + std::to_string(i), "d", "http://l/"});
+      EXPECT_NE(g.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>t0</title>"), std::string::npos);
+      const auto t3 = Clock::now();
+      EXPECT_EQ(g.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "t" + std::to_string(n - 1));
+      Host o;
+      const auto t4 = Clock::now();
+      EXPECT_EQ(o.Do(VELQUOR_RSS_METHOD_READOPML, {path}), 0) << o.LastError();
+      const auto t5 = Clock::now();
+      EXPECT_EQ(static_cast<int>(o.events.size()), n + 1);
+      auto seconds = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+      best.parse = std::min(best.parse, seconds(t0, t1));
+      best.build = std::min(best.build, seconds(t1, t2));
+      best.add = std::min(best.add, seconds(t2, t3));
+      best.opml = std::min(best.opml, seconds(t4, t5));
+    }
+    return best;
+  };
+  const Times small = measure(10000), large = measure(40000);
+  // 50 ms of allowance for what does not grow with the items alone (fresh
+  // pages for the larger buffers, a busy machine); the square of the items
+  // took seconds at 40,000.
+  EXPECT_LT(large.parse, 8 * small.parse + 0.05) << small.parse << " s for 10,000 items";
+  EXPECT_LT(large.build, 8 * small.build + 0.05) << small.build << " s for 10,000 items";
+  EXPECT_LT(large.add, 8 * small.add + 0.05) << small.add << " s for 10,000 items";
+  EXPECT_LT(large.opml, 8 * small.opml + 0.05) << small.opml << " s for 10,000 outlines";
+  std::printf("RSS 10,000 / 40,000 items: parse %.3f / %.3f s, build %.3f / %.3f s, AddItem %.3f / %.3f s, "
+              "ReadOPML %.3f / %.3f s\n",
+              small.parse, large.parse, small.build, large.build, small.add, large.add, small.opml, large.opml);
+}
+
+// A feed of UTF-8 text over several of the XML parser's 256 KiB slices,
+// declared and not: every item's fields and XML read as written.
+TEST(RssComponent, LargeFeedOutsideAscii) {
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", ""}) {
+    std::string feed = std::string(declaration) + "<rss version=\"2.0\"><channel><title>T</title>\n";
+    constexpr int kItems = 20000;
+    auto itemXml = [](int i) {
+      return "<item><title>caf\xC3\xA9 " + std::to_string(i) + " &amp; <![CDATA[x <y>]]></title><link>l</link></item>";
+    };
+    for (int i = 0; i < kItems; ++i) feed += itemXml(i) + "\n";
+    feed += "</channel></rss>\n";
+    Host h;
+    ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+    ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), kItems);
+    int wrong = 0;
+    for (int i = 0; i < kItems && wrong < 3; ++i) {
+      const std::string title = h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i), xml = h.Text(VELQUOR_RSS_PROP_ITEMXML, i);
+      if (title != "caf\xC3\xA9 " + std::to_string(i) + " & x <y>" || xml != itemXml(i)) {
+        ++wrong;
+        ADD_FAILURE() << i << ": " << title << " / " << xml;
+      }
+    }
+  }
+}
+
+// Values rewritten many times (their old texts are dropped from the store
+// in passes), items added at the front and the count changed in between:
+// every value reads back as last written, at its index.
+TEST(RssComponent, RewrittenValuesStayInPlace) {
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, FeedOfItems(50)), 0);
+  std::vector<std::string> titles(50), links(50);
+  for (int i = 0; i < 50; ++i) links[i] = "http://x.example/items/" + std::to_string(i);
+  for (int round = 0; round < 60; ++round) {
+    for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
+      titles[i] = std::string(40 + (i + round) % 50, static_cast<char>('a' + round % 26)) + std::to_string(i);
+      ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMTITLE, titles[i], i), 0);
+    }
+    if (round % 20 == 0) {
+      h.Do(VELQUOR_RSS_METHOD_ADDITEM, {"new", "d", "l"});
+      titles.insert(titles.begin(), "new");
+      links.insert(links.begin(), "l");
+    }
+    if (round == 30) {
+      ASSERT_EQ(h.SetInt(VELQUOR_RSS_PROP_ITEMCOUNT, 40), 0);
+      titles.resize(40);
+      links.resize(40);
+    }
+  }
+  const int count = static_cast<int>(titles.size());
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), count);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i), titles[i]) << i;
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMLINK, i), links[i]) << i;
+  }
+  // The built feed holds the last texts.
+  const std::string built = h.Text(VELQUOR_RSS_PROP_RSSDATA);
+  EXPECT_NE(built.find("<title>" + titles[count - 1] + "</title>"), std::string::npos);
+}
+
 // ---- Peers: xmllint and feedparser ------------------------------------------------------------
 
 // feedparser's reading of a feed: bozo flag, version, title, image url, the
@@ -468,6 +604,37 @@ TEST(RssComponent, WrittenFeedsPassXmllintAndFeedparser) {
       << feeds[0];
   ASSERT_TRUE(testing_oracle::RunSystemPython(kFeedparserScript, feeds[1], &out)) << out;
   EXPECT_EQ(out, "bozo False\nversion rss091u\ntitle Rebuilt\nitem First | http://a.example/1 |  | one\n");
+}
+
+// Character data as written (XML 1.0 section 2.10): blanks next to a CDATA
+// section or a reference are part of the text. feedparser reads the same
+// titles (it trims both ends of a value, so the ends are compared trimmed
+// and checked as written apart).
+TEST(RssComponent, TextAroundCdataAndReferencesAsFeedparserReadsIt) {
+  const char* const titles[] = {"a <![CDATA[b]]>", "x &amp; <![CDATA[y]]>", "<![CDATA[p]]> q",
+                                "m &lt; <![CDATA[n]]> &#x41; z", "  lead <![CDATA[ and ]]> trail  ",
+                                "tab\t<![CDATA[t]]>\tend"};
+  std::string feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n";
+  for (const char* t : titles) feed += std::string("<item><title>") + t + "</title></item>\n";
+  feed += "</channel></rss>\n";
+  std::string out;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(
+      "import sys, feedparser\nfor e in feedparser.parse(open(sys.argv[1], 'rb').read()).entries: print(e.title)\n",
+      feed, &out))
+      << "python3-feedparser is missing";
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 6);
+  std::string ours;
+  for (int i = 0; i < 6; ++i) {
+    std::string title = h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i);
+    const size_t first = title.find_first_not_of(" \t\r\n"), last = title.find_last_not_of(" \t\r\n");
+    ours += (first == std::string::npos ? "" : title.substr(first, last - first + 1)) + "\n";
+  }
+  EXPECT_EQ(ours, out);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "a b");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 1), "x & y");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 4), "  lead  and  trail  ");
 }
 
 // ---- OPML ----------------------------------------------------------------------------------
@@ -572,6 +739,66 @@ class RssNginx : public ::testing::Test {
   PeerProcess nginx_;
   int port_ = 0;
 };
+
+// VmRSS or VmHWM of this process, in bytes.
+int64_t ResidentBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
+  }
+  return 0;
+}
+
+// A feed of about 100 MB (10 MB under the address sanitizer, whose own
+// memory is no measure) fetched with GetFeed: the peak of memory during the
+// fetch and parse stays within the factor rss.h states, and what the parsed
+// feed holds within its held factor. The items' XML reads the same after a
+// change has rebuilt RSSData and after GetURL has replaced it. With a
+// TransferredDataLimit below the feed's size GetFeed fails and keeps no more
+// than the limit.
+TEST_F(RssNginx, AHundredMegabyteFeedWithinItsMemoryFactor) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kItems = 45000;
+  constexpr bool kMeasured = false;
+#else
+  constexpr int kItems = 450000;
+  constexpr bool kMeasured = true;
+#endif
+  int64_t size = 0;
+  {
+    const std::string feed = FeedOfItems(kItems);
+    size = static_cast<int64_t>(feed.size());
+    std::ofstream(folder_.File("www/big.xml"), std::ios::binary) << feed;
+  }
+  const std::string item123 = "<item><title>Item 123</title><link>http://x.example/items/123</link><description>Some "
+                              "description of item 123 with a few words in it.</description><guid>urn:x:123</guid>"
+                              "<pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>";
+  {
+    Host h;
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const int64_t base = ResidentBytes("VmRSS:");
+    ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0) << h.LastError();
+    const int64_t peak = ResidentBytes("VmHWM:") - base, held = ResidentBytes("VmRSS:") - base;
+    std::printf("RSS GetFeed of %lld bytes: peak %.2f, held %.2f times its size\n", static_cast<long long>(size),
+                static_cast<double>(peak) / static_cast<double>(size), static_cast<double>(held) / static_cast<double>(size));
+    if (kMeasured) {
+      EXPECT_LT(static_cast<double>(peak), 7.5 * static_cast<double>(size));
+      EXPECT_LT(static_cast<double>(held), 4.5 * static_cast<double>(size));
+    }
+    ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), kItems);
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+    ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "changed"), 0);
+    EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>changed</title>"), std::string::npos);
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+    ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETURL, {Url("/feed.xml")}), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+  }
+  Host h;
+  int64_t limit = 1 << 20;
+  ASSERT_EQ(Velquor_RSS_Set(h.handle, VELQUOR_RSS_PROP_TRANSFERREDDATALIMIT, 0, &limit, 0), 0);
+  EXPECT_NE(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0);
+  EXPECT_LE(static_cast<int64_t>(h.Bytes(VELQUOR_RSS_PROP_TRANSFERREDDATA).size()), limit);
+}
 
 TEST_F(RssNginx, GetUrlGetFeedAndPut) {
   Host h;

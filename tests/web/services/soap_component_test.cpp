@@ -148,7 +148,7 @@ TEST(SoapComponent, SettingsAndTheirDefaults) {
   } kDefaults[] = {
       {"MethodNamespacePrefix", "m"}, {"EncodingStyleNamespacePrefix", "encodingStyle"}, {"MethodAttributes", ""},
       {"RequestPacket", ""},          {"ParseResponse", "True"},                          {"CacheContent", "True"},
-      {"IgnoreBadAttributePrefixes", "True"}, {"IgnoreBadElementPrefixes", "True"},       {"PreserveWhitespace", "False"},
+      {"IgnoreBadAttributePrefixes", "True"}, {"IgnoreBadElementPrefixes", "True"},       {"PreserveWhitespace", "True"},
       {"XSubTree", ""},               {"XContents", ""},
   };
   for (const auto& d : kDefaults) EXPECT_EQ(h.Config(d.query), d.answer) << d.query;
@@ -270,6 +270,79 @@ TEST(SoapComponent, ValueFormatsOfValuesAndAttributes) {
                              "<SOAP-ENV:Body><m:Echo xmlns:m=\"urn:calc\">" + c.parameter +
                              "</m:Echo></SOAP-ENV:Body></SOAP-ENV:Envelope>")
         << c.format;
+  }
+}
+
+// A parameter's name becomes an element's name: a name that is no XML name
+// is refused before any envelope is built; the names XML takes go out as
+// they are.
+TEST(SoapComponent, ParameterNamesMustBeXmlNames) {
+  for (const char* name : {"p2\"x", "a b", "a<b", "a>b", "1a", "-a", "a/b", "a&b", "a:b:c", ":a", "a:", "a=b", "a\nb"}) {
+    Host h;
+    h.DescribeAdd();
+    h.SetText(VELQUOR_SOAP_PROP_SOAPPACKET, "kept");
+    h.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {name, "1"});
+    EXPECT_EQ(h.Do(VELQUOR_SOAP_METHOD_BUILDPACKET), VELQUOR_SOAP_ERR_BAD_VALUE) << name;
+    EXPECT_EQ(h.LastError(), "Invalid parameter name: \"" + std::string(name) + "\".");
+    EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_SOAPPACKET), "kept") << name;
+    EXPECT_EQ(h.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), VELQUOR_SOAP_ERR_BAD_VALUE) << name;
+  }
+  for (const char* name : {"p", "_p.1-x", "ns:p", "caf\xC3\xA9"}) {
+    Host h;
+    h.DescribeAdd();
+    h.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {name, "1"});
+    EXPECT_NE(h.Build().find(std::string("<") + name + ">1</" + name + ">"), std::string::npos) << name;
+  }
+}
+
+// Character data as written: a value keeps its blanks before and after, and
+// around a CDATA section or a reference.
+TEST(SoapComponent, ValuesKeepTheirBlanks) {
+  const struct {
+    const char* element;
+    const char* value;
+  } kCases[] = {
+      {"ab ab ", "ab ab "}, {"  lead", "  lead"}, {" a <![CDATA[b]]> c ", " a b c "}, {"x &amp; <![CDATA[y]]>", "x & y"},
+      {"\t", "\t"}, {"", ""},
+  };
+  for (const auto& c : kCases) {
+    Host h;
+    h.DescribeAdd();
+    const std::string packet =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><AddResponse>\n  <R>" +
+        std::string(c.element) + "</R>\n</AddResponse></s:Body></s:Envelope>";
+    ASSERT_EQ(h.Eval(packet), 0) << c.element << " " << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_SOAP_PROP_RETURNVALUE), c.value) << c.element;
+  }
+}
+
+// A response that is no UTF-8 where it must be (no byte-order mark or
+// declaration naming another charset) is refused whole, as REST refuses it;
+// UTF-8 and a declared ISO-8859-1 document are read.
+TEST(SoapComponent, ResponsesThatAreNoUtf8AreRefused) {
+  const struct {
+    const char* declaration;
+    const char* value;
+    int code;
+  } kCases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xff\xfe\xc3\x28" "b", 434},
+      {"", "\xed\xa0\x80", 434},          // an encoded surrogate
+      {"", "\xc0\xaf", 434},               // an overlong '/'
+      {"", "\xe2\x82", 434},               // a character cut short
+      {"<?xml version='1.0' encoding='utf-8'?>", "\x80", 434},
+      {"", "caf\xc3\xa9 \xf0\x9f\x98\x80", 0},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "caf\xe9", 0},
+  };
+  for (const auto& c : kCases) {
+    Host h;
+    h.DescribeAdd();
+    const std::string packet = std::string(c.declaration) +
+                               "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><R><v>" +
+                               c.value + "</v></R></s:Body></s:Envelope>";
+    EXPECT_EQ(h.Eval(packet), c.code) << c.value;
+    if (c.code != 0) {
+      EXPECT_EQ(h.LastError(), "The document is not valid UTF-8.");
+    }
   }
 }
 
@@ -483,6 +556,13 @@ TEST_F(SoapSpyne, ACallGivesTheReturnValue) {
   ASSERT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 0) << h_.LastError();
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), "a<b & \"c\"");
   EXPECT_EQ(Last().Named("SOAPAction"), std::vector<std::string>{"urn:calc#Echo"});
+  // Blanks at either end of a value come back as they went.
+  for (const char* text : {"ab ab ", "  lead", " both\t"}) {
+    h_.SetInt(VELQUOR_SOAP_PROP_PARAMCOUNT, 0);
+    h_.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"text", text});
+    ASSERT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 0) << h_.LastError();
+    EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), text);
+  }
 }
 
 TEST_F(SoapSpyne, FaultsGive173WithTheirFields) {
@@ -503,6 +583,15 @@ TEST_F(SoapSpyne, FaultsGive173WithTheirFields) {
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_FAULTACTOR), "urn:calc:actor");
   EXPECT_EQ(h_.Code(), 0);
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_FAULTSTRING), "broken");
+}
+
+TEST_F(SoapSpyne, AnAnswerThatIsNoUtf8IsRefused) {
+  Point("/badutf8");
+  Describe("Echo");
+  h_.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"text", "x"});
+  EXPECT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 434);
+  EXPECT_EQ(h_.LastError(), "The document is not valid UTF-8.");
+  EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), "x");
 }
 
 TEST_F(SoapSpyne, AnErrorPageIs151AndTheRequestStays) {
