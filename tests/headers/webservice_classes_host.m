@@ -899,6 +899,7 @@ static void GrpcOffline(void) {
   [rpc writeBool:YES];
   [rpc writeFieldNumber:14];
   CHECK_RAISES([rpc writeDouble:@"abc"], @"Failed to Write double value 'abc'.");
+  [rpc writeFieldNumber:14];  // a refused value drops its field: the field again
   [rpc writeDouble:@"2.5"];
   [rpc writeFieldNumber:5];
   [rpc beginWritePacked];  // 10 bytes: two 32-bit elements and a varint

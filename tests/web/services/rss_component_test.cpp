@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -778,7 +780,13 @@ TEST_F(RssNginx, AHundredMegabyteFeedWithinItsMemoryFactor) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const int64_t base = ResidentBytes("VmRSS:");
     ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0) << h.LastError();
-    const int64_t peak = ResidentBytes("VmHWM:") - base, held = ResidentBytes("VmRSS:") - base;
+    // The peak and what the feed holds as the process's resident memory;
+    // the pages that the allocator keeps for the process after the parse
+    // freed them are no part of what the feed holds (and their count varies
+    // from run to run): they go back to the system first.
+    const int64_t peak = ResidentBytes("VmHWM:") - base;
+    malloc_trim(0);
+    const int64_t held = ResidentBytes("VmRSS:") - base;
     std::printf("RSS GetFeed of %lld bytes: peak %.2f, held %.2f times its size\n", static_cast<long long>(size),
                 static_cast<double>(peak) / static_cast<double>(size), static_cast<double>(held) / static_cast<double>(size));
     if (kMeasured) {
