@@ -72,7 +72,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text, "": the proxy password ([firewall]) */
 #define VELQUOR_HTTP_PROP_FIREWALLPORT 19 /* int: 0 the type's default */
 #define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text, "": the proxy user ([firewall]) */
-#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD) */
+#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD); a redirect to another origin (scheme, server or port) carries neither User, Password and Authorization nor the Authorization and Cookie lines of OtherHeaders */
 #define VELQUOR_HTTP_PROP_FROM 22 /* text, "": the From header */
 #define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text, "": a verb sent instead of the action's own */
 #define VELQUOR_HTTP_PROP_HTTPVERSION 24 /* text: "1.0", "1.1" (default) or "2.0"; others 202 */
@@ -186,7 +186,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit, a negative one keeps none (the body goes to the events alone); a compressed body that decodes past a positive one fails with 151 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
-#define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts */
+#define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts; after a followed redirect the absolute URL that was fetched */
 #define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "": the path part of URL */
 #define VELQUOR_HTTP_PROP_URLPORT 134 /* int, 80: a change drops the cookies servers set */
 #define VELQUOR_HTTP_PROP_URLSCHEME 135 /* text, "http": the scheme part of URL */
@@ -220,7 +220,7 @@ extern "C" {
 #define VELQUOR_HTTP_EVENT_ERROR 5 /* (int errorCode, text description) */
 #define VELQUOR_HTTP_EVENT_HEADER 6 /* (text field, text value) */
 #define VELQUOR_HTTP_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
-#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
+#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect (URL reads the location meanwhile, a relative one made absolute against the URL it answered); accept false refuses it and puts URL back */
 #define VELQUOR_HTTP_EVENT_SETCOOKIE 9 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_HTTP_EVENT_SSLSERVERAUTHENTICATION 10 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_HTTP_EVENT_SSLSTATUS 11 /* (text message) */
@@ -241,7 +241,7 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_STREAM_RESET 162 /* the HTTP/2 stream was reset */
 #define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing (a chunk size that is malformed or of 2^62 bytes or more included) */
 #define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length, or a body that ends at the close came over TLS without close_notify */
-#define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF or LF, and an empty line ends them) */
+#define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF, a CR or LF alone is refused, and an empty line ends them) */
 #define VELQUOR_HTTP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_HTTP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_HTTP_ERR_LOCAL_FILE 302 /* the LocalFile cannot be opened */

@@ -321,13 +321,14 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // What SetUrl changes, kept across a redirect so that a refused one can
   // put it back.
   struct UrlState {
-    ByteString url, path, credentialOrigin;
+    ByteString url, path, credentialOrigin, hostOrigin;
     ShortString scheme, server, user, password, authorization;
     char defaultScheme[20] = {};
     int32_t port = 0;
     int32_t defaultPort = 0;
     bool ipv6Literal = false;
     bool credentialsWithheld = false;
+    bool otherCredentialsWithheld = false;
   };
   int SaveUrlState(UrlState& state);
   int RestoreUrlState(const UrlState& state);
@@ -594,6 +595,14 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // "scheme://server:port" of the last URL the host gave: the origin the
   // server credentials belong to.
   ByteString credentialOrigin;
+  // Set by a redirect away from the origin of the host's URL: the
+  // Authorization and Cookie lines of OtherHeaders stay behind (RFC 9110
+  // section 15.4), whatever the Location carries.
+  bool otherCredentialsWithheld = false;
+  ByteString hostOrigin;
+  // OtherHeaders as sent: without its credential lines while
+  // otherCredentialsWithheld is set. 0 or 200.
+  int OtherHeadersToSend(ByteString& out) const;
 
  private:
   int Request(const char* url, int32_t action);

@@ -247,6 +247,8 @@ TEST_F(HttpRequestPeer, ValuesThatWouldAddALineAreRefusedBeforeAnythingIsSent) {
       {"HTTPMethod", [&](HttpClientEngine& e) { e.SetHttpMethod("GET /x"); }},
       {"URL", [&](HttpClientEngine& e) { e.SetUrl((base + "/a\r\nX-Inj: 1").c_str(), 0); }},
       {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("X-A: 1\rX-Inj: 1"); }},
+      {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("A: v\nX-Inj: 1"); }},
+      {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("\nX-Inj: 1"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -262,11 +264,11 @@ TEST_F(HttpRequestPeer, ValuesThatWouldAddALineAreRefusedBeforeAnythingIsSent) {
   }
   // OtherHeaders keeps its lines; an empty line ends them, so nothing after
   // it reaches the head.
-  engine.SetOtherHeaders("X-A: 1\r\nX-B: 2\nX-C: 3\r\n\r\nGET /smuggled HTTP/1.1\r\n");
+  engine.SetOtherHeaders("X-A: 1\r\nX-B: 2\r\nX-C: 3\r\n\r\nGET /smuggled HTTP/1.1\r\n");
   ASSERT_EQ(engine.Get((base + "/").c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(Unhex(peer.Log()), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) +
                                    "\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\nConnection: close\r\n"
-                                   "X-A: 1\r\nX-B: 2\nX-C: 3\r\n\r\n");
+                                   "X-A: 1\r\nX-B: 2\r\nX-C: 3\r\n\r\n");
 }
 
 // The host side of the socket level's hooks: records the watch requests
@@ -734,6 +736,66 @@ TEST_F(HttpRequestPeer, PlainProxyGetsTheAbsoluteForm) {
             "Connection: close\r\n\r\n");
   EXPECT_TRUE(recorder.Has("Log 1 Info Sending Request: GET (HTTP 1.1) to http://origin.test:8080/x?y=1 via proxy "
                            "server '127.0.0.1:" + std::to_string(peer.port()) + "' with credentials 'pu\\******' (Basic)"));
+}
+
+// A followed redirect: URL reads the absolute URL fetched, and a Location
+// on another origin (127.0.0.2 on the same port) gets none of the
+// credential lines the host put in OtherHeaders (RFC 9110 section 15.4),
+// in either redirect mode; the same origin gets them all.
+TEST_F(HttpRequestPeer, RedirectToAnotherOriginLeavesTheHostsCredentialLines) {
+  struct Case {
+    const char* location;  // PORT stands for the peer's port
+    int follow;
+    const char* fetched;
+    bool credentials;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.2:PORT/next?q=1", 1, "http://127.0.0.2:PORT/next?q=1", false},
+      {"//127.0.0.2:PORT/next?q=1", 2, "http://127.0.0.2:PORT/next?q=1", false},
+      {"/next?q=1", 1, "http://127.0.0.1:PORT/next?q=1", true},
+      {"next?q=1", 2, "http://127.0.0.1:PORT/a/next?q=1", true},
+  };
+  auto withPort = [](std::string text, int port) {
+    const size_t at = text.find("PORT");
+    return at == std::string::npos ? text : text.replace(at, 4, std::to_string(port));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kReadHead + R"PY(
+import socket
+port = s.getsockname()[1]
+other = socket.socket()
+other.bind(("127.0.0.2", port))
+other.listen(1)
+other.settimeout(10)
+read_head()
+location = open(folder + "/location").read().replace("PORT", str(port))
+c.sendall(("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n").encode())
+c.close()
+c, _ = (other if location.find("127.0.0.2") >= 0 else s).accept()
+c.settimeout(10)
+head = read_head().split(b"\r\n")
+log(head[0])
+log(b"|".join(l for l in head[1:] if l.startswith((b"X-", b"Authorization", b"cookie"))))
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+    std::ofstream(folder.File("location")) << c.location;
+    REQUIRE_PEER(peer);
+    HttpClientEngine fresh;
+    ASSERT_TRUE(fresh.Reset());
+    fresh.SetTimeout(10, true);
+    fresh.FollowRedirects = static_cast<uint8_t>(c.follow);
+    fresh.SetOtherHeaders("Authorization: Bearer t0ken\r\nX-Keep: 1\r\ncookie: sid=1\r\n\tmore\r\nX-Last: 2");
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/a/b";
+    ASSERT_EQ(fresh.Get(url.c_str()), 0) << fresh.lastErrorText.CStr() << peer.Log();
+    EXPECT_EQ(std::string(fresh.URL.CStr()), withPort(c.fetched, peer.port()));
+    const std::string path = withPort(c.fetched, peer.port()).substr(withPort(c.fetched, peer.port()).find('/', 8));
+    EXPECT_EQ(peer.Log(), "GET " + path + " HTTP/1.1\n" +
+                              (c.credentials ? "Authorization: Bearer t0ken|X-Keep: 1|cookie: sid=1|X-Last: 2\n"
+                                             : "X-Keep: 1|X-Last: 2\n"));
+  }
 }
 
 TEST_F(HttpRequestPeer, KeptConnectionClosedByTheServerIsOpenedAgain) {
