@@ -184,7 +184,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
 #define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
-#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit, a negative one keeps none (the body goes to the events alone); a compressed body that decodes past a positive one fails with 151 */
+#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory (TransferredData), 0 no limit, a negative one keeps none (the body goes to the events alone). A body longer than a positive limit keeps exactly the limit, the rest is not read (the connection closes), and the request fails with 166. With no limit a compressed body kept in memory may decode to 16 MiB, or to 100 times the compressed bytes received when that is more; past that it fails with 166 (a LocalFile, a stream or a limit set by the host lift this bound). Memory: TransferredData holds the decoded body in one block that grows by half its size at a time, so up to 1.5 times the body, and 2.5 times for a moment while it grows */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
 #define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts; after a followed redirect the absolute URL that was fetched */
 #define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "": the path part of URL */
@@ -241,6 +241,7 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_STREAM_RESET 162 /* the HTTP/2 stream was reset */
 #define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing (a chunk size that is malformed or of 2^62 bytes or more included) */
 #define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length, or a body that ends at the close came over TLS without close_notify */
+#define VELQUOR_HTTP_ERR_BODY_TOO_LARGE 166 /* "The response body is larger than TransferredDataLimit." (TransferredData holds exactly the limit), or "The decoded response body is larger than the bound of what a compressed body may decode to." (see TransferredDataLimit); the connection is closed */
 #define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF, a CR or LF alone is refused, and an empty line ends them) */
 #define VELQUOR_HTTP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_HTTP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */

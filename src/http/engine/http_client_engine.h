@@ -84,6 +84,16 @@ constexpr int kHttpProtocolError = 151;
 constexpr int kHttpProxyError = 157;
 constexpr int kHttpChunkError = 164;
 constexpr int kHttpIncomplete = 165;
+// The body held in memory would pass TransferredDataLimit, or a coded body
+// would decode past kMaxInflateRatio times its received size and
+// kInflateFloor bytes: what was kept stays, the connection closes.
+constexpr int kHttpBodyTooLarge = 166;
+// With no TransferredDataLimit a coded body held in memory may decode to
+// kInflateFloor bytes, or to kMaxInflateRatio times the coded bytes
+// received when that is more: enough for text and markup (they rarely
+// compress past 20 to 1), far below a gzip bomb (1000 to 1).
+constexpr int64_t kInflateFloor = 16 << 20;
+constexpr int64_t kMaxInflateRatio = 100;
 constexpr int kHttpTooManyRedirects = 310;
 
 // Where the next received bytes of a response belong.
