@@ -25,7 +25,9 @@ extern "C" {
  * WSClient on it), beside [socket settings] and [connection settings], with the
  * form of their answers: "True"/"False" (TF), a decimal (N) or a text (T).
  *   "AbsoluteURI" TF, "AcceptEncoding" T ("gzip, deflate"),
- *   "AllowHTTPCompression" N, "AllowHTTPFallback" TF (True),
+ *   "AllowHTTPCompression" N, "AllowHTTPFallback" TF (True: an HTTP/2
+ *   request offers ALPN "h2,http/1.1" and speaks what the server picks;
+ *   False offers "h2" alone; an ALPNExtension the host set is kept),
  *   "AllowIdenticalRedirectURL" TF, "AlwaysFireStartTransfer" TF,
  *   "Append" TF (the body is added to the LocalFile), "Authorization" T,
  *   "BytesTransferred" N (query only), "ChunkSize" N (16384),

@@ -369,6 +369,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SetRange(const char* text) { return Range.Assign(text); }
   int SetHttpMethod(const char* text) { return HTTPMethod.Assign(text); }
   int SetOtherHeaders(const char* text) { return OtherHeaders.Assign(text); }
+  // The ALPN list of an HTTP/2 request: "h2,http/1.1" with AllowHTTPFallback
+  // on, "h2" with it off.
+  const char* Http2AlpnOffer() const;
   int SetUserAgent(const char* text);
   int SetHttpVersion(const char* text);
   int SetLocalFile(const char* name);

@@ -932,21 +932,22 @@ TEST_F(HttpNginx, GetOverHttpAndHttps) {
 
 TEST_F(HttpNginx, Http2WithoutH2FallsBackToHttp11OverTls) {
   ASSERT_EQ(engine.SetHttpVersion("2.0"), 0);
-  // nginx ends a handshake whose ALPN list it cannot serve at all, so the
-  // list offers HTTP/1.1 beside h2.
-  const char* answer = nullptr;
-  ASSERT_EQ(engine.Configure("ALPNExtension=h2,http/1.1", answer), 0);
+  // nginx without h2 ends a handshake whose ALPN list it cannot serve at
+  // all: with fallback on (the default) the offer names HTTP/1.1 beside h2.
   const std::string url = "https://127.0.0.1:" + std::to_string(httpsPort_) + "/h2-fallback";
   ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_TRUE(ReplyHolds("hello from nginx")) << engine.reply.CStr();
   EXPECT_TRUE(recorder.Has("SSLStatus Server does not support ALPN protocol h2. Falling back to HTTP/1.1"));
   EXPECT_STREQ(engine.NegotiatedVersion.CStr(), "1.1");
   EXPECT_EQ(Logged("/h2-fallback").rfind("GET /h2-fallback HTTP/1.1|", 0), 0u);
-  // Off, the same server is refused.
+  // Off, the offer is h2 alone, which the same server refuses in the
+  // handshake.
   engine.Disconnect();
   engine.AllowHTTPFallback = 0;
-  EXPECT_EQ(engine.Get(url.c_str()), kHttpNoHttp2);
-  EXPECT_STREQ(engine.lastErrorText.CStr(), "Server does not support HTTP/2 and AllowHTTPFallback is False.");
+  EXPECT_NE(engine.Get(url.c_str()), 0);
+  const char* answer = nullptr;
+  ASSERT_EQ(engine.Configure("ALPNExtension", answer), 0);
+  EXPECT_STREQ(answer, "h2");
 }
 
 TEST_F(HttpNginx, FramedAndCompressedBodiesKeepTheConnectionInStep) {
