@@ -632,6 +632,17 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // The body of SendHttp1BodyRequest: PostData, then the AttachedFile, or
   // the compressed body; chunk-framed when UseChunkedEncoding is on.
   int SendRequestBody(int blockSize);
+  // The request's bytes go out in as few writes as they can: the head waits
+  // for the body, and the body's pieces (with their chunk lines) are joined
+  // up to kJoinedWriteBytes, so that no small write waits behind another
+  // for the server's delayed acknowledgement (Nagle). Queued bytes leave
+  // with FlushQueued, or with the first piece of a file.
+  int QueueRequestBytes(const char* data, int length, bool chunk);
+  int FlushQueued();
+  static constexpr int kJoinedWriteBytes = 65536;
+  ByteString queuedRequest;
+  // Set while SendHttp1BodyRequest makes the head wait for the body.
+  bool holdRequestHead = false;
   // A copy of body bytes written at LogLevel 3 as "RequestBody".
   void LogRequestBody(const char* data, int length);
   // UploadStream with a reported length: pieces read exactly, each

@@ -160,7 +160,11 @@ int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t fi
     if (int code = SentHeaders.Assign(masked.Data(), masked.Length()); code != 0) return code;
   }
   if (DebugTrace != 0) FireTransfer(0, masked.Length(), -1, masked.Data(), masked.Length());
-  if (int code = Send(head.Data(), head.Length(), true, 0); code != 0) return code;
+  if (holdRequestHead) {
+    if (int code = queuedRequest.CopyFrom(head); code != 0) return code;
+  } else if (int code = Send(head.Data(), head.Length(), true, 0); code != 0) {
+    return code;
+  }
   return LogDebug(masked.CStr(), "RequestHeaders");
 }
 

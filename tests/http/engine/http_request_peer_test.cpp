@@ -500,6 +500,86 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
   }
 }
 
+// 50 POSTs on one kept connection: the head and the body (with its chunk
+// lines) leave in one write, so that with Nagle (the default) no write
+// waits behind another for the server's delayed acknowledgement. Each body
+// kind takes a small multiple of what it takes with TcpNoDelay, not some
+// 40 ms per request.
+TEST_F(HttpRequestPeer, KeptPostsWithNagleKeepPaceWithTcpNoDelay) {
+  enum Body { kPostData, kChunked, kStream, kFile };
+  constexpr int kPosts = 50;
+  const std::string script = kReadHead + R"PY(
+import socket
+c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+def exact(n):
+    data = b""
+    while len(data) < n:
+        more = c.recv(n - len(data))
+        if not more:
+            raise EOFError()
+        data += more
+    return data
+def line_():
+    data = b""
+    while not data.endswith(b"\r\n"):
+        data += exact(1)
+    return data
+for n in range(50):
+    head = read_head().lower()
+    if b"transfer-encoding: chunked" in head:
+        while True:
+            size = int(line_().strip(), 16)
+            exact(size + 2)
+            if size == 0:
+                break
+    else:
+        exact(int(head.split(b"content-length: ")[1].split(b"\r\n")[0]))
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+log("served")
+)PY";
+  PeerFolder files;
+  std::ofstream(files.File("body.bin"), std::ios::binary) << std::string(700, 'f');
+  // The seconds of kPosts POSTs of one body kind.
+  auto posts = [&](Body body, bool noDelay) -> double {
+    PeerFolder folder;
+    ScriptedPeer peer(folder, script);
+    if (!peer.ok()) return -1;
+    HttpClientEngine e;
+    EXPECT_TRUE(e.Reset());
+    e.SetTimeout(10, true);
+    e.KeepAlive = 1;
+    const char* answer = nullptr;
+    if (noDelay) EXPECT_EQ(e.Configure("TcpNoDelay=true", answer), 0);
+    e.UseChunkedEncoding = body == kChunked ? 1 : 0;
+    if (body == kFile) e.SetAttachedFile(files.File("body.bin").c_str());
+    MemoryStream stream;
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/p";
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i) {
+      if (body == kPostData || body == kChunked) e.PostData.Assign("name=value&n=1");
+      if (body == kStream) {
+        stream.Data().Assign(std::string(900, 's').c_str());
+        stream.Seek(0, 0);
+        e.UploadStream = &stream;
+        e.CloseStreamAfterTransfer = false;
+      }
+      EXPECT_EQ(e.Post(url.c_str()), 0) << e.lastErrorText.CStr();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(peer.Log(), "served\n");
+    return seconds;
+  };
+  for (const Body body : {kPostData, kChunked, kStream, kFile}) {
+    SCOPED_TRACE(body);
+    const double fast = posts(body, true);
+    const double plain = posts(body, false);
+    if (fast < 0 || plain < 0) GTEST_SKIP() << "the peer did not start";
+    // 40 ms of delayed acknowledgement per request would be 2 s.
+    EXPECT_LT(plain, 3 * fast + 0.25) << "TcpNoDelay " << fast << " s, default " << plain << " s";
+    std::printf("%d POSTs, body kind %d: default %.3f s, TcpNoDelay %.3f s\n", kPosts, body, plain, fast);
+  }
+}
+
 TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
   PeerFolder folder;
   ScriptedPeer peer(folder, kBodyRequest);
