@@ -61,7 +61,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
 #define VELQUOR_HTTP_PROP_CONNECTED 6 /* bool, read only: a connection stands (Connect and Disconnect open and close it) */
 #define VELQUOR_HTTP_PROP_CONTENTTYPE 7 /* text, "": the Content-Type of the request body */
-#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int, 0: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds) */
+#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int, 0: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds). Servers keep at most 180 cookies under one domain (RFC 6265 section 6.1): one more drops the oldest of them; the host's cookies are not counted */
 #define VELQUOR_HTTP_PROP_COOKIEDOMAIN 9 /* text, read only, indexed: the domain of cookie i */
 #define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed: the cookie's expiry date ("" a session cookie) */
 #define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed: the cookie's name */
