@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
 #include "test_util.h"
 #include "velquor/mail/smtp.h"
 
@@ -357,15 +358,6 @@ TEST_F(SmtpComponentSend, SendThroughTheCInterfaceWithItsEventsInOrder) {
 // entry is read by a walk from the first (it took 37 s), so the call ends
 // at once with the refused connect.
 TEST(SmtpComponentConnect, VerifyAfterFortyThousandRecipientsCostsLinearTime) {
-  int probe = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(probe, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  close(probe);
   Host h;
   std::string to;
   for (int i = 0; i < 40000; ++i) to += (i > 0 ? ", r" : "r") + std::to_string(i) + "@y.example";
@@ -375,7 +367,7 @@ TEST(SmtpComponentConnect, VerifyAfterFortyThousandRecipientsCostsLinearTime) {
   ASSERT_EQ(h.Int(VELQUOR_SMTP_PROP_MESSAGERECIPIENTCOUNT), 40001);
   EXPECT_EQ(h.Text(VELQUOR_SMTP_PROP_MESSAGERECIPIENTADDRESS, 39999), "r39999@y.example");
   ASSERT_EQ(h.SetText(VELQUOR_SMTP_PROP_MAILSERVER, "127.0.0.1"), 0);
-  ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_MAILPORT, ntohs(address.sin_port)), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_MAILPORT, net_test::ClosedLoopbackPort()), 0);
   ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_TIMEOUT, 5), 0);
   EXPECT_NE(h.Do(VELQUOR_SMTP_METHOD_VERIFY, {"v@y.example"}), 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -374,13 +374,12 @@ TEST(HttpComponent, NullHandle) {
 TEST(HttpComponent, HeaderValuesGoOutAsTheHostsBytes) {
   PeerFolder folder;
   ScriptedPeer peer(folder, R"PY(
-head = b""
-while not head.endswith(b"\r\n\r\n"):
-    data = c.recv(1)
-    if not data:
+lines = []
+while True:
+    lines.append(line())
+    if not lines[-1]:
         break
-    head += data
-log(head.hex())
+log(b"|".join(lines).hex())
 c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
 time.sleep(0.3)
 )PY");
@@ -395,8 +394,8 @@ time.sleep(0.3)
   for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
     sent.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
-  EXPECT_NE(sent.find("\r\nCookie: n\xC3\xA9=v\xC3\xA9\r\n"), std::string::npos) << sent;
-  EXPECT_NE(sent.find("\r\nX-Test: caf\xC3\xA9 \xE6\x97\xA5\r\n"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("|Cookie: n\xC3\xA9=v\xC3\xA9|"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("|X-Test: caf\xC3\xA9 \xE6\x97\xA5|"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("=?"), std::string::npos) << sent;
 
   for (const char* refused : {"A: v\nX-Inj: 1", "A: v\rX-Inj: 1", "A: v\r\n\nX-Inj: 1"}) {
