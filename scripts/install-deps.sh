@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl libssl-dev gnutls-bin faketime golang-go testssl.sh sslscan bsdextrautils
-  socat iperf3 iproute2 traceroute
+  socat iperf3 iproute2 traceroute vde-switch vde-wirefilter
   dante-server microsocks tinyproxy ncat squid
   tftpd-hpa tftp-hpa atftp curl
   vsftpd libcurl4-openssl-dev

@@ -3,7 +3,10 @@
 // fresh certificate): 2,000 GETs of a small file on one kept connection, over
 // https (TLS 1.2) and over plain http, the body taken from each request's
 // events (ours: Transfer, libcurl: its write callback); and a 1 GiB
-// download over http written to a file (ours: LocalFile, libcurl: fwrite).
+// download over http written to a file (ours: LocalFile, libcurl: fwrite),
+// on loopback and over a link with 20 ms of delay each way between two
+// network namespaces made here (vde_switch and wirefilter; nginx in one,
+// both clients in the other).
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -24,6 +27,7 @@
 
 #include "bench_ratio.h"
 #include "http_file_downloads.h"
+#include "net/delayed_link.h"
 #include "nginx_server.h"
 #include "sparse_file.h"
 #include "velquor/http/http.h"
@@ -32,7 +36,7 @@ namespace {
 
 constexpr int kGets = 2000;
 constexpr int64_t kFileSize = int64_t{1} << 30;
-constexpr int kFileRounds = 3;
+constexpr int kFileRounds = 5;
 
 
 // nginx serving small.txt over https and http; gone with the run.
@@ -142,12 +146,35 @@ void DownloadToFile1GiB(benchmark::State& state) {
       [](CURL*) {});
 }
 
+// The same download over the delayed link: nginx runs in the server's
+// namespace, this thread enters the client's for the rounds.
+void DownloadToFile1GiBDelayedLink(benchmark::State& state) {
+  velquor::netns_test::DelayedLink link(20);
+  if (!link.Ok()) return state.SkipWithError(link.Why().c_str());
+  velquor::bench::NginxServer nginx("vqhttpdelay");
+  if (!velquor::bench::MakeCachedSparseFile(nginx.Root() + "/big.bin", kFileSize)) {
+    return state.SkipWithError("no file to serve");
+  }
+  const std::string address = velquor::netns_test::DelayedLink::kServerAddress;
+  if (!link.EnterServer()) return state.SkipWithError("cannot enter the server's namespace");
+  const bool started = nginx.Start("    listen 127.0.0.1:@PORT0@;\n    listen " + address + ":8080;\n", 1);
+  if (!link.EnterClient()) return state.SkipWithError("cannot enter the client's namespace");
+  if (started) {
+    velquor::bench::DownloadToFileRounds(state, kFileRounds, "http://" + address + ":8080/big.bin",
+                                         nginx.dir + "/download.bin", kFileSize, [](void*) {}, [](CURL*) {});
+  } else {
+    state.SkipWithError("nginx did not start");
+  }
+  link.Leave();
+}
+
 void Ours_KeptHttpsGets(benchmark::State& state) { OursKeptGets(state, true); }
 void Peer_KeptHttpsGets(benchmark::State& state) { PeerKeptGets(state, true); }
 void Ours_KeptHttpGets(benchmark::State& state) { OursKeptGets(state, false); }
 void Peer_KeptHttpGets(benchmark::State& state) { PeerKeptGets(state, false); }
 
 BENCHMARK(DownloadToFile1GiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(DownloadToFile1GiBDelayedLink)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Ours_KeptHttpsGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Peer_KeptHttpsGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(Ours_KeptHttpGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -138,7 +138,10 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *                              0 resets the connection at close
  *   "TcpNoDelay"               TCP_NODELAY: no Nagle delay (False)
  *   "InBufferSize", "OutBufferSize"  the socket's receive and send buffers
- *                              in bytes (65536)
+ *                              in bytes: SO_RCVBUF and SO_SNDBUF when above
+ *                              0. TCP sockets: 0, the kernel's own, which
+ *                              Linux grows with the link (autotuning, which
+ *                              a size set turns off); UDP sockets: 65536
  *   "MaxLineLength"            longest line the connection collects before
  *                              it hands the bytes on unsplit (2048)
  *   "SplitCRLF"                lines end at CR or LF alone as well (False)

@@ -33,10 +33,8 @@ int MailAddressList::Type(int i) const {
 }
 
 int MailAddressList::AddAddresses(const char* text, int type) {
-  for (int i = AddressCount() - 1; i >= 0; --i) {
-    if (Type(i) != type) continue;
-    if (int rc = RemoveAddress(i)) return rc;
-  }
+  // The addresses of the type go in one pass.
+  if (int rc = KeepGroups(kItemsPerAddress, [&](int i) { return Type(i) != type; })) return rc;
   if (text == nullptr || *text == '\0') return 0;
   ByteString copy;
   if (int rc = copy.Assign(text)) return rc;

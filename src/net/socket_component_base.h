@@ -36,6 +36,10 @@ constexpr int32_t kMaxTimeoutUnits = 2147483;
 constexpr uint32_t kDefaultSslEnabledProtocols = 0x3C00;  // TLS 1.2 and 1.3
 constexpr uint32_t kTls13ProtocolBits = 0x3000;
 constexpr int64_t kDefaultSocketBufferSize = 65536;
+// TCP sockets (clients and the connections of servers) leave both buffers
+// to the kernel: a size set with SO_RCVBUF or SO_SNDBUF turns off Linux's
+// autotuning, which grows them with the bandwidth and delay of the link.
+constexpr int64_t kDefaultTcpBufferSize = 0;
 
 // Bits of the security provider word.
 constexpr uint32_t kProviderInternalTls = 1;   // the library's own TLS engine

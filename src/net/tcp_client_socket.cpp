@@ -18,6 +18,8 @@ TcpClientSocket::~TcpClientSocket() { CloseSocket(); }
 
 int TcpClientSocket::Reset() {
   SocketComponentBase::Reset();
+  InBufferSize = kDefaultTcpBufferSize;
+  OutBufferSize = kDefaultTcpBufferSize;
   RemoteHost.Clear();
   remoteIPv4 = 0;
   remoteIPv6 = sockaddr_in6{};

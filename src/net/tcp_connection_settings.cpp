@@ -496,6 +496,8 @@ int TcpClientSocket::PrepareTlsEngine(const char* alpnProtocols) {
   s.tls13SignatureAlgorithms = lists.TLS13SignatureAlgorithms.CStr();
   s.tls12SignatureAlgorithms = lists.TLS12SignatureAlgorithms.CStr();
   s.alpnProtocols = alpnProtocols != nullptr ? alpnProtocols : "";
+  // The client's last flight waits for the first data (see HandshakeComplete).
+  s.holdFinalFlight = true;
   s.acceptedServerCertificate = acceptedServerCertificate().CStr();
   s.acceptedServerCertificateLength = acceptedServerCertificate().Length();
   s.logPackets = LogSSLPackets;

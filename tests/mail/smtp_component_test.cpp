@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "net/net_test_util.h"
 #include "test_util.h"
 #include "velquor/mail/smtp.h"
 
@@ -350,6 +352,29 @@ TEST_F(SmtpComponentSend, SendThroughTheCInterfaceWithItsEventsInOrder) {
                      "ConnectionStatus Remote host disconnected. 0 OK\nPITrail 2 Disconnected.\n"),
             std::string::npos)
       << all;
+}
+
+// Verify after 40,000 recipients: the To entries go in one pass and no
+// entry is read by a walk from the first (it took 37 s), so the call ends
+// at once with the refused connect.
+TEST(SmtpComponentConnect, VerifyAfterFortyThousandRecipientsCostsLinearTime) {
+  Host h;
+  std::string to;
+  for (int i = 0; i < 40000; ++i) to += (i > 0 ? ", r" : "r") + std::to_string(i) + "@y.example";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(h.SetText(VELQUOR_SMTP_PROP_SENDTO, to), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_SMTP_PROP_CC, "cc@y.example"), 0);
+  ASSERT_EQ(h.Int(VELQUOR_SMTP_PROP_MESSAGERECIPIENTCOUNT), 40001);
+  EXPECT_EQ(h.Text(VELQUOR_SMTP_PROP_MESSAGERECIPIENTADDRESS, 39999), "r39999@y.example");
+  ASSERT_EQ(h.SetText(VELQUOR_SMTP_PROP_MAILSERVER, "127.0.0.1"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_MAILPORT, net_test::ClosedLoopbackPort()), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_SMTP_PROP_TIMEOUT, 5), 0);
+  EXPECT_NE(h.Do(VELQUOR_SMTP_METHOD_VERIFY, {"v@y.example"}), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  ASSERT_EQ(h.Int(VELQUOR_SMTP_PROP_MESSAGERECIPIENTCOUNT), 2);
+  EXPECT_EQ(h.Text(VELQUOR_SMTP_PROP_MESSAGERECIPIENTADDRESS, 0), "cc@y.example");
+  EXPECT_EQ(h.Text(VELQUOR_SMTP_PROP_MESSAGERECIPIENTADDRESS, 1), "v@y.example");
 }
 
 TEST(SmtpComponentConnect, ARefusedConnectIsAnErrorEvent) {

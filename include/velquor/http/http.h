@@ -25,7 +25,9 @@ extern "C" {
  * WSClient on it), beside [socket settings] and [connection settings], with the
  * form of their answers: "True"/"False" (TF), a decimal (N) or a text (T).
  *   "AbsoluteURI" TF, "AcceptEncoding" T ("gzip, deflate"),
- *   "AllowHTTPCompression" N, "AllowHTTPFallback" TF (True),
+ *   "AllowHTTPCompression" N, "AllowHTTPFallback" TF (True: an HTTP/2
+ *   request offers ALPN "h2,http/1.1" and speaks what the server picks;
+ *   False offers "h2" alone; an ALPNExtension the host set is kept),
  *   "AllowIdenticalRedirectURL" TF, "AlwaysFireStartTransfer" TF,
  *   "Append" TF (the body is added to the LocalFile), "Authorization" T,
  *   "BytesTransferred" N (query only), "ChunkSize" N (16384),
@@ -59,7 +61,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_AUTHSCHEME 5 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 3 none, 4 NTLM, 5 Negotiate, 6 OAuth (as 2), 7 automatic */
 #define VELQUOR_HTTP_PROP_CONNECTED 6 /* bool, read only: a connection stands (Connect and Disconnect open and close it) */
 #define VELQUOR_HTTP_PROP_CONTENTTYPE 7 /* text, "": the Content-Type of the request body */
-#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int, 0: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds) */
+#define VELQUOR_HTTP_PROP_COOKIECOUNT 8 /* int, 0: the cookies sent with every request; a Set keeps the first n or appends empty ones (435 for more than the list holds). Servers keep at most 180 cookies under one domain (RFC 6265 section 6.1): one more drops the oldest of them; the host's cookies are not counted */
 #define VELQUOR_HTTP_PROP_COOKIEDOMAIN 9 /* text, read only, indexed: the domain of cookie i */
 #define VELQUOR_HTTP_PROP_COOKIEEXPIRATION 10 /* text, read only, indexed: the cookie's expiry date ("" a session cookie) */
 #define VELQUOR_HTTP_PROP_COOKIENAME 11 /* text, indexed: the cookie's name */
@@ -72,7 +74,7 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_FIREWALLPASSWORD 18 /* text, "": the proxy password ([firewall]) */
 #define VELQUOR_HTTP_PROP_FIREWALLPORT 19 /* int: 0 the type's default */
 #define VELQUOR_HTTP_PROP_FIREWALLUSER 20 /* text, "": the proxy user ([firewall]) */
-#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD) */
+#define VELQUOR_HTTP_PROP_FOLLOWREDIRECTS 21 /* int, 0: 0 never, 1 always, 2 to the same scheme (the low byte of the value); a 303 is followed with GET, without the body (HEAD stays HEAD); a redirect to another origin (scheme, server or port) carries neither User, Password and Authorization nor the Authorization and Cookie lines of OtherHeaders */
 #define VELQUOR_HTTP_PROP_FROM 22 /* text, "": the From header */
 #define VELQUOR_HTTP_PROP_HTTPMETHOD 23 /* text, "": a verb sent instead of the action's own */
 #define VELQUOR_HTTP_PROP_HTTPVERSION 24 /* text: "1.0", "1.1" (default) or "2.0"; others 202 */
@@ -184,9 +186,9 @@ extern "C" {
 #define VELQUOR_HTTP_PROP_STATUSLINE 127 /* text, read only: the status line of the last response */
 #define VELQUOR_HTTP_PROP_TIMEOUT 128 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_HTTP_PROP_TRANSFERREDDATA 129 /* bytes, read only: the response body kept in memory (no LocalFile or stream) */
-#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory, 0 no limit, a negative one keeps none (the body goes to the events alone); a compressed body that decodes past a positive one fails with 151 */
+#define VELQUOR_HTTP_PROP_TRANSFERREDDATALIMIT 130 /* int64, 0: through the value pointer: the most body bytes kept in memory (TransferredData), 0 no limit, a negative one keeps none (the body goes to the events alone). A body longer than a positive limit keeps exactly the limit, the rest is not read (the connection closes), and the request fails with 166. With no limit a compressed body kept in memory may decode to 16 MiB, or to 100 times the compressed bytes received when that is more; past that it fails with 166 (a LocalFile, a stream or a limit set by the host lift this bound). Memory: TransferredData holds the decoded body in one block that grows by half its size at a time, so up to 1.5 times the body, and 2.5 times for a moment while it grows */
 #define VELQUOR_HTTP_PROP_TRANSFERREDHEADERS 131 /* text, read only: the header block of the last response */
-#define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts */
+#define VELQUOR_HTTP_PROP_URL 132 /* text, "": the URL of the next request and its parts; after a followed redirect the absolute URL that was fetched */
 #define VELQUOR_HTTP_PROP_URLPATH 133 /* text, "": the path part of URL */
 #define VELQUOR_HTTP_PROP_URLPORT 134 /* int, 80: a change drops the cookies servers set */
 #define VELQUOR_HTTP_PROP_URLSCHEME 135 /* text, "http": the scheme part of URL */
@@ -220,7 +222,7 @@ extern "C" {
 #define VELQUOR_HTTP_EVENT_ERROR 5 /* (int errorCode, text description) */
 #define VELQUOR_HTTP_EVENT_HEADER 6 /* (text field, text value) */
 #define VELQUOR_HTTP_EVENT_LOG 7 /* (int logLevel, text message, text logType) */
-#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect (URL reads the location meanwhile); accept false refuses it and puts URL back */
+#define VELQUOR_HTTP_EVENT_REDIRECT 8 /* (text location, bool& accept): a redirect (URL reads the location meanwhile, a relative one made absolute against the URL it answered); accept false refuses it and puts URL back */
 #define VELQUOR_HTTP_EVENT_SETCOOKIE 9 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_HTTP_EVENT_SSLSERVERAUTHENTICATION 10 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_HTTP_EVENT_SSLSTATUS 11 /* (text message) */
@@ -241,7 +243,8 @@ extern "C" {
 #define VELQUOR_HTTP_ERR_STREAM_RESET 162 /* the HTTP/2 stream was reset */
 #define VELQUOR_HTTP_ERR_CHUNK 164 /* bad chunked framing (a chunk size that is malformed or of 2^62 bytes or more included) */
 #define VELQUOR_HTTP_ERR_INCOMPLETE 165 /* the body ended short of its length, or a body that ends at the close came over TLS without close_notify */
-#define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF or LF, and an empty line ends them) */
+#define VELQUOR_HTTP_ERR_BODY_TOO_LARGE 166 /* "The response body is larger than TransferredDataLimit." (TransferredData holds exactly the limit), or "The decoded response body is larger than the bound of what a compressed body may decode to." (see TransferredDataLimit); the connection is closed */
+#define VELQUOR_HTTP_ERR_BAD_VALUE 202 /* "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).", an SSLProvider out of range, or a method, URL or header value holding CR, LF or NUL (nothing is sent; OtherHeaders lines end at CR LF, a CR or LF alone is refused, and an empty line ends them) */
 #define VELQUOR_HTTP_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_HTTP_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_HTTP_ERR_LOCAL_FILE 302 /* the LocalFile cannot be opened */

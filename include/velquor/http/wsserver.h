@@ -115,7 +115,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_ERR_INVALID_SSLPROVIDER 202 /* "Invalid value for SSLProvider" */
 #define VELQUOR_WSSERVER_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WSSERVER_ERR_SEND_FAILED 4001 /* a blocking frame write failed */
-#define VELQUOR_WSSERVER_ERR_BAD_HANDSHAKE 4003 /* "Invalid handshake packet." (Error event), or a refused frame */
+#define VELQUOR_WSSERVER_ERR_BAD_HANDSHAKE 4003 /* "Invalid handshake packet." (Error event; the request is answered 400, or 405 for a method other than GET, and the connection closed: a request that is not HTTP/1.1 or later, has no Host, a second Sec-WebSocket-Key, a Sec-WebSocket-Version other than 13, no Upgrade or Connection token, a key that is not 16 bytes, Transfer-Encoding, a Content-Length above 0 or two that differ; nothing behind such a head is read), or a refused frame */
 #define VELQUOR_WSSERVER_ERR_NOT_OPEN 4004 /* Ping on a connection that is not open */
 #define VELQUOR_WSSERVER_ERR_UNKNOWN_CONNECTION 4102 /* Error event: data for a connection without state */
 #define VELQUOR_WSSERVER_ERR_NON_BLOCKING 4103 /* "This operation cannot be performed in a non-blocking manner." */

@@ -156,7 +156,7 @@ extern "C" {
 #define VELQUOR_REST_PROP_STATUSLINE 126 /* text, read only: the status line of the last response */
 #define VELQUOR_REST_PROP_TIMEOUT 127 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_REST_PROP_TRANSFERREDDATA 128 /* bytes, read only: the response body */
-#define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none */
+#define VELQUOR_REST_PROP_TRANSFERREDDATALIMIT 129 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none. A longer body keeps exactly the limit, is not read as a document, and the request fails with 166 (as http.h says, with the bound on what a compressed body may decode to). Memory of a document answer: TransferredData holds the body (up to 1.5 times its size, 2.5 for a moment while it grows), and the parsed document comes on top of it: a 100 MB JSON answer of small objects peaked at about 15 times its size, a limit bounds both */
 #define VELQUOR_REST_PROP_TRANSFERREDHEADERS 130 /* text, read only: the header block of the last response */
 #define VELQUOR_REST_PROP_URL 131 /* text, "": the URL of the request */
 #define VELQUOR_REST_PROP_USER 132 /* text, "": the user name of the login */
@@ -224,6 +224,7 @@ extern "C" {
 /* Result codes beside the shared ones and those of the HTTP component. */
 #define VELQUOR_REST_ERR_PROTOCOL 151 /* the server's error status (the body is still read as a document) */
 #define VELQUOR_REST_ERR_COOKIE_INDEX 156 /* "Invalid cookie index (out of range)." */
+#define VELQUOR_REST_ERR_BODY_TOO_LARGE 166 /* the body is larger than TransferredDataLimit, or a compressed one decodes past the bound of http.h: TransferredData holds what was kept, no document is read */
 #define VELQUOR_REST_ERR_BAD_VALUE 202 /* "StringProcessingOptions may be set to 0, 1, 2, or 3.", or an SSLProvider out of range */
 #define VELQUOR_REST_ERR_ENCODING 434 /* "The document is not valid UTF-8.": a JSON answer, or an XML one without a byte-order mark or declaration naming another charset, holds bytes that are no UTF-8 (a stray continuation byte, an overlong form, an encoded surrogate, a cut-off character); it is refused whole, before any document event */
 #define VELQUOR_REST_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */

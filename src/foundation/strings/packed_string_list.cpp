@@ -8,9 +8,23 @@
 
 namespace velquor {
 
+int PackedStringList::IndexedOffset(int i) const {
+  int32_t offset = 0;
+  std::memcpy(&offset, index_.Data() + static_cast<size_t>(i) * sizeof offset, sizeof offset);
+  return offset;
+}
+
 int PackedStringList::OffsetOf(int i) const {
-  int offset = 0;
-  for (int k = 0; k < i; ++k) offset += LengthAt(offset) + 4;
+  if (i >= count_) return storage_.Length();
+  if (i < indexed_) return IndexedOffset(i);
+  int offset = indexed_ > 0 ? IndexedOffset(indexed_ - 1) + LengthAt(IndexedOffset(indexed_ - 1)) + 4 : 0;
+  // The walk from the last offset known, each one reached kept.
+  bool keeping = index_.Resize(indexed_ * static_cast<int>(sizeof(int32_t))) == kOk;
+  for (int k = indexed_; k <= i; ++k) {
+    keeping = keeping && index_.AppendBytes(&offset, sizeof offset) == kOk;
+    if (keeping) indexed_ = k + 1;
+    if (k < i) offset += LengthAt(offset) + 4;
+  }
   return offset;
 }
 
@@ -119,6 +133,7 @@ int PackedStringList::SetItemBytes(int i, const void* data, int len) {
   const int oldLength = LengthAt(offset);
   const int oldEnd = offset + oldLength + 4;
   const int newEnd = offset + len + 4;
+  if (len != oldLength) ForgetOffsetsFrom(i + 1);
   const int total = storage_.Length();
   const int tail = total - oldEnd;
   if (newEnd > oldEnd) {
@@ -201,6 +216,7 @@ int PackedStringList::RemoveAt(int i) {
   const int offset = OffsetOf(i);
   int rc = storage_.RemoveAt(offset, LengthAt(offset) + 4);
   if (rc != kOk) return rc;
+  ForgetOffsetsFrom(i);
   --count_;
   return kOk;
 }
@@ -215,6 +231,7 @@ int PackedStringList::Resize(int n) {
   if (n < count_) {
     int rc = storage_.Resize(OffsetOf(n));
     if (rc != kOk) return rc;
+    ForgetOffsetsFrom(n);
     count_ = n;
     return kOk;
   }
@@ -229,11 +246,14 @@ int PackedStringList::Resize(int n) {
 
 int PackedStringList::Clear() {
   count_ = 0;
+  indexed_ = 0;
+  index_.Clear();
   return storage_.Clear();
 }
 
 int PackedStringList::CopyFrom(const PackedStringList& other) {
   if (&other == this) return kOk;
+  indexed_ = 0;
   const int rc = storage_.CopyFrom(other.storage_);
   if (rc != kOk) {
     Clear();
@@ -245,6 +265,8 @@ int PackedStringList::CopyFrom(const PackedStringList& other) {
 
 int PackedStringList::ClearKeepCapacity() {
   count_ = 0;
+  indexed_ = 0;
+  index_.ClearKeepCapacity();
   return storage_.ClearKeepCapacity();
 }
 
@@ -281,6 +303,7 @@ int PackedStringList::Split(const char* text, const char* separator, int skipEmp
   // The pieces replace the list only once all of them could be stored.
   int rc = storage_.Resize(result.storage_.Length(), result.storage_.Data());
   if (rc != kOk) return rc;
+  indexed_ = 0;
   count_ = result.count_;
   return kOk;
 }

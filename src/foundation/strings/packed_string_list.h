@@ -1,12 +1,16 @@
 // PackedStringList: byte strings back to back in one buffer. Each item is a
 // 3-byte big-endian length L (0 to 0xFFFFFF), L content bytes and a NUL, so an
-// item's content can be handed out as a C string without copying. Items are
-// reached by walking the lengths from the first. A pointer from GetItem stays
-// valid until the list next changes.
+// item's content can be handed out as a C string without copying. The
+// offsets of the items reached so far are kept (4 bytes an item), so that
+// reading item i walks no items it has walked before: reading every item, in
+// any order, costs time linear in the list. A change before an item drops
+// the offsets from there on. A pointer from GetItem stays valid until the
+// list next changes.
 #pragma once
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "foundation/strings/inline_string.h"
 
@@ -59,6 +63,24 @@ class PackedStringList {
 
   // Removes item i, moving the later items by their lengths; 432 when out of range.
   int RemoveAt(int i);
+  // Keeps, in order and in one pass, the groups of size items (group g is
+  // items g * size to g * size + size - 1; a short last group counts as
+  // one) for which keep(g) holds. 0, or 200 with the list unchanged.
+  template <class Keep>
+  int KeepGroups(int size, Keep keep) {
+    if (size < 1) return kOk;
+    PackedStringList kept;
+    for (int g = 0; g * size < count_; ++g) {
+      if (!keep(g)) continue;
+      for (int i = g * size; i < g * size + size && i < count_; ++i) {
+        if (const int rc = kept.AppendBytes(GetItem(i), GetItemLength(i)); rc != kOk) return rc;
+      }
+    }
+    storage_ = std::move(kept.storage_);
+    count_ = kept.count_;
+    indexed_ = 0;
+    return kOk;
+  }
   // 433 when the list is empty.
   int RemoveLast();
   // Appends empty items up to n or cuts after item n - 1; negative n: nothing.
@@ -81,7 +103,14 @@ class PackedStringList {
 
  private:
   // Offset of item i's length field; the storage length for i == count.
+  // Extends the offset index up to i (a walk without it when it cannot
+  // grow).
   int OffsetOf(int i) const;
+  int IndexedOffset(int i) const;
+  // The index keeps the offsets of the items before i only.
+  void ForgetOffsetsFrom(int i) const {
+    if (indexed_ > i) indexed_ = i < 0 ? 0 : i;
+  }
   int LengthAt(int offset) const;
   void WriteLength(int offset, int len);
   bool InStorage(const void* data) const;
@@ -91,6 +120,9 @@ class PackedStringList {
 
   int32_t count_ = 0;
   ByteString storage_;
+  // The offsets (int32, native order) of items 0 to indexed_ - 1.
+  mutable ByteString index_;
+  mutable int32_t indexed_ = 0;
 };
 
 }  // namespace velquor

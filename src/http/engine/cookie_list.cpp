@@ -19,31 +19,40 @@ const char* CookieList::CookieText(int i, CookieItem item) const {
   return cookies_.GetItem(i * kItemsPerCookie + item);
 }
 
-int CookieList::IndexOfCookie(const char* name, const char* domain, const char* path) const {
+int CookieList::IndexOfCookie(const char* name, const char* domain, const char* path, int* sameDomain,
+                              int* oldest) const {
   // A cookie's identity (RFC 6265, 5.3): the name and the path byte for
   // byte ("SID" and "sid" are two cookies), the domain, a host name, without
   // regard to case.
+  int found = -1;
+  if (sameDomain != nullptr) *sameDomain = 0;
+  if (oldest != nullptr) *oldest = -1;
   for (int i = 0; i < CookieCount(); ++i) {
-    if (strcmp(CookieText(i, kCookieName), name) == 0 && strcasecmp(CookieText(i, kCookieDomain), domain) == 0 &&
+    const bool domainMatches = strcasecmp(CookieText(i, kCookieDomain), domain) == 0;
+    if (found < 0 && domainMatches && strcmp(CookieText(i, kCookieName), name) == 0 &&
         strcmp(CookieText(i, kCookiePath), path) == 0) {
-      return i;
+      found = i;
+      if (sameDomain == nullptr) break;
+    }
+    if (sameDomain != nullptr && domainMatches && GetSetByUser(i) == 0) {
+      if ((*sameDomain)++ == 0 && oldest != nullptr) *oldest = i;
     }
   }
-  return -1;
+  return found;
+}
+
+void CookieList::RemoveCookieAt(int i) {
+  for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
 }
 
 int CookieList::RemoveCookie(const char* name, const char* domain, const char* path) {
   const int i = IndexOfCookie(OrEmpty(name), OrEmpty(domain), OrEmpty(path));
-  if (i < 0) return 0;
-  for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
+  if (i >= 0) RemoveCookieAt(i);
   return 0;
 }
 
 int CookieList::RemoveServerCookies() {
-  for (int i = CookieCount() - 1; i >= 0; --i) {
-    if (GetSetByUser(i) != 0) continue;
-    for (int n = 0; n < kItemsPerCookie; ++n) cookies_.RemoveAt(i * kItemsPerCookie);
-  }
+  cookies_.KeepGroups(kItemsPerCookie, [&](int i) { return GetSetByUser(i) != 0; });
   return 0;
 }
 
@@ -53,13 +62,16 @@ int CookieList::AddOrUpdateCookie(const char* name, const char* value, const cha
   domain = OrEmpty(domain);
   path = OrEmpty(path);
   const char* flag = secure != 0 ? "1" : "0";
-  if (const int i = IndexOfCookie(name, domain, path); i >= 0) {
+  int sameDomain = 0;
+  int oldest = -1;
+  if (const int i = IndexOfCookie(name, domain, path, &sameDomain, &oldest); i >= 0) {
     const int base = i * kItemsPerCookie;
     cookies_.SetItemText(base + kCookieExpiration, OrEmpty(expiration));
     cookies_.SetItemText(base + kCookieValue, OrEmpty(value));
     cookies_.SetItemText(base + kCookieSecure, flag);
     return 0;
   }
+  if (setByUser == 0 && sameDomain >= kMaxServerCookiesPerDomain && oldest >= 0) RemoveCookieAt(oldest);
   const int before = cookies_.Count();
   const char* const items[kItemsPerCookie] = {domain, OrEmpty(expiration), name, path, flag, OrEmpty(value),
                                               setByUser != 0 ? "1" : "0"};

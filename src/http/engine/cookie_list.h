@@ -27,14 +27,19 @@ class CookieList {
     kCookieSetByUser = 6,  // "1" the host made it, "0" a server set it
   };
   static constexpr int kItemsPerCookie = 7;
+  // The most cookies servers may keep under one domain (RFC 6265 section
+  // 6.1 asks for at least 50): one more drops the oldest of them.
+  static constexpr int kMaxServerCookiesPerDomain = 180;
 
   int CookieCount() const { return cookies_.Count() / kItemsPerCookie; }
   // One item of cookie i; "" when i is out of range.
   const char* CookieText(int i, CookieItem item) const;
   // The first cookie with the same name and path (byte for byte) and domain
   // (without regard to case) gets the new expiration, value and secure flag
-  // (its set-by-user item stays); without one a cookie is appended. Always 0: a cookie that cannot be
-  // stored is dropped.
+  // (its set-by-user item stays); without one a cookie is appended, and a
+  // server's cookie past kMaxServerCookiesPerDomain under its domain drops
+  // the oldest server cookie there. One walk of the table. Always 0: a
+  // cookie that cannot be stored is dropped.
   int AddOrUpdateCookie(const char* name, const char* value, const char* expiration, const char* domain,
                         const char* path, int secure, int setByUser);
   // Keeps the first n cookies, or appends empty cookies up to n, each
@@ -57,7 +62,12 @@ class CookieList {
   int CopyCookiesFrom(const CookieList& other) { return cookies_.CopyFrom(other.cookies_); }
 
  private:
-  int IndexOfCookie(const char* name, const char* domain, const char* path) const;
+  // The cookie with this name, domain and path, or -1; with sameDomain,
+  // also the count of server cookies under the domain and the first of
+  // them (-1 for none).
+  int IndexOfCookie(const char* name, const char* domain, const char* path, int* sameDomain = nullptr,
+                    int* oldest = nullptr) const;
+  void RemoveCookieAt(int i);
   int SetText(int i, CookieItem item, const char* text);
   int ItemAsInt(int i, CookieItem item) const;
 

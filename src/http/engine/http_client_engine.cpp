@@ -215,9 +215,10 @@ int HttpClientEngine::SetHttpVersion(const char* text) {
   if (const int code = HTTPVersion.Assign(text); code != 0) return code;
   if (const int code = CheckHttpVersion(HTTPVersion.CStr()); code != 0) return code;
   if (!HTTPVersion.EqualsIgnoreCase("2.0")) return 0;
-  const char* answer = nullptr;
-  return Configure("ALPNExtension=h2", answer);
+  return SetAlpnProtocols(Http2AlpnOffer());
 }
+
+const char* HttpClientEngine::Http2AlpnOffer() const { return AllowHTTPFallback != 0 ? "h2,http/1.1" : "h2"; }
 
 int HttpClientEngine::SetLocalFile(const char* name) {
   if (const int code = LocalFileSource.SetFileName(name); code != 0) return code;

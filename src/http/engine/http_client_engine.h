@@ -84,6 +84,16 @@ constexpr int kHttpProtocolError = 151;
 constexpr int kHttpProxyError = 157;
 constexpr int kHttpChunkError = 164;
 constexpr int kHttpIncomplete = 165;
+// The body held in memory would pass TransferredDataLimit, or a coded body
+// would decode past kMaxInflateRatio times its received size and
+// kInflateFloor bytes: what was kept stays, the connection closes.
+constexpr int kHttpBodyTooLarge = 166;
+// With no TransferredDataLimit a coded body held in memory may decode to
+// kInflateFloor bytes, or to kMaxInflateRatio times the coded bytes
+// received when that is more: enough for text and markup (they rarely
+// compress past 20 to 1), far below a gzip bomb (1000 to 1).
+constexpr int64_t kInflateFloor = 16 << 20;
+constexpr int64_t kMaxInflateRatio = 100;
 constexpr int kHttpTooManyRedirects = 310;
 
 // Where the next received bytes of a response belong.
@@ -321,13 +331,14 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // What SetUrl changes, kept across a redirect so that a refused one can
   // put it back.
   struct UrlState {
-    ByteString url, path, credentialOrigin;
+    ByteString url, path, credentialOrigin, hostOrigin;
     ShortString scheme, server, user, password, authorization;
     char defaultScheme[20] = {};
     int32_t port = 0;
     int32_t defaultPort = 0;
     bool ipv6Literal = false;
     bool credentialsWithheld = false;
+    bool otherCredentialsWithheld = false;
   };
   int SaveUrlState(UrlState& state);
   int RestoreUrlState(const UrlState& state);
@@ -358,6 +369,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SetRange(const char* text) { return Range.Assign(text); }
   int SetHttpMethod(const char* text) { return HTTPMethod.Assign(text); }
   int SetOtherHeaders(const char* text) { return OtherHeaders.Assign(text); }
+  // The ALPN list of an HTTP/2 request: "h2,http/1.1" with AllowHTTPFallback
+  // on, "h2" with it off.
+  const char* Http2AlpnOffer() const;
   int SetUserAgent(const char* text);
   int SetHttpVersion(const char* text);
   int SetLocalFile(const char* name);
@@ -594,6 +608,14 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // "scheme://server:port" of the last URL the host gave: the origin the
   // server credentials belong to.
   ByteString credentialOrigin;
+  // Set by a redirect away from the origin of the host's URL: the
+  // Authorization and Cookie lines of OtherHeaders stay behind (RFC 9110
+  // section 15.4), whatever the Location carries.
+  bool otherCredentialsWithheld = false;
+  ByteString hostOrigin;
+  // OtherHeaders as sent: without its credential lines while
+  // otherCredentialsWithheld is set. 0 or 200.
+  int OtherHeadersToSend(ByteString& out) const;
 
  private:
   int Request(const char* url, int32_t action);
@@ -610,6 +632,17 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // The body of SendHttp1BodyRequest: PostData, then the AttachedFile, or
   // the compressed body; chunk-framed when UseChunkedEncoding is on.
   int SendRequestBody(int blockSize);
+  // The request's bytes go out in as few writes as they can: the head waits
+  // for the body, and the body's pieces (with their chunk lines) are joined
+  // up to kJoinedWriteBytes, so that no small write waits behind another
+  // for the server's delayed acknowledgement (Nagle). Queued bytes leave
+  // with FlushQueued, or with the first piece of a file.
+  int QueueRequestBytes(const char* data, int length, bool chunk);
+  int FlushQueued();
+  static constexpr int kJoinedWriteBytes = 65536;
+  ByteString queuedRequest;
+  // Set while SendHttp1BodyRequest makes the head wait for the body.
+  bool holdRequestHead = false;
   // A copy of body bytes written at LogLevel 3 as "RequestBody".
   void LogRequestBody(const char* data, int length);
   // UploadStream with a reported length: pieces read exactly, each

@@ -216,7 +216,9 @@ int HttpClientEngine::AddPlatformRequestHeaders(PlatformHttpMessage& message) {
   ByteString extra;
   if (code == 0) code = AppendRequestHeaders(extra);
   if (code == 0) code = PlatformAddHeaderLines(message, SentHeaders, extra.CStr());
-  if (code == 0) code = PlatformAddHeaderLines(message, SentHeaders, OtherHeaders.CStr());
+  ByteString other;
+  if (code == 0) code = OtherHeadersToSend(other);
+  if (code == 0) code = PlatformAddHeaderLines(message, SentHeaders, other.CStr());
   if (KeepSentRequest == 0) SentHeaders.Clear();
   return code;
 }

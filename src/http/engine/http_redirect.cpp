@@ -23,6 +23,18 @@ int OriginText(ByteString& out, const char* scheme, const char* server, int32_t 
   return out.AppendFormat("%s://%s:%d", scheme, server, port);
 }
 
+// "scheme://server[:port]path", the port left out when it is the scheme's
+// own, an IPv6 literal in brackets.
+int AbsoluteUrl(ByteString& out, const ByteString& scheme, const ByteString& server, int32_t port,
+                const ByteString& path, bool literal, int32_t schemePort) {
+  out.Clear();
+  const bool brackets = literal && std::strchr(server.CStr(), ':') != nullptr;
+  int code = out.AppendFormat(brackets ? "%s://[%s]" : "%s://%s", scheme.CStr(), server.CStr());
+  if (code == 0 && port != schemePort) code = out.AppendFormat(":%d", port);
+  if (code == 0) code = out.AppendString(path);
+  return code;
+}
+
 }  // namespace
 
 int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
@@ -40,17 +52,7 @@ int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
     URLPort = DefaultPort;
     return URLScheme.Assign(DefaultScheme);
   }
-  if (redirect != 0) {
-    if (AllowIdenticalRedirectURL == 0 && std::strcmp(URL.CStr(), url) == 0) {
-      TlsClientSocket::SetConnected(false, 0);
-      return SetError(kHttpProtocolError, "Attempting to redirect to identical URL.  Aborting connection.");
-    }
-    if (RedirectsLeft < 1) {
-      TlsClientSocket::SetConnected(false, 0);
-      return SetError(kHttpTooManyRedirects, "There were too many redirects.");
-    }
-    --RedirectsLeft;
-  } else {
+  if (redirect == 0) {
     if (StartsWithScheme(url, PlainScheme)) DefaultPort = 80;
     if (StartsWithScheme(url, SecureScheme)) DefaultPort = 443;
     RedirectsLeft = MaxRedirectAttempts;
@@ -61,11 +63,36 @@ int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
   path.Assign(URLPath.CStr());
   int32_t port = URLPort;
   const bool oldLiteral = urlServerIsIPv6Literal;
+  const int32_t oldDefaultPort = DefaultPort;
   urlServerIsIPv6Literal = false;
   int code = SplitUrl(url, scheme, server, path, port, user, password, redirect);
   // A reference without an authority keeps the server and its form.
   if (code == 0 && !urlServerIsIPv6Literal && server.EqualsIgnoreCase(oldServer.CStr())) {
     urlServerIsIPv6Literal = oldLiteral;
+  }
+  // A Location is read against the URL it answered: URL then holds the
+  // absolute URL that is fetched.
+  ByteString absolute;
+  if (code == 0 && redirect != 0) {
+    const bool hasScheme = StartsWithScheme(url, scheme.CStr());
+    const int32_t schemePort = scheme.EqualsIgnoreCase(SecureScheme)  ? 443
+                               : scheme.EqualsIgnoreCase(PlainScheme) ? 80
+                                                                      : -1;
+    code = hasScheme ? absolute.Assign(url)
+                     : AbsoluteUrl(absolute, scheme, server, port, path, urlServerIsIPv6Literal, schemePort);
+    if (code == 0 && AllowIdenticalRedirectURL == 0 && std::strcmp(URL.CStr(), absolute.CStr()) == 0) {
+      code = SetError(kHttpProtocolError, "Attempting to redirect to identical URL.  Aborting connection.");
+    } else if (code == 0 && RedirectsLeft < 1) {
+      code = SetError(kHttpTooManyRedirects, "There were too many redirects.");
+    }
+    if (code != 0) {
+      urlServerIsIPv6Literal = oldLiteral;
+      DefaultPort = oldDefaultPort;
+      TlsClientSocket::SetConnected(false, 0);
+      return code;
+    }
+    --RedirectsLeft;
+    url = absolute.CStr();
   }
   const bool sameTarget = code == 0 && oldScheme.EqualsIgnoreCase(scheme.CStr()) &&
                           oldServer.EqualsIgnoreCase(server.CStr()) && port == oldPort;
@@ -110,8 +137,11 @@ int HttpClientEngine::SetUrl(const char* url, int32_t redirect) {
   if (code == 0) code = OriginText(origin, URLScheme.CStr(), URLServer.CStr(), URLPort);
   if (code == 0 && redirect == 0) {
     credentialsWithheld = false;
+    otherCredentialsWithheld = false;
     code = credentialOrigin.Assign(origin.CStr());
+    if (code == 0) code = hostOrigin.Assign(origin.CStr());
   } else if (code == 0) {
+    otherCredentialsWithheld = KeepCredentialsOnRedirect == 0 && std::strcmp(origin.CStr(), hostOrigin.CStr()) != 0;
     credentialsWithheld = KeepCredentialsOnRedirect == 0 && user.Length() == 0 && password.Length() == 0 &&
                           std::strcmp(origin.CStr(), credentialOrigin.CStr()) != 0;
     if (!credentialsWithheld && user.Length() + password.Length() > 0) code = credentialOrigin.Assign(origin.CStr());
@@ -142,6 +172,8 @@ int HttpClientEngine::SaveUrlState(UrlState& state) {
   if (code == 0) code = state.password.Assign(Password.CStr());
   if (code == 0) code = state.authorization.Assign(Authorization.CStr());
   if (code == 0) code = state.credentialOrigin.Assign(credentialOrigin.CStr());
+  if (code == 0) code = state.hostOrigin.Assign(hostOrigin.CStr());
+  state.otherCredentialsWithheld = otherCredentialsWithheld;
   std::memcpy(state.defaultScheme, DefaultScheme, sizeof(DefaultScheme));
   state.port = URLPort;
   state.defaultPort = DefaultPort;
@@ -159,6 +191,8 @@ int HttpClientEngine::RestoreUrlState(const UrlState& state) {
   if (code == 0) code = Password.Assign(state.password.CStr());
   if (code == 0) code = Authorization.Assign(state.authorization.CStr());
   if (code == 0) code = credentialOrigin.Assign(state.credentialOrigin.CStr());
+  if (code == 0) code = hostOrigin.Assign(state.hostOrigin.CStr());
+  otherCredentialsWithheld = state.otherCredentialsWithheld;
   std::memcpy(DefaultScheme, state.defaultScheme, sizeof(DefaultScheme));
   URLPort = state.port;
   DefaultPort = state.defaultPort;

@@ -100,18 +100,39 @@ void HttpClientEngine::LogRequestBody(const char* data, int length) {
   if (text.Assign(data, length) == 0) LogDebug(text.CStr(), "RequestBody");
 }
 
+// ---- Joined writes --------------------------------------------------------------------
+
+int HttpClientEngine::QueueRequestBytes(const char* data, int length, bool chunk) {
+  int code = 0;
+  if (chunk && length > 0) code = queuedRequest.AppendFormat("%x\r\n", static_cast<unsigned>(length));
+  if (code == 0) code = queuedRequest.AppendBytes(data, length);
+  if (code == 0 && chunk && length > 0) code = queuedRequest.AppendText("\r\n");
+  if (code == 0 && queuedRequest.Length() >= kJoinedWriteBytes) code = FlushQueued();
+  return code;
+}
+
+int HttpClientEngine::FlushQueued() {
+  const int code = Send(queuedRequest.Data(), queuedRequest.Length(), true, 0);
+  queuedRequest.ClearKeepCapacity();
+  return code;
+}
+
 int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
   if (UsePlatformHTTPClient != 0 && !HTTPVersion.EqualsIgnoreCase("2.0")) return SendPlatformRequest(verb, true);
   const int blockSize = UseChunkedEncoding != 0 && ChunkSize > 0 ? ChunkSize : kUploadBlockSize;
   UploadLength = PostData.Length();
-  int code = SendRequestHead(verb, true, flag);
-  if (code == 0 && ConnectPending()) return 0;
   const bool withheld = BodyWithheld(false);
-  if (code == 0 && withheld) UploadLength = 0;
-  if (code == 0) code = SetAcceptData(true);
   // A compressed body is never empty: its length was announced.
   const bool anyBody = PostData.Length() > 0 || RequestBody.fileName.Length() > 0 || UploadStream != nullptr ||
                        UseChunkedEncoding != 0 || CompressHTTPRequest != 0;
+  queuedRequest.Clear();
+  holdRequestHead = !withheld && anyBody;
+  int code = SendRequestHead(verb, true, flag);
+  holdRequestHead = false;
+  if (code != 0 || ConnectPending()) queuedRequest.Clear();
+  if (code == 0 && ConnectPending()) return 0;
+  if (code == 0 && withheld) UploadLength = 0;
+  if (code == 0) code = SetAcceptData(true);
   if (code == 0 && (withheld || !anyBody)) {
     if (AlwaysFireStartTransfer != 0) {
       OnStartTransfer(0);
@@ -120,6 +141,7 @@ int HttpClientEngine::SendHttp1BodyRequest(const char* verb, int32_t flag) {
   } else if (code == 0) {
     code = SendRequestBody(blockSize);
   }
+  queuedRequest.Clear();
   // A server may answer (a 413, say) and close before the body is all
   // sent: the send fails, but the answer is the request's result. The
   // connection, with its body cut short, cannot carry another request.
@@ -159,7 +181,18 @@ int HttpClientEngine::SendRequestBody(int blockSize) {
   }
   if (code == 0 && bytes->Length() > 0) {
     if (DebugTrace != 0) FireTransfer(0, bytes->Length(), -1, bytes->Data(), bytes->Length());
-    code = SendInBlocks(bytes->Data(), bytes->Length(), blockSize, framing);
+    // In blocks of the block size (the chunks when framed), each reported
+    // as it is queued.
+    for (int offset = 0; code == 0 && offset < bytes->Length();) {
+      const int n = std::min(blockSize, bytes->Length() - offset);
+      currentBlock = bytes->Data() + offset;
+      currentBlockLength = n;
+      code = QueueRequestBytes(currentBlock, n, framing != 0);
+      offset += n;
+      if (code == 0) code = OnTransferProgress(offset);
+    }
+    currentBlock = nullptr;
+    currentBlockLength = 0;
     if (code == 0) LogRequestBody(bytes->Data(), bytes->Length());
     if (code == 0 && KeepSentRequest != 0) code = SentBody.Assign(bytes->Data(), bytes->Length());
   }
@@ -167,11 +200,15 @@ int HttpClientEngine::SendRequestBody(int blockSize) {
   if (code == 0 && CompressHTTPRequest == 0 && UploadStream != nullptr) {
     code = UploadStream->GetLength() > 0 ? SendUploadStream(framing) : SendUploadStreamUnknownLength(blockSize);
   } else if (code == 0 && CompressHTTPRequest == 0 && RequestBody.fileName.Length() > 0) {
-    code = SendSource(RequestBody, kUploadBlockSize, framing);
+    // Unframed, what is queued leaves with the file's first piece.
+    if (framing != 0) code = FlushQueued();
+    if (code == 0) code = SendSource(RequestBody, kUploadBlockSize, framing, &queuedRequest);
+    queuedRequest.Clear();
     if (code == 0 && KeepSentRequest != 0) KeepSentFile();
   }
   if (code != 0) return code;
-  if (framing != 0) code = Send("0\r\n\r\n", 5, false, 0);
+  if (framing != 0) code = queuedRequest.AppendText("0\r\n\r\n");
+  if (code == 0) code = FlushQueued();
   if (interruptRequest || interrupted) TlsClientSocket::SetConnected(false, 0);
   SendingRequest = 0;
   if (code == 0) OnEndTransfer(0);
@@ -194,7 +231,7 @@ int HttpClientEngine::SendUploadStream(int framing) {
     const int n = static_cast<int>(std::min<int64_t>(size, total - sent));
     if ((code = source.ReadExact(piece, n)) != 0) break;
     if (KeepSentRequest != 0) LogRequestBody(piece, n);
-    if ((code = Send(piece, n, false, framing)) != 0) {
+    if ((code = QueueRequestBytes(piece, n, framing != 0)) != 0) {
       OnUploadProgress(sent, code);
       break;
     }
@@ -215,13 +252,7 @@ int HttpClientEngine::SendUploadStreamUnknownLength(int blockSize) {
   int code = 0;
   for (int got = 1; code == 0;) {
     if ((code = source.ReadSome(piece, size, got)) != 0 || got == 0) break;
-    if (UseChunkedEncoding != 0) {
-      char line[24];
-      const int n = std::snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(got));
-      code = Send(line, n, true, 0);
-    }
-    if (code == 0) code = Send(piece, got, true, 0);
-    if (code == 0 && UseChunkedEncoding != 0) code = Send("\r\n", 2, true, 0);
+    code = QueueRequestBytes(piece, got, UseChunkedEncoding != 0);
   }
   source.Close();
   return code;

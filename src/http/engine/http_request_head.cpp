@@ -1,6 +1,8 @@
 // The HTTP/1.x request head of HttpClientEngine: the request line, the
 // header lines in their fixed order, the body lines, and the step that
 // sends it. The copies kept or traced carry the Authorization values masked.
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
 
@@ -30,13 +32,15 @@ bool HoldsLineBreak(const char* text, int length) {
   return false;
 }
 
-// OtherHeaders: lines ended by CR LF or LF; a CR elsewhere or a NUL is
-// refused.
+// OtherHeaders: lines ended by CR LF; a CR or an LF alone, or a NUL, is
+// refused (RFC 9110 section 5.5): a server may end a line at a bare LF.
 bool OtherHeadersBreakLines(const ByteString& text) {
   const char* d = text.Data();
   const int n = text.Length();
   for (int i = 0; i < n; ++i) {
-    if (d[i] == 0 || (d[i] == '\r' && (i + 1 == n || d[i + 1] != '\n'))) return true;
+    if (d[i] == 0 || (d[i] == '\r' && (i + 1 == n || d[i + 1] != '\n')) || (d[i] == '\n' && (i == 0 || d[i - 1] != '\r'))) {
+      return true;
+    }
   }
   return false;
 }
@@ -56,7 +60,36 @@ int OtherHeadersBeforeEmptyLine(const ByteString& text) {
   return n;
 }
 
+// A header line that carries credentials for its origin.
+bool IsCredentialLine(const char* line, int length) {
+  for (const char* name : {"Authorization:", "Cookie:"}) {
+    const int n = static_cast<int>(std::strlen(name));
+    if (length >= n && strncasecmp(line, name, static_cast<size_t>(n)) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int HttpClientEngine::OtherHeadersToSend(ByteString& out) const {
+  out.Clear();
+  if (!otherCredentialsWithheld) return out.AppendString(OtherHeaders);
+  const char* d = OtherHeaders.Data();
+  const int n = OtherHeaders.Length();
+  bool dropping = false;
+  for (int at = 0; at < n;) {
+    int end = at;
+    while (end < n && !(d[end] == '\r' && end + 1 < n && d[end + 1] == '\n')) ++end;
+    end = end < n ? end + 2 : n;
+    // A folded line belongs to the line before it.
+    if (d[at] != ' ' && d[at] != '\t') dropping = IsCredentialLine(d + at, end - at);
+    if (!dropping) {
+      if (const int code = out.AppendBytes(d + at, end - at); code != 0) return code;
+    }
+    at = end;
+  }
+  return 0;
+}
 
 int HttpClientEngine::CheckRequestFields(const char* verb) {
   struct Field {
@@ -127,7 +160,11 @@ int HttpClientEngine::SendRequestHead(const char* verb, bool hasBody, int32_t fi
     if (int code = SentHeaders.Assign(masked.Data(), masked.Length()); code != 0) return code;
   }
   if (DebugTrace != 0) FireTransfer(0, masked.Length(), -1, masked.Data(), masked.Length());
-  if (int code = Send(head.Data(), head.Length(), true, 0); code != 0) return code;
+  if (holdRequestHead) {
+    if (int code = queuedRequest.CopyFrom(head); code != 0) return code;
+  } else if (int code = Send(head.Data(), head.Length(), true, 0); code != 0) {
+    return code;
+  }
   return LogDebug(masked.CStr(), "RequestHeaders");
 }
 
@@ -216,8 +253,9 @@ int HttpClientEngine::BuildRequestHeaders(bool hasBody, ByteString& head) {
   if (code == 0) code = AppendRequestHeaders(head);
   if (code == 0 && OtherHeaders.Length() > 0) {
     code = TrimTrailingCrlf(OtherHeaders);
-    const int kept = OtherHeadersBeforeEmptyLine(OtherHeaders);
-    if (code == 0) code = head.AppendBytes(OtherHeaders.Data(), kept);
+    ByteString other;
+    if (code == 0) code = OtherHeadersToSend(other);
+    if (code == 0) code = head.AppendBytes(other.Data(), OtherHeadersBeforeEmptyLine(other));
   }
   if (code != 0 || !hasBody) return code;
   if (ContentType.Length() > 0) code = head.AppendFormat("Content-Type: %s\r\n", ContentType.CStr());

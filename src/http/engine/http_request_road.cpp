@@ -267,6 +267,12 @@ int HttpClientEngine::RunHttp2Request(const char* verb, bool hasBody, int32_t fl
   // A connection the peer sent GOAWAY on carries no new stream: the next
   // request connects again.
   if (Http2.GoAway != 0 && connected) TlsClientSocket::SetConnected(false, 0);
+  // The offer follows AllowHTTPFallback as it is now: with fallback a
+  // server of HTTP/1.1 alone picks it, rather than ending the handshake. A
+  // list the host set stays.
+  if (alpnProtocols.Equals(ByteString("h2")) || alpnProtocols.Equals(ByteString("h2,http/1.1"))) {
+    if (int code = SetAlpnProtocols(Http2AlpnOffer()); code != 0) return code;
+  }
   if (int code = PrepareRequest(verb); code != 0 || ConnectPending()) return code;
   if (LogLevel >= 3) LogDebug(("Remote Host IP: " + std::string(GetRemoteAddress())).c_str(), "Info");
   const int choice = ChoosesHttp2();

@@ -155,20 +155,32 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
     }
   } else if (segmentLength > 0) {
     int take = segmentLength;
-    // 0 keeps the whole body, a negative limit none of it.
+    // 0 keeps the whole body, a negative limit none of it (the body goes
+    // to the events alone, all of it).
     if (TransferredDataLimit != 0) {
       take = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(take, TransferredDataLimit - TransferredData.Length())));
+    }
+    const char* tooLarge = nullptr;
+    if (TransferredDataLimit > 0 && take < segmentLength) {
+      tooLarge = "The response body is larger than TransferredDataLimit.";
+    } else if (TransferredDataLimit == 0 && ContentCoding != 0 &&
+               TransferredData.Length() + take > std::max(kInflateFloor, kMaxInflateRatio * BytesTransferred)) {
+      // What a small coded body decodes to is unbounded.
+      take = 0;
+      tooLarge = "The decoded response body is larger than the bound of what a compressed body may decode to.";
     }
     if (take > 0 && TransferredData.AppendBytes(segment, take) != 0) {
       FireError(kOutOfMemory, "Error appending to TransferredData.");
       result = kOutOfMemory;
     }
-    if (result == 0 && take < segmentLength && ContentCoding != 0 && TransferredDataLimit > 0) {
-      // A coded body is not inflated past the limit: what a small body
-      // would decode to is unbounded. A negative limit keeps none of it,
-      // so the body goes to the events alone, all of it.
-      decodeFailure = kHttpProtocolError;
-      return FramingError("The decoded response body is larger than TransferredDataLimit.");
+    if (result == 0 && tooLarge != nullptr) {
+      // Exactly the limit is kept; the rest is not read.
+      if (take > 0 && StatusCode != 401 && StatusCode != 407) OnTransfer(1, BytesTransferred, -1, segment, take);
+      decodeFailure = kHttpBodyTooLarge;
+      TlsClientSocket::SetConnected(false, 0);
+      FailResponse(kHttpBodyTooLarge, tooLarge);
+      FireError(kHttpBodyTooLarge, lastErrorText.CStr());
+      return kHttpBodyTooLarge;
     }
   }
   if (StatusCode != 401 && StatusCode != 407) {

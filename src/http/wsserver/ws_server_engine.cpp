@@ -41,6 +41,8 @@ void WebSocketServerConnectionState::Reset() {
   }
   headBytes = 0;
   headTooLarge = false;
+  headRefused = false;
+  contentLength.Clear();
   closeCode = 1000;
   BytesSent = 0;
   sending = false;

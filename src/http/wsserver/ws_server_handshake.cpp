@@ -91,6 +91,18 @@ DeflateOffer ReadOffer(const char* begin, const char* end) {
   return offer;
 }
 
+// RFC 6455 section 4.2.1: the opening handshake is an HTTP/1.1 or later
+// request ("HTTP/" digits "." digits).
+bool IsHttp11OrLater(const ByteString& version) {
+  const char* v = version.CStr();
+  if (std::strncmp(v, "HTTP/", 5) != 0) return false;
+  char* end = nullptr;
+  const long major = std::strtol(v + 5, &end, 10);
+  if (end == v + 5 || *end != '.' || end[1] < '0' || end[1] > '9') return false;
+  const long minor = std::strtol(end + 1, &end, 10);
+  return *end == 0 && (major > 1 || (major == 1 && minor >= 1));
+}
+
 }  // namespace
 
 const char* WebSocketServerEngine::StatusText(int code) {
@@ -242,8 +254,20 @@ int WebSocketServerEngine::ProcessHandshakeLine(WebSocketServerConnectionState& 
       s.connection.Assign(value);
       s.connection.ToLowerAscii();
     } else if (header.EqualsIgnoreCase("sec-websocket-key")) {
+      // RFC 6455 section 11.3.1: the key appears once.
+      if (s.protocolVersion == 13 && !s.key.IsEmpty()) s.headRefused = true;
       s.key.Assign(value);
       s.protocolVersion = 13;
+    } else if (header.EqualsIgnoreCase("transfer-encoding")) {
+      s.headRefused = true;
+    } else if (header.EqualsIgnoreCase("content-length")) {
+      // A handshake carries no body: only lengths of 0, all alike, pass.
+      ByteString length;
+      length.Assign(value);
+      length.TrimWhitespace();
+      const bool zero = length.Length() > 0 && std::strspn(length.CStr(), "0") == static_cast<size_t>(length.Length());
+      if (!zero || (!s.contentLength.IsEmpty() && !s.contentLength.Equals(length))) s.headRefused = true;
+      s.contentLength.CopyFrom(length);
     } else if (header.EqualsIgnoreCase("sec-websocket-key1") || header.EqualsIgnoreCase("sec-websocket-key2")) {
       s.protocolVersion = 0;
       AppendDraftKeyNumber(s.key, value);
@@ -315,7 +339,9 @@ int WebSocketServerEngine::SendHandshakeResponse(WebSocketServerConnectionState&
   const int id = s.ConnectionId;
   ByteString headers;
   const bool rfc = s.protocolVersion >= 4;
-  if (status == 101 && s.headTooLarge) status = 400;
+  if (status == 101 && (s.headTooLarge || s.headRefused || s.host.IsEmpty() || !IsHttp11OrLater(s.httpVersion))) {
+    status = 400;
+  }
   if (status == 101 && rfc && std::atoi(s.version.CStr()) != 13) {
     status = 400;
     headers.AppendText("Sec-WebSocket-Version: 13\r\n");
@@ -328,6 +354,8 @@ int WebSocketServerEngine::SendHandshakeResponse(WebSocketServerConnectionState&
     if (decoded.DecodeBase64(0, 1, 0) != 0 || decoded.Length() != 16) status = 400;
   }
   if (status != 101) {
+    // What came behind a refused head is never read as frames.
+    s.receiveBuffer.Clear();
     FireError(id, kWsErrBadHandshake, "Invalid handshake packet.");
     if (FindConnection(id) != &s) return 0;
   } else {
@@ -366,7 +394,9 @@ int WebSocketServerEngine::SendHandshakeResponse(WebSocketServerConnectionState&
     }
   }
   ByteString response;
-  response.AppendFormat("%s %d %s\r\n", s.httpVersion.CStr(), status, StatusText(status));
+  // A request line without a version of HTTP/1 is answered in HTTP/1.1.
+  const bool http1 = s.httpVersion.Length() == 8 && std::strncmp(s.httpVersion.CStr(), "HTTP/1.", 7) == 0;
+  response.AppendFormat("%s %d %s\r\n", http1 ? s.httpVersion.CStr() : "HTTP/1.1", status, StatusText(status));
   response.AppendString(headers);
   response.AppendText("\r\n");
   if (status == 101 && !rfc) {

@@ -436,6 +436,9 @@ int TlsClientSocket::HandshakeComplete(const char* errorText) {
   }
   handshakePending = false;
   if (tlsEngine != nullptr) negotiatedAlpn.Assign(tlsEngine->NegotiatedProtocol());
+  // The engine holds its last flight for the first data sent: the next
+  // writable event writes it, unless data goes with it first.
+  if (tlsEngine != nullptr && tlsEngine->HasPendingOutput()) AddInterest(kSocketWrite);
   FireConnectionStatus("SSL handshake complete.", 0, "OK");
   OnConnectComplete(0);
   readyToSend = true;

@@ -45,7 +45,7 @@ int UploadProtocolClient::FinishUpload(FileHandle& file, int result) {
   return result;
 }
 
-int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, int flags) {
+int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, int flags, const ByteString* leader) {
   // Pieces are as large as the buffer that holds them, and never above
   // 16384 bytes.
   const int wanted = blockSize > 0 && blockSize < kUploadBlockSize ? blockSize : kUploadBlockSize;
@@ -55,6 +55,26 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
   int rc = OpenSource(source, file, size);
   if (rc != 0) return rc;
   int64_t sent = 0;
+  const bool leads = leader != nullptr && leader->Length() > 0;
+  if (leads) {
+    // The leader and what the file's first piece holds in one write; the
+    // rest of the file goes as below (a file that ends early fails there).
+    const int n = static_cast<int>(size < transferSize_ ? size : transferSize_);
+    int got = 0;
+    if (file.Seek(source.offset, SEEK_SET) == source.offset) {
+      for (int more = 1; got < n && more > 0 && file.ReadSome(transferBuffer_.get() + got, n - got, more) == 0;) {
+        got += more;
+      }
+    }
+    ByteString joined;
+    rc = joined.CopyFrom(*leader);
+    if (rc == 0) rc = joined.AppendBytes(transferBuffer_.get(), got);
+    if (rc == 0) rc = Send(joined.Data(), joined.Length(), false, 0);
+    if (rc != 0) return FinishUpload(file, OnUploadProgress(0, rc));
+    sent = got;
+    if (sent > 0 && (rc = OnUploadProgress(sent, 0)) != 0) return FinishUpload(file, rc);
+  }
+  const int64_t first = sent;
   // Unframed over a plain connection the kernel sends the file from the
   // page cache, in pieces of the smaller block size asked for, else of
   // kStraightFilePiece; a file it cannot send so (the first piece refused
@@ -64,7 +84,7 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
   while (straight && sent < size) {
     const int n = static_cast<int>(size - sent < piece ? size - sent : piece);
     rc = SendFromFile(file.Descriptor(), source.offset + sent, n);
-    if (sent == 0 && rc == platform::kErrInvalidArgument) {
+    if (sent == first && rc == platform::kErrInvalidArgument) {
       straight = false;
       rc = 0;
       break;
@@ -76,7 +96,7 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
     if ((rc = OnUploadProgress(sent, 0)) != 0) return FinishUpload(file, rc);
   }
   if (sent >= size && size > 0) return FinishUpload(file, rc);
-  if (source.offset > 0 && file.Seek(source.offset, SEEK_SET) != source.offset) {
+  if (const int64_t at = source.offset + sent; (at > 0 || leads) && file.Seek(at, SEEK_SET) != at) {
     return FinishUpload(file, kFileEndedEarly);
   }
   do {

@@ -33,8 +33,10 @@ class UploadProtocolClient : public ProtocolClient {
   // progress hook after each). 0; 302 "Can't open file for reading."
   // for a source that is not a file or a file that cannot be read; 6 when
   // its size cannot be had; 200; a file code, a send's code, or the
-  // progress hook's.
-  int SendSource(const DataSource& source, int blockSize, int flags);
+  // progress hook's. leader (may be null; sent as it stands) goes in the
+  // same write as the file's first piece, so that a request head and a
+  // small file leave in one write.
+  int SendSource(const DataSource& source, int blockSize, int flags, const ByteString* leader = nullptr);
   // SendSource of the named file in 16384-byte pieces.
   int SendFile(const char* fileName);
   // The file with every dot that starts a line doubled and every bare LF

@@ -31,8 +31,8 @@ int TcpServerBase::Reset() {
   CloseListeningSocket();
   LocalPort = 0;
   ConnectionBacklog = kDefaultConnectionBacklog;
-  InBufferSize = kDefaultSocketBufferSize;
-  OutBufferSize = kDefaultSocketBufferSize;
+  InBufferSize = kDefaultTcpBufferSize;
+  OutBufferSize = kDefaultTcpBufferSize;
   ResetTcpOptions();
   MaxLineLength = static_cast<int32_t>(kDefaultMaxLineLength);
   if (SetMaxConnections(kDefaultMaxConnections) != 0) return 0;

@@ -674,7 +674,7 @@ int TlsHandshakeSteps::CompleteHandshake(TlsEngine& engine) {
       if (rc == kOk && pending.certificateRequested != 0) rc = engine.SendTls13Certificate();
       if (rc == kOk && pending.certificateRequested != 0) rc = engine.SendTls13CertificateVerify();
       if (rc == kOk) rc = engine.SendFinished(pending);
-      const int flushed = engine.FlushOutputBatch();
+      const int flushed = engine.FinishFinalFlight();
       if (rc == kOk) rc = flushed;
     }
     if (rc == kOk) rc = engine.ActivateTls13ApplicationKeys(pending);
@@ -685,7 +685,7 @@ int TlsHandshakeSteps::CompleteHandshake(TlsEngine& engine) {
     rc = engine.BeginOutputBatch();
     if (rc == kOk) rc = engine.SendChangeCipherSpec();
     if (rc == kOk) rc = engine.SendFinished(pending);
-    const int flushed = engine.FlushOutputBatch();
+    const int flushed = engine.isClient != 0 ? engine.FinishFinalFlight() : engine.FlushOutputBatch();
     if (rc == kOk) rc = flushed;
   }
   return rc != kOk ? rc : engine.CompleteHandshake();

@@ -211,6 +211,14 @@ int TlsEngine::FlushOutputBatch() {
   return WriteRaw(reinterpret_cast<const char*>(batch->Bytes()), batch->Length());
 }
 
+int TlsEngine::FinishFinalFlight() {
+  if (!holdFinalFlight || renegotiating != 0 || !pendingOutput.IsEmpty()) return FlushOutputBatch();
+  std::unique_ptr<WireBuffer> batch = std::move(outputBatch);
+  if (batch == nullptr || batch->Length() == 0) return kOk;
+  finalFlightHeld = true;
+  return pendingOutput.AppendBytes(batch->Bytes(), batch->Length());
+}
+
 int TlsEngine::WriteApplicationRecords(const char* data, int length, int& sent) {
   sent = 0;
   while (sent < length) {

@@ -52,6 +52,7 @@ void TlsEngine::Init(TlsEngineOwner* newOwner, int role) {
   }
   logRecords = 0;
   outputBatch.reset();
+  finalFlightHeld = false;
   owner = newOwner;
   for (ByteString* text :
        {&pendingOutput, &inputBuffer, &clientVerifyData, &remoteSignatureScheme, &localSignatureScheme}) {
@@ -130,6 +131,7 @@ int TlsEngine::WriteRaw(const char* data, int length) {
   if (keeps && !pendingOutput.IsEmpty()) {
     // Earlier bytes still wait: these go behind them, then the whole queue
     // is tried once.
+    finalFlightHeld = false;
     if (pendingOutput.AppendBytes(data, length) != kOk) return kOutOfMemory;
     ByteString queued;
     queued.CopyFrom(pendingOutput);
@@ -176,6 +178,28 @@ int TlsEngine::RequestClientCertificate(const char* cipherSuites, const char* si
 int TlsEngine::SendApplicationData(const char* data, int length, int& sent) {
   sent = 0;
   EntryScope entry(*this);
+  if (finalFlightHeld && state == TlsEngineState::Open && length > 0 && data != nullptr) {
+    // The held final flight and the first record in one write.
+    finalFlightHeld = false;
+    int rc = BeginOutputBatch();
+    if (rc == kOk) rc = outputBatch->PutBytes(pendingOutput.Data(), 0, pendingOutput.Length());
+    if (rc != kOk) {
+      outputBatch.reset();
+      return rc;
+    }
+    pendingOutput.Clear();
+    int first = 0;
+    const int chunk = length < kTlsMaxPlaintext ? length : kTlsMaxPlaintext;
+    rc = WriteApplicationRecords(data, chunk, first);
+    const int flushed = FlushOutputBatch();
+    if (rc == kOk) rc = flushed;
+    sent = first;
+    if (rc != kOk || sent == length) return rc;
+    int rest = 0;
+    rc = WriteApplicationRecords(data + sent, length - sent, rest);
+    sent += rest;
+    return rc;
+  }
   if (!pendingOutput.IsEmpty()) {
     ByteString queued;
     if (queued.CopyFrom(pendingOutput) != kOk) return kOutOfMemory;
@@ -192,6 +216,7 @@ int TlsEngine::SendApplicationData(const char* data, int length, int& sent) {
 }
 
 int TlsEngine::FlushPendingOutput() {
+  finalFlightHeld = false;
   if (pendingOutput.IsEmpty() || state == TlsEngineState::Closed) return kOk;
   int sent = 0;
   return SendApplicationData(nullptr, 0, sent);

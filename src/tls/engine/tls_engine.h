@@ -178,6 +178,7 @@ class TlsEngine : public TlsConnectionEngine {
   int OnPeerClosed(int code, int peerInitiated) override;
   // Writes pendingOutput while handshaking or open. 0, 35 or the write's code.
   int FlushPendingOutput() override;
+  bool HasPendingOutput() const override { return !pendingOutput.IsEmpty(); }
   int SendCloseNotify() override;
   // Empties the record scratch with its storage (none while an entry
   // operation runs).
@@ -500,6 +501,9 @@ class TlsEngine : public TlsConnectionEngine {
   int WriteRecordBytes(const char* data, int length);
   int BeginOutputBatch();
   int FlushOutputBatch();
+  // The client's last handshake flight: written now, or with
+  // holdFinalFlight kept in pendingOutput for the first application data.
+  int FinishFinalFlight();
   int WriteApplicationRecords(const char* data, int length, int& sent);
   int LogRecord(const ByteString& clear, const ByteString* wire, bool outgoing);
   static int XorSequenceIntoIv(const ByteString& iv, uint64_t seq, WireBuffer& out);
@@ -571,6 +575,9 @@ class TlsEngine : public TlsConnectionEngine {
   int32_t logDecryptedData = 0;
   TlsEngineOwner* owner = nullptr;
   ByteString pendingOutput;
+  bool holdFinalFlight = false;
+  // pendingOutput holds the final flight, and nothing the socket refused.
+  bool finalFlightHeld = false;
   int32_t suppressAlerts = 0;
   int32_t dumpSwitch = 0;
   // TLS 1.3 resumption offer: the obfuscated ticket age (the binder and the

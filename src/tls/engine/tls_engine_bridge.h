@@ -57,6 +57,13 @@ struct TlsConnectionSettings {
   int32_t checkOcsp = 0;
   bool extendedMasterSecret = true;
   int32_t maxEarlyDataSize = 0;
+  // Client role: the flight that ends a handshake the server spoke last in
+  // (the TLS 1.3 Finished, the Finished of a resumed TLS 1.2 session) waits
+  // for the first application data, so that both leave in one write and
+  // the data does not wait for the acknowledgement of the flight (Nagle).
+  // The owner flushes it (FlushPendingOutput) the next time the socket is
+  // writable, when HasPendingOutput says it waits after HandshakeComplete.
+  bool holdFinalFlight = false;
   // Server role: ask the client for a certificate, and the size in bits of
   // the Diffie-Hellman group of DHE suites (0 keeps the engine's).
   bool requestClientCertificate = false;
@@ -143,6 +150,8 @@ class TlsConnectionEngine {
   virtual int SendApplicationData(const char* data, int length, int& sent) = 0;
   // Writes protected bytes the socket did not take earlier. 0 or a code.
   virtual int FlushPendingOutput() = 0;
+  // Protected bytes wait to be written (FlushPendingOutput).
+  virtual bool HasPendingOutput() const { return false; }
   // Tells the peer that no more data follows (the close_notify alert) on
   // an open link, before the connection is closed. 0, 35 when the socket
   // would block, or a code.

@@ -10,6 +10,7 @@ int TlsEngine::ApplySettings(const TlsConnectionSettings& s) {
   enabledProtocols = s.enabledProtocols;
   securityFlags = s.securityFlags;
   renegotiationEnabled = s.renegotiation ? 1 : 0;
+  holdFinalFlight = s.holdFinalFlight;
   int rc = SetEnabledCipherSuites(s.cipherSuites);
   if (rc == kOk) rc = SetRemoteHostName(s.remoteHostName);
   if (rc == kOk) rc = SetCACerts(s.caCerts);

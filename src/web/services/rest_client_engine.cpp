@@ -157,6 +157,9 @@ int RestClientEngine::SendRequest(const char* url, int32_t action) {
   json.ResetParser();
   if (int rc = SetUrl(url, 0)) return rc;
   const int result = PerformAction(action);
+  // A body cut at TransferredDataLimit is no document: it is kept as it
+  // came, unread.
+  if (result == kHttpBodyTooLarge) return result;
   // The type decides how the body is read; the comparison ignores case
   // ("Application/JSON" is JSON), and a type naming both is XML.
   const char* type = ResponseContentType.CStr();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,92 @@ TEST(PackedStringList, AppendToLastItemIndexOfAndResize) {
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.StorageForTesting().Length(), 0);
+}
+
+// The offsets the list keeps of the items it reached must follow every
+// edit: after each one, reads forwards, backwards and at random agree with
+// a plain vector holding the same items.
+TEST(PackedStringList, ReadsInAnyOrderFollowEveryEdit) {
+  PackedStringList list;
+  std::vector<std::string> model;
+  std::mt19937 random(7);
+  auto check = [&](const char* step) {
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size())) << step;
+    for (int i = 0; i < list.Count(); ++i) ASSERT_EQ(list.GetItem(i), model[i]) << step << " forwards " << i;
+    for (int i = list.Count() - 1; i >= 0; --i) {
+      ASSERT_EQ(list.GetItemLength(i), static_cast<int>(model[i].size())) << step << " backwards " << i;
+    }
+    for (int n = 0; n < 20 && !model.empty(); ++n) {
+      const int i = static_cast<int>(random() % model.size());
+      ASSERT_EQ(list.GetItem(i), model[i]) << step << " at random " << i;
+    }
+  };
+  auto text = [&] { return std::string(random() % 9, static_cast<char>('a' + random() % 26)); };
+  for (int n = 0; n < 30; ++n) {
+    model.push_back(text());
+    ASSERT_EQ(list.AppendText(model.back().c_str()), 0);
+  }
+  check("appended");
+  for (int round = 0; round < 200; ++round) {
+    const int i = static_cast<int>(random() % model.size());
+    switch (random() % 6) {
+      case 0:
+        model[i] = text();
+        ASSERT_EQ(list.SetItemText(i, model[i].c_str()), 0);
+        break;
+      case 1:
+        model.erase(model.begin() + i);
+        ASSERT_EQ(list.RemoveAt(i), 0);
+        break;
+      case 2:
+        model.resize(static_cast<size_t>(i));
+        ASSERT_EQ(list.Resize(i), 0);
+        break;
+      case 3:
+        model.back() += "tail";
+        ASSERT_EQ(list.AppendToLastItem("tail"), 0);
+        break;
+      case 4: {
+        const int keep = static_cast<int>(random() % 3) + 1;
+        std::vector<std::string> kept;
+        for (size_t k = 0; k < model.size(); ++k) {
+          if ((k / 2) % keep == 0) kept.push_back(model[k]);
+        }
+        model = kept;
+        ASSERT_EQ(list.KeepGroups(2, [&](int g) { return g % keep == 0; }), 0);
+        break;
+      }
+      default:
+        model.push_back(text());
+        ASSERT_EQ(list.AppendText(model.back().c_str()), 0);
+    }
+    while (model.size() < 5) {
+      model.push_back(text());
+      ASSERT_EQ(list.AppendText(model.back().c_str()), 0);
+    }
+    check("edited");
+  }
+  PackedStringList copy;
+  ASSERT_EQ(copy.CopyFrom(list), 0);
+  ASSERT_EQ(list.Split("x, y ,,z", ",", 1), 0);
+  model = {"x", "y", "z"};
+  check("split");
+  for (int i = copy.Count() - 1; i >= 0; --i) EXPECT_GE(copy.GetItemLength(i), 0);
+}
+
+// Reading item after item of a long list walks it once, not once per item
+// (200,000 items read from the first each time would be 2 * 10^10 steps).
+TEST(PackedStringList, ReadingEveryItemTakesLinearTime) {
+  PackedStringList list;
+  constexpr int kItems = 200000;
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(list.AppendInt(i), 0);
+  const auto start = std::chrono::steady_clock::now();
+  int64_t sum = 0;
+  for (int i = 0; i < kItems; ++i) sum += list.GetItemAsInt64(i);
+  for (int i = kItems - 1; i >= 0; i -= 2) sum -= list.GetItemLength(i);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(sum, static_cast<int64_t>(kItems) * (kItems - 1) / 2 - 544445);
+  EXPECT_LT(seconds, 2.0);
 }
 
 TEST(PackedStringList, Split) {

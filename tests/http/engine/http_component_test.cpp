@@ -368,6 +368,43 @@ TEST(HttpComponent, NullHandle) {
   EXPECT_EQ(Velquor_HTTP_SetEventErrorAndCode(nullptr, 1, "x"), 200);
 }
 
+// Header values go out as the bytes the host gave, once: no encoded word
+// (a Cookie header may not hold one, RFC 6265 section 4.2.1), and a value
+// that would start a line of its own, with an LF alone too, is refused.
+TEST(HttpComponent, HeaderValuesGoOutAsTheHostsBytes) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+lines = []
+while True:
+    lines.append(line())
+    if not lines[-1]:
+        break
+log(b"|".join(lines).hex())
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  Host h;
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/";
+  ASSERT_EQ(h.SetText(VELQUOR_HTTP_PROP_OTHERHEADERS, "X-Test: caf\xC3\xA9 \xE6\x97\xA5"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_HTTP_METHOD_ADDCOOKIE, {"n\xC3\xA9", "v\xC3\xA9"}), 0);
+  ASSERT_EQ(h.Do(VELQUOR_HTTP_METHOD_GET, {url}), 0) << h.LastError();
+  std::string sent;
+  const std::string hex = peer.Log();
+  for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2) {
+    sent.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  EXPECT_NE(sent.find("|Cookie: n\xC3\xA9=v\xC3\xA9|"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("|X-Test: caf\xC3\xA9 \xE6\x97\xA5|"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("=?"), std::string::npos) << sent;
+
+  for (const char* refused : {"A: v\nX-Inj: 1", "A: v\rX-Inj: 1", "A: v\r\n\nX-Inj: 1"}) {
+    ASSERT_EQ(h.SetText(VELQUOR_HTTP_PROP_OTHERHEADERS, refused), 0);
+    EXPECT_EQ(h.Do(VELQUOR_HTTP_METHOD_GET, {url}), VELQUOR_HTTP_ERR_BAD_VALUE) << refused;
+    EXPECT_EQ(h.LastError(), "Invalid character in OtherHeaders: CR, LF and NUL may not be part of a request value.");
+  }
+}
+
 // ---- nginx over http and https ---------------------------------------------------
 
 class HttpComponentNginx : public ::testing::Test {

@@ -113,10 +113,10 @@ TEST_F(HttpEngineState, HttpVersionIsCheckedAndMarksHttp2) {
   EXPECT_EQ(engine.RunRequest("GET", 0), kHttpBadVersion);
   EXPECT_EQ(engine.SetHttpVersion("2.0"), 0);
   EXPECT_NE(engine.securityProvider & 4u, 0u);
-  EXPECT_STREQ(engine.alpnProtocols.CStr(), "h2");
+  EXPECT_STREQ(engine.alpnProtocols.CStr(), "h2,http/1.1");
   EXPECT_EQ(engine.SetHttpVersion("1.1"), 0);
   EXPECT_EQ(engine.securityProvider & 4u, 0u);
-  EXPECT_STREQ(engine.alpnProtocols.CStr(), "h2");  // the ALPN setting stays
+  EXPECT_STREQ(engine.alpnProtocols.CStr(), "h2,http/1.1");  // the ALPN setting stays
 }
 
 TEST_F(HttpEngineState, FileNamesForgetCallerStreams) {

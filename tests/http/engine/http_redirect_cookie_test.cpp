@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,7 @@ namespace {
 
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
+using peer_test::ScriptedPeer;
 
 struct Recorder : HttpEventInterface {
   void SetCookie(const char* name, const char* value, const char* expires, const char* domain, const char* path,
@@ -522,6 +524,50 @@ TEST_F(HttpCookieTable, RequestsCarryTheCookiesThatMatch) {
     }
     EXPECT_EQ(sent, c.sent);
   }
+}
+
+// A response with 4,000 Set-Cookie fields is read in well under a second
+// (each field looks its cookie up once, every item read without a walk from
+// the first), and a server keeps at most kMaxServerCookiesPerDomain cookies
+// under its name: the newest ones, the host's cookies untouched.
+TEST_F(HttpCookieTable, ThousandsOfSetCookieFieldsCostLinearTimeAndAreBounded) {
+  PeerFolder folder;
+  ScriptedPeer peer(folder, R"PY(
+head = b""
+while not head.endswith(b"\r\n\r\n"):
+    head += c.recv(1)
+fields = b"".join(b"Set-Cookie: c%d=v%d; Path=/\r\n" % (i, i) for i in range(4000))
+c.sendall(b"HTTP/1.1 200 OK\r\n" + fields + b"Content-Length: 2\r\nConnection: close\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+  REQUIRE_PEER(peer);
+  engine.SetTimeout(10, true);
+  engine.AddOrUpdateCookie("mine", "1", "", "", "", 0, 1);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(engine.Get(("http://127.0.0.1:" + std::to_string(peer.port()) + "/").c_str()), 0)
+      << engine.lastErrorText.CStr();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.0);
+  constexpr int kKept = CookieList::kMaxServerCookiesPerDomain;
+  ASSERT_EQ(engine.CookieCount(), 1 + kKept);
+  EXPECT_EQ(Stored(0), "||mine||0|1|1");
+  EXPECT_EQ(Stored(1), "127.0.0.1||c" + std::to_string(4000 - kKept) + "|/|0|v" + std::to_string(4000 - kKept) + "|0");
+  EXPECT_STREQ(engine.CookieText(kKept, CookieList::kCookieName), "c3999");
+}
+
+// The host's own cookies are not bounded; one more after 40,000 costs one
+// walk of the table (it was a walk per cookie read, 32 s).
+TEST_F(HttpCookieTable, AddCookieAfterFortyThousandCostsOneWalk) {
+  ASSERT_EQ(engine.SetCount(40000), 0);
+  for (int i = 0; i < 40000; i += 1000) ASSERT_EQ(engine.SetName(i, ("n" + std::to_string(i)).c_str()), 0);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(engine.AddOrUpdateCookie("late", "1", "", "", "", 0, 1), 0);
+  ASSERT_EQ(engine.AddOrUpdateCookie("n39000", "2", "", "", "", 0, 1), 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 0.5);
+  ASSERT_EQ(engine.CookieCount(), 40001);
+  EXPECT_STREQ(engine.CookieText(40000, CookieList::kCookieName), "late");
+  EXPECT_STREQ(engine.CookieText(39000, CookieList::kCookieValue), "2");
 }
 
 // The proxy environment variables as curl reads them.

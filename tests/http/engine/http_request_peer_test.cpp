@@ -247,6 +247,8 @@ TEST_F(HttpRequestPeer, ValuesThatWouldAddALineAreRefusedBeforeAnythingIsSent) {
       {"HTTPMethod", [&](HttpClientEngine& e) { e.SetHttpMethod("GET /x"); }},
       {"URL", [&](HttpClientEngine& e) { e.SetUrl((base + "/a\r\nX-Inj: 1").c_str(), 0); }},
       {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("X-A: 1\rX-Inj: 1"); }},
+      {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("A: v\nX-Inj: 1"); }},
+      {"OtherHeaders", [&](HttpClientEngine& e) { e.SetOtherHeaders("\nX-Inj: 1"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -262,11 +264,11 @@ TEST_F(HttpRequestPeer, ValuesThatWouldAddALineAreRefusedBeforeAnythingIsSent) {
   }
   // OtherHeaders keeps its lines; an empty line ends them, so nothing after
   // it reaches the head.
-  engine.SetOtherHeaders("X-A: 1\r\nX-B: 2\nX-C: 3\r\n\r\nGET /smuggled HTTP/1.1\r\n");
+  engine.SetOtherHeaders("X-A: 1\r\nX-B: 2\r\nX-C: 3\r\n\r\nGET /smuggled HTTP/1.1\r\n");
   ASSERT_EQ(engine.Get((base + "/").c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_EQ(Unhex(peer.Log()), "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(peer.port()) +
                                    "\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: UA\r\nConnection: close\r\n"
-                                   "X-A: 1\r\nX-B: 2\nX-C: 3\r\n\r\n");
+                                   "X-A: 1\r\nX-B: 2\r\nX-C: 3\r\n\r\n");
 }
 
 // The host side of the socket level's hooks: records the watch requests
@@ -495,6 +497,86 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
     }
     engine.UploadStream = nullptr;
     engine.Disconnect();
+  }
+}
+
+// 50 POSTs on one kept connection: the head and the body (with its chunk
+// lines) leave in one write, so that with Nagle (the default) no write
+// waits behind another for the server's delayed acknowledgement. Each body
+// kind takes a small multiple of what it takes with TcpNoDelay, not some
+// 40 ms per request.
+TEST_F(HttpRequestPeer, KeptPostsWithNagleKeepPaceWithTcpNoDelay) {
+  enum Body { kPostData, kChunked, kStream, kFile };
+  constexpr int kPosts = 50;
+  const std::string script = kReadHead + R"PY(
+import socket
+c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+def exact(n):
+    data = b""
+    while len(data) < n:
+        more = c.recv(n - len(data))
+        if not more:
+            raise EOFError()
+        data += more
+    return data
+def line_():
+    data = b""
+    while not data.endswith(b"\r\n"):
+        data += exact(1)
+    return data
+for n in range(50):
+    head = read_head().lower()
+    if b"transfer-encoding: chunked" in head:
+        while True:
+            size = int(line_().strip(), 16)
+            exact(size + 2)
+            if size == 0:
+                break
+    else:
+        exact(int(head.split(b"content-length: ")[1].split(b"\r\n")[0]))
+    c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+log("served")
+)PY";
+  PeerFolder files;
+  std::ofstream(files.File("body.bin"), std::ios::binary) << std::string(700, 'f');
+  // The seconds of kPosts POSTs of one body kind.
+  auto posts = [&](Body body, bool noDelay) -> double {
+    PeerFolder folder;
+    ScriptedPeer peer(folder, script);
+    if (!peer.ok()) return -1;
+    HttpClientEngine e;
+    EXPECT_TRUE(e.Reset());
+    e.SetTimeout(10, true);
+    e.KeepAlive = 1;
+    const char* answer = nullptr;
+    if (noDelay) EXPECT_EQ(e.Configure("TcpNoDelay=true", answer), 0);
+    e.UseChunkedEncoding = body == kChunked ? 1 : 0;
+    if (body == kFile) e.SetAttachedFile(files.File("body.bin").c_str());
+    MemoryStream stream;
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/p";
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPosts; ++i) {
+      if (body == kPostData || body == kChunked) e.PostData.Assign("name=value&n=1");
+      if (body == kStream) {
+        stream.Data().Assign(std::string(900, 's').c_str());
+        stream.Seek(0, 0);
+        e.UploadStream = &stream;
+        e.CloseStreamAfterTransfer = false;
+      }
+      EXPECT_EQ(e.Post(url.c_str()), 0) << e.lastErrorText.CStr();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(peer.Log(), "served\n");
+    return seconds;
+  };
+  for (const Body body : {kPostData, kChunked, kStream, kFile}) {
+    SCOPED_TRACE(body);
+    const double fast = posts(body, true);
+    const double plain = posts(body, false);
+    if (fast < 0 || plain < 0) GTEST_SKIP() << "the peer did not start";
+    // 40 ms of delayed acknowledgement per request would be 2 s.
+    EXPECT_LT(plain, 3 * fast + 0.25) << "TcpNoDelay " << fast << " s, default " << plain << " s";
+    std::printf("%d POSTs, body kind %d: default %.3f s, TcpNoDelay %.3f s\n", kPosts, body, plain, fast);
   }
 }
 
@@ -736,6 +818,66 @@ TEST_F(HttpRequestPeer, PlainProxyGetsTheAbsoluteForm) {
                            "server '127.0.0.1:" + std::to_string(peer.port()) + "' with credentials 'pu\\******' (Basic)"));
 }
 
+// A followed redirect: URL reads the absolute URL fetched, and a Location
+// on another origin (127.0.0.2 on the same port) gets none of the
+// credential lines the host put in OtherHeaders (RFC 9110 section 15.4),
+// in either redirect mode; the same origin gets them all.
+TEST_F(HttpRequestPeer, RedirectToAnotherOriginLeavesTheHostsCredentialLines) {
+  struct Case {
+    const char* location;  // PORT stands for the peer's port
+    int follow;
+    const char* fetched;
+    bool credentials;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.2:PORT/next?q=1", 1, "http://127.0.0.2:PORT/next?q=1", false},
+      {"//127.0.0.2:PORT/next?q=1", 2, "http://127.0.0.2:PORT/next?q=1", false},
+      {"/next?q=1", 1, "http://127.0.0.1:PORT/next?q=1", true},
+      {"next?q=1", 2, "http://127.0.0.1:PORT/a/next?q=1", true},
+  };
+  auto withPort = [](std::string text, int port) {
+    const size_t at = text.find("PORT");
+    return at == std::string::npos ? text : text.replace(at, 4, std::to_string(port));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kReadHead + R"PY(
+import socket
+port = s.getsockname()[1]
+other = socket.socket()
+other.bind(("127.0.0.2", port))
+other.listen(1)
+other.settimeout(10)
+read_head()
+location = open(folder + "/location").read().replace("PORT", str(port))
+c.sendall(("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n").encode())
+c.close()
+c, _ = (other if location.find("127.0.0.2") >= 0 else s).accept()
+c.settimeout(10)
+head = read_head().split(b"\r\n")
+log(head[0])
+log(b"|".join(l for l in head[1:] if l.startswith((b"X-", b"Authorization", b"cookie"))))
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")
+time.sleep(0.3)
+)PY");
+    std::ofstream(folder.File("location")) << c.location;
+    REQUIRE_PEER(peer);
+    HttpClientEngine fresh;
+    ASSERT_TRUE(fresh.Reset());
+    fresh.SetTimeout(10, true);
+    fresh.FollowRedirects = static_cast<uint8_t>(c.follow);
+    fresh.SetOtherHeaders("Authorization: Bearer t0ken\r\nX-Keep: 1\r\ncookie: sid=1\r\n\tmore\r\nX-Last: 2");
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/a/b";
+    ASSERT_EQ(fresh.Get(url.c_str()), 0) << fresh.lastErrorText.CStr() << peer.Log();
+    EXPECT_EQ(std::string(fresh.URL.CStr()), withPort(c.fetched, peer.port()));
+    const std::string path = withPort(c.fetched, peer.port()).substr(withPort(c.fetched, peer.port()).find('/', 8));
+    EXPECT_EQ(peer.Log(), "GET " + path + " HTTP/1.1\n" +
+                              (c.credentials ? "Authorization: Bearer t0ken|X-Keep: 1|cookie: sid=1|X-Last: 2\n"
+                                             : "X-Keep: 1|X-Last: 2\n"));
+  }
+}
+
 TEST_F(HttpRequestPeer, KeptConnectionClosedByTheServerIsOpenedAgain) {
   PeerFolder folder;
   ScriptedPeer peer(folder, kReadHead + R"PY(
@@ -870,21 +1012,22 @@ TEST_F(HttpNginx, GetOverHttpAndHttps) {
 
 TEST_F(HttpNginx, Http2WithoutH2FallsBackToHttp11OverTls) {
   ASSERT_EQ(engine.SetHttpVersion("2.0"), 0);
-  // nginx ends a handshake whose ALPN list it cannot serve at all, so the
-  // list offers HTTP/1.1 beside h2.
-  const char* answer = nullptr;
-  ASSERT_EQ(engine.Configure("ALPNExtension=h2,http/1.1", answer), 0);
+  // nginx without h2 ends a handshake whose ALPN list it cannot serve at
+  // all: with fallback on (the default) the offer names HTTP/1.1 beside h2.
   const std::string url = "https://127.0.0.1:" + std::to_string(httpsPort_) + "/h2-fallback";
   ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
   EXPECT_TRUE(ReplyHolds("hello from nginx")) << engine.reply.CStr();
   EXPECT_TRUE(recorder.Has("SSLStatus Server does not support ALPN protocol h2. Falling back to HTTP/1.1"));
   EXPECT_STREQ(engine.NegotiatedVersion.CStr(), "1.1");
   EXPECT_EQ(Logged("/h2-fallback").rfind("GET /h2-fallback HTTP/1.1|", 0), 0u);
-  // Off, the same server is refused.
+  // Off, the offer is h2 alone, which the same server refuses in the
+  // handshake.
   engine.Disconnect();
   engine.AllowHTTPFallback = 0;
-  EXPECT_EQ(engine.Get(url.c_str()), kHttpNoHttp2);
-  EXPECT_STREQ(engine.lastErrorText.CStr(), "Server does not support HTTP/2 and AllowHTTPFallback is False.");
+  EXPECT_NE(engine.Get(url.c_str()), 0);
+  const char* answer = nullptr;
+  ASSERT_EQ(engine.Configure("ALPNExtension", answer), 0);
+  EXPECT_STREQ(answer, "h2");
 }
 
 TEST_F(HttpNginx, FramedAndCompressedBodiesKeepTheConnectionInStep) {

@@ -366,14 +366,30 @@ TEST_F(HttpResponsePeer, DeliveryTargetsAndLimits) {
     engine.ResponseStream = nullptr;
   }
   {
-    // TransferredDataLimit keeps the first bytes; Transfer still counts all.
-    events.log.clear();
-    ScriptedPeer peer(folder, AnswerScript({{kOk + "Content-Length: 25\r\n\r\n0123456789abcdefghijklmno"}}, false));
-    REQUIRE_PEER(peer);
-    engine.TransferredDataLimit = 10;
-    ASSERT_EQ(engine.Get(Url(peer).c_str()), 0) << engine.lastErrorText.CStr();
-    EXPECT_EQ(Body(), "0123456789");
-    EXPECT_EQ(events.Count("Transfer 25 100 25"), 1);
+    // TransferredDataLimit keeps exactly the limit and says so, whether
+    // the limit falls inside a segment or at its end; a body of the limit
+    // passes.
+    struct Case {
+      int64_t limit;
+      int result;
+      const char* kept;
+    };
+    for (const Case c : {Case{10, kHttpBodyTooLarge, "0123456789"}, Case{25, 0, "0123456789abcdefghijklmno"},
+                         Case{24, kHttpBodyTooLarge, "0123456789abcdefghijklmn"}}) {
+      SCOPED_TRACE(c.limit);
+      events.log.clear();
+      ScriptedPeer peer(folder, AnswerScript({{kOk + "Content-Length: 25\r\n\r\n0123456789abcdefghijklmno"}}, false));
+      REQUIRE_PEER(peer);
+      engine.TransferredDataLimit = c.limit;
+      ASSERT_EQ(engine.Get(Url(peer).c_str()), c.result) << engine.lastErrorText.CStr();
+      EXPECT_EQ(Body(), c.kept);
+      if (c.result != 0) {
+        EXPECT_STREQ(engine.lastErrorText.CStr(), "The response body is larger than TransferredDataLimit.");
+        EXPECT_EQ(events.Count("Error 166 The response body is larger than TransferredDataLimit."), 1);
+        EXPECT_FALSE(engine.IsConnected());
+      }
+    }
+    engine.TransferredDataLimit = 0;
   }
 }
 
@@ -513,12 +529,24 @@ TEST_F(HttpResponsePeer, CompressedBodiesInflateInBoundedPieces) {
     // With TransferredDataLimit: inflating stops at the limit with a code.
     PeerFolder folder;
     engine.TransferredDataLimit = 1 << 20;
-    const LargestPiece pieces = get(folder, kHttpProtocolError);
-    EXPECT_STREQ(engine.lastErrorText.CStr(), "The decoded response body is larger than TransferredDataLimit.");
+    const LargestPiece pieces = get(folder, kHttpBodyTooLarge);
+    EXPECT_STREQ(engine.lastErrorText.CStr(), "The response body is larger than TransferredDataLimit.");
     EXPECT_EQ(engine.TransferredData.Length(), 1 << 20);
     EXPECT_LT(engine.DecodedBytes, 16 << 20);
-    EXPECT_EQ(pieces.Count("Error 151 The decoded response body"), 1);
+    EXPECT_EQ(pieces.Count("Error 166 The response body"), 1);
     engine.TransferredDataLimit = 0;
+  }
+  {
+    // With no limit: held in memory, it decodes to no more than the floor
+    // (64 KiB received is well under the floor's share of the ratio).
+    PeerFolder folder;
+    const LargestPiece pieces = get(folder, kHttpBodyTooLarge);
+    EXPECT_STREQ(engine.lastErrorText.CStr(),
+                 "The decoded response body is larger than the bound of what a compressed body may decode to.");
+    EXPECT_LE(engine.TransferredData.Length(), kInflateFloor);
+    EXPECT_GT(engine.TransferredData.Length(), kInflateFloor - (8 << 20));
+    EXPECT_LT(engine.DecodedBytes, kInflateFloor + (8 << 20));
+    EXPECT_FALSE(engine.IsConnected());
   }
   {
     // To a file: all of it, one bounded piece at a time.

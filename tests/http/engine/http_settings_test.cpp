@@ -166,7 +166,7 @@ TEST_F(HttpSettings, WritesReachTheStateTheyNameBeyondTheirField) {
   EXPECT_EQ(Query("KerberosKeytabFile"), engine.Kerberos.Keytab.Path.CStr());
 
   EXPECT_EQ(Config("HTTPVersion=2.0"), 0);
-  EXPECT_EQ(Query("ALPNExtension"), "h2");
+  EXPECT_EQ(Query("ALPNExtension"), "h2,http/1.1");
   EXPECT_EQ(Config("HTTPVersion=3.0"), 202);
   EXPECT_STREQ(engine.lastErrorText.CStr(),
                "Invalid HTTP version. Please use a supported HTTP version (1.0, 1.1, 2.0).");

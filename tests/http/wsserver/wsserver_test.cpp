@@ -103,6 +103,7 @@ def close_code(frames):
     return -1
 
 def handshake_cases():
+    smuggled = frame(1, b"smuggled")
     cases = {
         "ok": request([])[0],
         "post": request([], "POST /chat HTTP/1.1")[0],
@@ -120,6 +121,14 @@ def handshake_cases():
         "shortkey": request([], key="c2hvcnQ=")[0],
         "noupgrade": request([])[0].replace(b"Upgrade: WebSocket\r\n", b""),
         "longhead": b"GET /chat HTTP/1.1\r\nX-Long: " + b"a" * 40000 + b"\r\n\r\n",
+        "dupkey": request(["Sec-WebSocket-Key: " + base64.b64encode(os.urandom(16)).decode()])[0],
+        "nohost": request([])[0].replace(b"Host: 127.0.0.1\r\n", b""),
+        "zerolength": request(["Content-Length: 0"])[0],
+        # A body must never reach the frame reader: a frame inside it would
+        # be echoed.
+        "twolengths": request(["Content-Length: 0", "Content-Length: %d" % len(smuggled)])[0] + smuggled,
+        "body": request(["Content-Length: %d" % len(smuggled)])[0] + smuggled,
+        "chunked": request(["Transfer-Encoding: chunked"])[0] + b"%x\r\n" % len(smuggled) + smuggled + b"\r\n0\r\n\r\n",
     }
     for name, data in cases.items():
         s = raw()
@@ -549,8 +558,8 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
       {"ok", "HTTP/1.1 101 Switching Protocols", ""},
       {"post", "HTTP/1.1 405 Method Not Allowed", ""},
       {"version8", "HTTP/1.1 400 Bad Request", "Sec-WebSocket-Version: 13"},
-      {"http10", "HTTP/1.0 101 Switching Protocols", ""},
-      {"nover", " 101 Switching Protocols", ""},
+      {"http10", "HTTP/1.0 400 Bad Request", ""},
+      {"nover", "HTTP/1.1 400 Bad Request", ""},
       {"forbidden", "HTTP/1.1 403 Forbidden", "X-Reason: not here"},
       {"protocols", "HTTP/1.1 101 Switching Protocols", "Sec-WebSocket-Protocol: chat"},
       {"chosen", "HTTP/1.1 101 Switching Protocols", "Sec-WebSocket-Protocol: two"},
@@ -562,6 +571,12 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
       {"shortkey", "HTTP/1.1 400 Bad Request", ""},
       {"noupgrade", "HTTP/1.1 400 Bad Request", ""},
       {"longhead", "HTTP/1.1 400 Bad Request", ""},
+      {"dupkey", "HTTP/1.1 400 Bad Request", ""},
+      {"nohost", "HTTP/1.1 400 Bad Request", ""},
+      {"zerolength", "HTTP/1.1 101 Switching Protocols", ""},
+      {"twolengths", "HTTP/1.1 400 Bad Request", ""},
+      {"body", "HTTP/1.1 400 Bad Request", ""},
+      {"chunked", "HTTP/1.1 400 Bad Request", ""},
   };
   for (const Case& c : cases) {
     std::string line = LineOf(out, std::string("case ") + c.name + " ");
@@ -577,7 +592,8 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
   }
   EXPECT_EQ(LineOf(out, "accept "), "accept True");
   // Refusals by a check raise Error 4003; the host's refusal does not.
-  EXPECT_EQ(s.Count("5 "), 5) << s.All();
+  EXPECT_EQ(s.Count("5 "), 12) << s.All();
+  EXPECT_EQ(s.Count(std::to_string(VELQUOR_WSSERVER_EVENT_DATAIN) + " "), 0) << s.All();
   EXPECT_TRUE(s.Saw("5 ") && s.Saw("12 /chat host=127.0.0.1 origin= protocols=chat, superchat ext=")) << s.All();
 }
 

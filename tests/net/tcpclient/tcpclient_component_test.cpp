@@ -9,6 +9,7 @@
 // connection).
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "net/client/scripted_peer.h"
+#include "tls/engine/go_program.h"
 #include "velquor/net/tcpclient.h"
 
 namespace velquor {
@@ -503,6 +505,55 @@ TEST(TcpClientComponent, Tls12SessionResumedOnTheNextConnection) {
       h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
     }
   }
+}
+
+// Echo round trips over fresh TLS 1.3 connections to a Go server: the
+// client's Finished leaves with the first data in one write, so that the
+// data does not wait behind it for the server's delayed acknowledgement
+// (Nagle). With the default settings the rounds take a small multiple of
+// what they take with TcpNoDelay, not some 40 ms each.
+TEST(TcpClientComponent, TlsEchoWithNagleKeepsPaceWithTcpNoDelay) {
+  std::string why;
+  const std::string program = tls_test::GoProgram("go_tls_echo", why);
+  if (program.empty()) GTEST_SKIP() << why;
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  constexpr int kRounds = 20;
+  // The seconds kRounds connect, echo and disconnect rounds take.
+  auto rounds = [&](bool noDelay) -> double {
+    peer_test::PeerProcess server;
+    if (!server.Start({program, folder.File("cert.pem"), folder.File("key.pem"), std::to_string(kRounds)},
+                      folder.File("echo.out"))) {
+      return -1;
+    }
+    const int port = server.WaitForNumberAfter("PORT ");
+    if (port <= 0) return -1;
+    Host h;
+    h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10);
+    h.SetText(VELQUOR_TCPCLIENT_PROP_EOL, "\n");
+    h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1);
+    h.SetText(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, folder.Read("cert.pem"));
+    if (noDelay) EXPECT_EQ(h.Configure("TcpNoDelay=true"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+      h.events.clear();
+      char host[] = "127.0.0.1";
+      EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{port})}), 0)
+          << h.LastError();
+      char line[] = "ping\n";
+      EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {line}), 0) << h.LastError();
+      for (int steps = 0; steps < 500 && !h.Saw("DataIn ping NUL"); ++steps) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+      EXPECT_TRUE(h.Saw("DataIn ping NUL")) << i;
+      h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double fast = rounds(true);
+  const double plain = rounds(false);
+  if (fast < 0 || plain < 0) GTEST_SKIP() << "the Go echo server did not start: " << folder.Read("echo.out");
+  // 40 ms of delayed acknowledgement per round would be 0.8 s.
+  EXPECT_LT(plain, 3 * fast + 0.2) << "TcpNoDelay " << fast << " s, default " << plain << " s";
+  std::printf("TLS echo, %d rounds: default %.3f s, TcpNoDelay %.3f s\n", kRounds, plain, fast);
 }
 
 // A hostile server (a python socket) answers the ClientHello with a TLS 1.2
