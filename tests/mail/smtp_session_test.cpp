@@ -442,6 +442,33 @@ TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {
   EXPECT_EQ(Names(dir).size(), 2u);
 }
 
+// A queue file that holds more after its transaction's "." (a second
+// transaction, lines with a lone dot, bare LFs): everything up to the end of
+// the file is the one message's data, so the server stores one message and
+// never sees the second MAIL FROM or RCPT TO as commands.
+TEST_F(SmtpSession, AQueueFileIsOneTransactionWhateverFollowsItsDot) {
+  START_SINK("plain");
+  QueueEngine e;
+  Prepare(e);
+  const std::string dir = folder_.File("queue");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string file =
+      "MAIL FROM:<ann@x.example>\r\nRCPT TO:<bo@y.example>\r\nDATA\r\nSubject: one\r\n\r\nbody\r\n..kept\r\n"
+      ".\r\nMAIL FROM:<mallory@x.example>\r\nRCPT TO:<victim@y.example>\r\nDATA\r\nSubject: two\r\n\r\n"
+      "bare\n.\n.x\r\nend\r\n.\r\n";
+  const std::string path = dir + "/1l_1laa.queued";
+  ASSERT_EQ(FileHandle::WriteWholeFile(path.c_str(), file.data(), static_cast<int>(file.size())), 0);
+  ASSERT_EQ(e.ProcessQueue(dir.c_str()), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+  EXPECT_EQ(folder_.Read("message.1"),
+            "MAIL FROM:ann@x.example\nRCPT TO:bo@y.example\nSubject: one\r\n\r\nbody\r\n.kept\r\n.\r\n"
+            "MAIL FROM:<mallory@x.example>\r\nRCPT TO:<victim@y.example>\r\nDATA\r\nSubject: two\r\n\r\n"
+            "bare\r\n.\r\n.x\r\nend\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("message.2")));
+  const std::string trail = e.Trail();
+  EXPECT_EQ(trail.find("mallory"), std::string::npos) << trail;
+  EXPECT_NE(trail.find("2 Queued message succesfully sent.\n"), std::string::npos) << trail;
+}
+
 // What goes out after DATA, one string per write, from the engine's
 // recording of its traffic.
 std::vector<std::string> WritesAfterData(const SocketComponentBase& e) {

@@ -186,7 +186,7 @@ extern "C" {
 #define VELQUOR_SMTP_METHOD_DOEVENTS 5 /* (): one wait step; 0 */
 #define VELQUOR_SMTP_METHOD_EXPAND 6 /* (string address): it becomes the only To recipient, then EXPN; Expand events */
 #define VELQUOR_SMTP_METHOD_INTERRUPT 7 /* (): the running action ends with 301 "Interrupted." */
-#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* (string folder) -> string: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result; a file that Queue did not write is sent nothing of and becomes .failed with 302 */
+#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* (string folder) -> string: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result; a file that Queue did not write is sent nothing of and becomes .failed with 302; everything after a file's DATA line up to its end goes out dot-stuffed as that one message, so a second transaction appended after its "." is message text, never commands */
 #define VELQUOR_SMTP_METHOD_QUEUE 9 /* (string folder) -> string: the transaction to a new .queued file, its path in argv[1]; a folder "*": the message data itself in argv[1] */
 #define VELQUOR_SMTP_METHOD_RESET 10 /* (): every default again; 0, or 1 when the reset failed */
 #define VELQUOR_SMTP_METHOD_RESETHEADERS 11 /* (): empties the message and its recipients */
