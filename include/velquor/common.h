@@ -364,7 +364,13 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   289        (TCPClient and TCPServer Disconnected) the peer closed an open
  *              TLS connection without close_notify: what came last may be
  *              cut short
- *   301        "Timeout." (Timeout passed) or "Interrupted." (Interrupt)
+ *   301        "Timeout." (Timeout passed) or "Interrupted." (Interrupt);
+ *              a command component (SMTP, POP, IMAP, FTP, RCP) whose wait
+ *              for a reply ends so closes the connection, so that the late
+ *              reply never answers a later command (FTP keeps it after
+ *              Interrupt and reads the interrupted command's replies
+ *              first); so does a reply that the protocol cannot read (no
+ *              reply code or status), with the component's protocol code
  *   306        TLS is not available to the connection */
 #define VELQUOR_ERR_CERTIFICATE_REFUSED 280 /* a connection's refused server certificate */
 

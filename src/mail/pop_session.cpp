@@ -164,6 +164,8 @@ int PopClientEngine::SendPopCommand(const char* command, const char* argument, b
   SetAcceptData(false);
   FirePITrail(kTrailReceived, reply.CStr());
   if (reply.CStr()[0] == '+') return 0;
+  // Neither "+OK" nor "-ERR": no answer, and the real one may follow.
+  if (reply.CStr()[0] != '-') return RefuseReply(kPopProtocolError, reply.CStr());
   return SetError(kPopProtocolError, reply.CStr());
 }
 

@@ -313,6 +313,80 @@ TEST_F(MailHostileServer, AConnectionClosedInTheMiddleOfAReply) {
   }
 }
 
+// A reply that comes after the Timeout closes the connection, so that it
+// never answers a later command: a late RCPT reply shifted every SMTP reply
+// after it by one (DATA went out after a refused RCPT), a late LIST answer
+// was read as the DELE replies.
+TEST_F(MailHostileServer, ALateReplyNeverAnswersALaterCommand) {
+  struct Case {
+    const char* name;
+    const char* script;  // answers every line; the first of late gets its answer after 1.5 s
+    std::function<int(int port)> open;
+    std::function<int()> late;
+    std::function<int()> next;
+    const char* never;  // what the server must not receive
+    ProtocolClient* engine;
+  };
+  SmtpClientEngine smtp;
+  PopTrailEngine pop;
+  const Case cases[] = {
+      {"SMTP RCPT", R"(
+c.sendall(b"220 hi\r\n")
+late = True
+while True:
+    l = line()
+    if not l: break
+    log(l)
+    if l.startswith(b"RCPT") and late:
+        late = False; time.sleep(1.5); c.sendall(b"250 late\r\n")
+    elif l.startswith(b"RCPT"): c.sendall(b"550 refused\r\n")
+    elif l == b"DATA": c.sendall(b"354 go\r\n")
+    else: c.sendall(b"250 ok\r\n")
+)",
+       [&](int port) {
+         PrepareSmtp(smtp, port);
+         smtp.SetTimeout(1, false);
+         smtp.From.Assign("ann@x.example");
+         smtp.Recipients.AddAddresses("bo@y.example", 0);
+         return smtp.PerformAction(1);
+       },
+       [&] { return smtp.PerformAction(3); }, [&] { return smtp.PerformAction(3); }, "DATA", &smtp},
+      {"POP LIST", R"(
+c.sendall(b"+OK ready\r\n")
+while True:
+    l = line()
+    if not l: break
+    log(l)
+    if l == b"LIST":
+        time.sleep(1.5); c.sendall(b"+OK\r\n1 100\r\n2 200\r\n.\r\n")
+    elif l.startswith(b"DELE"): c.sendall(b"-ERR no such message\r\n")
+    else: c.sendall(b"+OK\r\n")
+)",
+       [&](int port) {
+         PreparePop(pop, port);
+         pop.SetTimeout(1, false);
+         return pop.PerformAction(1);
+       },
+       [&] { return pop.PerformAction(7); },
+       [&] {
+         pop.MessageNumber = 1;
+         return pop.PerformAction(4);
+       },
+       "DELE", &pop},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    ASSERT_EQ(k.open(peer.port()), 0);
+    EXPECT_EQ(k.late(), 301);
+    EXPECT_FALSE(k.engine->IsConnected());
+    EXPECT_NE(k.next(), 0);
+    const std::string log = peer.Log();
+    EXPECT_EQ(log.find(k.never), std::string::npos) << log;
+  }
+}
+
 class ImapHostileServer : public MailHostileServer {
  protected:
   // Connects, runs FETCH with the server's answer from the file "answer",

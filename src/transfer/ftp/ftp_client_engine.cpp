@@ -46,6 +46,8 @@ int FtpClientEngine::Reset() {
   // Reply lines come one wait at a time; the trail is raised here.
   trailReplies = false;
   pauseAfterReply = true;
+  // An interrupted command's replies are read before the next (RunAction).
+  lostReply = LostReply::kCloseOnTimeout;
   RemotePort = 21;
   CurrentAction = 0;
   TransferMode = 0;
@@ -95,9 +97,12 @@ int FtpClientEngine::SendAndReadReply(const char* verb, const char* argument, bo
     if (!reply.IsEmpty()) FirePITrail(kTrailReceived, reply.CStr());
     const ReplyReader::Step step = replies.Feed(reply.Data(), reply.Length());
     if (step == ReplyReader::Step::kAccepted) break;
-    if (step == ReplyReader::Step::kRefused) {
+    if (step == ReplyReader::Step::kRefused || step == ReplyReader::Step::kUnreadable) {
       reply.CopyFrom(replies.FinalLine());
-      SetLastErrorText(kReplyErrorPrefix, replies.FinalLine().CStr(), "", "");
+      ByteString text;
+      if (int rc2 = text.Format("%s%s", kReplyErrorPrefix, replies.FinalLine().CStr())) return rc2;
+      if (step == ReplyReader::Step::kUnreadable) return RefuseReply(kReplyRefused, text.CStr());
+      SetLastErrorText(text.CStr());
       return kReplyRefused;
     }
     // A preliminary reply (150 before a transfer) is complete: the time of

@@ -305,6 +305,38 @@ TEST(FtpPeerFaults, RepliesWithoutEnd) {
   }
 }
 
+// A SIZE whose reply comes after the Timeout: the connection closes, so
+// that the late "213" never answers the DELE that follows (it read as
+// success where the server refused the delete).
+TEST(FtpPeerFaults, ALateReplyNeverAnswersTheNextCommand) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  ScriptedPeer peer(folder, R"(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); time.sleep(1.5)
+try:
+    c.sendall(b"213 3\r\n")
+    log(line()); c.sendall(b"550 no such file\r\n")
+    log(line())
+except OSError:
+    log("closed by the client")
+)");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ftp.SetTimeout(1, true);
+  ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr();
+  ftp.RemoteFile.Assign("x");
+  EXPECT_EQ(ftp.QueryFileSize(), 301);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "Timeout.");
+  EXPECT_FALSE(ftp.IsConnected());
+  EXPECT_NE(ftp.DeleteFile("x"), 0);
+  const std::string log = peer.Log();
+  EXPECT_EQ(log.find("DELE"), std::string::npos) << log;
+  EXPECT_EQ(log.rfind("USER u\nSIZE x\n", 0), 0u) << log;
+}
+
 // RemoteHost "::1" is an IPv6 address whatever UseIPv6 says, and whether
 // UseIPv6 is set before or after it.
 TEST(FtpPeerFaults, AnIpv6LiteralWhateverUseIPv6Says) {
