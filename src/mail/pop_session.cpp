@@ -386,8 +386,10 @@ void PopClientEngine::ExtractHeaderFields() {
 
 int PopClientEngine::ListMessages(const char* command, bool uids) {
   int rc = SendPopCommand(command, nullptr);
+  // A listing that never ends stops at Timeout or at its count of entries.
+  ReplyBudget budget = ListingBudget(clockMs());
   while (rc == 0) {
-    rc = WaitForReply();
+    rc = WaitForNextLine(budget);
     awaitingReply = false;
     if (rc) break;
     SetAcceptData(false);

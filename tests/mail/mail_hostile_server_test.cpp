@@ -164,6 +164,67 @@ TEST_F(MailHostileServer, SmtpContinuationLinesWithoutEnd) {
   }
 }
 
+// A POP LIST and the untagged responses of an IMAP SELECT that never end:
+// a fast server ends at the count of entries, a slow one at the Timeout
+// counted from the first line; the connection closes and the client holds
+// nothing of what it was sent.
+TEST_F(MailHostileServer, ListingsWithoutEnd) {
+  struct Case {
+    const char* name;
+    const char* script;  // after the login, until the client closes
+    int timeout;
+    bool imap;
+    int code;
+    const char* text;
+  };
+  const char* const tooMany = "The server's reply has more than 1048576 lines or 134217728 bytes.";
+  const Case cases[] = {
+      {"POP LIST, fast", "while True: c.sendall(b'1 100\\r\\n' * 1000)", 60, false, PopClientEngine::kProtocolError,
+       tooMany},
+      {"POP LIST, slow", "while True: c.sendall(b'1 100\\r\\n'); time.sleep(0.01)", 1, false, 301, "Timeout."},
+      {"IMAP EXISTS, fast", "while True: c.sendall(b'* 1 EXISTS\\r\\n' * 1000)", 60, true, kImapProtocolError, tooMany},
+      // A 301 of an IMAP action always reads "Interrupted.".
+      {"IMAP EXISTS, slow", "while True: c.sendall(b'* 1 EXISTS\\r\\n'); time.sleep(0.01)", 1, true, 301,
+       "Interrupted."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string login = k.imap ? "c.sendall(b'* OK ready\\r\\n'); line()\n"
+                                     : "c.sendall(b'+OK ready\\r\\n')\n"
+                                       "for i in range(3): line(); c.sendall(b'+OK\\r\\n')\n";
+    ScriptedPeer peer(folder_, login + "try:\n    " + k.script + "\nexcept OSError:\n    log('closed by the client')\n");
+    REQUIRE_PEER(peer);
+    PopClientEngine pop;
+    ImapClientEngine imap;
+    ProtocolClient* e = nullptr;
+    std::function<int()> list;
+    if (k.imap) {
+      PrepareImap(imap, peer.port());
+      ASSERT_EQ(imap.PerformAction(kImapConnect), 0);
+      imap.Mailbox.Assign("INBOX");
+      e = &imap;
+      list = [&] { return imap.PerformAction(kImapSelect); };
+    } else {
+      PreparePop(pop, peer.port());
+      ASSERT_EQ(pop.PerformAction(1), 0);
+      e = &pop;
+      list = [&] { return pop.PerformAction(7); };
+    }
+    e->SetTimeout(k.timeout, false);
+    const auto start = std::chrono::steady_clock::now();
+    int rc = 0;
+    const long growth = test_util::PeakResidentGrowthKib([&] { rc = list(); });
+    EXPECT_EQ(rc, k.code);
+    EXPECT_STREQ(e->lastErrorText.CStr(), k.text);
+    if (k.timeout == 1) {
+      EXPECT_LT(MsSince(start), 3000);
+    }
+    EXPECT_LT(growth, 16 << 10);
+    EXPECT_FALSE(e->IsConnected());
+    EXPECT_EQ(peer.Log(), "closed by the client\n");
+  }
+}
+
 // Numbers a POP server sends that do not fit what they count are refused;
 // the numbers that fit are taken.
 TEST_F(MailHostileServer, PopNumbersOutOfRange) {

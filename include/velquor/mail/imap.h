@@ -25,7 +25,10 @@ extern "C" {
  * Timeout) and return 0 or the code: 311 when the server answers NO or BAD
  * (its reply as the text), 312 while another action runs, 314 without a
  * selected mailbox and 315 with an empty MessageSet where one is needed;
- * besides these, [connection codes].
+ * besides these, [connection codes]. The untagged responses of one command
+ * are bounded: more than 1048576 of them, or 128 MiB, fail with 311, and
+ * responses that go on for longer than Timeout (counted from the first, or
+ * from the last literal received) with 301; both close the connection.
  *
  * Config names: [component settings], [socket settings], [connection
  * settings] and the IMAP ones (defaults in parentheses):

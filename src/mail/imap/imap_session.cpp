@@ -233,9 +233,13 @@ int ImapClientEngine::ExecuteCommand(const char* command, const char* argument1,
   }
   if (!waitForCompletion) return 0;
 
+  // Responses that never end stop at their count, or at Timeout counted
+  // from the last literal (the data asked for) or the first response.
+  ReplyBudget budget = ListingBudget(clockMs());
   for (;;) {
     SetAcceptData(false);
     LogPITrail(kTrailReceived, reply.CStr());
+    const bool literal = reply.Length() > 0 && reply.CStr()[reply.Length() - 1] == '}';
     ByteString response;
     const bool streamed = CurrentAction == kImapConnect || CurrentAction == kImapFetchHeaders ||
                           CurrentAction == kImapFetchText || CurrentAction == kImapFetchPart ||
@@ -252,7 +256,8 @@ int ImapClientEngine::ExecuteCommand(const char* command, const char* argument1,
     }
     const int done = TaggedCompletion(response.CStr(), tag.CStr());
     if (done >= 0) return done;
-    if ((rc = WaitForReply()) != 0) return rc;
+    if (literal) budget.startedMs = clockMs();
+    if ((rc = WaitForNextLine(budget)) != 0) return rc;
   }
 }
 

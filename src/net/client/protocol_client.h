@@ -56,13 +56,13 @@ constexpr int kMaxReplyLineBytes = 1 << 20;
 constexpr int kMaxReplyLines = 10000;
 constexpr int64_t kMaxReplyBytes = 8 << 20;
 
-// The most entries (lines handed on one by one, not held) one listing
-// reply may have: a POP LIST or UIDL, the untagged responses of one IMAP
-// command.
+// The most entries, and bytes, of one listing reply, whose lines are
+// handed on one by one, not held: a POP LIST or UIDL, the untagged
+// responses of one IMAP command.
 constexpr int kMaxReplyEntries = 1 << 20;
+constexpr int64_t kMaxListingBytes = 128 << 20;
 
-// What a multi-line reply has used so far of its limits (WaitForNextLine);
-// a listing whose lines are handed on, not held, raises maxLines.
+// What a multi-line reply has used so far of its limits (WaitForNextLine).
 struct ReplyBudget {
   uint64_t startedMs = 0;
   int lines = 0;
@@ -70,6 +70,15 @@ struct ReplyBudget {
   int maxLines = kMaxReplyLines;
   int64_t maxBytes = kMaxReplyBytes;
 };
+
+// The budget of a listing reply started at startedMs.
+inline ReplyBudget ListingBudget(uint64_t startedMs) {
+  ReplyBudget budget;
+  budget.startedMs = startedMs;
+  budget.maxLines = kMaxReplyEntries;
+  budget.maxBytes = kMaxListingBytes;
+  return budget;
+}
 
 // What a wait for a reply that a wait step stopped does to the connection.
 enum class LostReply {
