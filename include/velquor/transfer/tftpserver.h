@@ -12,10 +12,13 @@ extern "C" {
 /* Serves read and write requests of many clients on one UDP port. Requests
  * are refused while LocalDir is empty unless the host supplies ConnLocalFile
  * or ConnFileData; file names are joined to LocalDir confined (no absolute
- * names, no ".."). Write requests are refused unless the ConnectionRequest
- * handler sets Accept to 1; a written file replaces the old one only when
- * the whole upload arrived. The modes are "octet" and "netascii" (files
- * converted: LF and CR locally, CR LF and CR NUL on the wire; no "tsize");
+ * names, no "..", no symbolic link that leads out of LocalDir, and for a
+ * write no symbolic link as the name's last part: such a request gets
+ * ERROR 1 and ends with 126). Write requests are refused unless the
+ * ConnectionRequest handler sets Accept to 1; a written file replaces the
+ * old one only when the whole upload arrived. The modes are "octet" and
+ * "netascii" (files converted: LF and CR locally, CR LF and CR NUL on the
+ * wire; no "tsize");
  * any other gets ERROR 0 "Unknown transfer mode.". A block is sent again
  * only by the retransmission timer, never for a repeated ACK. Every
  * transfer times out (RetransmitTimeout x (MaxRetransmits + 1) without an

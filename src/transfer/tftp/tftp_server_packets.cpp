@@ -146,7 +146,9 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
   c->ClientTimeout = clientTimeout;
   // A name that would leave LocalDir, or no LocalDir at all, gives no path:
   // the request ends unless the host supplies one (or data).
-  if (!LocalDir.IsEmpty()) JoinConfinedPath(LocalDir.CStr(), fileName.CStr(), c->LocalFile);
+  if (!LocalDir.IsEmpty()) {
+    JoinConfinedPath(LocalDir.CStr(), fileName.CStr(), c->LocalFile, read ? ConfinedUse::kRead : ConfinedUse::kWrite);
+  }
   slots_[id] = c;
   ++count_;
   tftp_server_events::kConnected.Fire(*this, id, 0, "OK");

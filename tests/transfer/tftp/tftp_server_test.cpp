@@ -310,6 +310,49 @@ TEST_F(TftpServerTest, BadInputIsRefusedAndServingGoesOn) {
   EXPECT_EQ(Listing("srv"), std::vector<std::string>{"ok.bin"});
 }
 
+// Symbolic links inside LocalDir that lead out of it are not followed, for
+// reading or for writing; a link within LocalDir serves reads, and a write
+// never goes through a link that is the name's last part.
+TEST_F(TftpServerTest, LinksOutOfLocalDirAreRefusedBothWays) {
+  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+  WriteFile("outside/secret.txt", "secret");
+  WriteFile("srv/real.txt", "inside");
+  ASSERT_EQ(symlink("../outside", Path("srv/linkdir").c_str()), 0);
+  ASSERT_EQ(symlink("../outside/secret.txt", Path("srv/leak.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real.txt", Path("srv/alias.txt").c_str()), 0);
+  server_.onEvent = [](Event& e, void** argv) {
+    if (e.id == VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST) argv[5] = Int(1);  // writes too
+  };
+  struct Case {
+    int op;
+    const char* name;
+    bool served;
+  };
+  const Case cases[] = {
+      {1, "linkdir/secret.txt", false}, {1, "leak.txt", false},       {1, "alias.txt", true},
+      {2, "linkdir/pwn.txt", false},    {2, "linkdir/new/pwn.txt", false}, {2, "alias.txt", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.op));
+    RawPeer c;
+    std::string got;
+    server_.events.clear();
+    c.SendTo(port_, Request(k.op, k.name));
+    server_.PumpFor(30);
+    ASSERT_TRUE(c.Receive(got, 1000));
+    if (k.served) {
+      EXPECT_EQ(Opcode(got), 3);
+      EXPECT_EQ(got.substr(4), "inside");
+      continue;
+    }
+    EXPECT_EQ(Opcode(got), 5);
+    EXPECT_EQ(Block(got), 1);
+    EXPECT_EQ(server_.DisconnectCodes(), std::vector<int>{VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE});
+  }
+  EXPECT_EQ(Listing("outside"), std::vector<std::string>{"secret.txt"});
+  EXPECT_EQ(ReadFile(Path("srv/real.txt")), "inside");
+}
+
 TEST_F(TftpServerTest, AbandonedWritesTimeOutWhileOthersGoOn) {
   WriteFile("srv/ok.bin", Pattern(40000, 4));
   // The table fills while the first transfers still wait: a loaded machine
