@@ -33,11 +33,21 @@ extern "C" {
  *   "AllowEmptyTo"           a send without a To recipient is allowed (False)
  *   "AuthorizationIdentity"  the PLAIN authorization identity; the XOAUTH2 token
  *   "Charset"                the charset of the message and of encoded words
+ *                            (""): header text outside ASCII goes out as
+ *                            encoded words of Charset; with "" as raw bytes
+ *                            to a server whose EHLO answer offers 8BITMIME
+ *                            or SMTPUTF8, else (and in a queued message) as
+ *                            UTF-8 encoded words. A word of text too long
+ *                            for a line of 998 characters becomes encoded
+ *                            words too (not in Date, Message-Id,
+ *                            In-Reply-To, References, Received, Return-Path,
+ *                            MIME-Version, Content-* and Resent-*)
  *   "CharsetMode"            1: Shift_JIS text goes out as ISO-2022-JP
  *   "Hello"                  the EHLO/HELO name (empty: the host name)
  *   "KeepQueue"              (False)
  *   "MaxHeaderLength"        the fold width of header values (72)
- *   "MessageHeadersString"   query only: the header block
+ *   "MessageHeadersString"   query only: the header block (header text
+ *                            outside ASCII as set when Charset is "")
  *   "MessageIdAlgorithm"     the digest of generated Message-Ids ("SHA1")
  *   "OtherHeaders"           as the property
  *   "ReturnPath"             as the property
