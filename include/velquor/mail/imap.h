@@ -121,7 +121,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_MESSAGEINFOFLAGS 38 /* text, read only, indexed: its flags */
 #define VELQUOR_IMAP_PROP_MESSAGEINFOFROM 39 /* text, read only, indexed: its From */
 #define VELQUOR_IMAP_PROP_MESSAGEINFOMESSAGEID 40 /* text, read only, indexed: its number (UID with UIDMode) */
-#define VELQUOR_IMAP_PROP_MESSAGEINFOSIZE 41 /* int64, read only, indexed: its size in bytes */
+#define VELQUOR_IMAP_PROP_MESSAGEINFOSIZE 41 /* int64, read only, indexed: its size in bytes: RFC822.SIZE as the FETCH gives it (without it, a single part's body size) */
 #define VELQUOR_IMAP_PROP_MESSAGEINFOSUBJECT 42 /* text, read only, indexed: its subject */
 #define VELQUOR_IMAP_PROP_MESSAGEINREPLYTO 43 /* text, read only: In-Reply-To of the last message fetched */
 #define VELQUOR_IMAP_PROP_MESSAGENETID 44 /* text, read only: its Message-ID */
@@ -143,7 +143,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_MESSAGEREPLYTO 60 /* text, read only: Reply-To of the last message fetched */
 #define VELQUOR_IMAP_PROP_MESSAGESENDER 61 /* text, read only: its Sender */
 #define VELQUOR_IMAP_PROP_MESSAGESET 62 /* text, "": the messages an action works on ("1", "1:5", "2,4,7:*"; UIDs with UIDMode); a SearchMailbox fills it with the hits */
-#define VELQUOR_IMAP_PROP_MESSAGESIZE 63 /* int64, read only: the size of the last message fetched */
+#define VELQUOR_IMAP_PROP_MESSAGESIZE 63 /* int64, read only: the size of the last message fetched: RFC822.SIZE as the FETCH gives it (without it, a single part's body size) */
 #define VELQUOR_IMAP_PROP_MESSAGESUBJECT 64 /* text, read only: its subject (decoded with "AutoDecodeSubject") */
 #define VELQUOR_IMAP_PROP_MESSAGETEXT 65 /* text, "": Message as a text */
 #define VELQUOR_IMAP_PROP_OVERWRITE 66 /* bool, false: a retrieval may replace an existing LocalFile (else 318) */
