@@ -202,12 +202,14 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *                              ("" and 0 before one) */
 
 /* [TLS] Values shared by the components that speak TLS.
- *   SSLStartMode (int)         0 automatic (implicit TLS on the protocol's
- *                              TLS port, else explicit when the protocol
- *                              has it), 1 implicit (TLS from the first
- *                              byte), 2 explicit (the protocol's STARTTLS
- *                              command), 3 none; SSLEnabled reads True for
- *                              any mode but 3
+ *   SSLStartMode (int)         0 automatic (explicit on the protocol's
+ *                              plain port, implicit TLS on any other: each
+ *                              component's header names its ports, such as
+ *                              SMTP 25 and 587, POP 110, IMAP 143, FTP 21),
+ *                              1 implicit (TLS from the first byte), 2
+ *                              explicit (the protocol's STARTTLS command),
+ *                              3 none; SSLEnabled reads True for any mode
+ *                              but 3
  *   SSLProvider (int)          0 automatic, 1 the platform's TLS (fails with
  *                              202 where there is none, as here), 2 the
  *                              library's own

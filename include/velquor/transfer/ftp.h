@@ -208,7 +208,7 @@ extern "C" {
 #define VELQUOR_FTP_PROP_SSLSERVERCERTVERSION 105
 #define VELQUOR_FTP_PROP_SSLSERVERCERTSUBJECT 106
 #define VELQUOR_FTP_PROP_SSLSERVERCERTENCODED 107
-#define VELQUOR_FTP_PROP_SSLSTARTMODE 108 /* int, 3: 0 automatic (implicit on port 990, else explicit), 1 implicit, 2 explicit (AUTH TLS), 3 none ([TLS]) */
+#define VELQUOR_FTP_PROP_SSLSTARTMODE 108 /* int, 3: 0 automatic (explicit, AUTH TLS, on port 21, else implicit), 1 implicit, 2 explicit (AUTH TLS), 3 none ([TLS]) */
 #define VELQUOR_FTP_PROP_STARTBYTE 109 /* string, "": the decimal offset a transfer restarts at (REST); "" from the start */
 #define VELQUOR_FTP_PROP_TIMEOUT 110 /* int, 60: seconds (ms with "TimeoutInMilliseconds") a blocking call waits for the server; 0: methods return at once, the work goes on in DoEvents */
 #define VELQUOR_FTP_PROP_TRANSFERMODE 111 /* int, read only: 0 not set, 1 ASCII (TYPE A), 2 binary (TYPE I); changed by ChangeTransferMode */
