@@ -20,7 +20,10 @@ extern "C" {
  * 1 MiB, or a reply of more than 10000 lines or 8 MiB, fails with 141 and
  * closes the connection; a multi-line reply that takes longer than Timeout
  * fails with 301. EPSV connects to the control connection's host, whatever
- * address the reply names. TransferMode 1 (ASCII) turns the network's
+ * address the reply names. The data connection stands idle from its connect
+ * (passive) or accept (active, also when the server connects on PORT)
+ * until the transfer command's preliminary reply (150 or 125): only then
+ * does its TLS handshake start (PROT P) and an upload's data go. TransferMode 1 (ASCII) turns the network's
  * CR LF into LF when downloading and LF into CR LF when uploading; a SIZE
  * the server refuses leaves a download without a percentage (0).
  *

@@ -477,7 +477,25 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
   int rc = 0;
   // The transfer starts at StartByte on both sides.
   if (restartable && !StartByte.IsEmpty()) rc = SendAndReadReply("REST", StartByte.CStr(), false);
-  if (rc == 0) rc = SendAndReadReply(verb, argument, false);
+  // The server takes the data connection with the command's preliminary
+  // reply: the connection's TLS and an upload's data start only then.
+  if (rc == 0) rc = SendAndReadReply(verb, argument, true);
+  if (rc == 0 && reply.CStr()[0] == '1') {
+    rc = data.BeginTransfer();
+    if (rc != 0) {
+      // The server answers the failed connection on the control one.
+      data.Close();
+      const int failed = rc;
+      ByteString text;
+      text.CopyFrom(data.lastErrorText);
+      reply.Clear();
+      SendAndReadReply(nullptr, nullptr, false);
+      data.mode = 0;
+      return SetError(failed, text.CStr());
+    }
+    reply.Clear();
+    rc = SendAndReadReply(nullptr, nullptr, false);
+  }
   // A connection the server made just before its final reply waits to be
   // accepted.
   if (rc == 0 && data.Listening()) data.Wait(0, &data);
