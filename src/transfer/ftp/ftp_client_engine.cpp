@@ -254,6 +254,7 @@ int FtpClientEngine::Wait(int millis, void* target) {
     data.interrupted = false;
     interruptRequest = true;
   }
+  data.StartWhenDue();
   return ProtocolClient::Wait(0, target);
 }
 
@@ -481,18 +482,9 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
   // reply: the connection's TLS and an upload's data start only then.
   if (rc == 0) rc = SendAndReadReply(verb, argument, true);
   if (rc == 0 && reply.CStr()[0] == '1') {
-    rc = data.BeginTransfer();
-    if (rc != 0) {
-      // The server answers the failed connection on the control one.
-      data.Close();
-      const int failed = rc;
-      ByteString text;
-      text.CopyFrom(data.lastErrorText);
-      reply.Clear();
-      SendAndReadReply(nullptr, nullptr, false);
-      data.mode = 0;
-      return SetError(failed, text.CStr());
-    }
+    // A failed handshake closes the data connection (failCode says why);
+    // the server's answer to that comes on the control connection.
+    if (data.BeginTransfer() != 0) data.Close();
     reply.Clear();
     rc = SendAndReadReply(nullptr, nullptr, false);
   }

@@ -25,7 +25,7 @@ int FtpDataChannel::Reset() {
   failCode = 0;
   failText.Clear();
   done = false;
-  tls_ = standing_ = commandAnswered_ = handshaking_ = started_ = false;
+  tls_ = standing_ = commandAnswered_ = startDue_ = handshaking_ = started_ = false;
   carry_.Clear();
   blockSize = 16000;
   RealTimeUpload = false;
@@ -50,7 +50,7 @@ int FtpDataChannel::Prepare(int transferMode, bool tls, bool modeZ, int level) {
   sourceEndedInCr_ = false;
   heldCr_ = false;
   tls_ = tls;
-  standing_ = commandAnswered_ = false;
+  standing_ = commandAnswered_ = startDue_ = false;
   // TLS starts on the standing connection, with the transfer command.
   int rc = SetTlsActive(false);
   // A file moves in large reads; a listing line fits this as well.
@@ -255,7 +255,9 @@ int FtpDataChannel::FireConnected(int status, const char*) {
   standing_ = true;
   // A plain connection is up at once (a download's data may come before
   // the command's reply is read); TLS waits for the server to take it.
-  return commandAnswered_ || !tls_ ? StartOnConnection() : 0;
+  if (!tls_) return StartOnConnection();
+  startDue_ = commandAnswered_;
+  return 0;
 }
 
 int FtpDataChannel::StartOnConnection() {
@@ -266,7 +268,7 @@ int FtpDataChannel::StartOnConnection() {
     handshaking_ = false;
     if (rc != 0) {
       target_.Close();
-      engine_.FireError(rc, lastErrorText.CStr());
+      Fail(rc, lastErrorText.CStr());
       return rc;
     }
   }

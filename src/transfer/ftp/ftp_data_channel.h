@@ -78,9 +78,18 @@ class FtpDataChannel : public ListeningDataSocket {
   int StartConnect(const char* host, int port);
   // The transfer command's preliminary reply came: the server takes the
   // connection now. On a connection that stands its TLS handshake runs
-  // (waited for); one still to come starts at its connect or accept. An
-  // upload's data goes from here on. 0, or the handshake's code.
+  // (waited for); on one still to come it is due from its connect or
+  // accept. An upload's data goes from here on. 0, or the handshake's code.
   int BeginTransfer();
+  // The handshake of a connection that came after BeginTransfer, run by the
+  // engine's wait outside the connection's own events (a wait inside them
+  // would take the connect's report again). A failure spoils the transfer
+  // (failCode).
+  void StartWhenDue() {
+    if (!startDue_ || up) return;
+    startDue_ = false;
+    StartOnConnection();
+  }
   // Listens for the server's connection (DILocalPort, PortRange); only the
   // peer of the control socket is accepted.
   int StartListen(uint16_t port, const char* portRange, int controlSocket);
@@ -141,7 +150,7 @@ class FtpDataChannel : public ListeningDataSocket {
   // disconnected during SSL handshake", or the TLS engine's code.
   int HandshakeOnConnection();
   // The connection stands and the server takes it: the handshake with TLS,
-  // then StartTransfer. 0 or the handshake's code.
+  // then StartTransfer. 0 or the handshake's code (also in failCode).
   int StartOnConnection();
   // Sends every byte, waiting for room in the socket. 0, 301 when a wait
   // ends by the deadline or an interrupt, or the send's code.
@@ -184,6 +193,8 @@ class FtpDataChannel : public ListeningDataSocket {
   bool standing_ = false;
   // The transfer command's preliminary reply came (BeginTransfer).
   bool commandAnswered_ = false;
+  // The connection came after it, with TLS to start (StartWhenDue).
+  bool startDue_ = false;
   // Set while that handshake runs, whose own report of the connection
   // is not a second one.
   bool handshaking_ = false;
