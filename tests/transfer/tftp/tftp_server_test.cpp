@@ -470,36 +470,33 @@ TEST_F(TftpServerTest, AbortsAndAcksFromOtherPorts) {
   WriteFile("srv/a.bin", Pattern(700, 3));
   RawPeer c, stranger;
   std::string got;
-  c.SendTo(port_, Request(1, "a.bin"));
-  server_.PumpFor(30);
+  const auto send = [&](const RawPeer& from, const std::string& packet) {
+    from.SendTo(port_, packet);
+    server_.PumpFor(30);
+  };
+  send(c, Request(1, "a.bin"));
   ASSERT_TRUE(c.Receive(got, 1000));
   EXPECT_EQ(Block(got), 1);
-  c.SendTo(port_, Error(0, "abort"));
-  server_.PumpFor(30);
+  send(c, Error(0, "abort"));
   std::vector<Event> closed = server_.Events(VELQUOR_TFTPSERVER_EVENT_DISCONNECTED);
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0].numbers[1], VELQUOR_TFTPSERVER_ERR_CLIENT_ABORTED);
   EXPECT_EQ(closed[0].texts[0], "abort");
 
   server_.events.clear();
-  c.SendTo(port_, Request(1, "a.bin"));
-  server_.PumpFor(30);
+  send(c, Request(1, "a.bin"));
   ASSERT_TRUE(c.Receive(got, 1000));
-  stranger.SendTo(port_, Ack(1));
-  server_.PumpFor(30);
+  send(stranger, Ack(1));
   ASSERT_TRUE(stranger.Receive(got, 1000));
   EXPECT_EQ(got, Error(5, "Unknown transfer ID."));
   EXPECT_FALSE(c.Receive(got, 50));  // the transfer is left as it was
   // An ERROR from a stranger is never answered.
-  stranger.SendTo(port_, Error(0, "x"));
-  server_.PumpFor(30);
+  send(stranger, Error(0, "x"));
   EXPECT_FALSE(stranger.Receive(got, 50));
-  c.SendTo(port_, Ack(1));
-  server_.PumpFor(30);
+  send(c, Ack(1));
   ASSERT_TRUE(c.Receive(got, 1000));
   EXPECT_EQ(got, Data(2, Pattern(700, 3).substr(512)));
-  c.SendTo(port_, Ack(2));
-  server_.PumpFor(30);
+  send(c, Ack(2));
   EXPECT_EQ(server_.DisconnectCodes(), std::vector<int>{0});
 }
 
