@@ -18,14 +18,14 @@ extern "C" {
  * ConnectionRequest handler sets Accept to 1; a written file replaces the
  * old one only when the whole upload arrived. The modes are "octet" and
  * "netascii" (files converted: LF and CR locally, CR LF and CR NUL on the
- * wire; no "tsize");
- * any other gets ERROR 0 "Unknown transfer mode.". A block is sent again
- * only by the retransmission timer, never for a repeated ACK. An ACK from
- * an address and port that is no transfer's gets ERROR 5 "Unknown transfer
- * ID." and changes no transfer (RFC 1350 section 4). Every
- * transfer times out (RetransmitTimeout x (MaxRetransmits + 1) without an
- * answer). The Conn properties are indexed by ConnectionId (0 to 127); an
- * index without a transfer gives code 432 and "Invalid ConnectionId.".
+ * wire; no "tsize"); any other gets ERROR 0 "Unknown transfer mode.". A
+ * block is sent again only by the retransmission timer, never for a
+ * repeated ACK. An ACK from an address and port that is no transfer's gets
+ * ERROR 5 "Unknown transfer ID." and changes no transfer (RFC 1350 section
+ * 4). Every transfer times out (RetransmitTimeout x (MaxRetransmits + 1)
+ * without an answer). The Conn properties are indexed by ConnectionId (0 to
+ * 127); an index without a transfer gives code 432 and "Invalid
+ * ConnectionId.".
  * Numbers 3 and 10 hold no property (Get 0, Set -1).
  *
  * Config names beside those of UDP (udp.h) and of every socket component
