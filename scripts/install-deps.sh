@@ -37,7 +37,7 @@ packages=(
   python3-ntlm-auth python3-impacket sasl2-bin libsasl2-modules procps python3-aiosmtpd
   krb5-user krb5-config libkrb5-dev krb5-kdc krb5-admin-server krb5-gss-samples python3-gssapi faketime
   slapd ldap-utils libldap-dev libsasl2-modules-gssapi-mit prosody python3-slixmpp
-  postfix dovecot-core dovecot-pop3d dovecot-imapd python3-pyftpdlib
+  postfix dovecot-core dovecot-pop3d dovecot-imapd python3-pyftpdlib python3-openssl
   rsyslog rsyslog-gnutls bsdutils
   libnet-smpp-perl libosmocore-dev libsmpp34-dev
   bind9 bind9-dnsutils unbound python3-dnslib libldns-dev libc-ares-dev

@@ -205,12 +205,14 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *                              ("" and 0 before one) */
 
 /* [TLS] Values shared by the components that speak TLS.
- *   SSLStartMode (int)         0 automatic (implicit TLS on the protocol's
- *                              TLS port, else explicit when the protocol
- *                              has it), 1 implicit (TLS from the first
- *                              byte), 2 explicit (the protocol's STARTTLS
- *                              command), 3 none; SSLEnabled reads True for
- *                              any mode but 3
+ *   SSLStartMode (int)         0 automatic (explicit on the protocol's
+ *                              plain port, implicit TLS on any other: each
+ *                              component's header names its ports, such as
+ *                              SMTP 25 and 587, POP 110, IMAP 143, FTP 21),
+ *                              1 implicit (TLS from the first byte), 2
+ *                              explicit (the protocol's STARTTLS command),
+ *                              3 none; SSLEnabled reads True for any mode
+ *                              but 3
  *   SSLProvider (int)          0 automatic (the library's own), 1 the
  *                              platform's TLS (on Linux the system's
  *                              libssl.so.3, opened when first needed; 202
@@ -371,7 +373,13 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   289        (TCPClient and TCPServer Disconnected) the peer closed an open
  *              TLS connection without close_notify: what came last may be
  *              cut short
- *   301        "Timeout." (Timeout passed) or "Interrupted." (Interrupt)
+ *   301        "Timeout." (Timeout passed) or "Interrupted." (Interrupt);
+ *              a command component (SMTP, POP, IMAP, FTP, RCP) whose wait
+ *              for a reply ends so closes the connection, so that the late
+ *              reply never answers a later command (FTP keeps it after
+ *              Interrupt and reads the interrupted command's replies
+ *              first); so does a reply that the protocol cannot read (no
+ *              reply code or status), with the component's protocol code
  *   306        TLS is not available to the connection */
 #define VELQUOR_ERR_CERTIFICATE_REFUSED 280 /* a connection's refused server certificate */
 

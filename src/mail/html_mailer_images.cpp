@@ -135,18 +135,7 @@ int HtmlMailerEngine::ResolveImagePath(const char* name, ByteString& out) {
   }
   out.Clear();
   if (int rc = JoinConfinedPath(base, piece.CStr(), joined)) return rc;
-  ByteString canonicalBase;
-  if (int rc = CanonicalizePath(base, canonicalBase)) return rc;
-  if (int rc = CanonicalizePath(joined.CStr(), out)) return rc;
-  // A link inside the folder may still lead out of it.
-  const int n = canonicalBase.Length();
-  const bool root = n == 1 && canonicalBase[0] == '/';
-  if (out.Length() > n && std::strncmp(out.CStr(), canonicalBase.CStr(), static_cast<size_t>(n)) == 0 &&
-      (root || out[n] == '/')) {
-    return 0;
-  }
-  out.Clear();
-  return kFailed;
+  return CanonicalizePath(joined.CStr(), out);
 }
 
 // ---- The host's image list ------------------------------------------------------

@@ -164,6 +164,8 @@ int PopClientEngine::SendPopCommand(const char* command, const char* argument, b
   SetAcceptData(false);
   FirePITrail(kTrailReceived, reply.CStr());
   if (reply.CStr()[0] == '+') return 0;
+  // Neither "+OK" nor "-ERR": no answer, and the real one may follow.
+  if (reply.CStr()[0] != '-') return RefuseReply(kPopProtocolError, reply.CStr());
   return SetError(kPopProtocolError, reply.CStr());
 }
 
@@ -384,8 +386,10 @@ void PopClientEngine::ExtractHeaderFields() {
 
 int PopClientEngine::ListMessages(const char* command, bool uids) {
   int rc = SendPopCommand(command, nullptr);
+  // A listing that never ends stops at Timeout or at its count of entries.
+  ReplyBudget budget = ListingBudget(clockMs());
   while (rc == 0) {
-    rc = WaitForReply();
+    rc = WaitForNextLine(budget);
     awaitingReply = false;
     if (rc) break;
     SetAcceptData(false);

@@ -37,6 +37,12 @@ class SmtpClientEngine : public UploadProtocolClient, public SmtpMessageHeaders 
 
   int Config(ConfigSetting* setting, const char*& result) override;
   int MessageCharsetMode() const override { return CharsetMode; }
+  // Raw 8-bit header text goes only to a server whose EHLO answer offers
+  // 8BITMIME or SMTPUTF8; a queued message's server is not known yet. The
+  // MessageHeadersString query shows the text as set.
+  bool RawEightBitHeaders(bool forSending) const override {
+    return !forSending || (queueOut_ == nullptr && (extensions_ & (kExtensionSmtpUtf8 | kExtension8BitMime)) != 0);
+  }
 
   // Null is the empty text; 0 or 200.
   int SetUser(const char* text) { return User.Assign(text != nullptr ? text : ""); }

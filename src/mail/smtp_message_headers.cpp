@@ -112,10 +112,41 @@ int AppendWords(ByteString& out, const char* text, int length, const char* chars
   return out.AppendBytes(words.Data(), words.Length());
 }
 
-// Unstructured text: each run of words with bytes outside printable ASCII,
-// with the blanks between them, becomes encoded words; the blanks around a
-// run stay outside it, so that an encoded word never touches plain text.
-// column: where the value starts on the header's first line.
+// RFC 5322 section 2.1.1: no line above 998 characters. A word longer
+// than a folded line can hold (its blank first) cannot go out plain.
+constexpr int kMaxLineLength = 998;
+constexpr int kLongestPlainWord = kMaxLineLength - 1;
+
+// A word that can go out as it is: printable ASCII, short enough for a line.
+bool IsPlainWord(const char* word, int length) { return length <= kLongestPlainWord && IsPlainText(word, length); }
+
+// Whether a value has anything that needs encoded words: bytes outside
+// printable ASCII (encode8Bit) or a word too long for a line.
+bool NeedsEncoding(const char* v, int n, bool encode8Bit) {
+  for (int i = 0; i < n;) {
+    int end = i;
+    while (end < n && !IsBlankOrBreak(v[end])) ++end;
+    if (end - i > kLongestPlainWord || (encode8Bit && !IsPlainText(v + i, end - i))) return true;
+    i = end < n ? end + 1 : end;
+  }
+  return false;
+}
+
+// The structured headers, where a word is never turned into encoded words.
+bool IsStructuredHeader(const char* name) {
+  static const char* const kNames[] = {"Date", "Message-Id", "In-Reply-To", "References", "Received",
+                                       "Return-Path", "MIME-Version"};
+  for (const char* n : kNames) {
+    if (CompareNoCase(name, n) == 0) return true;
+  }
+  return CompareNoCaseN(name, "Content-", 8) == 0 || CompareNoCaseN(name, "Resent-", 7) == 0;
+}
+
+// Unstructured text: each run of words with bytes outside printable ASCII
+// (or too long for a line), with the blanks between them, becomes encoded
+// words; the blanks around a run stay outside it, so that an encoded word
+// never touches plain text. column: where the value starts on the header's
+// first line.
 int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset, int column) {
   const auto wordEnd = [&](int i) {
     while (i < n && !IsBlankOrBreak(v[i])) ++i;
@@ -127,7 +158,7 @@ int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset, i
       continue;
     }
     int end = wordEnd(i);
-    if (IsPlainText(v + i, end - i)) {
+    if (IsPlainWord(v + i, end - i)) {
       if (int rc = out.AppendBytes(v + i, end - i)) return rc;
       i = end;
       continue;
@@ -135,7 +166,7 @@ int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset, i
     for (;;) {
       int next = end;
       while (next < n && IsBlankOrBreak(v[next])) ++next;
-      if (next == n || IsPlainText(v + next, wordEnd(next) - next)) break;
+      if (next == n || IsPlainWord(v + next, wordEnd(next) - next)) break;
       end = wordEnd(next);
     }
     // A run after a blank can be folded onto a line of its own.
@@ -171,7 +202,7 @@ int EncodeAddressPhrases(ByteString& out, const char* v, int n, const char* char
     int to = angle;
     while (angle >= 0 && from < to && IsBlankOrBreak(v[from])) ++from;
     while (angle >= 0 && to > from && IsBlankOrBreak(v[to - 1])) --to;
-    if (angle < 0 || from == to || IsPlainText(v + from, to - from)) {
+    if (angle < 0 || from == to || !NeedsEncoding(v + from, to - from, true)) {
       if (int rc = out.AppendBytes(v + start, (end < n ? end + 1 : end) - start)) return rc;
       start = end + 1;
       continue;
@@ -227,9 +258,6 @@ int FoldAtBlanks(ByteString& out, int column, const char* v, int n, int limit) {
   return 0;
 }
 
-// RFC 5322 section 2.1.1: no line above 998 characters.
-constexpr int kMaxLineLength = 998;
-
 }  // namespace
 
 int SmtpMessageHeaders::AddHeader(const char* name, const char* value, int length) {
@@ -238,12 +266,16 @@ int SmtpMessageHeaders::AddHeader(const char* name, const char* value, int lengt
   if (length == 0) return 0;
   ByteString encoded;
   int rc = 0;
-  if (Charset.Length() == 0 || IsPlainText(value, length)) {
+  // Words too long for a line go out as encoded words, in UTF-8 (which
+  // ASCII is) when no charset is named.
+  const char* charset = headerCharset_.Length() > 0 ? headerCharset_.CStr() : "utf-8";
+  const int column = static_cast<int>(std::strlen(name)) + 2;
+  if (IsStructuredHeader(name) || !NeedsEncoding(value, length, headerCharset_.Length() > 0)) {
     rc = encoded.Assign(value, length);
   } else if (IsAddressHeader(name)) {
-    rc = EncodeAddressPhrases(encoded, value, length, Charset.CStr(), static_cast<int>(std::strlen(name)) + 2);
+    rc = EncodeAddressPhrases(encoded, value, length, charset, column);
   } else {
-    rc = EncodeTextRuns(encoded, value, length, Charset.CStr(), static_cast<int>(std::strlen(name)) + 2);
+    rc = EncodeTextRuns(encoded, value, length, charset, column);
   }
   ByteString folded, wrapped;
   if (rc == 0) rc = AppendFoldedValue(folded, encoded.Data(), encoded.Length());
@@ -397,6 +429,10 @@ const char* SmtpMessageHeaders::GetMessageId() {
 int SmtpMessageHeaders::BuildHeaders(bool forSending) {
   MessageHeadersString.Clear();
   MessageHeaders.Clear();
+  // Without a Charset, text outside ASCII goes out raw where the server
+  // takes 8-bit data, else as UTF-8 encoded words (RFC 2047).
+  const bool utf8Words = Charset.Length() == 0 && !RawEightBitHeaders(forSending);
+  if (int rc = headerCharset_.Assign(utf8Words ? "utf-8" : Charset.CStr())) return rc;
   if (OtherHeaders.Length() >= 2 && std::strncmp(OtherHeaders.CStr(), "\r\n", 2) == 0) {
     if (int rc = AddOtherHeaders()) return rc;
   } else {

@@ -31,7 +31,11 @@ class SmtpMessageHeaders {
   // nothing. When Charset is set, bytes outside printable ASCII are written
   // as B-encoded words of Charset of at most 75 characters: in address
   // headers whole display names, elsewhere runs of words, never touching
-  // plain text. The value is folded at blanks past MaxHeaderLength.
+  // plain text. With Charset empty the same happens in UTF-8 when
+  // BuildHeaders found RawEightBitHeaders false, and always, in UTF-8 or
+  // Charset, to a word of text too long for a line of 998 characters
+  // (not in the structured headers: Date, Message-Id, the Content ones...).
+  // The value is folded at blanks past MaxHeaderLength.
   int AddHeader(const char* name, const char* value, int length);
   // OtherHeaders, normalised to end with one CR LF, as pairs.
   int AddOtherHeaders();
@@ -57,6 +61,9 @@ class SmtpMessageHeaders {
   // The header text mode (1: ISO-2022-JP); the engine answers its
   // component's CharsetMode.
   virtual int MessageCharsetMode() const { return 0; }
+  // Whether header text outside ASCII may go out as raw bytes with Charset
+  // empty; the engine answers for the server it sends to.
+  virtual bool RawEightBitHeaders(bool) const { return true; }
 
   MailAddressList Recipients;
   ByteString From;
@@ -86,6 +93,8 @@ class SmtpMessageHeaders {
   int AddRecipientHeader(const char* name, int type);
   int AppendBodyText(const char* text, int length);
   uint32_t callCount_ = 0;
+  // The charset of the encoded words of the block being built.
+  ByteString headerCharset_;
 };
 
 }  // namespace velquor

@@ -1,6 +1,8 @@
 // The queue folder of the SMTP engine: a transaction written to a file
 // instead of the server, and the replay of a folder of such files.
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +75,19 @@ class QueuedMessageReader {
     }
     return kept == 5 && std::memcmp(tail, "\r\n.\r\n", 5) == 0;
   }
-  // The next block of raw bytes; length 0 at the end of the file.
-  void ReadData(const char*& data, int& length) {
+  // The next block of raw bytes, at most limit of them; length 0 at the end
+  // of the file.
+  void ReadData(const char*& data, int& length, int64_t limit = INT32_MAX) {
     if (at_ == end_) Fill();
     data = buffer_ + at_;
-    length = end_ - at_;
-    at_ = end_;
+    length = end_ - at_ < limit ? end_ - at_ : static_cast<int>(limit);
+    at_ += length;
+  }
+  // The bytes not yet read; -1 when the file's size is unknown.
+  int64_t Remaining() {
+    const int64_t size = file_.Size();
+    const int64_t position = file_.Seek(0, SEEK_CUR);
+    return size < 0 || position < 0 ? -1 : size - position + (end_ - at_);
   }
 
  private:
@@ -93,6 +102,53 @@ class QueuedMessageReader {
   char buffer_[65536];
   int at_ = 0;
   int end_ = 0;
+};
+
+// The data of a queue file goes out as the body of the one transaction the
+// file holds, whatever the file holds after it: a line that starts with a
+// lone dot gets a second one and an LF without its CR gets one, so that no
+// line of it ends DATA early and nothing after such a line reaches the
+// server as commands. Lines the queue already stuffed (".." first) go out
+// unchanged.
+class QueuedDataStuffer {
+ public:
+  // Replaces out with the block stuffed. 0 or 200.
+  int Stuff(const char* data, int length, ByteString& out) {
+    if (out.Resize(2 * length + 2) != 0) return kOutOfMemory;
+    char* to = out.MutableData();
+    for (int i = 0; i < length; ++i) {
+      const char c = data[i];
+      if (dotPending_) {
+        dotPending_ = false;
+        *to++ = '.';
+        if (c != '.') *to++ = '.';
+      } else if (lineStart_ && c == '.') {
+        dotPending_ = true;
+        lineStart_ = false;
+        afterCr_ = false;
+        continue;
+      }
+      if (c == '\n' && !afterCr_) *to++ = '\r';
+      *to++ = c;
+      lineStart_ = c == '\n';
+      afterCr_ = c == '\r';
+    }
+    return out.Resize(static_cast<int>(to - out.MutableData()));
+  }
+  // What ends the data: a line end when the last line has none (a dot held
+  // at its start goes first, stuffed), then the terminating line.
+  const char* Ending() {
+    if (dotPending_) {
+      dotPending_ = false;
+      return "..\r\n.\r\n";
+    }
+    return lineStart_ ? ".\r\n" : afterCr_ ? "\n.\r\n" : "\r\n.\r\n";
+  }
+
+ private:
+  bool lineStart_ = true;
+  bool dotPending_ = false;  // a dot began the line; the next byte decides
+  bool afterCr_ = false;
 };
 
 bool IsQueuedFile(const char* name) {
@@ -268,14 +324,25 @@ int SmtpClientEngine::SendQueuedFile(const char* path) {
     if (rc == 0 && !sawData) rc = SetError(kQueueError, "Can't open queue file [no DATA line].");
   }
   if (rc == 0) {
+    // The data runs to the end of the file but for its terminating line,
+    // which the stuffer writes itself.
+    int64_t left = reader->Remaining() - 3;
+    if (left < 0) rc = SetError(kQueueError, "Can't open queue file [cannot read].");
     SendingData = 1;
-    for (;;) {
+    QueuedDataStuffer stuffer;
+    ByteString stuffed;
+    while (rc == 0 && left > 0) {
       const char* data = nullptr;
       int length = 0;
-      reader->ReadData(data, length);
+      reader->ReadData(data, length, left);
       if (length <= 0) break;
-      rc = Send(data, length, false, 0);
-      if (rc != 0) break;
+      left -= length;
+      rc = stuffer.Stuff(data, length, stuffed);
+      if (rc == 0) rc = Send(stuffed.Data(), stuffed.Length(), false, 0);
+    }
+    if (rc == 0) {
+      const char* ending = stuffer.Ending();
+      rc = Send(ending, static_cast<int>(std::strlen(ending)), false, 0);
     }
     SendingData = 0;
     awaitingReply = true;

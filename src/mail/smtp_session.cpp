@@ -72,9 +72,13 @@ int SmtpClientEngine::ReadSmtpReply(int rc) {
     if (rc) return rc;
     const char* line = reply.CStr();
     FirePITrail(kTrailReceived, line);
-    // A reply line starts with a three-digit code: anything shorter is no
-    // answer, whatever its first digit says.
-    if (reply.Length() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) break;
+    // A reply line starts with a three-digit code: anything else is no
+    // answer, whatever its first digit says, and the real one may follow.
+    if (reply.Length() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) {
+      ByteString text;
+      text.Format("SMTP protocol error. %s.", line);
+      return RefuseReply(kSmtpProtocolError, text.CStr());
+    }
     const bool continued = reply.Length() >= 4 && line[3] == '-';
     if (readingExtensions_ && reply.Length() > 4) NoteExtension(line + 4);
     if (continued && CurrentAction == 5) FireExpand(line + 4);
@@ -82,7 +86,7 @@ int SmtpClientEngine::ReadSmtpReply(int rc) {
     rc = WaitForNextLine(budget);
   }
   const char* line = reply.CStr();
-  if (reply.Length() >= 3 && IsDigit(line[1]) && IsDigit(line[2]) && (line[0] == '2' || line[0] == '3')) {
+  if (line[0] == '2' || line[0] == '3') {
     if (CurrentAction == 5) FireExpand(reply.Length() > 4 ? line + 4 : "");
     return 0;
   }

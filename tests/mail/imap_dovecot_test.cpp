@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -54,12 +55,14 @@ std::string MixedMessage() {
          "--b0\nContent-Type: message/rfc822\n\nSubject: inner\nFrom: e@z.example\n\ninner body\n--b0--\n";
 }
 
+constexpr const char* kSecondMessage = "Subject: second\nFrom: bo@y.example\n\nbody\n";
+
 class ImapDovecot : public ::testing::Test {
  protected:
   std::string StartServer() {
     const std::string why = dovecot_.Start(
         folder_, "imap",
-        {{"1.m1:2,", MixedMessage()}, {"2.m2:2,S", "Subject: second\nFrom: bo@y.example\n\nbody\n"}},
+        {{"1.m1:2,", MixedMessage()}, {"2.m2:2,S", kSecondMessage}},
         "plain login cram-md5 digest-md5 xoauth2",
         "mail_plugins = acl\nprotocol imap {\n  mail_plugins = $mail_plugins imap_acl\n}\nplugin {\n  acl = vfile\n}\n");
     plainPort_ = dovecot_.plainPort;
@@ -411,9 +414,17 @@ TEST_F(ImapDovecot, ComponentThroughTheCInterface) {
   EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEINFOSUBJECT, 0), "Hello world");
   EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEINFOFROM, 0), "\"Ann Lee\" <ann@x.example>");
   EXPECT_EQ(h.Text(VELQUOR_IMAP_PROP_MESSAGEINFOSUBJECT, 1), "second");
-  // A single-part message's size is its body's from BODYSTRUCTURE ("body" CR LF).
-  EXPECT_EQ(h.Int64(VELQUOR_IMAP_PROP_MESSAGEINFOSIZE, 1), 6);
-  EXPECT_NE(h.Joined().find("MessageInfo 2 second 6\n"), std::string::npos) << h.Joined();
+  // The sizes are RFC822.SIZE as Dovecot gives it (the message with CR LF
+  // line ends), not a single part's body size from BODYSTRUCTURE.
+  const auto rfc822Size = [](const std::string& text) {
+    return static_cast<int64_t>(text.size() + std::count(text.begin(), text.end(), '\n'));
+  };
+  EXPECT_EQ(h.Int64(VELQUOR_IMAP_PROP_MESSAGEINFOSIZE, 0), rfc822Size(MixedMessage()));
+  EXPECT_EQ(h.Int64(VELQUOR_IMAP_PROP_MESSAGEINFOSIZE, 1), rfc822Size(kSecondMessage));
+  EXPECT_EQ(h.Int64(VELQUOR_IMAP_PROP_MESSAGESIZE), rfc822Size(kSecondMessage));
+  EXPECT_NE(h.Joined().find("MessageInfo 2 second " + std::to_string(rfc822Size(kSecondMessage)) + "\n"),
+            std::string::npos)
+      << h.Joined();
 
   h.events.clear();
   ASSERT_EQ(h.SetText(VELQUOR_IMAP_PROP_MESSAGESET, "1"), 0);

@@ -187,17 +187,17 @@ TEST(ImapHandlers, FetchEnvelopeAndAddresses) {
   EXPECT_EQ(test_util::Str(e.MessageNetId), "<id@x>");
   EXPECT_EQ(test_util::Str(e.MessageContentType), "text/plain");
   EXPECT_EQ(test_util::Str(e.MessageCharset), "US-ASCII");
-  EXPECT_EQ(e.MessageSize, 3028);  // the body's size replaces RFC822.SIZE
+  EXPECT_EQ(e.MessageSize, 4286);  // RFC822.SIZE, not the body's size
   ASSERT_EQ(e.MessageRecipients.AddressCount(), 3);
   EXPECT_STREQ(e.MessageRecipients.Address(0), "bo@y.example");
   EXPECT_STREQ(e.MessageRecipients.Name(0), "");
   EXPECT_STREQ(e.MessageRecipients.Name(1), "Cy");
   EXPECT_EQ(e.GetMessageRecipientType(1), 0);
   EXPECT_EQ(e.GetMessageRecipientType(2), 1);
-  EXPECT_EQ(e.events, "info 12|Hello|\"Ann Lee\" <ann@x.example>|(\\Seen)|3028\n");
+  EXPECT_EQ(e.events, "info 12|Hello|\"Ann Lee\" <ann@x.example>|(\\Seen)|4286\n");
   ASSERT_EQ(e.MessageInfoCount(), 1);
   EXPECT_STREQ(e.GetMessageInfoItem(0, 3), "12");
-  EXPECT_EQ(e.GetMessageInfoSize(0), 3028);
+  EXPECT_EQ(e.GetMessageInfoSize(0), 4286);
 
   // UID counts with UIDMode; FLAGS NIL empties, an empty list stays; a bare
   // flags update without BODY is no message information.
@@ -219,6 +219,9 @@ TEST(ImapHandlers, FetchEnvelopeAndAddresses) {
   ASSERT_EQ(e.ParseFetchResponse(literal.c_str()), 0);
   EXPECT_EQ(test_util::Str(e.MessageSubject), "0123456789");
   EXPECT_EQ(test_util::Str(e.MessageFrom), "");
+  // Without RFC822.SIZE a single part's body size stands in.
+  ASSERT_EQ(e.ParseFetchResponse("* 13 FETCH (BODY (\"TEXT\" \"PLAIN\" NIL NIL NIL \"7BIT\" 30 2))"), 0);
+  EXPECT_EQ(e.MessageSize, 30);
 }
 
 std::string Parts(ImapTrailEngine& e) {

@@ -67,8 +67,8 @@ class ImapScripted : public ::testing::Test {
 TEST_F(ImapScripted, TagsAndCompletions) {
   START_PEER({"send:* OK ready\\r\\n", "expect:x9989 NOOP", "send:x9989 OK done\\r\\n", "expect:x0001 NOOP",
               "send:x0000 OK other tag\\r\\n* 3 EXISTS\\r\\nx0001 ok fine\\r\\n", "expect:x0002 NOOP",
-              "send:x0002 OKAY\\r\\n", "expect:x0003 NOOP", "send:x0003 NO [ALERT] nope\\r\\n", "expect:x0004 NOOP",
-              "send:x0004 OK\\r\\n", "expect:x0005 LOGOUT", "send:* BYE\\r\\nx0005 OK\\r\\n", "sleep:1"});
+              "send:x0002 NO [ALERT] nope\\r\\n", "expect:x0003 NOOP", "send:x0003 OK\\r\\n", "expect:x0004 NOOP",
+              "send:x0004 OKAY\\r\\n", "sleep:1"});
   ImapTrailEngine e;
   Connect(e);
   EXPECT_EQ(e.TagCounter, 0);
@@ -79,11 +79,12 @@ TEST_F(ImapScripted, TagsAndCompletions) {
   EXPECT_EQ(e.ExecuteCommand("NOOP", nullptr, nullptr, nullptr, 2, true, &tag), 0) << e.trail;
   EXPECT_EQ(test_util::Str(tag), "x0001");
   EXPECT_EQ(e.ExecuteCommand("NOOP", nullptr, nullptr, nullptr, 2, true, nullptr), 311);
-  EXPECT_EQ(test_util::Str(e.lastErrorText), "x0002 OKAY");
-  EXPECT_EQ(e.ExecuteCommand("NOOP", nullptr, nullptr, nullptr, 2, true, nullptr), 311);
-  EXPECT_EQ(test_util::Str(e.lastErrorText), "x0003 NO [ALERT] nope");
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "x0002 NO [ALERT] nope");
+  EXPECT_TRUE(e.IsConnected());
   EXPECT_EQ(e.ExecuteCommand("NOOP", nullptr, nullptr, nullptr, 2, true, nullptr), 0);
-  EXPECT_EQ(e.PerformAction(kImapLogout), 0);
+  // The tag without OK, NO or BAD says nothing the session can go on from.
+  EXPECT_EQ(e.ExecuteCommand("NOOP", nullptr, nullptr, nullptr, 2, true, nullptr), 311);
+  EXPECT_EQ(test_util::Str(e.lastErrorText), "x0004 OKAY");
   EXPECT_FALSE(e.IsConnected());
   // Logout without a connection sends nothing.
   const size_t before = e.trail.size();

@@ -164,6 +164,67 @@ TEST_F(MailHostileServer, SmtpContinuationLinesWithoutEnd) {
   }
 }
 
+// A POP LIST and the untagged responses of an IMAP SELECT that never end:
+// a fast server ends at the count of entries, a slow one at the Timeout
+// counted from the first line; the connection closes and the client holds
+// nothing of what it was sent.
+TEST_F(MailHostileServer, ListingsWithoutEnd) {
+  struct Case {
+    const char* name;
+    const char* script;  // after the login, until the client closes
+    int timeout;
+    bool imap;
+    int code;
+    const char* text;
+  };
+  const char* const tooMany = "The server's reply has more than 1048576 lines or 134217728 bytes.";
+  const Case cases[] = {
+      {"POP LIST, fast", "while True: c.sendall(b'1 100\\r\\n' * 1000)", 60, false, PopClientEngine::kProtocolError,
+       tooMany},
+      {"POP LIST, slow", "while True: c.sendall(b'1 100\\r\\n'); time.sleep(0.01)", 1, false, 301, "Timeout."},
+      {"IMAP EXISTS, fast", "while True: c.sendall(b'* 1 EXISTS\\r\\n' * 1000)", 60, true, kImapProtocolError, tooMany},
+      // A 301 of an IMAP action always reads "Interrupted.".
+      {"IMAP EXISTS, slow", "while True: c.sendall(b'* 1 EXISTS\\r\\n'); time.sleep(0.01)", 1, true, 301,
+       "Interrupted."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string login = k.imap ? "c.sendall(b'* OK ready\\r\\n'); line()\n"
+                                     : "c.sendall(b'+OK ready\\r\\n')\n"
+                                       "for i in range(3): line(); c.sendall(b'+OK\\r\\n')\n";
+    ScriptedPeer peer(folder_, login + "try:\n    " + k.script + "\nexcept OSError:\n    log('closed by the client')\n");
+    REQUIRE_PEER(peer);
+    PopClientEngine pop;
+    ImapClientEngine imap;
+    ProtocolClient* e = nullptr;
+    std::function<int()> list;
+    if (k.imap) {
+      PrepareImap(imap, peer.port());
+      ASSERT_EQ(imap.PerformAction(kImapConnect), 0);
+      imap.Mailbox.Assign("INBOX");
+      e = &imap;
+      list = [&] { return imap.PerformAction(kImapSelect); };
+    } else {
+      PreparePop(pop, peer.port());
+      ASSERT_EQ(pop.PerformAction(1), 0);
+      e = &pop;
+      list = [&] { return pop.PerformAction(7); };
+    }
+    e->SetTimeout(k.timeout, false);
+    const auto start = std::chrono::steady_clock::now();
+    int rc = 0;
+    const long growth = test_util::PeakResidentGrowthKib([&] { rc = list(); });
+    EXPECT_EQ(rc, k.code);
+    EXPECT_STREQ(e->lastErrorText.CStr(), k.text);
+    if (k.timeout == 1) {
+      EXPECT_LT(MsSince(start), 3000);
+    }
+    EXPECT_LT(growth, 16 << 10);
+    EXPECT_FALSE(e->IsConnected());
+    EXPECT_EQ(peer.Log(), "closed by the client\n");
+  }
+}
+
 // Numbers a POP server sends that do not fit what they count are refused;
 // the numbers that fit are taken.
 TEST_F(MailHostileServer, PopNumbersOutOfRange) {
@@ -310,6 +371,80 @@ TEST_F(MailHostileServer, AConnectionClosedInTheMiddleOfAReply) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(k.run(peer.port()), 301);
     EXPECT_LT(MsSince(start), 5000);  // not the Timeout
+  }
+}
+
+// A reply that comes after the Timeout closes the connection, so that it
+// never answers a later command: a late RCPT reply shifted every SMTP reply
+// after it by one (DATA went out after a refused RCPT), a late LIST answer
+// was read as the DELE replies.
+TEST_F(MailHostileServer, ALateReplyNeverAnswersALaterCommand) {
+  struct Case {
+    const char* name;
+    const char* script;  // answers every line; the first of late gets its answer after 1.5 s
+    std::function<int(int port)> open;
+    std::function<int()> late;
+    std::function<int()> next;
+    const char* never;  // what the server must not receive
+    ProtocolClient* engine;
+  };
+  SmtpClientEngine smtp;
+  PopTrailEngine pop;
+  const Case cases[] = {
+      {"SMTP RCPT", R"(
+c.sendall(b"220 hi\r\n")
+late = True
+while True:
+    l = line()
+    if not l: break
+    log(l)
+    if l.startswith(b"RCPT") and late:
+        late = False; time.sleep(1.5); c.sendall(b"250 late\r\n")
+    elif l.startswith(b"RCPT"): c.sendall(b"550 refused\r\n")
+    elif l == b"DATA": c.sendall(b"354 go\r\n")
+    else: c.sendall(b"250 ok\r\n")
+)",
+       [&](int port) {
+         PrepareSmtp(smtp, port);
+         smtp.SetTimeout(1, false);
+         smtp.From.Assign("ann@x.example");
+         smtp.Recipients.AddAddresses("bo@y.example", 0);
+         return smtp.PerformAction(1);
+       },
+       [&] { return smtp.PerformAction(3); }, [&] { return smtp.PerformAction(3); }, "DATA", &smtp},
+      {"POP LIST", R"(
+c.sendall(b"+OK ready\r\n")
+while True:
+    l = line()
+    if not l: break
+    log(l)
+    if l == b"LIST":
+        time.sleep(1.5); c.sendall(b"+OK\r\n1 100\r\n2 200\r\n.\r\n")
+    elif l.startswith(b"DELE"): c.sendall(b"-ERR no such message\r\n")
+    else: c.sendall(b"+OK\r\n")
+)",
+       [&](int port) {
+         PreparePop(pop, port);
+         pop.SetTimeout(1, false);
+         return pop.PerformAction(1);
+       },
+       [&] { return pop.PerformAction(7); },
+       [&] {
+         pop.MessageNumber = 1;
+         return pop.PerformAction(4);
+       },
+       "DELE", &pop},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    ASSERT_EQ(k.open(peer.port()), 0);
+    EXPECT_EQ(k.late(), 301);
+    EXPECT_FALSE(k.engine->IsConnected());
+    EXPECT_NE(k.next(), 0);
+    const std::string log = peer.Log();
+    EXPECT_EQ(log.find(k.never), std::string::npos) << log;
   }
 }
 

@@ -140,14 +140,17 @@ TEST(SmtpMessageHeadersTest, LongValuesFoldAtBlanks) {
     int maxHeaderLength;
     std::string subject;
     size_t longest;  // the most a line of the block may hold, CR LF not counted
+    bool unfolds;    // unfolding gives the text back (no encoded words)
   };
   std::string words;
   for (int i = 0; i < 400; ++i) words += "word ";
   words += "end";
   const Case cases[] = {
-      {"a 2,000-character subject", 72, words, 72},
-      {"a wider fold", 200, words, 200},
-      {"an unbreakable token stays whole on a line of its own", 72, "x " + std::string(1200, 'y') + " z", 1201},
+      {"a 2,000-character subject", 72, words, 72, true},
+      {"a wider fold", 200, words, 200, true},
+      {"an unbreakable token stays whole on a line of its own", 72, "x " + std::string(990, 'y') + " z", 991, true},
+      // Python's email package reads these back (SmtpSession tests).
+      {"a token too long for any line becomes encoded words", 72, "x " + std::string(1200, 'y') + " z", 76, false},
   };
   for (const Case& c : cases) {
     SmtpMessageHeaders h;
@@ -165,7 +168,9 @@ TEST(SmtpMessageHeadersTest, LongValuesFoldAtBlanks) {
     }
     EXPECT_LE(longest, c.longest) << c.name;
     EXPECT_GT(longest, c.longest - 8) << c.name;
-    EXPECT_EQ(unfolded, "Subject: " + c.subject) << c.name;
+    if (c.unfolds) {
+      EXPECT_EQ(unfolded, "Subject: " + c.subject) << c.name;
+    }
   }
 }
 

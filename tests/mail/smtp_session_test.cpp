@@ -155,6 +155,62 @@ TEST_F(SmtpSession, LongAndEncodedHeadersAsPythonReadsThem) {
   EXPECT_EQ(decoded, subject + "|M\xc3\xbcller, Hans|True") << head;
 }
 
+// Header text with the default Charset "": raw 8-bit where the server takes
+// it (8BITMIME or SMTPUTF8 offered), UTF-8 encoded words where it offers
+// neither (the EHLO refused, HELO); a word too long for a line goes out as
+// encoded words too. Python's email package reads back the texts set, and
+// no line of the stored header block passes 998 characters.
+TEST_F(SmtpSession, HeaderTextWithoutCharsetAsPythonReadsIt) {
+  std::string greetings;
+  for (int i = 0; i < 10; ++i) greetings += "Gr\xc3\xbc\xc3\x9f" "e ";
+  const std::string longWord(2000, 'x');
+  struct Case {
+    const char* name;
+    const char* mode;  // of the sink
+    std::string subject;
+    bool encoded;      // the stored Subject holds encoded words
+  };
+  const Case cases[] = {
+      {"8-bit, no extensions", "noehlo", greetings + "Bericht", true},
+      {"8-bit, trailing blank, no extensions", "noehlo", greetings, true},
+      {"8-bit, extensions", "plain", greetings + "Bericht", false},
+      {"a 2000-character word", "plain", "Long " + longWord + " end", true},
+      {"a 2000-character word, 8-bit", "noehlo", "Gr\xc3\xbc\xc3\x9f" "e " + longWord, true},
+  };
+  const std::string script =
+      "import sys,email,email.policy\n"
+      "raw=open(sys.argv[1],'rb').read().split(b'\\n',2)[2]\n"
+      "m=email.message_from_bytes(raw,policy=email.policy.default)\n"
+      "head=raw.split(b'\\r\\n\\r\\n')[0]\n"
+      "sys.stdout.buffer.write(str(m['Subject']).encode()+b'|'+str(max(len(l) for l in head.split(b'\\r\\n'))).encode())\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PeerFolder folder;
+    PeerProcess sink;
+    std::string sinkScript = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
+    ASSERT_TRUE(folder.ok());
+    if (!sink.Start({"/usr/bin/python3", sinkScript, folder.Path(), k.mode}, folder.File("sink.out"))) {
+      GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink.Why();
+    }
+    port_ = sink.WaitForNumberAfter("PORT ");
+    ASSERT_GT(port_, 0);
+    TrailEngine e;
+    Prepare(e);
+    e.Subject.Assign(k.subject.c_str());
+    ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+    e.SetMessageText("hi");
+    ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+    const std::string stored = folder.Read("message.1");
+    const std::string head = stored.substr(0, stored.find("\r\n\r\n"));
+    EXPECT_EQ(head.find("=?utf-8?B?") != std::string::npos, k.encoded) << head;
+    std::string decoded;
+    ASSERT_TRUE(testing_oracle::RunSystemPython(script, stored, &decoded)) << decoded;
+    const size_t bar = decoded.rfind('|');
+    EXPECT_EQ(decoded.substr(0, bar), k.subject) << head;
+    EXPECT_LE(std::stoi(decoded.substr(bar + 1)), 998) << head;
+  }
+}
+
 TEST_F(SmtpSession, RefusedRecipientsFollowTheStopSettings) {
   START_SINK("plain");
   struct Case {
@@ -440,6 +496,33 @@ TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {
   e.From.Clear();
   EXPECT_EQ(e.QueueMessage(dir.c_str(), name), VELQUOR_SMTP_ERR_NO_SENDER);
   EXPECT_EQ(Names(dir).size(), 2u);
+}
+
+// A queue file that holds more after its transaction's "." (a second
+// transaction, lines with a lone dot, bare LFs): everything up to the end of
+// the file is the one message's data, so the server stores one message and
+// never sees the second MAIL FROM or RCPT TO as commands.
+TEST_F(SmtpSession, AQueueFileIsOneTransactionWhateverFollowsItsDot) {
+  START_SINK("plain");
+  QueueEngine e;
+  Prepare(e);
+  const std::string dir = folder_.File("queue");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string file =
+      "MAIL FROM:<ann@x.example>\r\nRCPT TO:<bo@y.example>\r\nDATA\r\nSubject: one\r\n\r\nbody\r\n..kept\r\n"
+      ".\r\nMAIL FROM:<mallory@x.example>\r\nRCPT TO:<victim@y.example>\r\nDATA\r\nSubject: two\r\n\r\n"
+      "bare\n.\n.x\r\nend\r\n.\r\n";
+  const std::string path = dir + "/1l_1laa.queued";
+  ASSERT_EQ(FileHandle::WriteWholeFile(path.c_str(), file.data(), static_cast<int>(file.size())), 0);
+  ASSERT_EQ(e.ProcessQueue(dir.c_str()), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+  EXPECT_EQ(folder_.Read("message.1"),
+            "MAIL FROM:ann@x.example\nRCPT TO:bo@y.example\nSubject: one\r\n\r\nbody\r\n.kept\r\n.\r\n"
+            "MAIL FROM:<mallory@x.example>\r\nRCPT TO:<victim@y.example>\r\nDATA\r\nSubject: two\r\n\r\n"
+            "bare\r\n.\r\n.x\r\nend\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("message.2")));
+  const std::string trail = e.Trail();
+  EXPECT_EQ(trail.find("mallory"), std::string::npos) << trail;
+  EXPECT_NE(trail.find("2 Queued message succesfully sent.\n"), std::string::npos) << trail;
 }
 
 // What goes out after DATA, one string per write, from the engine's

@@ -62,7 +62,13 @@ probe = socket.socket()
 probe.bind(("127.0.0.1", 0))
 port = probe.getsockname()[1]
 probe.close()
-controller = ListController(Handler(), hostname="127.0.0.1", port=port, authenticator=check,
+# The server's own name is given: without it every connection looks the
+# machine's name up (socket.getfqdn) in the one thread that serves them
+# all, and where that name is in no hosts file and the DNS server is slow
+# to answer, the greeting comes after the client's Timeout (and the start's
+# trial connection after ready_timeout). A loaded machine starts slowly.
+controller = ListController(Handler(), hostname="127.0.0.1", port=port, server_hostname="localhost",
+                        ready_timeout=30, authenticator=check,
                         auth_require_tls=False, auth_exclude_mechanism=["CRAM-MD5"],
                         data_size_limit=128 * 1024 * 1024)
 controller.start()

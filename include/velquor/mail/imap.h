@@ -25,7 +25,10 @@ extern "C" {
  * Timeout) and return 0 or the code: 311 when the server answers NO or BAD
  * (its reply as the text), 312 while another action runs, 314 without a
  * selected mailbox and 315 with an empty MessageSet where one is needed;
- * besides these, [connection codes].
+ * besides these, [connection codes]. The untagged responses of one command
+ * are bounded: more than 1048576 of them, or 128 MiB, fail with 311, and
+ * responses that go on for longer than Timeout (counted from the first, or
+ * from the last literal received) with 301; both close the connection.
  *
  * Config names: [component settings], [socket settings], [connection
  * settings] and the IMAP ones (defaults in parentheses):
@@ -80,7 +83,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_AUTHMECHANISM 1 /* int, 0: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none (no login), 4 PLAIN, 5 DIGEST-MD5, 7 XOAUTH2 (Password holds the token); 6 (Kerberos) is refused with 306 */
 #define VELQUOR_IMAP_PROP_AUTODECODEPARTS 2 /* bool, false: parts are decoded from their transfer encoding as they arrive; a Set also sets "AutoDecodeText" */
 #define VELQUOR_IMAP_PROP_CONNECTED 3 /* bool, read only: the connection stands */
-#define VELQUOR_IMAP_PROP_ENDBYTE 4 /* int64, 0: the last byte of a partial fetch (0: to the end); a Set other than 0 while StartByte is 0 sets StartByte to 1 */
+#define VELQUOR_IMAP_PROP_ENDBYTE 4 /* int64, 0: the last byte of a partial fetch (0: to the end); a Set other than 0 while StartByte is 0 sets StartByte to 1. The range applies to RetrieveMessagePart, and to RetrieveMessageText only with PeekMode (then over the whole message, headers included: BODY.PEEK[]<...>); never to RetrieveMessageHeaders */
 /* 5-10: the [firewall] properties. */
 #define VELQUOR_IMAP_PROP_FIREWALLAUTODETECT 5 /* bool: a Set is accepted and changes nothing */
 #define VELQUOR_IMAP_PROP_FIREWALLTYPE 6 /* int: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 4 NTLM, 5 Negotiate, 6 Digest, 10 SOCKS 4A */
@@ -118,7 +121,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_MESSAGEINFOFLAGS 38 /* text, read only, indexed: its flags */
 #define VELQUOR_IMAP_PROP_MESSAGEINFOFROM 39 /* text, read only, indexed: its From */
 #define VELQUOR_IMAP_PROP_MESSAGEINFOMESSAGEID 40 /* text, read only, indexed: its number (UID with UIDMode) */
-#define VELQUOR_IMAP_PROP_MESSAGEINFOSIZE 41 /* int64, read only, indexed: its size in bytes */
+#define VELQUOR_IMAP_PROP_MESSAGEINFOSIZE 41 /* int64, read only, indexed: its size in bytes: RFC822.SIZE as the FETCH gives it (without it, a single part's body size) */
 #define VELQUOR_IMAP_PROP_MESSAGEINFOSUBJECT 42 /* text, read only, indexed: its subject */
 #define VELQUOR_IMAP_PROP_MESSAGEINREPLYTO 43 /* text, read only: In-Reply-To of the last message fetched */
 #define VELQUOR_IMAP_PROP_MESSAGENETID 44 /* text, read only: its Message-ID */
@@ -139,8 +142,8 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_MESSAGERECIPIENTTYPE 59 /* int, read only, indexed: 0 To, 1 Cc, 2 Bcc; 0 past the end */
 #define VELQUOR_IMAP_PROP_MESSAGEREPLYTO 60 /* text, read only: Reply-To of the last message fetched */
 #define VELQUOR_IMAP_PROP_MESSAGESENDER 61 /* text, read only: its Sender */
-#define VELQUOR_IMAP_PROP_MESSAGESET 62 /* text, "": the messages an action works on ("1", "1:5", "2,4,7:*"; UIDs with UIDMode); a SearchMailbox fills it with the hits */
-#define VELQUOR_IMAP_PROP_MESSAGESIZE 63 /* int64, read only: the size of the last message fetched */
+#define VELQUOR_IMAP_PROP_MESSAGESET 62 /* text, "": the messages an action works on ("1", "1:5", "2,4,7:*"; UIDs with UIDMode); SearchMailbox leaves it empty (the hits are MessageInfo entries) */
+#define VELQUOR_IMAP_PROP_MESSAGESIZE 63 /* int64, read only: the size of the last message fetched: RFC822.SIZE as the FETCH gives it (without it, a single part's body size) */
 #define VELQUOR_IMAP_PROP_MESSAGESUBJECT 64 /* text, read only: its subject (decoded with "AutoDecodeSubject") */
 #define VELQUOR_IMAP_PROP_MESSAGETEXT 65 /* text, "": Message as a text */
 #define VELQUOR_IMAP_PROP_OVERWRITE 66 /* bool, false: a retrieval may replace an existing LocalFile (else 318) */
@@ -237,7 +240,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_SSLSERVERCERTSUBJECT 152
 #define VELQUOR_IMAP_PROP_SSLSERVERCERTENCODED 153
 #define VELQUOR_IMAP_PROP_SSLSTARTMODE 154 /* int, 3: 0 automatic (STARTTLS on port 143, else implicit), 1 implicit, 2 explicit (STARTTLS), 3 none ([TLS]) */
-#define VELQUOR_IMAP_PROP_STARTBYTE 155 /* int64, 0: the first byte of a partial fetch (1-based); 0 the whole */
+#define VELQUOR_IMAP_PROP_STARTBYTE 155 /* int64, 0: the first byte of a partial fetch (1-based); 0 the whole; where the range applies: EndByte */
 #define VELQUOR_IMAP_PROP_TIMEOUT 156 /* int, 60: seconds (ms with "TimeoutInMilliseconds"; at most 2147483) a call waits; 0 returns at once, the work goes on in DoEvents */
 #define VELQUOR_IMAP_PROP_UIDMODE 157 /* bool, false: MessageSet and the ids are UIDs (UID FETCH, UID STORE ...); a change while an action runs is refused with 312 */
 #define VELQUOR_IMAP_PROP_UIDVALIDITY 158 /* text, read only: UIDVALIDITY of the selected mailbox */
@@ -271,15 +274,15 @@ extern "C" {
 #define VELQUOR_IMAP_METHOD_RESETMESSAGEFLAGS 26 /* (): STORE FLAGS of MessageSet with MessageFlags */
 #define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEHEADERS 27 /* (): FETCH of the headers of MessageSet: a Header event and a MessageHeader entry per header */
 #define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEINFO 28 /* (): FETCH of "FetchOption" for MessageSet: a MessageInfo event and entry per message, and the MessagePart events of each structure */
-#define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEPART 29 /* (string partId): FETCH of the part (decoded with AutoDecodeParts) into Message, LocalFile or the stream */
+#define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEPART 29 /* (string partId): FETCH of the part (decoded with AutoDecodeParts; the byte range of StartByte and EndByte when set) into Message, LocalFile or the stream */
 #define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGEPARTHEADERS 30 /* (string partId): FETCH of the part's MIME headers (Header events) */
-#define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGETEXT 31 /* (): FETCH of the text (from StartByte to EndByte) into Message, LocalFile or the stream */
-#define VELQUOR_IMAP_METHOD_SEARCHMAILBOX 32 /* (string criteria): SEARCH (SORT with SortCriteria); the hits become MessageSet, and with "FetchAfterSearch" their info is fetched */
+#define VELQUOR_IMAP_METHOD_RETRIEVEMESSAGETEXT 31 /* (): FETCH of the text into Message, LocalFile or the stream; with PeekMode and a byte range (StartByte, EndByte) the range of the whole message */
+#define VELQUOR_IMAP_METHOD_SEARCHMAILBOX 32 /* (string criteria): SEARCH (SORT with SortCriteria) of the hits: with "FetchAfterSearch" (the default) their info is fetched (MessageInfo events and entries), else each hit becomes a MessageInfo entry with its id alone (no event); MessageSet is empty afterwards either way */
 #define VELQUOR_IMAP_METHOD_SELECTMAILBOX 33 /* (): SELECT Mailbox: MessageCount, RecentMessageCount, MailboxFlags, UIDValidity */
 #define VELQUOR_IMAP_METHOD_SENDCOMMAND 34 /* (string command): sends the command with a tag; its tagged reply in LastReply, the lines as PITrail; 311 unless OK */
 #define VELQUOR_IMAP_METHOD_SETMAILBOXACL 35 /* (string user, string rights): SETACL of Mailbox */
 #define VELQUOR_IMAP_METHOD_SETMESSAGESTREAM 36 /* (pointer stream): retrieved text and parts go to a stream instead of Message: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream); empties LocalFile */
-#define VELQUOR_IMAP_METHOD_STARTIDLE 37 /* (): IDLE: IdleInfo events until StopIdle or cancel; returns when the server ends it, or at once with Timeout 0 */
+#define VELQUOR_IMAP_METHOD_STARTIDLE 37 /* (): SELECT of Mailbox, then IDLE; returns at once (0, or 311 when the server has no IDLE), and the untagged lines then come as IdleInfo events from DoEvents and every other wait until StopIdle or an IdleInfo cancel ends it */
 #define VELQUOR_IMAP_METHOD_STOPIDLE 38 /* (): DONE: ends IDLE */
 #define VELQUOR_IMAP_METHOD_SUBSCRIBEMAILBOX 39 /* (): SUBSCRIBE Mailbox */
 #define VELQUOR_IMAP_METHOD_UNSETMESSAGEFLAGS 40 /* (): STORE -FLAGS of MessageSet with MessageFlags */

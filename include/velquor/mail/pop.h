@@ -158,8 +158,8 @@ extern "C" {
 #define VELQUOR_POP_METHOD_DISCONNECT 5 /* (): QUIT, then the connection closed */
 #define VELQUOR_POP_METHOD_DOEVENTS 6 /* (): one wait step; 0 */
 #define VELQUOR_POP_METHOD_INTERRUPT 7 /* (): the running action ends with 301 "Interrupted." */
-#define VELQUOR_POP_METHOD_LISTMESSAGESIZES 8 /* (): LIST: one MessageList event per message */
-#define VELQUOR_POP_METHOD_LISTMESSAGEUIDS 9 /* (): UIDL: one MessageList event per message */
+#define VELQUOR_POP_METHOD_LISTMESSAGESIZES 8 /* (): LIST: one MessageList event per message; a listing of more than 1048576 lines or 128 MiB fails with 171, one that takes longer than Timeout with 301, both closing the connection */
+#define VELQUOR_POP_METHOD_LISTMESSAGEUIDS 9 /* (): UIDL: one MessageList event per message; a listing of more than 1048576 lines or 128 MiB fails with 171, one that takes longer than Timeout with 301, both closing the connection */
 #define VELQUOR_POP_METHOD_LOCALIZEDATE 10 /* (string date) -> string: an RFC 822 date as local time text */
 #define VELQUOR_POP_METHOD_QUERYMESSAGESIZE 11 /* () -> int64 (through the result pointer): LIST MessageNumber: its size */
 #define VELQUOR_POP_METHOD_QUERYMESSAGEUID 12 /* () -> string: UIDL MessageNumber: its unique id */

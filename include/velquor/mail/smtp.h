@@ -33,11 +33,21 @@ extern "C" {
  *   "AllowEmptyTo"           a send without a To recipient is allowed (False)
  *   "AuthorizationIdentity"  the PLAIN authorization identity; the XOAUTH2 token
  *   "Charset"                the charset of the message and of encoded words
+ *                            (""): header text outside ASCII goes out as
+ *                            encoded words of Charset; with "" as raw bytes
+ *                            to a server whose EHLO answer offers 8BITMIME
+ *                            or SMTPUTF8, else (and in a queued message) as
+ *                            UTF-8 encoded words. A word of text too long
+ *                            for a line of 998 characters becomes encoded
+ *                            words too (not in Date, Message-Id,
+ *                            In-Reply-To, References, Received, Return-Path,
+ *                            MIME-Version, Content-* and Resent-*)
  *   "CharsetMode"            1: Shift_JIS text goes out as ISO-2022-JP
  *   "Hello"                  the EHLO/HELO name (empty: the host name)
  *   "KeepQueue"              (False)
  *   "MaxHeaderLength"        the fold width of header values (72)
- *   "MessageHeadersString"   query only: the header block
+ *   "MessageHeadersString"   query only: the header block (header text
+ *                            outside ASCII as set when Charset is "")
  *   "MessageIdAlgorithm"     the digest of generated Message-Ids ("SHA1")
  *   "OtherHeaders"           as the property
  *   "ReturnPath"             as the property
@@ -186,7 +196,7 @@ extern "C" {
 #define VELQUOR_SMTP_METHOD_DOEVENTS 5 /* (): one wait step; 0 */
 #define VELQUOR_SMTP_METHOD_EXPAND 6 /* (string address): it becomes the only To recipient, then EXPN; Expand events */
 #define VELQUOR_SMTP_METHOD_INTERRUPT 7 /* (): the running action ends with 301 "Interrupted." */
-#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* (string folder) -> string: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result; a file that Queue did not write is sent nothing of and becomes .failed with 302 */
+#define VELQUOR_SMTP_METHOD_PROCESSQUEUE 8 /* (string folder) -> string: connects, sends its *.queued files in name order, disconnects; the first failure stops the run and is its result; a file that Queue did not write is sent nothing of and becomes .failed with 302; everything after a file's DATA line up to its end goes out dot-stuffed as that one message, so a second transaction appended after its "." is message text, never commands */
 #define VELQUOR_SMTP_METHOD_QUEUE 9 /* (string folder) -> string: the transaction to a new .queued file, its path in argv[1]; a folder "*": the message data itself in argv[1] */
 #define VELQUOR_SMTP_METHOD_RESET 10 /* (): every default again; 0, or 1 when the reset failed */
 #define VELQUOR_SMTP_METHOD_RESETHEADERS 11 /* (): empties the message and its recipients */

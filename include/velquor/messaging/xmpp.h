@@ -66,7 +66,7 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_FIREWALLUSER 15 /* text, "": the proxy user ([firewall]) */
 #define VELQUOR_XMPP_PROP_IMPORT 16 /* int, 5222: the server port (5222; 5223 with SSLStartMode 1) */
 #define VELQUOR_XMPP_PROP_IMSERVER 17 /* text, "": the server to connect to */
-#define VELQUOR_XMPP_PROP_LOCALDIRECTORY 18 /* text, "": where received files are written (empty: not written) */
+#define VELQUOR_XMPP_PROP_LOCALDIRECTORY 18 /* text, "": where received files are written (empty: not written); a name that leads out of it, also through a symbolic link, or whose last part is a link is not written */
 #define VELQUOR_XMPP_PROP_LOCALFILE 19 /* text, "": the file that sendFile offers */
 #define VELQUOR_XMPP_PROP_LOCALHOST 20 /* text: the local address to bind */
 #define VELQUOR_XMPP_PROP_MESSAGEHTML 21 /* text, "": the HTML part of the next message (converted to MessageText with "ParseHTML") */

@@ -20,9 +20,13 @@ extern "C" {
  * 1 MiB, or a reply of more than 10000 lines or 8 MiB, fails with 141 and
  * closes the connection; a multi-line reply that takes longer than Timeout
  * fails with 301. EPSV connects to the control connection's host, whatever
- * address the reply names. TransferMode 1 (ASCII) turns the network's
- * CR LF into LF when downloading and LF into CR LF when uploading; a SIZE
- * the server refuses leaves a download without a percentage (0).
+ * address the reply names. The data connection stands idle from its connect
+ * (passive) or accept (active, also when the server connects on PORT)
+ * until the transfer command's preliminary reply (150 or 125): only then
+ * does its TLS handshake start (PROT P) and an upload's data go.
+ * TransferMode 1 (ASCII) turns the network's CR LF into LF when downloading
+ * and LF into CR LF when uploading; a SIZE the server refuses leaves a
+ * download without a percentage (0).
  *
  * Properties (Get also takes the number + 10000 and + 20000). Connected,
  * DirListCount, the DirList members, Idle, LastReply, TransferMode and every
@@ -208,7 +212,7 @@ extern "C" {
 #define VELQUOR_FTP_PROP_SSLSERVERCERTVERSION 105
 #define VELQUOR_FTP_PROP_SSLSERVERCERTSUBJECT 106
 #define VELQUOR_FTP_PROP_SSLSERVERCERTENCODED 107
-#define VELQUOR_FTP_PROP_SSLSTARTMODE 108 /* int, 3: 0 automatic (implicit on port 990, else explicit), 1 implicit, 2 explicit (AUTH TLS), 3 none ([TLS]) */
+#define VELQUOR_FTP_PROP_SSLSTARTMODE 108 /* int, 3: 0 automatic (explicit, AUTH TLS, on port 21, else implicit), 1 implicit, 2 explicit (AUTH TLS), 3 none ([TLS]) */
 #define VELQUOR_FTP_PROP_STARTBYTE 109 /* string, "": the decimal offset a transfer restarts at (REST); "" from the start */
 #define VELQUOR_FTP_PROP_TIMEOUT 110 /* int, 60: seconds (ms with "TimeoutInMilliseconds") a blocking call waits for the server; 0: methods return at once, the work goes on in DoEvents */
 #define VELQUOR_FTP_PROP_TRANSFERMODE 111 /* int, read only: 0 not set, 1 ASCII (TYPE A), 2 binary (TYPE I); changed by ChangeTransferMode */

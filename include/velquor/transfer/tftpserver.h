@@ -12,15 +12,20 @@ extern "C" {
 /* Serves read and write requests of many clients on one UDP port. Requests
  * are refused while LocalDir is empty unless the host supplies ConnLocalFile
  * or ConnFileData; file names are joined to LocalDir confined (no absolute
- * names, no ".."). Write requests are refused unless the ConnectionRequest
- * handler sets Accept to 1; a written file replaces the old one only when
- * the whole upload arrived. The modes are "octet" and "netascii" (files
- * converted: LF and CR locally, CR LF and CR NUL on the wire; no "tsize");
- * any other gets ERROR 0 "Unknown transfer mode.". A block is sent again
- * only by the retransmission timer, never for a repeated ACK. Every
- * transfer times out (RetransmitTimeout x (MaxRetransmits + 1) without an
- * answer). The Conn properties are indexed by ConnectionId (0 to 127); an
- * index without a transfer gives code 432 and "Invalid ConnectionId.".
+ * names, no "..", no symbolic link that leads out of LocalDir, and for a
+ * write no symbolic link as the name's last part: such a request gets
+ * ERROR 1 and ends with 126). Write requests are refused unless the
+ * ConnectionRequest handler sets Accept to 1; a written file replaces the
+ * old one only when the whole upload arrived. The modes are "octet" and
+ * "netascii" (files converted: LF and CR locally, CR LF and CR NUL on the
+ * wire; no "tsize"); any other gets ERROR 0 "Unknown transfer mode.". A
+ * block is sent again only by the retransmission timer, never for a
+ * repeated ACK. An ACK from an address and port that is no transfer's gets
+ * ERROR 5 "Unknown transfer ID." and changes no transfer (RFC 1350 section
+ * 4). Every transfer times out (RetransmitTimeout x (MaxRetransmits + 1)
+ * without an answer). The Conn properties are indexed by ConnectionId (0 to
+ * 127); an index without a transfer gives code 432 and "Invalid
+ * ConnectionId.".
  * Numbers 3 and 10 hold no property (Get 0, Set -1).
  *
  * Config names beside those of UDP (udp.h) and of every socket component
@@ -61,6 +66,7 @@ extern "C" {
 #define VELQUOR_TFTPSERVER_EVENT_TRANSFER 8 /* (int connectionId, int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 #define VELQUOR_TFTPSERVER_ERR_TIMEOUT 124           /* "Timeout.", also an ignored duplicate block */
+#define VELQUOR_TFTPSERVER_ERR_CLIENT_ABORTED 125   /* the client ended the transfer with an ERROR of code 0 (its message, or "Not defined.", as the text); an ERROR of codes 1 to 8 ends it with that code */
 #define VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE 126     /* no valid local file for the request */
 #define VELQUOR_TFTPSERVER_ERR_WRITE_FILE 128        /* "[id] Failed to write file" */
 #define VELQUOR_TFTPSERVER_ERR_READ_FILE 129         /* "[id] Failed to read file: code" */

@@ -53,7 +53,7 @@ int ChooseOutputName(ByteString* outputName, const ByteString& baseName, ByteStr
     ByteString directory;
     if (directory.Assign(outputName->Data(), len - 1) != 0) return 200;
     if (len == 1) directory.Assign("/");
-    const int rc = JoinConfinedPath(directory.CStr(), baseName.CStr(), path);
+    const int rc = JoinConfinedPath(directory.CStr(), baseName.CStr(), path, ConfinedUse::kWrite);
     if (rc == 200) return 200;
     if (rc != 0) return kCodecCannotCreate;
     return outputName->CopyFrom(path);

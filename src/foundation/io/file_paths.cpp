@@ -16,6 +16,44 @@ namespace velquor {
 
 namespace {
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Whether a real path lies in the real path root (or is root).
+bool IsInside(const ByteString& path, const ByteString& root) {
+  const int n = root.Length();
+  if (n == 1 && root[0] == '/') return true;
+  return path.Length() >= n && std::memcmp(path.Data(), root.Data(), static_cast<size_t>(n)) == 0 &&
+         (path.Length() == n || path[n] == '/');
+}
+
+// 0 when joined (directory, then from offset name on) stays inside the real
+// path of directory with its links resolved; -1 when it leads out or where
+// it leads cannot be told; 200. A directory that does not exist holds no
+// link to follow.
+int CheckResolvedPath(const char* directory, const ByteString& joined, int name, ConfinedUse use) {
+  ByteString root;
+  ByteStringOutput rootOut(root);
+  int rc = platform::ResolveRealPath(directory, rootOut);
+  if (rc != kOk) return rc == kOutOfMemory ? rc : kOk;
+  ByteString probe;
+  if (probe.CopyFrom(joined) != kOk) return kOutOfMemory;
+  for (bool last = true;; last = false) {
+    struct stat st;
+    if (lstat(probe.CStr(), &st) == 0) {
+      if (last && use == ConfinedUse::kWrite && S_ISLNK(st.st_mode)) return kFailed;
+      ByteString real;
+      ByteStringOutput realOut(real);
+      rc = platform::ResolveRealPath(probe.CStr(), realOut);
+      if (rc != kOk) return rc == kOutOfMemory ? rc : kFailed;
+      return IsInside(real, root) ? kOk : kFailed;
+    }
+    if (errno != ENOENT) return kFailed;
+    // Missing: what it would be made in decides, up to the directory itself.
+    int cut = probe.Length();
+    while (cut > name && probe[cut - 1] != '/') --cut;
+    if (cut <= name) return kOk;
+    if (probe.Resize(cut - 1) != kOk) return kOutOfMemory;
+  }
+}
 }  // namespace
 
 int CanonicalPath(const char* path, ByteString& out) {
@@ -63,7 +101,7 @@ const char* JoinPath(const char* directory, const char* name, ByteString& out) {
   return out.CStr();
 }
 
-int JoinConfinedPath(const char* directory, const char* name, ByteString& out) {
+int JoinConfinedPath(const char* directory, const char* name, ByteString& out, ConfinedUse use) {
   out.Clear();
   if (name == nullptr || name[0] == '\0' || IsSeparator(name[0]) || name[1] == ':') return kFailed;
   for (const char* segment = name; *segment != '\0';) {
@@ -73,11 +111,14 @@ int JoinConfinedPath(const char* directory, const char* name, ByteString& out) {
     segment = *end == '\0' ? end : end + 1;
   }
   ByteString result;
-  if (directory != nullptr && directory[0] != '\0') {
+  const bool haveDirectory = directory != nullptr && directory[0] != '\0';
+  if (haveDirectory) {
     if (result.Assign(directory) != kOk) return kOutOfMemory;
     if (!IsSeparator(result[result.Length() - 1]) && result.AppendChar('/') != kOk) return kOutOfMemory;
   }
+  const int nameAt = result.Length();
   if (result.AppendText(name) != kOk) return kOutOfMemory;
+  if (int rc = CheckResolvedPath(haveDirectory ? directory : ".", result, nameAt, use)) return rc;
   return out.CopyFrom(result);
 }
 

@@ -31,11 +31,20 @@ int CanonicalPath(const char* path, ByteString& out);
 // come from a peer or a message use JoinConfinedPath.
 const char* JoinPath(const char* directory, const char* name, ByteString& out);
 
+// What a confined path is for: with kWrite a name whose last part is a
+// symbolic link is refused, so that the write never follows one.
+enum class ConfinedUse { kRead, kWrite };
+
 // Joins a directory and a name received from elsewhere so that the result
 // stays inside the directory: a name that is empty, absolute ("/" or "\"
 // first), a drive-letter path or holds a ".." segment (with either separator)
-// is refused. 0, -1 (refused, out emptied) or 200.
-int JoinConfinedPath(const char* directory, const char* name, ByteString& out);
+// is refused, and so is one that leads out of the directory's real path
+// once its symbolic links are resolved (the path itself when it exists,
+// else its nearest existing ancestor; a dangling link or a loop on the way
+// is refused too). out is the joined text, its links not resolved. 0, -1
+// (refused, out emptied) or 200.
+int JoinConfinedPath(const char* directory, const char* name, ByteString& out,
+                     ConfinedUse use = ConfinedUse::kRead);
 
 // The FileAttributeFlag bits of the path, from its status (of a link itself
 // when noFollow is set); kFileAttrNotWritable for a missing path.

@@ -517,16 +517,16 @@ int ImapClientEngine::StreamLiteral() {
     literal_.active = false;
     unsplitBytes = 0;
     SetAcceptData(false);
-    return closed ? ServerClosedConnection() : kInterrupted;
+    // The rest of the literal would be read as responses.
+    return closed ? ServerClosedConnection() : LoseReply();
   }
   if (replyLineTooLong) {
     // The rest of the line is still to come: the connection cannot be read
     // as responses any more.
     replyLineTooLong = false;
-    TlsClientSocket::SetConnected(false, 0);
     ByteString text;
     text.Format("The server sent a line longer than %d bytes.", kMaxReplyLineBytes);
-    return SetError(kImapProtocolError, text.CStr());
+    return RefuseReply(kImapProtocolError, text.CStr());
   }
   return literal_.rc;
 }

@@ -142,6 +142,9 @@ int ImapClientEngine::ParseFetchResponse(const char* text) {
   if (std::strstr(FetchOption.CStr(), "BODY") != nullptr && std::strstr(items, "BODY") == nullptr) return 0;
   ClearMessageFields();
   if (int rc = MessageId.Assign(number)) return rc;
+  // The message's size is RFC822.SIZE when the response gives it, wherever
+  // it stands; a single-part structure's body size stands in otherwise.
+  int64_t rfc822Size = -1;
   if (items[0] == '(' && items[1] != '\0') {
     p = items + 1;
     while (*p != '\0') {
@@ -160,7 +163,7 @@ int ImapClientEngine::ParseFetchResponse(const char* text) {
         MessageDeliveryTime.Clear();
         if (!IsNil(value)) rc = MessageDeliveryTime.Assign(ImapUnquoteString(value));
       } else if (strcasecmp(name, "RFC822.SIZE") == 0) {
-        MessageSize = static_cast<int64_t>(ParseUInt64(value));
+        MessageSize = rfc822Size = static_cast<int64_t>(ParseUInt64(value));
       } else if (strcasecmp(name, "X-GM-THRID") == 0) {
         rc = FetchedGmailThreadId.Assign(value);
       } else if (strcasecmp(name, "X-GM-MSGID") == 0) {
@@ -177,6 +180,7 @@ int ImapClientEngine::ParseFetchResponse(const char* text) {
       if (rc) return rc;
     }
   }
+  if (rfc822Size >= 0) MessageSize = MessageSizeLong = rfc822Size;
   if (CurrentAction == kImapFetchInfoFollowUp) return 0;
   return AddMessageInfo(MessageId.CStr(), MessageSubject.CStr(), MessageDate.CStr(), MessageFrom.CStr(),
                         MessageFlags.CStr(), MessageSize, FetchedGmailMessageId.CStr(), FetchedGmailThreadId.CStr(),

@@ -233,9 +233,13 @@ int ImapClientEngine::ExecuteCommand(const char* command, const char* argument1,
   }
   if (!waitForCompletion) return 0;
 
+  // Responses that never end stop at their count, or at Timeout counted
+  // from the last literal (the data asked for) or the first response.
+  ReplyBudget budget = ListingBudget(clockMs());
   for (;;) {
     SetAcceptData(false);
     LogPITrail(kTrailReceived, reply.CStr());
+    const bool literal = reply.Length() > 0 && reply.CStr()[reply.Length() - 1] == '}';
     ByteString response;
     const bool streamed = CurrentAction == kImapConnect || CurrentAction == kImapFetchHeaders ||
                           CurrentAction == kImapFetchText || CurrentAction == kImapFetchPart ||
@@ -252,7 +256,8 @@ int ImapClientEngine::ExecuteCommand(const char* command, const char* argument1,
     }
     const int done = TaggedCompletion(response.CStr(), tag.CStr());
     if (done >= 0) return done;
-    if ((rc = WaitForReply()) != 0) return rc;
+    if (literal) budget.startedMs = clockMs();
+    if ((rc = WaitForNextLine(budget)) != 0) return rc;
   }
 }
 
@@ -260,8 +265,14 @@ int ImapClientEngine::TaggedCompletion(const char* response, const char* tag) {
   const size_t n = std::strlen(tag);
   if (std::strncmp(response, tag, n) != 0) return -1;
   const char* p = response + n;
-  if (*p == ' ' && strncasecmp(p + 1, "OK", 2) == 0 && (p[3] == ' ' || p[3] == '\0')) return 0;
-  return SetError(kImapProtocolError, reply.CStr());
+  const auto status = [p](const char* word) {
+    const size_t k = std::strlen(word);
+    return *p == ' ' && strncasecmp(p + 1, word, k) == 0 && (p[k + 1] == ' ' || p[k + 1] == '\0');
+  };
+  if (status("OK")) return 0;
+  if (status("NO") || status("BAD")) return SetError(kImapProtocolError, reply.CStr());
+  // The tag with no status: what the server meant is unknown.
+  return RefuseReply(kImapProtocolError, reply.CStr());
 }
 
 int ImapClientEngine::LiteralLength(const char* text, int64_t& length) {
@@ -272,8 +283,7 @@ int ImapClientEngine::LiteralLength(const char* text, int64_t& length) {
     length = static_cast<int64_t>(value);
     return 0;
   }
-  TlsClientSocket::SetConnected(false, 0);
-  return SetError(kImapProtocolError, "IMAP protocol error. A literal's length is out of range.");
+  return RefuseReply(kImapProtocolError, "IMAP protocol error. A literal's length is out of range.");
 }
 
 int ImapClientEngine::CollectLiterals(ByteString& response) {
@@ -290,8 +300,7 @@ int ImapClientEngine::CollectLiterals(ByteString& response) {
     if (int rc = LiteralLength(text + open + 1, length)) return rc;
     // A response is kept whole, so its literals are bounded like its lines.
     if (length > kMaxReplyBytes - response.Length()) {
-      TlsClientSocket::SetConnected(false, 0);
-      return SetError(kImapProtocolError, "IMAP protocol error. A literal is too long for the response it is in.");
+      return RefuseReply(kImapProtocolError, "IMAP protocol error. A literal is too long for the response it is in.");
     }
     if (int rc = response.AppendBytes(text, open)) return rc;
     ByteString literal;

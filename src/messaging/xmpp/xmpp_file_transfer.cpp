@@ -48,7 +48,7 @@ int XmppTransferFile::OpenForRead(const char* path) {
 int XmppTransferFile::OpenForWrite(const char* directory, bool overwrite) {
   if (directory == nullptr || *directory == '\0' || fileName.IsEmpty()) return 0;
   ByteString path;
-  if (JoinConfinedPath(directory, fileName.CStr(), path) != 0) return kFileCannotCreate;
+  if (JoinConfinedPath(directory, fileName.CStr(), path, ConfinedUse::kWrite) != 0) return kFileCannotCreate;
   if (overwrite) return file.OpenForWrite(path.CStr(), 0, true);
   return file.CreateNew(path.CStr());
 }

@@ -31,6 +31,7 @@ int ProtocolClient::Reset() {
   trailReplies = false;
   replyLineTooLong = false;
   serverClosed = false;
+  lostReply = LostReply::kClose;
   connectStatus = 0;
   disconnectCode = 0;
   ConnectionTimeout = 0;
@@ -121,7 +122,8 @@ int ProtocolClient::SendCommand(const char* data, int length, bool waitReply) {
   if (rc != 0) {
     awaitingReply = false;
     SetAcceptData(true);
-    return rc;
+    // A command cut off in the middle may still be completed by the next.
+    return rc == kInterrupted ? LoseReply() : rc;
   }
   return waitReply ? WaitForReply() : 0;
 }
@@ -164,7 +166,7 @@ int ProtocolClient::SendVerb(const char* verb, const char* argument, const char*
   if (rc != 0) {
     awaitingReply = false;
     SetAcceptData(true);
-    return rc;
+    return rc == kInterrupted ? LoseReply() : rc;
   }
   return WaitForReply();
 }
@@ -179,7 +181,7 @@ int ProtocolClient::WaitForReply() {
   DeliverHeldData();
   int steps = 0;
   while (awaitingReply) {
-    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+    if (Wait(SelectWaitMillis, this) == 0) return LoseReply();
     if (++steps > kForcedReceiveSteps) {
       // Data the socket events did not bring (held back by a paused level)
       // is read now, as a READ event would: a peer that sends without pause
@@ -197,14 +199,27 @@ int ProtocolClient::WaitForReply() {
     // as replies any more.
     replyLineTooLong = false;
     reply.Clear();
-    TlsClientSocket::SetConnected(false, 0);
     ByteString text;
     text.Format("The server sent a line longer than %d bytes.", kMaxReplyLineBytes);
-    return SetError(ProtocolErrorCode(), text.CStr());
+    return RefuseReply(ProtocolErrorCode(), text.CStr());
   }
   if (!AbsoluteTimeout) StartDeadline();
   if (trailReplies) LogPITrail(kTrailReceived, reply.CStr());
   return 0;
+}
+
+int ProtocolClient::LoseReply() {
+  awaitingReply = false;
+  const bool timedOut = deadline != 0 && clockMs() > deadline;
+  if (lostReply == LostReply::kClose || (lostReply == LostReply::kCloseOnTimeout && timedOut)) {
+    CloseKeepingErrorText();
+  }
+  return kInterrupted;
+}
+
+int ProtocolClient::RefuseReply(int code, const char* text) {
+  TlsClientSocket::SetConnected(false, 0);
+  return SetError(code, text);
 }
 
 int ProtocolClient::ServerClosedConnection() {
@@ -214,16 +229,14 @@ int ProtocolClient::ServerClosedConnection() {
 
 int ProtocolClient::WaitForNextLine(ReplyBudget& budget) {
   budget.bytes += reply.Length();
-  if (++budget.lines >= kMaxReplyLines || budget.bytes > kMaxReplyBytes) {
-    TlsClientSocket::SetConnected(false, 0);
+  if (++budget.lines >= budget.maxLines || budget.bytes > budget.maxBytes) {
     ByteString text;
-    text.Format("The server's reply has more than %d lines or %d bytes.", kMaxReplyLines,
-                static_cast<int>(kMaxReplyBytes));
-    return SetError(ProtocolErrorCode(), text.CStr());
+    text.Format("The server's reply has more than %d lines or %lld bytes.", budget.maxLines,
+                static_cast<long long>(budget.maxBytes));
+    return RefuseReply(ProtocolErrorCode(), text.CStr());
   }
   if (Timeout > 0 && clockMs() - budget.startedMs > static_cast<uint64_t>(Timeout)) {
-    TlsClientSocket::SetConnected(false, 0);
-    return SetError(kInterrupted, "Timeout.");
+    return RefuseReply(kInterrupted, "Timeout.");
   }
   return WaitForReply();
 }

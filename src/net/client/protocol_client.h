@@ -56,11 +56,39 @@ constexpr int kMaxReplyLineBytes = 1 << 20;
 constexpr int kMaxReplyLines = 10000;
 constexpr int64_t kMaxReplyBytes = 8 << 20;
 
+// The most entries, and bytes, of one listing reply, whose lines are
+// handed on one by one, not held: a POP LIST or UIDL, the untagged
+// responses of one IMAP command.
+constexpr int kMaxReplyEntries = 1 << 20;
+constexpr int64_t kMaxListingBytes = 128 << 20;
+
 // What a multi-line reply has used so far of its limits (WaitForNextLine).
 struct ReplyBudget {
   uint64_t startedMs = 0;
   int lines = 0;
   int64_t bytes = 0;
+  int maxLines = kMaxReplyLines;
+  int64_t maxBytes = kMaxReplyBytes;
+};
+
+// The budget of a listing reply started at startedMs.
+inline ReplyBudget ListingBudget(uint64_t startedMs) {
+  ReplyBudget budget;
+  budget.startedMs = startedMs;
+  budget.maxLines = kMaxReplyEntries;
+  budget.maxBytes = kMaxListingBytes;
+  return budget;
+}
+
+// What a wait for a reply that a wait step stopped does to the connection.
+enum class LostReply {
+  // Closed: the reply may still come and would answer the next command.
+  kClose,
+  // Closed after a timeout; after the host's interrupt the engine reads the
+  // interrupted command's replies itself.
+  kCloseOnTimeout,
+  // Left open: a stream read owes no reply.
+  kKeep,
 };
 
 class ProtocolClient : public TlsClientSocket {
@@ -121,17 +149,27 @@ class ProtocolClient : public TlsClientSocket {
   // Sends a command with delivery paused; with waitReply, WaitForReply.
   int SendCommand(const char* data, int length, bool waitReply);
   // Waits for the next complete reply line (0), or 301 when a wait step
-  // stops; CheckReply's code; ProtocolErrorCode with the connection closed
-  // for a line past kMaxReplyLineBytes; 301 "The server closed the
-  // connection." when the connection ends first.
+  // stops (the connection closed as lostReply says, so that a late reply
+  // never answers a later command); CheckReply's code; ProtocolErrorCode
+  // with the connection closed for a line past kMaxReplyLineBytes; 301 "The
+  // server closed the connection." when the connection ends first.
   int WaitForReply();
   // WaitForReply for the next line of a multi-line reply, counting the line
   // in hand against budget (its start time set by the caller): 301
   // "Timeout." once the reply has taken longer than Timeout, and
-  // ProtocolErrorCode past kMaxReplyLines lines or kMaxReplyBytes bytes, so
-  // that a server sending continuation lines without end cannot hold the
-  // call or fill memory.
+  // ProtocolErrorCode past budget.maxLines lines or budget.maxBytes bytes,
+  // so that a server sending continuation lines without end cannot hold the
+  // call or fill memory. Both close the connection.
   int WaitForNextLine(ReplyBudget& budget);
+  // Ends the exchange on a reply the protocol cannot read (no status, a
+  // status it does not know): what the server meant stays unknown, and what
+  // follows could answer the next command, so the connection closes. code
+  // with text.
+  int RefuseReply(int code, const char* text);
+  // Ends a wait for a reply or for the data of one (or the send of a
+  // command) that a wait step stopped: the connection closed as lostReply
+  // says, the wait's text kept. 301.
+  int LoseReply();
   // Ends a wait for a reply or for data whose connection the server closed:
   // 301 "The server closed the connection.", serverClosed set.
   int ServerClosedConnection();
@@ -187,6 +225,7 @@ class ProtocolClient : public TlsClientSocket {
   int32_t connectStatus = 0;
   ByteString connectStatusText;  // kept
   int32_t disconnectCode = 0;
+  LostReply lostReply = LostReply::kClose;
   int32_t ConnectionTimeout = 0;  // in Timeout's unit; 0 = Timeout
   bool CloseStreamAfterTransfer = true;
   bool UseExtendedDST = true;

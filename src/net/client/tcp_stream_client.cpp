@@ -38,6 +38,7 @@ int TcpStreamClient::Reset() {
   SetTimeout(kDefaultTimeout, false);
   tlsLineBuffer.SetLineMode(false);
   pauseAfterReply = false;
+  lostReply = LostReply::kKeep;
   sendingFile = false;
   fileBytesSent = 0;
   return ok;

@@ -46,6 +46,8 @@ int FtpClientEngine::Reset() {
   // Reply lines come one wait at a time; the trail is raised here.
   trailReplies = false;
   pauseAfterReply = true;
+  // An interrupted command's replies are read before the next (RunAction).
+  lostReply = LostReply::kCloseOnTimeout;
   RemotePort = 21;
   CurrentAction = 0;
   TransferMode = 0;
@@ -95,9 +97,12 @@ int FtpClientEngine::SendAndReadReply(const char* verb, const char* argument, bo
     if (!reply.IsEmpty()) FirePITrail(kTrailReceived, reply.CStr());
     const ReplyReader::Step step = replies.Feed(reply.Data(), reply.Length());
     if (step == ReplyReader::Step::kAccepted) break;
-    if (step == ReplyReader::Step::kRefused) {
+    if (step == ReplyReader::Step::kRefused || step == ReplyReader::Step::kUnreadable) {
       reply.CopyFrom(replies.FinalLine());
-      SetLastErrorText(kReplyErrorPrefix, replies.FinalLine().CStr(), "", "");
+      ByteString text;
+      if (int rc2 = text.Format("%s%s", kReplyErrorPrefix, replies.FinalLine().CStr())) return rc2;
+      if (step == ReplyReader::Step::kUnreadable) return RefuseReply(kReplyRefused, text.CStr());
+      SetLastErrorText(text.CStr());
       return kReplyRefused;
     }
     // A preliminary reply (150 before a transfer) is complete: the time of
@@ -249,6 +254,7 @@ int FtpClientEngine::Wait(int millis, void* target) {
     data.interrupted = false;
     interruptRequest = true;
   }
+  data.StartWhenDue();
   return ProtocolClient::Wait(0, target);
 }
 
@@ -472,7 +478,16 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
   int rc = 0;
   // The transfer starts at StartByte on both sides.
   if (restartable && !StartByte.IsEmpty()) rc = SendAndReadReply("REST", StartByte.CStr(), false);
-  if (rc == 0) rc = SendAndReadReply(verb, argument, false);
+  // The server takes the data connection with the command's preliminary
+  // reply: the connection's TLS and an upload's data start only then.
+  if (rc == 0) rc = SendAndReadReply(verb, argument, true);
+  if (rc == 0 && reply.CStr()[0] == '1') {
+    // A failed handshake closes the data connection (failCode says why);
+    // the server's answer to that comes on the control connection.
+    if (data.BeginTransfer() != 0) data.Close();
+    reply.Clear();
+    rc = SendAndReadReply(nullptr, nullptr, false);
+  }
   // A connection the server made just before its final reply waits to be
   // accepted.
   if (rc == 0 && data.Listening()) data.Wait(0, &data);

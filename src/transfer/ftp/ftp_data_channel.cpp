@@ -25,7 +25,7 @@ int FtpDataChannel::Reset() {
   failCode = 0;
   failText.Clear();
   done = false;
-  tls_ = startTlsAfterAccept_ = handshaking_ = started_ = false;
+  tls_ = standing_ = commandAnswered_ = startDue_ = handshaking_ = started_ = false;
   carry_.Clear();
   blockSize = 16000;
   RealTimeUpload = false;
@@ -50,7 +50,8 @@ int FtpDataChannel::Prepare(int transferMode, bool tls, bool modeZ, int level) {
   sourceEndedInCr_ = false;
   heldCr_ = false;
   tls_ = tls;
-  startTlsAfterAccept_ = false;
+  standing_ = commandAnswered_ = startDue_ = false;
+  // TLS starts on the standing connection, with the transfer command.
   int rc = SetTlsActive(false);
   // A file moves in large reads; a listing line fits this as well.
   if (rc == 0 && GetMaxLineLength() < kReceiveBlock) rc = SetMaxLineLength(kReceiveBlock);
@@ -108,9 +109,12 @@ int FtpDataChannel::ShareTlsSettings(TlsClientSocket& control) {
 int FtpDataChannel::StartConnect(const char* host, int port) {
   int rc = SetRemoteHost(host);
   if (rc == 0) rc = SetRemotePort(port);
-  // The handshake is part of the connect.
-  if (rc == 0) rc = SetTlsActive(tls_);
   return rc != 0 ? rc : TlsClientSocket::SetConnected(true, 0);
+}
+
+int FtpDataChannel::BeginTransfer() {
+  commandAnswered_ = true;
+  return standing_ && !up ? StartOnConnection() : 0;
 }
 
 int FtpDataChannel::StartListen(uint16_t port, const char* portRange, int controlSocket) {
@@ -119,7 +123,6 @@ int FtpDataChannel::StartListen(uint16_t port, const char* portRange, int contro
   int rc = SetRemoteHost(engine_.RemoteHost.CStr());
   if (rc == 0) rc = AllowPeerOf(controlSocket);
   if (rc == 0) rc = Listen(port, portRange);
-  startTlsAfterAccept_ = rc == 0;
   return rc;
 }
 
@@ -202,7 +205,7 @@ void FtpDataChannel::OpenTarget() {
   }
 }
 
-int FtpDataChannel::HandshakeAfterAccept() {
+int FtpDataChannel::HandshakeOnConnection() {
   int rc = StartTls();
   // A short transfer can be over (data, close_notify, close) in the same
   // step that ends the handshake: that is no failure.
@@ -249,18 +252,24 @@ int FtpDataChannel::FireConnected(int status, const char*) {
     // A file or listing comes whole, ended by the server's close.
     ExpectBytes(kExpectUntilClose);
   }
-  if (startTlsAfterAccept_) {
-    startTlsAfterAccept_ = false;
-    if (tls_) {
-      StartDeadline();
-      handshaking_ = true;
-      const int rc = HandshakeAfterAccept();
-      handshaking_ = false;
-      if (rc != 0) {
-        target_.Close();
-        engine_.FireError(rc, lastErrorText.CStr());
-        return rc;
-      }
+  standing_ = true;
+  // A plain connection is up at once (a download's data may come before
+  // the command's reply is read); TLS waits for the server to take it.
+  if (!tls_) return StartOnConnection();
+  startDue_ = commandAnswered_;
+  return 0;
+}
+
+int FtpDataChannel::StartOnConnection() {
+  if (tls_) {
+    StartDeadline();
+    handshaking_ = true;
+    const int rc = HandshakeOnConnection();
+    handshaking_ = false;
+    if (rc != 0) {
+      target_.Close();
+      Fail(rc, lastErrorText.CStr());
+      return rc;
     }
   }
   // The handshake may have read data that the TLS level holds: the next
@@ -293,7 +302,7 @@ int FtpDataChannel::FireReadyToSend() {
 }
 
 int FtpDataChannel::SendNextBlock() {
-  if (mode != kUpload || !SourceOpen() || !IsConnected()) return 0;
+  if (mode != kUpload || !commandAnswered_ || !up || !SourceOpen() || !IsConnected()) return 0;
   if (blockSent_ >= block_.Length()) {
     bool end = false;
     const int read = ReadBlock(end);

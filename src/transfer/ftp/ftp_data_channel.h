@@ -4,6 +4,11 @@
 // line to its engine's listing parser; a download goes into LocalFile or
 // the engine's DownloadStream, an upload comes from either side's pair. It
 // reports when the server has closed it, which ends the transfer.
+//
+// The connection stands idle from its connect (or accept) until the
+// transfer command's preliminary reply (BeginTransfer): only then does its
+// TLS handshake start and an upload's data go, since a server may take
+// anything that arrives before it takes the command as a closed connection.
 #pragma once
 
 #include "codec/compression/zlib_codec.h"
@@ -71,6 +76,20 @@ class FtpDataChannel : public ListeningDataSocket {
   int SetModeZ(bool on, int level);
   // Connects to host:port without waiting; the engine's wait serves it.
   int StartConnect(const char* host, int port);
+  // The transfer command's preliminary reply came: the server takes the
+  // connection now. On a connection that stands its TLS handshake runs
+  // (waited for); on one still to come it is due from its connect or
+  // accept. An upload's data goes from here on. 0, or the handshake's code.
+  int BeginTransfer();
+  // The handshake of a connection that came after BeginTransfer, run by the
+  // engine's wait outside the connection's own events (a wait inside them
+  // would take the connect's report again). A failure spoils the transfer
+  // (failCode).
+  void StartWhenDue() {
+    if (!startDue_ || up) return;
+    startDue_ = false;
+    StartOnConnection();
+  }
   // Listens for the server's connection (DILocalPort, PortRange); only the
   // peer of the control socket is accepted.
   int StartListen(uint16_t port, const char* portRange, int controlSocket);
@@ -95,7 +114,7 @@ class FtpDataChannel : public ListeningDataSocket {
   bool SendBlocked() const { return sendBlocked_; }
   // An upload has bytes ready to go.
   bool Uploading() const {
-    return mode == kUpload && SourceOpen() &&
+    return mode == kUpload && commandAnswered_ && up && SourceOpen() &&
            (blockSent_ < block_.Length() || position < sourceSize_ || (uploadStream_ != nullptr && !streamEnded_));
   }
 
@@ -127,9 +146,12 @@ class FtpDataChannel : public ListeningDataSocket {
   // LocalFile for writing at position (StartByte), or at its end with
   // AppendToLocalFile.
   void OpenTarget();
-  // The TLS handshake on an accepted connection, waited for. 0, 276 "Peer
+  // The TLS handshake on the standing connection, waited for. 0, 276 "Peer
   // disconnected during SSL handshake", or the TLS engine's code.
-  int HandshakeAfterAccept();
+  int HandshakeOnConnection();
+  // The connection stands and the server takes it: the handshake with TLS,
+  // then StartTransfer. 0 or the handshake's code (also in failCode).
+  int StartOnConnection();
   // Sends every byte, waiting for room in the socket. 0, 301 when a wait
   // ends by the deadline or an interrupt, or the send's code.
   int SendAll(const char* data, int length);
@@ -167,8 +189,12 @@ class FtpDataChannel : public ListeningDataSocket {
   bool tls_ = false;
   // StartTransfer was raised; EndTransfer follows at the close.
   bool started_ = false;
-  // Active mode: the accepted connection starts TLS before anything else.
-  bool startTlsAfterAccept_ = false;
+  // The connection stands (connected or accepted) since it was prepared.
+  bool standing_ = false;
+  // The transfer command's preliminary reply came (BeginTransfer).
+  bool commandAnswered_ = false;
+  // The connection came after it, with TLS to start (StartWhenDue).
+  bool startDue_ = false;
   // Set while that handshake runs, whose own report of the connection
   // is not a second one.
   bool handshaking_ = false;

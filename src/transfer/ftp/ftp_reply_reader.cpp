@@ -34,6 +34,10 @@ ReplyReader::Step ReplyReader::Feed(const char* line, int length) {
 
 ReplyReader::Step ReplyReader::Decide() {
   const char* line = finalLine_.Data();
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (finalLine_.Length() < 3 || line[0] < '1' || line[0] > '5' || !digit(line[1]) || !digit(line[2])) {
+    return Step::kUnreadable;
+  }
   switch (line[0]) {
     case '1':
       // Without acceptPreliminary the next line starts the reply that counts.

@@ -15,7 +15,10 @@ inline constexpr int kReplyRefused = 141;
 
 class ReplyReader {
  public:
-  enum class Step { kMore, kAccepted, kRefused };
+  // kUnreadable: a line outside a multi-line reply that does not begin
+  // with a reply code (three digits, the first 1 to 5): what the server
+  // meant is unknown.
+  enum class Step { kMore, kAccepted, kRefused, kUnreadable };
 
   // Starts the reply of one command. With acceptPreliminary a 1xx reply
   // ends it; abortCommand lets a 426 be followed by the reply that closes

@@ -32,6 +32,11 @@ struct TftpOptionAcks {
 namespace {
 
 constexpr int kLargestClientTimeout = 255;
+// The client ended the transfer with an ERROR of code 0 ("Not defined"):
+// an abort, which must not read as a finished transfer (0).
+constexpr int kClientAborted = 125;
+// RFC 1350 section 4: a packet from a port that is no transfer's.
+constexpr int kUnknownTransferId = 5;
 
 }  // namespace
 
@@ -146,7 +151,9 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
   c->ClientTimeout = clientTimeout;
   // A name that would leave LocalDir, or no LocalDir at all, gives no path:
   // the request ends unless the host supplies one (or data).
-  if (!LocalDir.IsEmpty()) JoinConfinedPath(LocalDir.CStr(), fileName.CStr(), c->LocalFile);
+  if (!LocalDir.IsEmpty()) {
+    JoinConfinedPath(LocalDir.CStr(), fileName.CStr(), c->LocalFile, read ? ConfinedUse::kRead : ConfinedUse::kWrite);
+  }
   slots_[id] = c;
   ++count_;
   tftp_server_events::kConnected.Fire(*this, id, 0, "OK");
@@ -338,7 +345,9 @@ void TftpServerEngine::HandleAck(const Packet& p, const char* data, int length, 
   if (p.block < 0) return;
   TftpServerConnection* c = Find(address, port);
   if (c == nullptr) {
+    // The sender is told, the transfers go on.
     Log(-1, "Ignore [ACK] packet because the connection does not exist.");
+    SendError(address, port, kUnknownTransferId, StandardErrorText(kUnknownTransferId));
     return;
   }
   ByteString label;
@@ -377,7 +386,7 @@ void TftpServerEngine::HandleClientError(const Packet& p, const char* data, int 
   } else {
     message.Assign(p.message.data, p.message.length);
   }
-  CloseConnection(c->ConnectionId, p.errorCode, message.CStr());
+  CloseConnection(c->ConnectionId, p.errorCode != 0 ? p.errorCode : kClientAborted, message.CStr());
 }
 
 }  // namespace velquor

@@ -85,6 +85,58 @@ TEST(JoinConfinedPathTest, Table) {
   }
 }
 
+// A name whose symbolic links, resolved, lead out of the directory is
+// refused; with kWrite also one whose last part is a link at all.
+TEST_F(FilePathsTest, ConfinedPathsResolveTheirLinks) {
+  ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+  WriteFile("root/real.txt", "in");
+  WriteFile("outside/secret.txt", "out");
+  ASSERT_EQ(symlink("../outside", Path("root/linkdir").c_str()), 0);
+  ASSERT_EQ(symlink("../outside/secret.txt", Path("root/leak.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real.txt", Path("root/alias.txt").c_str()), 0);
+  ASSERT_EQ(symlink("..", Path("root/sub/up").c_str()), 0);
+  ASSERT_EQ(symlink("../outside/missing", Path("root/dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", Path("root/loop").c_str()), 0);
+  struct Case {
+    const char* name;
+    ConfinedUse use;
+    int rc;
+  };
+  const Case cases[] = {
+      {"real.txt", ConfinedUse::kRead, 0},
+      {"new/deeper/file.txt", ConfinedUse::kWrite, 0},
+      {"alias.txt", ConfinedUse::kRead, 0},
+      {"alias.txt", ConfinedUse::kWrite, -1},
+      {"sub/up/real.txt", ConfinedUse::kRead, 0},
+      {"sub/up", ConfinedUse::kRead, 0},
+      {"linkdir", ConfinedUse::kRead, -1},
+      {"linkdir/secret.txt", ConfinedUse::kRead, -1},
+      {"linkdir/new.txt", ConfinedUse::kWrite, -1},
+      {"linkdir/new/deeper.txt", ConfinedUse::kWrite, -1},
+      {"leak.txt", ConfinedUse::kRead, -1},
+      {"dangling", ConfinedUse::kRead, -1},
+      {"dangling", ConfinedUse::kWrite, -1},
+      {"loop/x", ConfinedUse::kRead, -1},
+      {"real.txt/x", ConfinedUse::kRead, -1},
+  };
+  // The directory itself through a link, and with a trailing separator.
+  ASSERT_EQ(symlink("root", Path("rootlink").c_str()), 0);
+  for (const std::string& directory : {Path("root"), Path("rootlink") + "/"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(directory + " + " + c.name);
+      ByteString out;
+      EXPECT_EQ(JoinConfinedPath(directory.c_str(), c.name, out, c.use), c.rc);
+      const std::string separator = directory.back() == '/' ? "" : "/";
+      EXPECT_EQ(out.CStr(), c.rc == 0 ? directory + separator + c.name : "");
+    }
+  }
+  // A directory that does not exist holds no link to follow.
+  ByteString out;
+  EXPECT_EQ(JoinConfinedPath(Path("missing").c_str(), "x", out), 0);
+}
+
 TEST_F(FilePathsTest, CanonicalForms) {
   char cwd[PATH_MAX];
   ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));

@@ -181,6 +181,8 @@ c.sendall(b"x" * (4 << 20))
   c.onPiece = [] { net_test::g_fakeNow += 2; };
   c.waits = 0;
   c.stopAfterWaits = kForcedReceiveSteps + 1;
+  // Kept open: the close of a lost reply would read on.
+  c.lostReply = LostReply::kKeep;
   EXPECT_EQ(c.WaitForReply(), kInterrupted);
   EXPECT_GT(c.pieces, 0);
   EXPECT_LE(c.pieces, 4);  // the run stopped after its 5 ms

@@ -305,6 +305,101 @@ TEST(FtpPeerFaults, RepliesWithoutEnd) {
   }
 }
 
+// pyftpdlib closes a data connection on which anything arrives (a TLS
+// ClientHello, an upload's first bytes) before it has taken the transfer
+// command: the connection stands idle until the command's preliminary
+// reply. Active mode (the server connects on PORT, before the command; an
+// upload failed about once in 40), passive and active over TLS with a
+// resumed download (REST before the command): 20 uploads and 20 downloads
+// each.
+TEST(FtpPeerFaults, PyftpdlibTakesTheDataConnectionWithTheCommand) {
+  struct Case {
+    const char* name;
+    bool tls;
+    bool passive;
+    bool resume;
+  };
+  const Case cases[] = {
+      {"active", false, false, false},
+      {"passive over TLS, resumed", true, true, true},
+      {"active over TLS, resumed", true, false, true},
+  };
+  std::string content(300000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131) >> 3);
+  constexpr size_t kResumeAt = 1000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PeerFolder folder;
+    REQUIRE_PEER_FOLDER(folder);
+    Pyftpdlib server(folder, k.tls);
+    if (!server.ok()) GTEST_SKIP() << server.reason();
+    std::ofstream(folder.File("up.bin"), std::ios::binary) << content;
+    TrailEngine ftp;
+    ftp.Aim(server.port(), "anonymous");
+    ftp.Password.Assign("tester@example.org");
+    ftp.TransferMode = 2;
+    ftp.Passive = k.passive;
+    if (k.tls) {
+      ASSERT_EQ(ftp.SetSslStartMode(2), 0);
+      const std::string pem = folder.Read("cert.pem");
+      ftp.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+    }
+    ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    ftp.RemoteFile.Assign("incoming/up.bin");
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(round);
+      ftp.trail.clear();
+      ftp.StartByte.Clear();
+      ftp.LocalFile.SetFileName(folder.File("up.bin").c_str());
+      ASSERT_EQ(ftp.PerformAction(kActionUpload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+      // A resumed download adds to what the local file holds.
+      std::ofstream(folder.File("down.bin"), std::ios::binary) << content.substr(0, k.resume ? kResumeAt : 0);
+      if (k.resume) ftp.StartByte.Assign(std::to_string(kResumeAt).c_str());
+      ftp.LocalFile.SetFileName(folder.File("down.bin").c_str());
+      ASSERT_EQ(ftp.PerformAction(kActionDownload), 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+      ASSERT_TRUE(folder.Read("down.bin") == content);
+      ASSERT_TRUE(folder.Read("root/incoming/up.bin") == content);
+    }
+    if (k.resume) {
+      EXPECT_NE(ftp.Sent().find("REST 1000\n"), std::string::npos) << ftp.Sent();
+    }
+    EXPECT_TRUE(ftp.errors.empty()) << testing::PrintToString(ftp.errors);
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+  }
+}
+
+// A SIZE whose reply comes after the Timeout: the connection closes, so
+// that the late "213" never answers the DELE that follows (it read as
+// success where the server refused the delete).
+TEST(FtpPeerFaults, ALateReplyNeverAnswersTheNextCommand) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  ScriptedPeer peer(folder, R"(
+c.sendall(b"220 hi\r\n")
+log(line()); c.sendall(b"230 in\r\n")
+log(line()); time.sleep(1.5)
+try:
+    c.sendall(b"213 3\r\n")
+    log(line()); c.sendall(b"550 no such file\r\n")
+    log(line())
+except OSError:
+    log("closed by the client")
+)");
+  REQUIRE_PEER(peer);
+  TrailEngine ftp;
+  ftp.Aim(peer.port(), "u");
+  ftp.SetTimeout(1, true);
+  ASSERT_EQ(ftp.PerformAction(kActionLogon), 0) << ftp.lastErrorText.CStr();
+  ftp.RemoteFile.Assign("x");
+  EXPECT_EQ(ftp.QueryFileSize(), 301);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "Timeout.");
+  EXPECT_FALSE(ftp.IsConnected());
+  EXPECT_NE(ftp.DeleteFile("x"), 0);
+  const std::string log = peer.Log();
+  EXPECT_EQ(log.find("DELE"), std::string::npos) << log;
+  EXPECT_EQ(log.rfind("USER u\nSIZE x\n", 0), 0u) << log;
+}
+
 // RemoteHost "::1" is an IPv6 address whatever UseIPv6 says, and whether
 // UseIPv6 is set before or after it.
 TEST(FtpPeerFaults, AnIpv6LiteralWhateverUseIPv6Says) {

@@ -38,7 +38,9 @@ TEST(FtpReplyReader, RepliesEndWhereTheyShould) {
       {"426 after ABOR", {"426 aborted", "226 abort ok"}, false, true, S::kAccepted, 2, "226 abort ok", ""},
       {"426 without ABOR", {"426 aborted", "226 abort ok"}, false, false, S::kRefused, 1, "426 aborted", ""},
       {"550", {"550 no such file"}, false, false, S::kRefused, 1, "550 no such file", ""},
-      {"garbage", {"hello"}, false, false, S::kRefused, 1, "hello", ""},
+      {"garbage", {"hello"}, false, false, S::kUnreadable, 1, "hello", ""},
+      {"code out of range", {"9xx what"}, false, false, S::kUnreadable, 1, "9xx what", ""},
+      {"code cut short", {"22"}, false, false, S::kUnreadable, 1, "22", ""},
       {"unterminated", {"220-a", "220-b"}, false, false, S::kMore, 2, "", "220-b\r\n"},
   };
   for (const ReplyCase& c : cases) {

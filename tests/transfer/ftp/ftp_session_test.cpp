@@ -104,9 +104,9 @@ log(line()); c.sendall(b"257 \"/pub/x\" is current\r\n")
 log(line()); c.sendall(b"200 Type set\r\n")
 log(line()); c.sendall(b"250 ok\r\n")
 log(line()); c.sendall(b"211-Features\r\n MDTM\r\n211\r\n")
-log(line()); c.sendall(b"9xx what\r\n")
 log(line()); c.sendall(b"230 ok\r\n")
-log(line()); c.sendall(b"221 bye\r\n")
+log(line()); c.sendall(b"9xx what\r\n")
+log(line())
 )PY");
   REQUIRE_PEER(peer);
   TrailEngine ftp;
@@ -126,17 +126,20 @@ log(line()); c.sendall(b"221 bye\r\n")
   EXPECT_EQ(ftp.ChangeRemotePath(".."), 0);
   EXPECT_EQ(ftp.SendCommand("FEAT"), 0);
   EXPECT_STREQ(ftp.MultiLineReplyText().CStr(), " MDTM\r\n");
-  EXPECT_EQ(ftp.SendCommand("NOOP"), 141);
-  EXPECT_STREQ(ftp.lastErrorText.CStr(), "FTP protocol error: 9xx what");
   EXPECT_EQ(ftp.SendCommand("pass hidden"), 0);
   for (const std::string& line : ftp.trail) EXPECT_EQ(line.find("hidden"), std::string::npos) << line;
   EXPECT_TRUE(ftp.IsConnected());
   EXPECT_EQ(ftp.PerformAction(kActionReset), kFtpBusy);
   EXPECT_STREQ(ftp.lastErrorText.CStr(), kBusyText);
+  // A reply without a code: what the server meant is unknown, and the
+  // connection closes before a later reply could answer the next command.
+  EXPECT_EQ(ftp.SendCommand("NOOP"), 141);
+  EXPECT_STREQ(ftp.lastErrorText.CStr(), "FTP protocol error: 9xx what");
+  EXPECT_FALSE(ftp.IsConnected());
   EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
   const std::string log = peer.Log();
   // The abort's urgent Telnet bytes come before ABOR on the same line.
-  EXPECT_NE(log.find("ABOR\nPWD\nTYPE I\nCDUP\nFEAT\nNOOP\npass hidden\nQUIT\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("ABOR\nPWD\nTYPE I\nCDUP\nFEAT\npass hidden\nNOOP\n\n"), std::string::npos) << log;
   EXPECT_EQ(log.rfind("USER u\nRETR x\nLIST\n", 0), 0u) << log;
   ftp.User.Assign("changed");
   EXPECT_EQ(ftp.PerformAction(kActionReset), 0);

@@ -310,6 +310,49 @@ TEST_F(TftpServerTest, BadInputIsRefusedAndServingGoesOn) {
   EXPECT_EQ(Listing("srv"), std::vector<std::string>{"ok.bin"});
 }
 
+// Symbolic links inside LocalDir that lead out of it are not followed, for
+// reading or for writing; a link within LocalDir serves reads, and a write
+// never goes through a link that is the name's last part.
+TEST_F(TftpServerTest, LinksOutOfLocalDirAreRefusedBothWays) {
+  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+  WriteFile("outside/secret.txt", "secret");
+  WriteFile("srv/real.txt", "inside");
+  ASSERT_EQ(symlink("../outside", Path("srv/linkdir").c_str()), 0);
+  ASSERT_EQ(symlink("../outside/secret.txt", Path("srv/leak.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real.txt", Path("srv/alias.txt").c_str()), 0);
+  server_.onEvent = [](Event& e, void** argv) {
+    if (e.id == VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST) argv[5] = Int(1);  // writes too
+  };
+  struct Case {
+    int op;
+    const char* name;
+    bool served;
+  };
+  const Case cases[] = {
+      {1, "linkdir/secret.txt", false}, {1, "leak.txt", false},       {1, "alias.txt", true},
+      {2, "linkdir/pwn.txt", false},    {2, "linkdir/new/pwn.txt", false}, {2, "alias.txt", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.op));
+    RawPeer c;
+    std::string got;
+    server_.events.clear();
+    c.SendTo(port_, Request(k.op, k.name));
+    server_.PumpFor(30);
+    ASSERT_TRUE(c.Receive(got, 1000));
+    if (k.served) {
+      EXPECT_EQ(Opcode(got), 3);
+      EXPECT_EQ(got.substr(4), "inside");
+      continue;
+    }
+    EXPECT_EQ(Opcode(got), 5);
+    EXPECT_EQ(Block(got), 1);
+    EXPECT_EQ(server_.DisconnectCodes(), std::vector<int>{VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE});
+  }
+  EXPECT_EQ(Listing("outside"), std::vector<std::string>{"secret.txt"});
+  EXPECT_EQ(ReadFile(Path("srv/real.txt")), "inside");
+}
+
 TEST_F(TftpServerTest, AbandonedWritesTimeOutWhileOthersGoOn) {
   WriteFile("srv/ok.bin", Pattern(40000, 4));
   // The table fills while the first transfers still wait: a loaded machine
@@ -418,6 +461,43 @@ TEST_F(TftpServerTest, NumberTablesAndHostHooks) {
     if (e.numbers[1] == 3 && e.texts[1] == "PITrail" && e.texts[0].rfind("[DATA]<1> Send 15 bytes\r\n", 0) == 0) traced = true;
   }
   EXPECT_TRUE(traced);
+}
+
+// A client's ERROR of code 0 is an abort, not a finished transfer; an ACK
+// from a port that is no transfer's gets ERROR 5 and the transfer it
+// names goes on to its end.
+TEST_F(TftpServerTest, AbortsAndAcksFromOtherPorts) {
+  WriteFile("srv/a.bin", Pattern(700, 3));
+  RawPeer c, stranger;
+  std::string got;
+  const auto send = [&](const RawPeer& from, const std::string& packet) {
+    from.SendTo(port_, packet);
+    server_.PumpFor(30);
+  };
+  send(c, Request(1, "a.bin"));
+  ASSERT_TRUE(c.Receive(got, 1000));
+  EXPECT_EQ(Block(got), 1);
+  send(c, Error(0, "abort"));
+  std::vector<Event> closed = server_.Events(VELQUOR_TFTPSERVER_EVENT_DISCONNECTED);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0].numbers[1], VELQUOR_TFTPSERVER_ERR_CLIENT_ABORTED);
+  EXPECT_EQ(closed[0].texts[0], "abort");
+
+  server_.events.clear();
+  send(c, Request(1, "a.bin"));
+  ASSERT_TRUE(c.Receive(got, 1000));
+  send(stranger, Ack(1));
+  ASSERT_TRUE(stranger.Receive(got, 1000));
+  EXPECT_EQ(got, Error(5, "Unknown transfer ID."));
+  EXPECT_FALSE(c.Receive(got, 50));  // the transfer is left as it was
+  // An ERROR from a stranger is never answered.
+  send(stranger, Error(0, "x"));
+  EXPECT_FALSE(stranger.Receive(got, 50));
+  send(c, Ack(1));
+  ASSERT_TRUE(c.Receive(got, 1000));
+  EXPECT_EQ(got, Data(2, Pattern(700, 3).substr(512)));
+  send(c, Ack(2));
+  EXPECT_EQ(server_.DisconnectCodes(), std::vector<int>{0});
 }
 
 TEST_F(TftpServerTest, UnansweredBlocksAreResentThenGivenUp) {
