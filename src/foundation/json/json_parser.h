@@ -83,7 +83,8 @@ class JsonParser : public ErrorHolder {
   // Clears the input, the state, the tree and the path; EscapeForwardSlashes
   // back to 1 and InputFormat to 0. The public flags and delimiters stay.
   void ResetParser();
-  // Feeds NUL-terminated text (NULL: nothing). 0 or the first error.
+  // Feeds NUL-terminated text (NULL as ""). 0 or the first error. Every call,
+  // an empty one too, is input of the document that FinishParse ends.
   int ParseChunk(const char* text);
   // borrowed: the caller keeps the bytes where they are, unchanged, until
   // ResetParser, SetCacheContent or TakeBorrowedInput, so that a document
@@ -97,6 +98,11 @@ class JsonParser : public ErrorHolder {
   // stay where they are; otherwise owner is left alone.
   void TakeBorrowedInput(ByteString& owner);
   // The end of input: completes a scalar document and checks the end state.
+  // Input that held no value (no bytes at all, white space, comments) is
+  // refused as RFC 8259 section 2 has it: 10234 "DOM tree unavailable: no
+  // JSON markup was found in input text." with BuildDOM, else 10232
+  // "Invalid end state for parser.". 0 when no ParseChunk call came since
+  // the reset (nothing to end).
   int FinishParse();
   void SetCacheContent(int flag);
   int SetRecordStartDelimiter(const char* text) { return recordStart.Assign(text != nullptr ? text : ""); }
@@ -229,7 +235,8 @@ class JsonParser : public ErrorHolder {
   char lastSig_ = 0;
   bool docStarted_ = false;
   bool rootStarted_ = false;  // the document's top-level element has begun
-  bool anyInput_ = false;
+  bool anyInput_ = false;    // bytes came since the reset
+  bool inputBegun_ = false;  // a ParseChunk call came since the reset
   // The open containers, one byte each (2 object, 3 array); depth_ of them,
   // at most VELQUOR_JSON_MAX_DEPTH.
   bool PushNest(char kind) {

@@ -84,6 +84,73 @@ TEST(JsonComponent, KeptTextOutlivesTheNextInputData) {
   }
 }
 
+// The same bytes give the same answer whether the host sets them as
+// InputData with their length or names a file holding them: documents with
+// no value, form feeds as white space, and NUL bytes after the document or
+// inside a string. Parse reports what is wrong inside the bytes; Flush what
+// the end of the input leaves wrong.
+TEST(JsonComponent, InputDataWithItsLengthAndInputFileAgree) {
+  using namespace std::string_literals;
+  constexpr int kNoTree = VELQUOR_JSON_ERR_NO_TREE;
+  constexpr int kInvalid = VELQUOR_JSON_ERR_INVALID;
+  const char* const noTree = "DOM tree unavailable: no JSON markup was found in input text.";
+  struct Case {
+    std::string doc;
+    int parse;  // Parse's code
+    int flush;  // Flush's code after a Parse that answered 0
+    const char* error;
+  } cases[] = {
+      {"", 0, kNoTree, noTree},
+      {"   ", 0, kNoTree, noTree},
+      {"[1]", 0, 0, ""},
+      {"[\f]", kInvalid, 0, "Invalid JSON markup."},
+      {"\f[1]", 0, kInvalid, "Invalid JSON markup."},
+      {"[1]\f", kInvalid, 0, "Unexpected content found after end of JSON document."},
+      {"[1]\0garbage"s, kInvalid, 0, "Unexpected content found after end of JSON document."},
+      {"[\"a\0b\"]"s, kInvalid, 0, "Invalid JSON string."},
+  };
+  const std::string path = TempPath(".json");
+  for (const Case& c : cases) {
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (fromFile ? "InputFile " : "InputData ") << testing::PrintToString(c.doc));
+      void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
+      ASSERT_NE(nullptr, json);
+      if (fromFile) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(c.doc.data(), 1, c.doc.size(), f);
+        fclose(f);
+        ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTFILE, 0, path.c_str(), 0));
+      } else {
+        ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, c.doc.data(), static_cast<int>(c.doc.size())));
+      }
+      int rc = Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr);
+      EXPECT_EQ(rc, c.parse);
+      if (rc == 0) {
+        EXPECT_EQ(Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_FLUSH, 0, nullptr, nullptr, nullptr), c.flush);
+      }
+      EXPECT_STREQ(Velquor_JSON_GetLastError(json), c.error);
+      Velquor_JSON_Destroy(json);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// Flush ends the input of a parse; an object that has only written has none,
+// so Flush answers for the writer alone.
+TEST(JsonComponent, FlushAfterWritingOnly) {
+  void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
+  ASSERT_NE(nullptr, json);
+  auto call = [&](int method) { return Velquor_JSON_Do(json, method, 0, nullptr, nullptr, nullptr); };
+  EXPECT_EQ(0, call(VELQUOR_JSON_METHOD_FLUSH));
+  ASSERT_EQ(0, call(VELQUOR_JSON_METHOD_STARTARRAY));
+  EXPECT_EQ(VELQUOR_JSON_ERR_INVALID, call(VELQUOR_JSON_METHOD_FLUSH));
+  ASSERT_EQ(0, call(VELQUOR_JSON_METHOD_ENDARRAY));
+  EXPECT_EQ(0, call(VELQUOR_JSON_METHOD_FLUSH));
+  EXPECT_STREQ("[]", static_cast<const char*>(Velquor_JSON_Get(json, VELQUOR_JSON_PROP_OUTPUTDATA, 0, nullptr, nullptr)));
+  Velquor_JSON_Destroy(json);
+}
+
 TEST_F(EngineTest, WriterProducesPiecesAndRefusesMisplacedTokens) {
   ASSERT_EQ(e.StartObject(), 0);
   ASSERT_EQ(e.PutProperty("a", "1", 3), 0);

@@ -43,6 +43,7 @@ Outcome ParseInPieces(const std::string& text, const std::vector<size_t>& cuts, 
     if (o.code == 0 && cut > from) o.code = p.ParseChunk(text.data() + from, static_cast<int>(cut - from));
     from = cut;
   }
+  if (text.empty()) o.code = p.ParseChunk("", 0);
   if (o.code == 0) o.code = p.FinishParse();
   o.error = p.lastErrorText.Data();
   o.events = p.events;
@@ -120,6 +121,17 @@ TEST(JsonParserGrammar, AcceptedAndRejectedTexts) {
       {"[truex]", 10232, "Invalid JSON markup.", nullptr},
       {"{\"a\":1", 10232, "Invalid end state for parser.", "{\"a\":null}"},
       {"   ", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      {"", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      {"/* c */", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      // White space is space, tab, line feed and carriage return (RFC 8259
+      // section 2): a form feed is refused as a vertical tab is, also after
+      // a run that the fast path takes 16 bytes a step.
+      {"[\f]", 10232, "Invalid JSON markup.", nullptr},
+      {"\f[1]", 10232, "Invalid JSON markup.", nullptr},
+      {"[1]\f", 10232, "Unexpected content found after end of JSON document.", "[1]"},
+      {"[\v]", 10232, "Invalid JSON markup.", nullptr},
+      {"[1,                    \f2]", 10232, "Invalid JSON markup.", nullptr},
+      {"[1, \t\r\n 2]", 0, "", "[1,2]"},
       {"[1,,2]", 10232, "Invalid JSON markup.", nullptr},
   };
   for (const Case& c : cases) {
@@ -132,6 +144,16 @@ TEST(JsonParserGrammar, AcceptedAndRejectedTexts) {
       EXPECT_EQ(o.serialised, c.serialised) << c.text;
     }
   }
+  // Without a tree a document with no value ends in the wrong state; with
+  // no input since the reset there is nothing to end.
+  for (const char* empty : {"", " \n"}) {
+    Outcome o = ParseWhole(empty, false);
+    EXPECT_EQ(o.code, 10232) << "\"" << empty << "\"";
+    EXPECT_EQ(o.error, "Invalid end state for parser.");
+  }
+  JsonParser idle;
+  idle.BuildDOM = 1;
+  EXPECT_EQ(idle.FinishParse(), 0);
 }
 
 TEST(JsonParserStrings, ProcessingOptions) {
