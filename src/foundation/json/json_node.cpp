@@ -106,13 +106,6 @@ JsonNode* JsonNode::FindChildByName(const char* text) const {
   return nullptr;
 }
 
-JsonNode* JsonNode::ChildAt(int i) const {
-  if (i < 0 || i >= childCount) return nullptr;
-  JsonNode* c = firstChild;
-  while (c != nullptr && i-- > 0) c = c->next;
-  return c;
-}
-
 bool NameMatches(const JsonNode* node, const char* text) {
   if (text == nullptr || text[0] == 0 || (text[0] == '*' && text[1] == 0)) return true;
   return CompareNoCase(node->name.data, text) == 0;

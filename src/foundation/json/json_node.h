@@ -135,8 +135,6 @@ struct JsonNode {
   void Unlink(JsonNode* child);
   // The first child whose name matches by NameMatches, or NULL.
   JsonNode* FindChildByName(const char* name) const;
-  // The i-th child counting from 0, or NULL.
-  JsonNode* ChildAt(int i) const;
 };
 static_assert(sizeof(JsonNode) <= 96, "JsonNode grew past 96 bytes");
 

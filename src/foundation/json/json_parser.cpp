@@ -605,6 +605,7 @@ int JsonParser::CloseBracket(char c, int pos) {
     if (BuildDOM && cursor_ != nullptr && cursor_ != root_) {
       JsonNode* parent = cursor_->parent;
       doc_.RemoveChild(parent, cursor_);
+      ++treeVersion_;
       cursor_ = parent;
     }
     if (need == kKindArray && !FireEventsOnBrackets) {

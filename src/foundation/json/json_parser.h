@@ -134,6 +134,12 @@ class JsonParser : public ErrorHolder {
   int GetChildType(int i) const;
   const char* GetChildName(int i) const;
   const char* GetChildValue(int i) const;
+  // The i-th child of parent counting from 0 (NULL outside 0..count-1),
+  // stepped to from the nearest of its first child, its last child and the
+  // child last reached under the same parent: reading the next, the
+  // previous or the same index again takes constant time, so a walk over
+  // the children by index (XChildXText(i), "[i]" paths) is linear.
+  JsonNode* ChildAt(const JsonNode* parent, int i) const;
 
   // Editing; position 0 before, 1 after, 2 first child, 3 last child.
   int InsertProperty(const char* name, const char* value, int valueType, int position);
@@ -267,6 +273,18 @@ class JsonParser : public ErrorHolder {
   JsonDocument doc_;
   JsonNode* root_ = nullptr;
   uint32_t treeVersion_ = 0;
+  // The child last reached by index under a parent, for a few parents at
+  // once (slot by the parent's address): one walk by index per level of a
+  // nested walk ("/json/[i]/[j]") keeps its place. Valid while treeVersion_
+  // is the one recorded.
+  struct ChildCursor {
+    const JsonNode* parent = nullptr;
+    JsonNode* child = nullptr;
+    int32_t index = 0;
+    uint32_t version = 0;
+  };
+  static constexpr int kChildCursors = 8;
+  mutable ChildCursor childCursors_[kChildCursors];
   JsonNode* cursor_ = nullptr;
   JsonNode* current_ = nullptr;
   ByteString input_;

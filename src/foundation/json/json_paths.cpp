@@ -96,11 +96,19 @@ bool ParseLastIndex(const ByteString& index, int& k) {
 }
 
 // The child selected by an index among the children matching name; base 1 or
-// 0 is where counting starts; NULL when nothing matches.
-JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& suffix) {
+// 0 is where counting starts; NULL when nothing matches. With a name that
+// every child matches ("", "*") the index is the child's position, which the
+// parser's ChildAt reaches in constant time from the last one reached.
+JsonNode* IndexedChild(const JsonParser& parser, JsonNode* parent, const StepParts& parts, int base, int& suffix) {
   int k = 0;
   const char* name = parts.name.Data();
+  const bool anyName = name[0] == 0 || (name[0] == '*' && name[1] == 0);
   if (ParseLastIndex(parts.index, k)) {
+    if (anyName) {
+      JsonNode* c = parser.ChildAt(parent, parent->childCount - 1 - k);
+      if (c != nullptr) suffix = parent->childCount - k - (base == 0 ? 1 : 0);
+      return c;
+    }
     int seen = 0;
     for (JsonNode* c = parent->lastChild; c != nullptr; c = c->prev) {
       if (!NameMatches(c, name)) continue;
@@ -116,6 +124,11 @@ JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& 
   int n = ParseInt32(parts.index.Data());
   if (base == 1 ? (n < 1 || n > parent->childCount) : (n >= parent->childCount)) return nullptr;
   int want = n - base;
+  if (anyName) {
+    JsonNode* c = parser.ChildAt(parent, want);
+    if (c != nullptr) suffix = n;
+    return c;
+  }
   int seen = 0;
   for (JsonNode* c = parent->firstChild; c != nullptr; c = c->next) {
     if (!NameMatches(c, name)) continue;
@@ -130,10 +143,10 @@ JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& 
 
 // The child a split step names: by name, or by its index counted from base
 // (which the child then records as its suffix); NULL when there is none.
-JsonNode* StepChild(JsonNode* node, const StepParts& parts, int base) {
+JsonNode* StepChild(const JsonParser& parser, JsonNode* node, const StepParts& parts, int base) {
   if (!parts.hasIndex) return node->FindChildByName(parts.name.Data());
   int suffix = 0;
-  JsonNode* next = IndexedChild(node, parts, base, suffix);
+  JsonNode* next = IndexedChild(parser, node, parts, base, suffix);
   if (next != nullptr) next->indexSuffix = suffix + 1;
   return next;
 }
@@ -292,7 +305,7 @@ JsonNode* JsonParser::ResolveXPath(const char* path) {
       node = node->firstChild;
     } else {
       if (SplitStep(s, len, parts) != kOk) return nullptr;
-      node = StepChild(node, parts, 1);
+      node = StepChild(*this, node, parts, 1);
     }
   }
   return node;
@@ -308,7 +321,7 @@ JsonNode* JsonParser::ResolveJsonPath(const char* path) {
     if (std::strcmp(s, "$") == 0 || std::strcmp(s, "@") == 0) continue;
     if (std::strcmp(s, "..") == 0) return nullptr;  // recursive descent is not supported
     if (SplitStep(s, static_cast<int>(std::strlen(s)), parts) != kOk) return nullptr;
-    node = StepChild(node, parts, 0);
+    node = StepChild(*this, node, parts, 0);
   }
   return node;
 }

@@ -1,5 +1,6 @@
 // The parser's operations on its document tree: queries of the current node
 // and the editing operations (insert, rename, set, remove).
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/json/json_parser.h"
@@ -56,18 +57,43 @@ int JsonParser::CheckChildIndex(int i) {
   return kOk;
 }
 
+JsonNode* JsonParser::ChildAt(const JsonNode* parent, int i) const {
+  if (parent == nullptr || i < 0 || i >= parent->childCount) return nullptr;
+  const auto address = reinterpret_cast<std::uintptr_t>(parent);
+  ChildCursor& cursor = childCursors_[(address / sizeof(JsonNode) ^ address >> 12) % kChildCursors];
+  // From the first child forward or the last one backward, or from the
+  // cursor when it is nearer.
+  JsonNode* c = parent->firstChild;
+  int at = 0;
+  if (parent->childCount - 1 - i < i) {
+    c = parent->lastChild;
+    at = parent->childCount - 1;
+  }
+  if (cursor.parent == parent && cursor.version == treeVersion_ && cursor.index < parent->childCount) {
+    const int fromCursor = cursor.index > i ? cursor.index - i : i - cursor.index;
+    if (fromCursor < (at > i ? at - i : i - at)) {
+      c = cursor.child;
+      at = cursor.index;
+    }
+  }
+  for (; at < i; ++at) c = c->next;
+  for (; at > i; --at) c = c->prev;
+  cursor = ChildCursor{parent, c, i, treeVersion_};
+  return c;
+}
+
 int JsonParser::GetChildType(int i) const {
-  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  JsonNode* c = ChildAt(current_, i);
   return c != nullptr ? c->type : 0;
 }
 
 const char* JsonParser::GetChildName(int i) const {
-  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  JsonNode* c = ChildAt(current_, i);
   return c != nullptr ? c->name.data : "";
 }
 
 const char* JsonParser::GetChildValue(int i) const {
-  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  JsonNode* c = ChildAt(current_, i);
   return c != nullptr ? c->value.data : "";
 }
 
