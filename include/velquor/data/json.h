@@ -121,7 +121,16 @@ extern "C" {
  *   "ElementXPath"  the path of the element being parsed (query only).
  *   "PrettyPrint"  indent written and saved JSON (default False). */
 
-/* The deepest nesting of objects and arrays that Parse reads (Python's json
+/* Memory of a parse with BuildDOM: about 100 bytes for each element (the
+ * root, every member and every array item) and the texts of names and
+ * values, which makes 3 to 8 times the document for common documents (most
+ * for long lists of short numbers); with CacheContent (default) the document
+ * is kept beside it. The storage of a tree that is released (Destroy, Reset,
+ * the next document) is kept in the process for the next tree of about its
+ * size, shared by all objects and threads without a lock: at most 8 blocks
+ * of 1 to 64 MiB, 96 MiB together.
+ *
+ * The deepest nesting of objects and arrays that Parse reads (Python's json
  * module reads up to about 1000). */
 #define VELQUOR_JSON_MAX_DEPTH 10000
 

@@ -118,6 +118,7 @@ int JsonEngine::FeedInput() {
     input.Close();
     return SetOutOfMemoryText(kOutOfMemory);
   }
+  parser.ExpectInput(length);
   // An empty input is given to the parser too: it is a document without a
   // value, which Flush refuses.
   do {

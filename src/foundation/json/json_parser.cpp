@@ -315,6 +315,7 @@ void JsonParser::ResetParser() {
   docStarted_ = false;
   anyInput_ = false;
   inputBegun_ = false;
+  sized_ = false;
   depth_ = 0;
   segments_.Clear();
   DropTree();
@@ -368,9 +369,15 @@ int JsonParser::ParseChunk(const char* text) {
   return ParseChunk(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0);
 }
 
+void JsonParser::ExpectInput(int64_t bytes) {
+  if (BuildDOM && !sized_ && bytes > 0) doc_.arena.Expect(static_cast<std::size_t>(bytes));
+  sized_ = true;
+}
+
 int JsonParser::ParseChunk(const char* data, int length, bool borrowed) {
   inputBegun_ = true;
   if (data == nullptr || length <= 0) return kOk;
+  if (!sized_) ExpectInput(length);
   bool keepAll = CacheContent != 0 && BuildDOM != 0;
   if (keepAll && borrowed && !anyInput_ && input_.IsEmpty() && borrowed_ == nullptr) {
     // The first chunk of the document is the kept text where it lies.

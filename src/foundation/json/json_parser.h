@@ -97,6 +97,10 @@ class JsonParser : public ErrorHolder {
   // (owner is left empty) and holds it until ResetParser, so that the bytes
   // stay where they are; otherwise owner is left alone.
   void TakeBorrowedInput(ByteString& owner);
+  // The whole input will be about `bytes` long (a file's length, known before
+  // its first chunk): the tree's storage is sized from it. Without it the
+  // first chunk's length stands for the input.
+  void ExpectInput(int64_t bytes);
   // The end of input: completes a scalar document and checks the end state.
   // Input that held no value (no bytes at all, white space, comments) is
   // refused as RFC 8259 section 2 has it: 10234 "DOM tree unavailable: no
@@ -243,6 +247,7 @@ class JsonParser : public ErrorHolder {
   bool rootStarted_ = false;  // the document's top-level element has begun
   bool anyInput_ = false;    // bytes came since the reset
   bool inputBegun_ = false;  // a ParseChunk call came since the reset
+  bool sized_ = false;       // the tree's storage was sized for this input
   // The open containers, one byte each (2 object, 3 array); depth_ of them,
   // at most VELQUOR_JSON_MAX_DEPTH.
   bool PushNest(char kind) {
@@ -273,18 +278,22 @@ class JsonParser : public ErrorHolder {
   JsonDocument doc_;
   JsonNode* root_ = nullptr;
   uint32_t treeVersion_ = 0;
-  // The child last reached by index under a parent, for a few parents at
-  // once (slot by the parent's address): one walk by index per level of a
-  // nested walk ("/json/[i]/[j]") keeps its place. Valid while treeVersion_
-  // is the one recorded.
+  // The child last reached by index under a parent with more than
+  // kDirectChildren children (fewer are stepped through from the nearer
+  // end), kept in two places: by the parent's depth, so that the levels of a
+  // walk down the tree ("/json/[i]/[j]") never take each other's place, and
+  // by the parent's address, so that two parents of one depth read in turn
+  // keep theirs. Valid while treeVersion_ is the one recorded.
   struct ChildCursor {
     const JsonNode* parent = nullptr;
     JsonNode* child = nullptr;
     int32_t index = 0;
     uint32_t version = 0;
   };
-  static constexpr int kChildCursors = 8;
-  mutable ChildCursor childCursors_[kChildCursors];
+  static constexpr int kDirectChildren = 8;
+  static constexpr int kChildCursorsByDepth = 16;
+  static constexpr int kChildCursorsByAddress = 8;
+  mutable ChildCursor childCursors_[kChildCursorsByDepth + kChildCursorsByAddress];
   JsonNode* cursor_ = nullptr;
   JsonNode* current_ = nullptr;
   ByteString input_;

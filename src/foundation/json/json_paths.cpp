@@ -151,6 +151,9 @@ JsonNode* StepChild(const JsonParser& parser, JsonNode* node, const StepParts& p
   return next;
 }
 
+// out = the path text of node (below); 0 or 200.
+int BuildPathText(ByteString& out, const JsonNode* node, bool json);
+
 }  // namespace
 
 // ---- PathSegmentList ------------------------------------------------------
@@ -333,8 +336,9 @@ int JsonParser::SelectPath(const char* path, bool isJsonPath, int& found) {
   if (root_ == nullptr) return SetError(kJsonNoTree, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
   JsonNode* node = isJsonPath ? ResolveJsonPath(path) : ResolveXPath(path);
   if (node == nullptr) return kOk;
-  const char* text = isJsonPath ? BuildJsonPath(node) : BuildXPath(node);
-  if (xpath_.Assign(text) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (BuildPathText(pathScratch_, node, isJsonPath) != kOk || xpath_.Assign(pathScratch_.Data(), pathScratch_.Length()) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
   current_ = node;
   found = 1;
   return kOk;
@@ -369,38 +373,100 @@ int JsonParser::PathExists(const char* path) {
 
 // ---- Path texts -----------------------------------------------------------
 
-// "[n]" of the last positional step that reached the node; nothing before one.
-static int AppendSuffix(ByteString& out, const JsonNode* n) {
-  return n->indexSuffix > 0 ? out.AppendFormat("[%d]", n->indexSuffix - 1) : kOk;
+namespace {
+
+// The bytes of a name up to its first NUL (a decoded \u0000 ends the text
+// that a C string shows).
+int ShownLength(const JsonText& name) {
+  const void* nul = std::memchr(name.data, 0, static_cast<std::size_t>(name.length));
+  return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - name.data) : name.length;
 }
 
-static int AppendNodeStep(ByteString& out, const JsonNode* n, bool json) {
+bool IsJsonRootName(const JsonNode* n) { return n->name.length == 4 && std::strcmp(n->name.data, "json") == 0; }
+
+// The decimal digits of v (at least 0), written backwards ending at end;
+// returns where they start.
+char* DigitsBefore(char* end, int v) {
+  unsigned u = v < 0 ? 0u : static_cast<unsigned>(v);
+  do {
+    *--end = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  return end;
+}
+
+int DigitCount(int v) {
+  int n = 1;
+  for (unsigned u = v < 0 ? 0u : static_cast<unsigned>(v); u >= 10; u /= 10) ++n;
+  return n;
+}
+
+// The length of the step of node n in a path text: "/name" or "/[n]" (or
+// "/" before any positional step) in XPath; "$", "[n]" (or nothing) or
+// "['name']" in JSONPath. The "[n]" is the one the last positional path step
+// that reached the node wrote.
+int StepLength(const JsonNode* n, bool json) {
+  const int suffix = n->indexSuffix > 0 ? DigitCount(n->indexSuffix - 1) + 2 : 0;
   if (json) {
-    if (n->name.length == 4 && std::strcmp(n->name.data, "json") == 0) return out.AppendChar('$');
-    if (n->name.length == 0) return AppendSuffix(out, n);
-    return out.AppendText("['") | out.AppendText(n->name.data) | out.AppendText("']");
+    if (IsJsonRootName(n)) return 1;
+    return n->name.length == 0 ? suffix : ShownLength(n->name) + 4;
   }
-  out.AppendChar('/');
-  return n->name.length == 0 ? AppendSuffix(out, n) : out.AppendText(n->name.data);
+  return 1 + (n->name.length == 0 ? suffix : ShownLength(n->name));
 }
 
-static const char* BuildPathText(ByteString& out, const JsonNode* node, bool json) {
-  out.Clear();
-  // The path from the root: collect the ancestors (iteratively) and write
-  // them from the top down.
-  int depth = 0;
-  for (const JsonNode* n = node; n != nullptr; n = n->parent) ++depth;
-  PodArray<const JsonNode*> chain;
-  if (chain.SetCount(depth) != kOk) return "";
-  int i = depth;
-  for (const JsonNode* n = node; n != nullptr; n = n->parent) chain.Set(--i, n);
-  for (i = 0; i < depth; ++i) {
-    if (AppendNodeStep(out, chain.Get(i), json) != kOk) return "";
+// Writes the step of n (of StepLength bytes) backwards ending at end;
+// returns where it starts.
+char* StepBefore(char* end, const JsonNode* n, bool json) {
+  auto suffix = [&](char* at) {
+    if (n->indexSuffix <= 0) return at;
+    *--at = ']';
+    at = DigitsBefore(at, n->indexSuffix - 1);
+    *--at = '[';
+    return at;
+  };
+  auto name = [&](char* at) {
+    const int length = ShownLength(n->name);
+    at -= length;
+    std::memcpy(at, n->name.data, static_cast<std::size_t>(length));
+    return at;
+  };
+  if (json) {
+    if (IsJsonRootName(n)) {
+      *--end = '$';
+      return end;
+    }
+    if (n->name.length == 0) return suffix(end);
+    *--end = ']';
+    *--end = '\'';
+    end = name(end);
+    *--end = '\'';
+    *--end = '[';
+    return end;
   }
-  return out.Data();
+  end = n->name.length == 0 ? suffix(end) : name(end);
+  *--end = '/';
+  return end;
 }
 
-const char* JsonParser::BuildXPath(const JsonNode* node) { return BuildPathText(pathScratch_, node, false); }
-const char* JsonParser::BuildJsonPath(const JsonNode* node) { return BuildPathText(pathScratch_, node, true); }
+// out = the path of node from the root: the steps' lengths summed on the way
+// up, then each step written backwards on a second way up (no list of the
+// ancestors, whatever the depth).
+int BuildPathText(ByteString& out, const JsonNode* node, bool json) {
+  int64_t length = 0;
+  for (const JsonNode* n = node; n != nullptr; n = n->parent) length += StepLength(n, json);
+  if (length > 0x7FFFFFF0 || out.Resize(static_cast<int>(length)) != kOk) return kOutOfMemory;
+  char* end = out.MutableData() + length;
+  for (const JsonNode* n = node; n != nullptr; n = n->parent) end = StepBefore(end, n, json);
+  return kOk;
+}
+
+}  // namespace
+
+const char* JsonParser::BuildXPath(const JsonNode* node) {
+  return BuildPathText(pathScratch_, node, false) == kOk ? pathScratch_.Data() : "";
+}
+const char* JsonParser::BuildJsonPath(const JsonNode* node) {
+  return BuildPathText(pathScratch_, node, true) == kOk ? pathScratch_.Data() : "";
+}
 
 }  // namespace velquor

@@ -59,26 +59,33 @@ int JsonParser::CheckChildIndex(int i) {
 
 JsonNode* JsonParser::ChildAt(const JsonNode* parent, int i) const {
   if (parent == nullptr || i < 0 || i >= parent->childCount) return nullptr;
-  const auto address = reinterpret_cast<std::uintptr_t>(parent);
-  ChildCursor& cursor = childCursors_[(address / sizeof(JsonNode) ^ address >> 12) % kChildCursors];
-  // From the first child forward or the last one backward, or from the
-  // cursor when it is nearer.
+  // From the first child forward or the last one backward, or from a cursor
+  // of the parent when it is nearer.
   JsonNode* c = parent->firstChild;
   int at = 0;
   if (parent->childCount - 1 - i < i) {
     c = parent->lastChild;
     at = parent->childCount - 1;
   }
-  if (cursor.parent == parent && cursor.version == treeVersion_ && cursor.index < parent->childCount) {
-    const int fromCursor = cursor.index > i ? cursor.index - i : i - cursor.index;
-    if (fromCursor < (at > i ? at - i : i - at)) {
-      c = cursor.child;
-      at = cursor.index;
+  auto distance = [](int a, int b) { return a > b ? a - b : b - a; };
+  ChildCursor* slots[2] = {nullptr, nullptr};
+  if (parent->childCount > kDirectChildren) {
+    const auto address = reinterpret_cast<std::uintptr_t>(parent);
+    slots[0] = &childCursors_[parent->depth % kChildCursorsByDepth];
+    slots[1] = &childCursors_[kChildCursorsByDepth + (address / sizeof(JsonNode) ^ address >> 16) % kChildCursorsByAddress];
+    for (const ChildCursor* cursor : slots) {
+      if (cursor->parent == parent && cursor->version == treeVersion_ && cursor->index < parent->childCount &&
+          distance(cursor->index, i) < distance(at, i)) {
+        c = cursor->child;
+        at = cursor->index;
+      }
     }
   }
   for (; at < i; ++at) c = c->next;
   for (; at > i; --at) c = c->prev;
-  cursor = ChildCursor{parent, c, i, treeVersion_};
+  for (ChildCursor* cursor : slots) {
+    if (cursor != nullptr) *cursor = ChildCursor{parent, c, i, treeVersion_};
+  }
   return c;
 }
 
@@ -255,8 +262,9 @@ static void InsertRelative(JsonNode* reference, JsonNode* node, int position) {
     case 1: reference->parent->AddChildAfter(reference, node); break;
     case 2: reference->AddChildAfter(nullptr, node); break;
     case 3: reference->AppendChild(node); break;
-    default: break;
+    default: return;
   }
+  SetSubtreeDepth(node);
 }
 
 int JsonParser::InsertProperty(const char* name, const char* value, int valueType, int position) {
@@ -323,6 +331,7 @@ int JsonParser::SetCurrentValue(const char* value, int valueType) {
   n->lastChild = scratch->lastChild;
   n->childCount = scratch->childCount;
   for (JsonNode* c = n->firstChild; c != nullptr; c = c->next) c->parent = n;
+  SetSubtreeDepth(n);
   scratch->firstChild = scratch->lastChild = nullptr;
   scratch->childCount = 0;
   doc_.RemoveChild(nullptr, scratch);

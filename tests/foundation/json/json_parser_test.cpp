@@ -1,12 +1,14 @@
 // The JSON parser: events, chunking, record formats, comments, errors, depth.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/core/cpu_features.h"
 #include "foundation/json/json_parser.h"
 #include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
 #include "json_test_support.h"
 #include "tool_oracle.h"
 
@@ -665,6 +667,50 @@ TEST(JsonParserMemory, EveryFailedAllocationIsReported) {
     completed = rc == 0;
   }
   EXPECT_TRUE(completed);
+}
+
+// The tree of a released parser leaves its storage for the next tree of
+// about its size, which is then built in the same pages; with ZeroMemory
+// set, the texts of the tree are wiped before its storage is released.
+TEST(JsonParserMemory, TreeStorageIsKeptAndWipedWhenAsked) {
+  std::string doc = "[";
+  for (int i = 0; i < 20000; ++i) doc += (i > 0 ? ",\"" : "\"") + std::string("secret-") + std::to_string(i) + "\"";
+  doc += "]";
+  auto parse = [&](JsonParser& p) {
+    p.BuildDOM = 1;
+    EXPECT_EQ(p.ParseChunk(doc.data(), static_cast<int>(doc.size())), 0);
+    EXPECT_EQ(p.FinishParse(), 0);
+    return static_cast<const void*>(p.Root());
+  };
+  ReleaseKeptBlocks();
+  const void* first = nullptr;
+  {
+    JsonParser p;
+    first = parse(p);
+  }
+  {
+    JsonParser p;
+    EXPECT_EQ(parse(p), first);
+  }
+  struct Freed {
+    bool secret = false;
+  } freed;
+  memory_test_seam::SetFreeObserver(
+      [](const void* block, std::size_t size, void* context) {
+        const auto* bytes = static_cast<const char*>(block);
+        auto* f = static_cast<Freed*>(context);
+        for (std::size_t i = 0; i + 7 <= size && !f->secret; ++i) f->secret = std::memcmp(bytes + i, "secret-", 7) == 0;
+      },
+      &freed);
+  g_zero_memory_flag.store(1);
+  {
+    JsonParser p;
+    parse(p);
+  }
+  g_zero_memory_flag.store(0);
+  memory_test_seam::Reset();
+  EXPECT_FALSE(freed.secret);
+  ReleaseKeptBlocks();
 }
 
 TEST(JsonParserCache, CachedInputGivesTextAsRead) {
