@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -67,9 +68,9 @@ inline Ratio RatioOf(const std::vector<double>& perRound) {
   return Ratio{Median(kept), *low, *high, static_cast<int>(kept.size())};
 }
 
-// Keeps bytes per second (items per second where a benchmark counts items)
-// by run name, one value per round; with repetitions only the median stands
-// for a round.
+// Keeps bytes per second (items per second where a benchmark counts items,
+// else iterations per second of its time) by run name, one value per round;
+// with repetitions only the median stands for a round.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // The machine's description once, with room for the longest name.
@@ -86,6 +87,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       if (run.error_occurred) continue;
       const std::string name = run.run_name.str();
+      const double time = run.GetAdjustedRealTime();
+      if (time > 0) pending_[name] = benchmark::GetTimeUnitMultiplier(run.time_unit) / time;
       for (const char* counter : {"bytes_per_second", "items_per_second"}) {
         auto it = run.counters.find(counter);
         if (it != run.counters.end()) pending_[name] = it->second;
@@ -249,6 +252,16 @@ inline bool RunInterleavedSelfTimed(benchmark::State& state, int rounds, const s
   return true;
 }
 
+// Runs the sides of one round of a bench's own loop, in the order given on
+// even rounds and in the reverse order on odd ones, so that what goes first
+// alternates.
+inline void InTurn(int round, std::initializer_list<std::function<void()>> sides) {
+  std::vector<const std::function<void()>*> order;
+  for (const auto& side : sides) order.push_back(&side);
+  if (round % 2 != 0) std::reverse(order.begin(), order.end());
+  for (const auto* side : order) (*side)();
+}
+
 // The number at the start of the first line a command prints (a peer
 // script's seconds); -1 when it cannot be run, fails or prints nothing.
 inline double CommandSeconds(const std::string& command) {
@@ -358,6 +371,12 @@ inline int RunAndPrintRatios(int argc, char** argv, const std::function<void(con
   args.push_back(nullptr);
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--benchmark_list_tests") == 0 || std::strcmp(argv[i], "--benchmark_list_tests=true") == 0) {
+      benchmark::RunSpecifiedBenchmarks();
+      return 0;
+    }
+  }
   const char* program = argc > 0 ? argv[0] : "bench";
   const std::vector<std::string> names = detail::ListBenchmarks(program);
   // The benchmarks by case, the cases in the order they first appear.
