@@ -55,6 +55,15 @@ constexpr int kAddressBits = 44;
 constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
 std::atomic<std::uint64_t> g_kept[kKeptSlots] = {};
 std::atomic<std::size_t> g_kept_total{0};
+// The kept blocks' addresses as pointers, for a leak checker's scan (the
+// slots hold them shifted): written by the thread that kept the block, and
+// cleared by the one that takes it only while they still name it.
+std::atomic<void*> g_kept_blocks[kKeptSlots] = {};
+
+void ForgetKept(int slot, void* block) {
+  void* named = block;
+  g_kept_blocks[slot].compare_exchange_strong(named, nullptr, std::memory_order_relaxed);
+}
 
 std::uint64_t PackKept(void* block, std::size_t kib) {
   return (reinterpret_cast<std::uintptr_t>(block) >> 4) | (static_cast<std::uint64_t>(kib) << kAddressBits);
@@ -133,6 +142,7 @@ void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
   }
   if (best >= 0 && g_kept[best].compare_exchange_strong(bestSlot, 0, std::memory_order_acq_rel)) {
     void* block = KeptAddress(bestSlot);
+    ForgetKept(best, block);
     *granted = KeptSize(bestSlot);
     g_kept_total.fetch_sub(*granted, std::memory_order_relaxed);
     Unpoison(block, *granted);
@@ -158,9 +168,12 @@ void FreeLargeBlock(void* block, std::size_t size) {
     if (g_kept_total.fetch_add(kept, std::memory_order_relaxed) + kept <= kKeptTotal) {
       Poison(block, size);
       const std::uint64_t packed = PackKept(block, kept / 1024);
-      for (std::atomic<std::uint64_t>& slot : g_kept) {
+      for (int i = 0; i < kKeptSlots; ++i) {
         std::uint64_t empty = 0;
-        if (slot.compare_exchange_strong(empty, packed, std::memory_order_acq_rel)) return;
+        if (g_kept[i].compare_exchange_strong(empty, packed, std::memory_order_acq_rel)) {
+          g_kept_blocks[i].store(block, std::memory_order_relaxed);
+          return;
+        }
       }
       Unpoison(block, size);
     }
@@ -170,9 +183,10 @@ void FreeLargeBlock(void* block, std::size_t size) {
 }
 
 void ReleaseKeptBlocks() {
-  for (std::atomic<std::uint64_t>& slot : g_kept) {
-    const std::uint64_t kept = slot.exchange(0, std::memory_order_acq_rel);
+  for (int i = 0; i < kKeptSlots; ++i) {
+    const std::uint64_t kept = g_kept[i].exchange(0, std::memory_order_acq_rel);
     if (kept == 0) continue;
+    ForgetKept(i, KeptAddress(kept));
     g_kept_total.fetch_sub(KeptSize(kept), std::memory_order_relaxed);
     Unpoison(KeptAddress(kept), KeptSize(kept));
     std::free(KeptAddress(kept));
