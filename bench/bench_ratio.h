@@ -129,7 +129,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto b = rates_.find(peer);
     if (a == rates_.end() || b == rates_.end()) return std::nullopt;
     std::vector<double> perRound;
-    for (size_t r = 0; r < a->second.size() && r < b->second.size(); ++r) perRound.push_back(a->second[r] / b->second[r]);
+    for (size_t r = 0; r < a->second.size() && r < b->second.size(); ++r) {
+      perRound.push_back(a->second[r] / b->second[r]);
+    }
     const Ratio ratio = RatioOf(perRound);
     if (ratio.rounds == 0) return std::nullopt;
     return ratio;
@@ -372,7 +374,8 @@ inline int RunAndPrintRatios(int argc, char** argv, const std::function<void(con
   int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--benchmark_list_tests") == 0 || std::strcmp(argv[i], "--benchmark_list_tests=true") == 0) {
+    if (std::strcmp(argv[i], "--benchmark_list_tests") == 0 ||
+        std::strcmp(argv[i], "--benchmark_list_tests=true") == 0) {
       benchmark::RunSpecifiedBenchmarks();
       return 0;
     }

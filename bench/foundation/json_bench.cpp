@@ -445,9 +445,18 @@ std::string Indented(const std::string& compact) {
 // ids as numbers; indented.
 std::string CitmDocument() {
   std::mt19937 rng(1205);
-  static const char* const kNames[] = {"Orchestre", "Balcon", "Arri\xC3\xA8re-sc\xC3\xA8ne central", "Loges",
-                                       "Parterre", "Galerie", "Premi\xC3\xA8re cat\xC3\xA9gorie", "Amphith\xC3\xA9\xC3\xA2tre",
-                                       "30th Anniversary Tour", "Quatuor", "Symphonie", "R\xC3\xA9" "cital"};
+  static const char* const kNames[] = {"Orchestre",
+                                       "Balcon",
+                                       "Arri\xC3\xA8re-sc\xC3\xA8ne central",
+                                       "Loges",
+                                       "Parterre",
+                                       "Galerie",
+                                       "Premi\xC3\xA8re cat\xC3\xA9gorie",
+                                       "Amphith\xC3\xA9\xC3\xA2tre",
+                                       "30th Anniversary Tour",
+                                       "Quatuor",
+                                       "Symphonie",
+                                       "R\xC3\xA9" "cital"};
   auto id = [&] { return std::to_string(100000000 + rng() % 300000000); };
   std::vector<std::string> areas, topics, seatCategories;
   for (int i = 0; i < 60; ++i) areas.push_back(id());
@@ -675,7 +684,9 @@ double SimdWalk(simdjson::dom::element e) {
     case simdjson::dom::element_type::OBJECT: {
       simdjson::dom::object object;
       if (e.get(object) != simdjson::SUCCESS) return -1;
-      for (simdjson::dom::key_value_pair field : object) sum += static_cast<double>(field.key.size()) + SimdWalk(field.value);
+      for (simdjson::dom::key_value_pair field : object) {
+        sum += static_cast<double>(field.key.size()) + SimdWalk(field.value);
+      }
       return sum;
     }
     case simdjson::dom::element_type::ARRAY: {
@@ -950,12 +961,15 @@ void Register() {
         ->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
   }
   for (int n : kFlatSizes) {
-    benchmark::RegisterBenchmark("Ours_FlatWalk", OursFlatWalk)->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime);
+    auto flat = [&](const char* name, void (*walk)(benchmark::State&)) {
+      benchmark::RegisterBenchmark(name, walk)->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime);
+    };
+    flat("Ours_FlatWalk", OursFlatWalk);
 #if HAVE_RAPIDJSON
-    benchmark::RegisterBenchmark("RapidJSON_FlatWalk", RapidFlatWalk)->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime);
+    flat("RapidJSON_FlatWalk", RapidFlatWalk);
 #endif
 #if defined(VELQUOR_HAVE_SIMDJSON)
-    benchmark::RegisterBenchmark("Simdjson_FlatWalk", SimdFlatWalk)->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime);
+    flat("Simdjson_FlatWalk", SimdFlatWalk);
 #endif
   }
 }

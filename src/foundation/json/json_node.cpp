@@ -1,6 +1,7 @@
 // The arena and the node operations of the JSON document tree.
 #include "foundation/json/json_node.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/core/memory.h"
@@ -47,7 +48,7 @@ void* JsonArena::AllocateSlow(std::size_t size) {
   b->size = granted;
   b->next = head_;
   head_ = b;
-  nextSize_ = want < kMaxBlock ? (want * 2 < kMaxBlock ? want * 2 : kMaxBlock) : kMaxBlock;
+  nextSize_ = std::min(want * 2, kMaxBlock);
   char* base = reinterpret_cast<char*>(b) + sizeof(Block);
   cursor_ = base + size;
   limit_ = reinterpret_cast<char*>(b) + granted;

@@ -336,7 +336,8 @@ int JsonParser::SelectPath(const char* path, bool isJsonPath, int& found) {
   if (root_ == nullptr) return SetError(kJsonNoTree, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
   JsonNode* node = isJsonPath ? ResolveJsonPath(path) : ResolveXPath(path);
   if (node == nullptr) return kOk;
-  if (BuildPathText(pathScratch_, node, isJsonPath) != kOk || xpath_.Assign(pathScratch_.Data(), pathScratch_.Length()) != kOk) {
+  if (BuildPathText(pathScratch_, node, isJsonPath) != kOk ||
+      xpath_.Assign(pathScratch_.Data(), pathScratch_.Length()) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
   current_ = node;

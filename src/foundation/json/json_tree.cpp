@@ -71,8 +71,9 @@ JsonNode* JsonParser::ChildAt(const JsonNode* parent, int i) const {
   ChildCursor* slots[2] = {nullptr, nullptr};
   if (parent->childCount > kDirectChildren) {
     const auto address = reinterpret_cast<std::uintptr_t>(parent);
+    const auto byAddress = (address / sizeof(JsonNode) ^ address >> 16) % kChildCursorsByAddress;
     slots[0] = &childCursors_[parent->depth % kChildCursorsByDepth];
-    slots[1] = &childCursors_[kChildCursorsByDepth + (address / sizeof(JsonNode) ^ address >> 16) % kChildCursorsByAddress];
+    slots[1] = &childCursors_[kChildCursorsByDepth + byAddress];
     for (const ChildCursor* cursor : slots) {
       if (cursor->parent == parent && cursor->version == treeVersion_ && cursor->index < parent->childCount &&
           distance(cursor->index, i) < distance(at, i)) {

@@ -117,13 +117,19 @@ inline __attribute__((always_inline)) uint32_t NonSpaceMaskOf16(const char* p, L
   }
 #endif
   uint32_t bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(!IsSpaceByte<kFormFeed>(static_cast<unsigned char>(p[i]))) << i;
+  for (int i = 0; i < 16; ++i) {
+    bits |= static_cast<uint32_t>(!IsSpaceByte<kFormFeed>(static_cast<unsigned char>(p[i]))) << i;
+  }
   return bits;
 }
 
 // The JSON parser's white space (RFC 8259) and the XML parser's.
-inline __attribute__((always_inline)) uint32_t NonJsonSpaceMask16(const char* p, Level level) { return NonSpaceMaskOf16<false>(p, level); }
-inline __attribute__((always_inline)) uint32_t NonSpaceMask16(const char* p, Level level) { return NonSpaceMaskOf16<true>(p, level); }
+inline __attribute__((always_inline)) uint32_t NonJsonSpaceMask16(const char* p, Level level) {
+  return NonSpaceMaskOf16<false>(p, level);
+}
+inline __attribute__((always_inline)) uint32_t NonSpaceMask16(const char* p, Level level) {
+  return NonSpaceMaskOf16<true>(p, level);
+}
 
 // The characters of a JSON number as its parser takes them: digits, '+',
 // '-', '.', 'E' and 'e'.

@@ -125,7 +125,8 @@ TEST(JsonComponent, InputDataWithItsLengthAndInputFileAgree) {
         fclose(f);
         ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTFILE, 0, path.c_str(), 0));
       } else {
-        ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, c.doc.data(), static_cast<int>(c.doc.size())));
+        const int length = static_cast<int>(c.doc.size());
+        ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, c.doc.data(), length));
       }
       int rc = Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr);
       EXPECT_EQ(rc, c.parse);
@@ -150,7 +151,8 @@ TEST(JsonComponent, FlushAfterWritingOnly) {
   EXPECT_EQ(VELQUOR_JSON_ERR_INVALID, call(VELQUOR_JSON_METHOD_FLUSH));
   ASSERT_EQ(0, call(VELQUOR_JSON_METHOD_ENDARRAY));
   EXPECT_EQ(0, call(VELQUOR_JSON_METHOD_FLUSH));
-  EXPECT_STREQ("[]", static_cast<const char*>(Velquor_JSON_Get(json, VELQUOR_JSON_PROP_OUTPUTDATA, 0, nullptr, nullptr)));
+  const void* written = Velquor_JSON_Get(json, VELQUOR_JSON_PROP_OUTPUTDATA, 0, nullptr, nullptr);
+  EXPECT_STREQ("[]", static_cast<const char*>(written));
   Velquor_JSON_Destroy(json);
 }
 
