@@ -14,7 +14,8 @@
 //   highest (Ratio), which PrintRatio prints.
 // - RunInterleaved and RunInterleavedSelfTimed take the rounds inside one
 //   benchmark (a fresh object, a server or a peer process per round where a
-//   host would make one), at least kPairedRounds of them.
+//   host would make one), at least kPairedRounds of them; a bench's own loop
+//   of rounds takes its sides in turn with InTurn and prints RatioOf them.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,6 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
