@@ -128,7 +128,7 @@ BENCHMARK(Peer_Rfc822Date);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, x, ratio,
                                  x.find("Date") != std::string::npos ? "glibc strptime/timegm/localtime_r/strftime"
                                                                      : "glibc iconv");

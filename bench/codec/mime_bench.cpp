@@ -135,10 +135,10 @@ BENCHMARK(Component)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 int main(int argc, char** argv) {
   g_mime_init();
   const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(24, x, ratio, "GMime 3");
     });
-    reporter.ForEachPaired([](const std::string&, double ratio) {
+    reporter.ForEachPaired([](const std::string&, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(24, "ParseAndDecode50MB (C interface, fresh object, defaults)", ratio, "GMime 3");
     });
   });

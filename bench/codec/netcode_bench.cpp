@@ -131,7 +131,7 @@ BENCHMARK(Peer_QuotedPrintableDecode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(26, x, ratio, "codec streams called directly, 64 MB");
     });
   });

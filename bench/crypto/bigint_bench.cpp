@@ -1,16 +1,17 @@
 // Big-integer benchmark: ModPow, multiplication, division and prime
 // generation of BigInteger against OpenSSL's BN and GMP in the same run.
-// After the runs it prints ours/peer throughput ratios (peer time / our time).
+// After the paired rounds it prints ours/peer throughput ratios (peer time /
+// our time).
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 #include <openssl/bn.h>
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "crypto/bigint/big_integer.h"
 
 namespace {
@@ -211,19 +212,6 @@ void GmpPrime(benchmark::State& state) {
   mpz_clears(start, p, nullptr);
 }
 
-// Keeps each benchmark's time per iteration (the median for repeated ones).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,33 +255,17 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
       auto* b = benchmark::RegisterBenchmark((c.name + "/" + who[i]).c_str(), *fns[i]);
       b->Unit(benchmark::kMicrosecond);
-      // Medians of repeated runs keep the ratios steady on a busy machine.
-      if (c.repeated) {
-        b->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
-      } else {
-        b->Repetitions(5)->ReportAggregatesOnly(true);
-      }
+      // A prime search takes a random time: each round is the median of 21.
+      if (c.repeated) b->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nours/peer throughput (peer time / our time; above 1 means faster than the peer):\n");
-  std::printf("%-22s %10s %10s\n", "case", "openssl", "gmp");
-  for (const Case& c : cases) {
-    auto ours = reporter.times.find(c.name + "/ours");
-    if (ours == reporter.times.end()) continue;
-    std::printf("%-22s", c.name.c_str());
-    for (const char* peer : peers) {
-      auto t = reporter.times.find(c.name + "/" + peer);
-      if (t == reporter.times.end()) {
-        std::printf(" %10s", "-");
-      } else {
-        std::printf(" %10.3f", t->second / ours->second);
+  return velquor::bench::RunAndPrintRatios(argc, argv, [&](const velquor::bench::RatioReporter& reporter) {
+    std::printf("\nours/peer throughput (peer time / our time; above 1 means faster than the peer):\n");
+    for (const Case& c : cases) {
+      for (const char* peer : peers) {
+        const auto ratio = reporter.PairRatio(c.name + "/ours", c.name + "/" + peer);
+        if (ratio) velquor::bench::PrintRatio(22, c.name, *ratio, peer);
       }
     }
-    std::printf("%s\n", c.repeated ? "  (median of 21 single runs)" : "  (median of 5 runs)");
-  }
-  benchmark::Shutdown();
-  return 0;
+  });
 }

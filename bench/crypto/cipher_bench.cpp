@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
         const std::string suffix = std::string(c.name) + "/" + std::to_string(size);
         const auto ours = reporter.Rate("ours/" + suffix);
         const auto peer = reporter.Rate("openssl/" + suffix);
-        if (!ours || !peer || *peer <= 0) continue;
-        std::printf("  %-26s %8.1f MB/s vs %8.1f MB/s  ratio %.3f\n", suffix.c_str(), *ours / 1e6, *peer / 1e6,
-                    *ours / *peer);
+        const auto ratio = reporter.PairRatio("ours/" + suffix, "openssl/" + suffix);
+        if (!ours || !peer || !ratio) continue;
+        std::printf("  %-26s %8.1f MB/s vs %8.1f MB/s\n", suffix.c_str(), *ours / 1e6, *peer / 1e6);
+        velquor::bench::PrintRatio(26, suffix, *ratio, "OpenSSL EVP");
       }
     }
   });

@@ -192,9 +192,10 @@ int main(int argc, char** argv) {
     for (const Pair& p : kPairs) {
       const auto ours = reporter.Rate(p.ours);
       const auto peer = reporter.Rate(p.peer);
-      if (!ours || !peer || *peer <= 0) continue;
-      std::printf("  %-28s %9.0f op/s vs %9.0f op/s  ratio %.3f (peer: %s)\n", p.label, *ours, *peer, *ours / *peer,
-                  p.peerName);
+      const auto ratio = reporter.PairRatio(p.ours, p.peer);
+      if (!ours || !peer || !ratio) continue;
+      std::printf("  %-28s %9.0f op/s vs %9.0f op/s\n", p.label, *ours, *peer);
+      velquor::bench::PrintRatio(28, p.label, *ratio, p.peerName);
     }
   });
 }

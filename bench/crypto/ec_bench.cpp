@@ -160,10 +160,10 @@ int main(int argc, char** argv) {
     }
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(24, x, ratio, "OpenSSL EC_POINT_mul");
     });
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(24, name + " (interleaved)", ratio, "OpenSSL EC_POINT_mul");
     });
   });

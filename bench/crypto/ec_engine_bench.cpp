@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Peer_ecdhp256", PeerEcdh);
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     std::printf("\n");
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(20, x, ratio, "OpenSSL libcrypto");
     });
   });

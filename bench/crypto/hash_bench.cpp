@@ -122,7 +122,7 @@ BENCHMARK_CAPTURE(Peer_HmacSha256, HMAC_SHA256_64, kSmall);
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     // "Ours_Digest/SHA1_64" pairs with "Peer_Digest/SHA1_64"; the label is what follows the '/'.
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(16, x.substr(x.find('/') + 1), ratio, "OpenSSL libcrypto EVP");
     });
   });

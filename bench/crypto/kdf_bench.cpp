@@ -73,7 +73,7 @@ BENCHMARK(Peer_Kdf_Argon2id64M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       const bool argon = x.find("Argon2") != std::string::npos;
       velquor::bench::PrintRatio(20, x.substr(0, x.find('/')), ratio,
                                  argon ? "libargon2" : "OpenSSL libcrypto PKCS5_PBKDF2_HMAC");

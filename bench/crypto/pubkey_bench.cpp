@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     std::printf("\n");
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(20, x, ratio, "OpenSSL libcrypto");
     });
   });

@@ -322,12 +322,10 @@ BENCHMARK(Queries10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    const auto ours = r.Rate("Ours_Parse");
     for (const auto& [name, peer] : {std::pair{"Peer_ParseLdns", "ldns"}, {"Peer_ParseCares", "c-ares"}}) {
-      const auto rate = r.Rate(name);
-      if (ours && rate && *rate > 0) velquor::bench::PrintRatio(10, "parse", *ours / *rate, peer);
+      if (const auto ratio = r.PairRatio("Ours_Parse", name)) velquor::bench::PrintRatio(10, "parse", *ratio, peer);
     }
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(10, x, ratio, "ldns resolver, same unbound");
     });
   });

@@ -230,7 +230,7 @@ void Component_Search100k(benchmark::State& state) {
     };
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, side(ComponentEntries, "the component's search failed"),
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, side(ComponentEntries, "the component's search failed"),
                                         side(LdapsearchEntries, "ldapsearch failed"))) {
       break;
     }
@@ -248,10 +248,10 @@ BENCHMARK(Component_Search100k)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, x, ratio, x.rfind("Search100k", 0) == 0 ? "ldapsearch, same slapd" : "OpenLDAP liblber");
     });
-    reporter.ForEachPaired([](const std::string&, double ratio) {
+    reporter.ForEachPaired([](const std::string&, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, "Search100k (C interface, fresh object, defaults)", ratio, "ldapsearch, same slapd");
     });
   });

@@ -1,26 +1,47 @@
-// Parsing JSON into a document tree: our JsonParser (BuildDOM, escapes
-// decoded) against RapidJSON's DOM (rapidjson::Document, strings copied,
-// its memory pool reused between documents) and simdjson's DOM
-// (simdjson::dom::parser, reused), on the same inputs in one run: one 20 MB
-// document of mixed records, 100000 small documents of about 1 KB, and four
-// documents of 0.5-3 MB made here in the shapes of common public ones: two
-// string-heavy (social-media posts with Unicode text and escapes; a product
-// catalogue with long runs of text without escapes) and two number-heavy
-// (polygon coordinates; a mesh of floats and integers).
-// Ours runs twice: the parser reused (the inner path) and, as a host calls
-// it, a fresh component through the C interface with default settings (rows
-// ending in "Capi").
-// Prints our throughput as a ratio of each peer's (the medians when run with
-// --benchmark_repetitions; --benchmark_enable_random_interleaving=true evens
-// out a busy machine), and the geometric mean over the four shaped documents.
+// Parsing JSON into a document tree, and walking it: ours against
+// RapidJSON's DOM (rapidjson::Document, strings copied) and simdjson's DOM
+// (simdjson::dom::parser), on the same inputs in one run, in paired rounds
+// (bench_ratio.h). The documents, made here: three in the shapes of the
+// common public ones (social-media posts with Unicode text and escapes, like
+// twitter.json; an event catalogue of ids and short names, indented, like
+// citm_catalog.json; polygon coordinates, like canada.json), a product
+// catalogue of long texts, a mesh of floats and integers, one 20 MB document
+// of mixed records and 100000 small documents of about 1 KB.
+//
+// Each document is read four ways, every side in the same way:
+// - "inner": the parser reused (ours JsonParser, RapidJSON's pool cleared,
+//   simdjson's parser), as the engines of the library hold one;
+// - "fresh": as a host calls it, a new object per document: ours a component
+//   through the C interface with its default settings (Create, InputData,
+//   Parse, Destroy), a new rapidjson::Document, a new simdjson parser;
+// - "fresh_walk": the same, then every element read: ours through the C
+//   interface (XChildCount, XChildElementType, XChildName, XChildXText, and
+//   XPath to step into each container and back), the peers through their
+//   DOM (member names, string lengths, numbers as numbers);
+// - in a new process per round ("Process_" rows): the fresh parse, and the
+//   fresh parse and walk, timed inside a process of its own that has read
+//   the document from a file first, so that no page of the heap is warm.
+// (The 20 MB document and the small ones are parsed only.) The "FlatWalk/N"
+// rows read the N values of a parsed flat array by index, for N = 2,000,
+// 8,000 and 32,000: ours the text of each through XChildXText(i), the peers
+// each number.
+// Prints each ratio ours/peer as the median of the rounds with its spread.
+// "--json-write NAME FILE" writes a document to a file instead (to look at
+// it with other tools).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -421,32 +442,131 @@ std::string Indented(const std::string& compact) {
   return s;
 }
 
-struct ShapedDocument {
-  const char* name;
-  std::string text;  // padded for simdjson
+
+// An event catalogue in the shape of citm_catalog.json: objects keyed by
+// numeric ids with short names, events with id lists and many nulls,
+// performances with nested prices and seat categories of area lists; long
+// ids as numbers; indented.
+std::string CitmDocument() {
+  std::mt19937 rng(1205);
+  static const char* const kNames[] = {"Orchestre",
+                                       "Balcon",
+                                       "Arri\xC3\xA8re-sc\xC3\xA8ne central",
+                                       "Loges",
+                                       "Parterre",
+                                       "Galerie",
+                                       "Premi\xC3\xA8re cat\xC3\xA9gorie",
+                                       "Amphith\xC3\xA9\xC3\xA2tre",
+                                       "30th Anniversary Tour",
+                                       "Quatuor",
+                                       "Symphonie",
+                                       "R\xC3\xA9" "cital"};
+  auto id = [&] { return std::to_string(100000000 + rng() % 300000000); };
+  std::vector<std::string> areas, topics, seatCategories;
+  for (int i = 0; i < 60; ++i) areas.push_back(id());
+  for (int i = 0; i < 40; ++i) topics.push_back(id());
+  for (int i = 0; i < 60; ++i) seatCategories.push_back(id());
+  std::string s;
+  Members m(s);
+  m.Open();
+  auto names = [&](const char* member, const std::vector<std::string>& ids) {
+    m.Open(member);
+    for (const std::string& k : ids) m.Text(k.c_str(), Pick(rng, kNames));
+    m.Close();
+  };
+  names("areaNames", areas);
+  m.Open("audienceSubCategoryNames");
+  m.Text("337100890", "Abonn\xC3\xA9");
+  m.Close();
+  m.Raw("blockNames", "{}");
+  m.Open("events");
+  std::vector<std::string> events;
+  for (int e = 0; e < 180; ++e) {
+    events.push_back(id());
+    m.Open(events.back().c_str());
+    m.Raw("description", "null");
+    m.Raw("id", events.back());
+    m.Raw("logo", rng() % 3 == 0 ? "\"/images/UE0AAAAACEKo6QAAAAZDSVRN\"" : "null");
+    m.Text("name", Pick(rng, kNames));
+    m.Raw("subTopicIds", "[" + topics[rng() % 40] + "," + topics[rng() % 40] + "," + topics[rng() % 40] + "]");
+    m.Raw("subjectCode", "null");
+    m.Raw("subtitle", "null");
+    m.Raw("topicIds", "[" + topics[rng() % 40] + "," + topics[rng() % 40] + "]");
+    m.Close();
+  }
+  m.Close();
+  m.OpenArray("performances");
+  for (int p = 0; s.size() < 700u * 1024; ++p) {
+    m.Open();
+    m.Raw("eventId", events[rng() % events.size()]);
+    m.Raw("id", id());
+    m.Raw("logo", "null");
+    m.Raw("name", "null");
+    m.OpenArray("prices");
+    const int prices = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < prices; ++k) {
+      m.Open();
+      m.Number("amount", 10000 + rng() % 90000);
+      m.Raw("audienceSubCategoryId", "337100890");
+      m.Raw("seatCategoryId", seatCategories[rng() % 60]);
+      m.Close();
+    }
+    m.Close(']');
+    m.OpenArray("seatCategories");
+    const int categories = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < categories; ++k) {
+      m.Open();
+      m.OpenArray("areas");
+      const int count = 1 + static_cast<int>(rng() % 8);
+      for (int a = 0; a < count; ++a) {
+        m.Open();
+        m.Raw("areaId", areas[rng() % 60]);
+        m.Raw("blockIds", "[]");
+        m.Close();
+      }
+      m.Close(']');
+      m.Raw("seatCategoryId", seatCategories[rng() % 60]);
+      m.Close();
+    }
+    m.Close(']');
+    m.Raw("seatMapImage", "null");
+    m.Number("start", 1372701600000ull + (rng() % 100000) * 60000ull);
+    m.Text("venueCode", "PLEYEL_PLEYEL");
+    m.Close();
+  }
+  m.Close(']');
+  names("seatCategoryNames", seatCategories);
+  names("subTopicNames", topics);
+  m.Raw("subjectNames", "{}");
+  names("topicNames", topics);
+  m.Open("venueNames");
+  m.Text("PLEYEL_PLEYEL", "Salle Pleyel");
+  m.Close();
+  m.Close();
+  return s;
+}
+
+// ---- the documents --------------------------------------------------------
+
+struct Document {
+  std::string name;
+  std::string text;  // with room for simdjson's padding after it
 };
 
-const std::vector<ShapedDocument>& Shaped() {
-  static const std::vector<ShapedDocument> docs = [] {
-    std::vector<ShapedDocument> d = {{"Social", Indented(SocialDocument())},
-                                     {"Catalog", Indented(CatalogDocument())},
-                                     {"Geometry", GeometryDocument()},
-                                     {"Mesh", MeshDocument()}};
+const std::vector<Document>& Documents() {
+  static const std::vector<Document> docs = [] {
+    std::vector<Document> d = {{"Social", Indented(SocialDocument())}, {"Citm", Indented(CitmDocument())},
+                               {"Geometry", GeometryDocument()},       {"Catalog", Indented(CatalogDocument())},
+                               {"Mesh", MeshDocument()},               {"Large", Data().large}};
     for (auto& doc : d) doc.text.reserve(doc.text.size() + kPadding);
     return d;
   }();
   return docs;
 }
 
-// ---- Ours -----------------------------------------------------------------
+// ---- ours -----------------------------------------------------------------
 
-bool OursParse(velquor::JsonParser& p, const std::string& doc) {
-  p.ResetParser();
-  return p.ParseChunk(doc.data(), static_cast<int>(doc.size())) == 0 && p.FinishParse() == 0 &&
-         p.Root() != nullptr;
-}
-
-velquor::JsonParser& OursParser() {
+velquor::JsonParser& InnerParser() {
   static velquor::JsonParser* p = [] {
     auto* parser = new velquor::JsonParser;
     parser->BuildDOM = 1;
@@ -456,219 +576,474 @@ velquor::JsonParser& OursParser() {
   return *p;
 }
 
-void Ours_Large(benchmark::State& state) {
-  const Inputs& in = Data();
-  velquor::JsonParser& p = OursParser();
-  for (auto _ : state) {
-    if (!OursParse(p, in.large)) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(p.Root());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.large.size()));
+bool OursInner(const std::string& doc) {
+  velquor::JsonParser& p = InnerParser();
+  p.ResetParser();
+  return p.ParseChunk(doc.data(), static_cast<int>(doc.size())) == 0 && p.FinishParse() == 0 && p.Root() != nullptr;
 }
 
-void Ours_Small(benchmark::State& state) {
-  const Inputs& in = Data();
-  velquor::JsonParser& p = OursParser();
-  for (auto _ : state) {
-    for (const std::string& doc : in.small) {
-      if (!OursParse(p, doc)) state.SkipWithError("parse failed");
-      benchmark::DoNotOptimize(p.Root());
+const char* Text(void* json, int property, int index = 0) {
+  return static_cast<const char*>(Velquor_JSON_Get(json, property, index, nullptr, nullptr));
+}
+int Number(void* json, int property, int index = 0) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(Velquor_JSON_Get(json, property, index, nullptr, nullptr)));
+}
+
+// Every element below the current one, read as a host reads them through
+// the C interface; the sum of the lengths of the texts read.
+double OursWalkCurrent(void* json) {
+  double sum = 0;
+  const int count = Number(json, VELQUOR_JSON_PROP_XCHILDCOUNT);
+  const bool object = Number(json, VELQUOR_JSON_PROP_XELEMENTTYPE) == VELQUOR_JSON_TYPE_OBJECT;
+  char step[24];
+  for (int i = 0; i < count; ++i) {
+    const int type = Number(json, VELQUOR_JSON_PROP_XCHILDELEMENTTYPE, i);
+    if (object) sum += static_cast<double>(std::strlen(Text(json, VELQUOR_JSON_PROP_XCHILDNAME, i)));
+    if (type == VELQUOR_JSON_TYPE_OBJECT || type == VELQUOR_JSON_TYPE_ARRAY) {
+      std::snprintf(step, sizeof step, "[%d]", i + 1);
+      if (Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, step, 0) != 0) return -1;
+      const double inner = OursWalkCurrent(json);
+      if (inner < 0 || Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "..", 0) != 0) return -1;
+      sum += inner;
+    } else {
+      sum += static_cast<double>(std::strlen(Text(json, VELQUOR_JSON_PROP_XCHILDXTEXT, i)));
     }
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.smallBytes));
+  return sum;
+}
+
+// A fresh component with its default settings, the document set as
+// InputData, Parse, a walk when asked, Destroy.
+bool OursFresh(const std::string& doc, bool walk) {
+  void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
+  bool ok = json != nullptr &&
+            Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.data(), static_cast<int>(doc.size())) == 0 &&
+            Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr) == 0;
+  if (ok && walk) {
+    ok = Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "/json", 0) == 0;
+    double sum = ok ? OursWalkCurrent(json) : -1;
+    benchmark::DoNotOptimize(sum);
+    ok = ok && sum >= 0;
+  }
+  Velquor_JSON_Destroy(json);
+  return ok;
 }
 
 // ---- RapidJSON DOM --------------------------------------------------------
 
 #if HAVE_RAPIDJSON
-void RapidJSON_Large(benchmark::State& state) {
-  const Inputs& in = Data();
-  rapidjson::MemoryPoolAllocator<> pool;
-  for (auto _ : state) {
-    {
-      rapidjson::Document d(&pool);
-      d.Parse(in.large.data(), in.large.size());
-      if (d.HasParseError()) state.SkipWithError("parse failed");
-      benchmark::DoNotOptimize(d.Size());
+double RapidWalk(const rapidjson::Value& v) {
+  switch (v.GetType()) {
+    case rapidjson::kObjectType: {
+      double sum = 0;
+      for (const auto& m : v.GetObject()) sum += m.name.GetStringLength() + RapidWalk(m.value);
+      return sum;
     }
-    pool.Clear();
+    case rapidjson::kArrayType: {
+      double sum = 0;
+      for (const auto& e : v.GetArray()) sum += RapidWalk(e);
+      return sum;
+    }
+    case rapidjson::kStringType: return v.GetStringLength();
+    case rapidjson::kNumberType: return v.GetDouble();
+    case rapidjson::kTrueType: return 1;
+    default: return 0;
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.large.size()));
 }
 
-void RapidJSON_Small(benchmark::State& state) {
-  const Inputs& in = Data();
-  rapidjson::MemoryPoolAllocator<> pool;
-  for (auto _ : state) {
-    for (const std::string& doc : in.small) {
-      {
-        rapidjson::Document d(&pool);
-        d.Parse(doc.data(), doc.size());
-        if (d.HasParseError()) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(d.MemberCount());
-      }
-      pool.Clear();
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.smallBytes));
+rapidjson::MemoryPoolAllocator<>& InnerPool() {
+  static rapidjson::MemoryPoolAllocator<>* pool = new rapidjson::MemoryPoolAllocator<>;
+  return *pool;
 }
-BENCHMARK(RapidJSON_Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(RapidJSON_Small)->Unit(benchmark::kMillisecond);
+
+bool RapidInner(const std::string& doc) {
+  bool ok;
+  {
+    rapidjson::Document d(&InnerPool());
+    d.Parse(doc.data(), doc.size());
+    ok = !d.HasParseError();
+  }
+  InnerPool().Clear();
+  return ok;
+}
+
+bool RapidFresh(const std::string& doc, bool walk) {
+  rapidjson::Document d;
+  d.Parse(doc.data(), doc.size());
+  if (d.HasParseError()) return false;
+  if (walk) {
+    double sum = RapidWalk(d);
+    benchmark::DoNotOptimize(sum);
+  }
+  return true;
+}
 #endif
 
 // ---- simdjson DOM ---------------------------------------------------------
 
 #if defined(VELQUOR_HAVE_SIMDJSON)
-void Simdjson_Large(benchmark::State& state) {
-  const Inputs& in = Data();
-  simdjson::dom::parser parser;
-  for (auto _ : state) {
-    simdjson::dom::element e;
-    if (parser.parse(in.large.data(), in.large.size(), false).get(e) != simdjson::SUCCESS) {
-      state.SkipWithError("parse failed");
+double SimdWalk(simdjson::dom::element e) {
+  double sum = 0;
+  switch (e.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+      simdjson::dom::object object;
+      if (e.get(object) != simdjson::SUCCESS) return -1;
+      for (simdjson::dom::key_value_pair field : object) {
+        sum += static_cast<double>(field.key.size()) + SimdWalk(field.value);
+      }
+      return sum;
     }
-    benchmark::DoNotOptimize(e);
+    case simdjson::dom::element_type::ARRAY: {
+      simdjson::dom::array array;
+      if (e.get(array) != simdjson::SUCCESS) return -1;
+      for (simdjson::dom::element item : array) sum += SimdWalk(item);
+      return sum;
+    }
+    case simdjson::dom::element_type::STRING: {
+      std::string_view text;
+      return e.get(text) == simdjson::SUCCESS ? static_cast<double>(text.size()) : -1;
+    }
+    case simdjson::dom::element_type::INT64: {
+      int64_t n = 0;
+      return e.get(n) == simdjson::SUCCESS ? static_cast<double>(n) : -1;
+    }
+    case simdjson::dom::element_type::UINT64: {
+      uint64_t n = 0;
+      return e.get(n) == simdjson::SUCCESS ? static_cast<double>(n) : -1;
+    }
+    case simdjson::dom::element_type::DOUBLE: {
+      double d = 0;
+      return e.get(d) == simdjson::SUCCESS ? d : -1;
+    }
+    case simdjson::dom::element_type::BOOL: {
+      bool b = false;
+      return e.get(b) == simdjson::SUCCESS && b ? 1 : 0;
+    }
+    default: return 0;
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.large.size()));
 }
 
-void Simdjson_Small(benchmark::State& state) {
-  const Inputs& in = Data();
+bool SimdInner(const std::string& doc) {
+  static simdjson::dom::parser* parser = new simdjson::dom::parser;
+  simdjson::dom::element e;
+  return parser->parse(doc.data(), doc.size(), false).get(e) == simdjson::SUCCESS;
+}
+
+bool SimdFresh(const std::string& doc, bool walk) {
   simdjson::dom::parser parser;
+  simdjson::dom::element e;
+  if (parser.parse(doc.data(), doc.size(), false).get(e) != simdjson::SUCCESS) return false;
+  if (walk) {
+    double sum = SimdWalk(e);
+    benchmark::DoNotOptimize(sum);
+  }
+  return true;
+}
+#endif
+
+// ---- the sides ------------------------------------------------------------
+
+struct Side {
+  const char* name;
+  const char* label;
+  bool (*inner)(const std::string&);
+  bool (*fresh)(const std::string&, bool walk);
+};
+
+const std::vector<Side>& Sides() {
+  static const std::vector<Side> sides = {
+      {"Ours", "ours", OursInner, OursFresh},
+#if HAVE_RAPIDJSON
+      {"RapidJSON", "RapidJSON DOM", RapidInner, RapidFresh},
+#endif
+#if defined(VELQUOR_HAVE_SIMDJSON)
+      {"Simdjson", "simdjson DOM", SimdInner, SimdFresh},
+#endif
+  };
+  return sides;
+}
+
+const Side* FindSide(const std::string& name) {
+  for (const Side& s : Sides()) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+// ---- a new process per round ----------------------------------------------
+
+// The child: reads the document from a file, then times one fresh parse
+// (and walk) and prints its seconds. Called by main with the side, "parse"
+// or "walk", and the file.
+int ChildMain(const char* sideName, const char* mode, const char* path) {
+  const Side* side = FindSide(sideName);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::string doc = read.str();
+  doc.reserve(doc.size() + kPadding);
+  if (side == nullptr || doc.empty()) return 2;
+  timespec a{}, b{};
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  const bool ok = side->fresh(doc, std::strcmp(mode, "walk") == 0);
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  if (!ok) return 1;
+  std::printf("%.9f\n", static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9);
+  return 0;
+}
+
+// The files of the documents, each written once.
+std::map<std::string, std::string>& DocumentFiles() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+
+const std::string& DocumentFile(const Document& doc) {
+  std::map<std::string, std::string>& files = DocumentFiles();
+  auto it = files.find(doc.name);
+  if (it != files.end()) return it->second;
+  char path[] = "/tmp/velquor_json_bench_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd >= 0) {
+    const bool written = write(fd, doc.text.data(), doc.text.size()) == static_cast<ssize_t>(doc.text.size());
+    close(fd);
+    if (!written) path[0] = 0;
+  } else {
+    path[0] = 0;
+  }
+  return files[doc.name] = path;
+}
+
+void RemoveDocumentFiles() {
+  for (const auto& [name, file] : DocumentFiles()) {
+    if (!file.empty()) unlink(file.c_str());
+  }
+}
+
+std::string ChildCommand(const Side& side, const char* mode, const Document& doc) {
+  return "/proc/" + std::to_string(getpid()) + "/exe --json-child " + side.name + " " + mode + " " + DocumentFile(doc);
+}
+
+// ---- the benchmarks ---------------------------------------------------------
+
+void Inner(benchmark::State& state, const Side* side, const Document* doc) {
+  for (auto _ : state) {
+    if (!side->inner(doc->text)) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
+}
+
+void Fresh(benchmark::State& state, const Side* side, const Document* doc, bool walk) {
+  for (auto _ : state) {
+    if (!side->fresh(doc->text, walk)) state.SkipWithError("parse failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
+}
+
+void InNewProcesses(benchmark::State& state, const Side* peer, const Document* doc, const char* mode) {
+  const Side& ours = Sides().front();
+  const std::string oursCommand = ChildCommand(ours, mode, *doc);
+  const std::string peerCommand = ChildCommand(*peer, mode, *doc);
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleavedSelfTimed(
+            state, velquor::bench::kPairedRounds, [&] { return velquor::bench::CommandSeconds(oursCommand); },
+            [&] { return velquor::bench::CommandSeconds(peerCommand); }, "a child process failed")) {
+      break;
+    }
+  }
+}
+
+// Many small documents, each on a fresh object (ours through the C
+// interface), as a host reads answers one by one.
+void SmallDocuments(benchmark::State& state, const Side* side, bool fresh) {
+  const Inputs& in = Data();
   for (auto _ : state) {
     for (const std::string& doc : in.small) {
-      simdjson::dom::element e;
-      if (parser.parse(doc.data(), doc.size(), false).get(e) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-      benchmark::DoNotOptimize(e);
+      if (!(fresh ? side->fresh(doc, false) : side->inner(doc))) state.SkipWithError("parse failed");
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.smallBytes));
 }
-BENCHMARK(Simdjson_Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(Simdjson_Small)->Unit(benchmark::kMillisecond);
-#endif
 
-BENCHMARK(Ours_Large)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours_Small)->Unit(benchmark::kMillisecond);
+// ---- walking a flat array by index ---------------------------------------------
 
-// As a host calls it: a fresh component with its default settings (BuildDOM
-// on), no sink, the document set as InputData, Parse, Destroy, all timed.
-bool OursCapiParse(const std::string& doc) {
+std::string FlatArray(int n) {
+  std::string s = "[";
+  for (int i = 0; i < n; ++i) s += (i > 0 ? "," : "") + std::to_string(i * 7 + 0.25);
+  s += "]";
+  s.reserve(s.size() + kPadding);
+  return s;
+}
+
+void OursFlatWalk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string doc = FlatArray(n);
   void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
-  const bool ok = json != nullptr && Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.c_str(), 0) == 0 &&
-                  Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr) == 0;
+  if (Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.c_str(), 0) != 0 ||
+      Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr) != 0 ||
+      Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "/json", 0) != 0) {
+    state.SkipWithError("parse failed");
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i) sum += static_cast<double>(std::strlen(Text(json, VELQUOR_JSON_PROP_XCHILDXTEXT, i)));
+    benchmark::DoNotOptimize(sum);
+  }
   Velquor_JSON_Destroy(json);
-  return ok;
-}
-
-void Ours_LargeCapi(benchmark::State& state) {
-  const Inputs& in = Data();
-  for (auto _ : state) {
-    if (!OursCapiParse(in.large)) state.SkipWithError("parse failed");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.large.size()));
-}
-BENCHMARK(Ours_LargeCapi)->Unit(benchmark::kMillisecond);
-
-// ---- the shaped documents, each parsed whole by ours and the peers ---------
-
-void Ours_Shaped(benchmark::State& state, const ShapedDocument* doc) {
-  velquor::JsonParser& p = OursParser();
-  for (auto _ : state) {
-    if (!OursParse(p, doc->text)) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(p.Root());
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
-}
-
-void Ours_ShapedCapi(benchmark::State& state, const ShapedDocument* doc) {
-  for (auto _ : state) {
-    if (!OursCapiParse(doc->text)) state.SkipWithError("parse failed");
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
+  state.SetItemsProcessed(state.iterations() * n);
 }
 
 #if HAVE_RAPIDJSON
-void RapidJSON_Shaped(benchmark::State& state, const ShapedDocument* doc) {
-  rapidjson::MemoryPoolAllocator<> pool;
+void RapidFlatWalk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string doc = FlatArray(n);
+  rapidjson::Document d;
+  d.Parse(doc.data(), doc.size());
   for (auto _ : state) {
-    {
-      rapidjson::Document d(&pool);
-      d.Parse(doc->text.data(), doc->text.size());
-      if (d.HasParseError()) state.SkipWithError("parse failed");
-      benchmark::DoNotOptimize(d.IsObject());
-    }
-    pool.Clear();
+    double sum = 0;
+    for (rapidjson::SizeType i = 0; i < d.Size(); ++i) sum += d[i].GetDouble();
+    benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
+  state.SetItemsProcessed(state.iterations() * n);
 }
 #endif
 
 #if defined(VELQUOR_HAVE_SIMDJSON)
-void Simdjson_Shaped(benchmark::State& state, const ShapedDocument* doc) {
+void SimdFlatWalk(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string doc = FlatArray(n);
   simdjson::dom::parser parser;
+  simdjson::dom::element e;
+  if (parser.parse(doc.data(), doc.size(), false).get(e) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+  simdjson::dom::array array;
+  if (e.get(array) != simdjson::SUCCESS) state.SkipWithError("not an array");
   for (auto _ : state) {
-    simdjson::dom::element e;
-    if (parser.parse(doc->text.data(), doc->text.size(), false).get(e) != simdjson::SUCCESS) {
-      state.SkipWithError("parse failed");
+    double sum = 0;
+    for (simdjson::dom::element item : array) {
+      double d = 0;
+      if (item.get(d) == simdjson::SUCCESS) sum += d;
     }
-    benchmark::DoNotOptimize(e);
+    benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(doc->text.size()));
+  state.SetItemsProcessed(state.iterations() * n);
 }
 #endif
 
-void RegisterShaped() {
-  for (const ShapedDocument& doc : Shaped()) {
-    const std::string name = doc.name;
+constexpr int kFlatSizes[] = {2000, 8000, 32000};
+
+// Each benchmark runs for at least this long a round; its name carries it.
+constexpr double kMinTime = 0.2;
+const std::string kMinTimeSuffix = "/min_time:0.200";
+
+void Register() {
+  for (const Document& doc : Documents()) {
+    for (const Side& side : Sides()) {
+      const std::string base = std::string(side.name) + "_" + doc.name;
+      benchmark::RegisterBenchmark((base + "/inner").c_str(), Inner, &side, &doc)
+          ->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+      benchmark::RegisterBenchmark((base + "/fresh").c_str(), Fresh, &side, &doc, false)
+          ->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+      if (doc.name != "Large") {
+        benchmark::RegisterBenchmark((base + "/fresh_walk").c_str(), Fresh, &side, &doc, true)
+            ->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+      }
+    }
+    if (doc.name == "Large") continue;
+    for (const Side& peer : Sides()) {
+      if (&peer == &Sides().front()) continue;
+      for (const char* mode : {"parse", "walk"}) {
+        benchmark::RegisterBenchmark(("Process_" + doc.name + "/" + mode + "/" + peer.name).c_str(), InNewProcesses,
+                                     &peer, &doc, mode)
+            ->Iterations(1)->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
+  for (const Side& side : Sides()) {
+    benchmark::RegisterBenchmark((std::string(side.name) + "_Small/inner").c_str(), SmallDocuments, &side, false)
+        ->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+    benchmark::RegisterBenchmark((std::string(side.name) + "_Small/fresh").c_str(), SmallDocuments, &side, true)
+        ->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+  }
+  for (int n : kFlatSizes) {
+    auto flat = [&](const char* name, void (*walk)(benchmark::State&)) {
+      benchmark::RegisterBenchmark(name, walk)->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime);
+    };
+    flat("Ours_FlatWalk", OursFlatWalk);
 #if HAVE_RAPIDJSON
-    benchmark::RegisterBenchmark(("RapidJSON_" + name).c_str(), RapidJSON_Shaped, &doc)->Unit(benchmark::kMillisecond);
+    flat("RapidJSON_FlatWalk", RapidFlatWalk);
 #endif
 #if defined(VELQUOR_HAVE_SIMDJSON)
-    benchmark::RegisterBenchmark(("Simdjson_" + name).c_str(), Simdjson_Shaped, &doc)->Unit(benchmark::kMillisecond);
+    flat("Simdjson_FlatWalk", SimdFlatWalk);
 #endif
-    benchmark::RegisterBenchmark(("Ours_" + name).c_str(), Ours_Shaped, &doc)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Ours_" + name + "Capi").c_str(), Ours_ShapedCapi, &doc)
-        ->Unit(benchmark::kMillisecond);
   }
+}
+
+void PrintRatios(const velquor::bench::RatioReporter& reporter) {
+  constexpr int kWidth = 26;
+  std::vector<std::string> names;
+  for (const Document& doc : Documents()) names.push_back(doc.name);
+  names.push_back("Small");
+  // The geometric mean over the three documents in public shapes, per way
+  // and peer.
+  std::map<std::string, std::pair<double, int>> shaped;
+  for (const std::string& doc : names) {
+    for (const char* way : {"inner", "fresh", "fresh_walk"}) {
+      for (const Side& peer : Sides()) {
+        if (&peer == &Sides().front()) continue;
+        const std::string suffix = "_" + doc + "/" + way + kMinTimeSuffix;
+        const auto ratio = reporter.PairRatio("Ours" + suffix, peer.name + suffix);
+        if (!ratio) continue;
+        velquor::bench::PrintRatio(kWidth, doc + " " + way, *ratio, peer.label);
+        if (doc == "Social" || doc == "Citm" || doc == "Geometry") {
+          auto& [logSum, count] = shaped[std::string(way) + "|" + peer.label];
+          logSum += std::log(ratio->median);
+          ++count;
+        }
+      }
+    }
+  }
+  reporter.ForEachPaired([&](const std::string& name, const velquor::bench::Ratio& ratio) {
+    // Process_<doc>/<mode>/<peer>/iterations:1
+    const std::string rest = name.substr(8);
+    std::vector<std::string> parts;
+    std::stringstream split(rest);
+    for (std::string part; std::getline(split, part, '/');) parts.push_back(part);
+    if (parts.size() < 3) return;
+    const Side* peer = FindSide(parts[2]);
+    velquor::bench::PrintRatio(kWidth, parts[0] + " new process " + parts[1], ratio, peer ? peer->label : parts[2]);
+  });
+  for (int n : kFlatSizes) {
+    for (const Side& peer : Sides()) {
+      if (&peer == &Sides().front()) continue;
+      const std::string arg = "_FlatWalk/" + std::to_string(n) + kMinTimeSuffix;
+      const auto ratio = reporter.PairRatio("Ours" + arg, peer.name + arg);
+      if (ratio) velquor::bench::PrintRatio(kWidth, "FlatWalk " + std::to_string(n), *ratio, peer.label);
+    }
+    const auto rate = reporter.Rate("Ours_FlatWalk/" + std::to_string(n) + kMinTimeSuffix);
+    if (rate) std::printf("walk FlatWalk %-6d ours: %.3f ms for %d values\n", n, n / *rate * 1e3, n);
+  }
+  for (const auto& [key, sum] : shaped) {
+    const size_t bar = key.find('|');
+    velquor::bench::PrintDerivedRatio(kWidth, "Social+Citm+Geometry " + key.substr(0, bar),
+                                      std::exp(sum.first / sum.second),
+                                      key.substr(bar + 1) + ", geometric mean of " + std::to_string(sum.second));
+  }
+  for (const Document& doc : Documents()) std::printf("%s %.2f MB; ", doc.name.c_str(), doc.text.size() / 1048576.0);
+  std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  RegisterShaped();
-  return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    std::vector<std::string> inputs = {"Large", "Small"};
-    for (const ShapedDocument& doc : Shaped()) inputs.push_back(doc.name);
-    // Per input the inner parser's row, then the fresh component's ("Capi").
-    double logSum = 0, capiLogSum = 0;
-    int shaped = 0, capiShaped = 0;
-    for (const std::string& input : inputs) {
-      for (const char* suffix : {"", "Capi"}) {
-        const std::optional<double> ours = reporter.Rate("Ours_" + input + suffix);
-        if (!ours) continue;
-        const bool capi = *suffix != 0;
-        for (const char* peer : {"RapidJSON", "Simdjson"}) {
-          const std::optional<double> p = reporter.Rate(std::string(peer) + "_" + input);
-          if (!p || *p == 0) continue;
-          const bool simd = std::strcmp(peer, "Simdjson") == 0;
-          velquor::bench::PrintRatio(12, input + suffix, *ours / *p, simd ? "simdjson DOM" : "RapidJSON DOM");
-          if (simd && input != "Large" && input != "Small") {
-            (capi ? capiLogSum : logSum) += std::log(*ours / *p);
-            ++(capi ? capiShaped : shaped);
-          }
-        }
-      }
+  if (argc == 5 && std::strcmp(argv[1], "--json-child") == 0) return ChildMain(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "--json-write") == 0) {
+    for (const Document& d : Documents()) {
+      if (d.name == argv[2]) std::ofstream(argv[3], std::ios::binary) << d.text;
     }
-    for (const ShapedDocument& doc : Shaped()) std::printf("%s %.2f MB; ", doc.name, doc.text.size() / 1048576.0);
-    std::printf("\n");
-    if (shaped > 0) {
-      velquor::bench::PrintRatio(12, "shaped", std::exp(logSum / shaped), "simdjson DOM, geometric mean of " +
-                                                                             std::to_string(shaped) + " documents");
-    }
-    if (capiShaped > 0) {
-      velquor::bench::PrintRatio(12, "shapedCapi", std::exp(capiLogSum / capiShaped),
-                                 "simdjson DOM, geometric mean of " + std::to_string(capiShaped) + " documents");
-    }
-  });
+    return 0;
+  }
+  Register();
+  const int rc = velquor::bench::RunAndPrintRatios(argc, argv, PrintRatios);
+  RemoveDocumentFiles();
+  return rc;
 }

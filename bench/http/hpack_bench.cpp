@@ -177,7 +177,7 @@ BENCHMARK(Peer_HpackDecode)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& name, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(12, name, ratio, "libnghttp2 HPACK codec");
     });
   });

@@ -151,8 +151,8 @@ BENCHMARK(Peer_H2Download1GiB)->Args({-1, 0})->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(22, x, ratio, "curl --http2"); });
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(22, x, ratio, "curl --http2"); });
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(22, x + " (C interface, fresh object, defaults)", ratio,
                                  "libcurl h2 writing the same file");
     });

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kGets = 2000;
 constexpr int64_t kFileSize = int64_t{1} << 30;
-constexpr int kFileRounds = 5;
+constexpr int kFileRounds = velquor::bench::kPairedRounds;
 
 
 // nginx serving small.txt over https and http; gone with the run.
@@ -184,8 +184,8 @@ BENCHMARK(Peer_KeptHttpGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseR
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(18, x, ratio, "libcurl"); });
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(18, x, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(18, x, ratio, "libcurl writing the same file");
     });
   });

@@ -138,7 +138,7 @@ void Component_RedirectChains(benchmark::State& state) {
     return false;
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, [&] { return ComponentChains(state, server); }, peer)) break;
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, [&] { return ComponentChains(state, server); }, peer)) break;
   }
   state.SetItemsProcessed(state.iterations() * 3 * kChains);
 }
@@ -151,8 +151,8 @@ BENCHMARK(Component_RedirectChains)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(16, x, ratio, "libcurl"); });
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(16, x, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(16, x + " (C interface, fresh object, defaults)", ratio, "libcurl");
     });
   });

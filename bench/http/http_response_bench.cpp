@@ -50,7 +50,7 @@ Server& TheServer() {
 
 // Rounds of each pair, ours and libcurl in turn.
 constexpr int kDownloadRounds = 5;
-constexpr int kGetRounds = 3;
+constexpr int kGetRounds = velquor::bench::kPairedRounds;
 
 // Argument 0 keeps our default socket buffers (65536 bytes each, fixed, so
 // the kernel does not grow the TCP window); -1 is InBufferSize=0 and
@@ -133,6 +133,6 @@ BENCHMARK(KeptGets)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& x, double ratio) { velquor::bench::PrintRatio(16, x, ratio, "libcurl http://"); });
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(16, x, ratio, "libcurl http://"); });
   });
 }

@@ -67,6 +67,6 @@ BENCHMARK(Peer_SplitUrl);
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
     reporter.ForEachOursPeer(
-        [](const std::string& name, double ratio) { velquor::bench::PrintRatio(10, name, ratio, "libcurl URL API"); });
+        [](const std::string& name, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(10, name, ratio, "libcurl URL API"); });
   });
 }

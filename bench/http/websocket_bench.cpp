@@ -140,7 +140,7 @@ BENCHMARK(Peer_ParseUnmask)->Arg(125)->Arg(65536);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& name, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(22, name, ratio, "Boost.Beast");
     });
   });

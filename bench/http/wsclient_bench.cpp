@@ -353,10 +353,10 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   return velquor::bench::RunAndPrintRatios(count, args.data(), [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(18, x, ratio, "Boost.Beast client");
     });
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(18, x + " (C interface, fresh object, defaults)", ratio, "Boost.Beast client");
     });
     // How near the server's pace each client's receive comes.

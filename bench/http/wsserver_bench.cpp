@@ -416,7 +416,7 @@ int main() {
       }
       if (ratios.empty()) continue;
       const std::string name = std::string(load.name) + "_" + peer.name;
-      velquor::bench::PrintRatio(20, name.c_str(), velquor::bench::Median(ratios), peer.label);
+      velquor::bench::PrintRatio(20, name.c_str(), velquor::bench::RatioOf(ratios), peer.label);
     }
   }
   return 0;

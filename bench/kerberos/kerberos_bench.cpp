@@ -344,7 +344,7 @@ BENCHMARK(Peer_Decrypt1MB)->Arg(18)->Arg(20)->Unit(benchmark::kMillisecond)->Min
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(28, x, ratio, "MIT libkrb5");
     });
   });

@@ -157,7 +157,7 @@ void Component_SendAttachment(benchmark::State& state) {
     return false;
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, [&] { return ComponentSend(state, server.port); }, peer)) break;
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, [&] { return ComponentSend(state, server.port); }, peer)) break;
   }
   state.SetBytesProcessed(state.iterations() * 3 * kFileSize);
 }
@@ -170,10 +170,10 @@ BENCHMARK(Component_SendAttachment)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(6, x, ratio, "Python email + smtplib");
     });
-    r.ForEachPaired([](const std::string& name, double ratio) {
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(6, name + " (C interface, fresh object, defaults)", ratio, "Python email + smtplib");
     });
   });

@@ -143,10 +143,10 @@ BENCHMARK(Component_Walk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseReal
 int main(int argc, char** argv) {
   const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     // The peer's run name carries its manual timing.
-    const auto ours = r.Rate("Ours_Walk/min_time:2.000");
-    const auto peer = r.Rate("Peer_Walk/min_time:2.000/manual_time");
-    if (ours && peer && *peer > 0) velquor::bench::PrintRatio(6, "Walk", *ours / *peer, "xmllint --html --noout (libxml2)");
-    r.ForEachPaired([](const std::string& name, double ratio) {
+    if (const auto ratio = r.PairRatio("Ours_Walk/min_time:2.000", "Peer_Walk/min_time:2.000/manual_time")) {
+      velquor::bench::PrintRatio(6, "Walk", *ratio, "xmllint --html --noout (libxml2)");
+    }
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(6, name + " (C interface, fresh object, defaults)", ratio,
                                  "xmllint --html --noout (libxml2)");
     });

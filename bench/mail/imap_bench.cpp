@@ -214,7 +214,7 @@ void Component_Retrieve(benchmark::State& state) {
     return done;
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, [&] { return ComponentRetrieveAll(state, server.port, ours); },
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, [&] { return ComponentRetrieveAll(state, server.port, ours); },
                                         peer)) {
       break;
     }
@@ -282,8 +282,8 @@ BENCHMARK(Component_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(1, x, ratio, "libcurl imap://"); });
-    r.ForEachPaired([](const std::string& name, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(1, x, ratio, "libcurl imap://"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(1, name + " (C interface, fresh object, defaults)", ratio, "libcurl imap://");
     });
   });

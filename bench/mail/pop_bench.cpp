@@ -120,8 +120,8 @@ BENCHMARK(Component_Retrieve)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(1, x, ratio, "libcurl pop3://"); });
-    r.ForEachPaired([](const std::string& name, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(1, x, ratio, "libcurl pop3://"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(1, name + " (C interface, fresh object, defaults)", ratio, "libcurl pop3://");
     });
   });

@@ -263,8 +263,8 @@ BENCHMARK(SmallMessages)
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(14, x, ratio, "libcurl smtp://"); });
-    r.ForEachPaired([](const std::string& name, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(14, x, ratio, "libcurl smtp://"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       const bool python = name.find("peer:0") != std::string::npos;
       const bool noRset = name.find("norset:1") != std::string::npos;
       velquor::bench::PrintRatio(27, noRset ? "SmallMessages, SendRSET off" : "SmallMessages", ratio,

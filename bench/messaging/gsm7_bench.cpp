@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(8, x, ratio, "libosmocore");
     });
   });

@@ -212,7 +212,7 @@ double ComponentSeconds() {
 void Component(benchmark::State& state) {
   if (access("/usr/sbin/rsyslogd", X_OK) != 0) return state.SkipWithError("rsyslogd is not installed");
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleavedSelfTimed(state, 3, ComponentSeconds, RsyslogSeconds,
+    if (!velquor::bench::RunInterleavedSelfTimed(state, velquor::bench::kPairedRounds, ComponentSeconds, RsyslogSeconds,
                                                  "the component or rsyslogd did not take the stream")) {
       break;
     }
@@ -228,10 +228,10 @@ BENCHMARK(Component)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     // The run names carry the fixed iteration count and the peer's manual time.
-    const auto ours = r.Rate("Ours_Rfc5424Intake/iterations:3");
-    const auto peer = r.Rate("Peer_Rfc5424Intake/iterations:3/manual_time");
-    if (ours && peer && *peer > 0) velquor::bench::PrintRatio(14, "Rfc5424Intake", *ours / *peer, "rsyslogd imptcp");
-    r.ForEachPaired([](const std::string&, double ratio) {
+    if (const auto ratio = r.PairRatio("Ours_Rfc5424Intake/iterations:3", "Peer_Rfc5424Intake/iterations:3/manual_time")) {
+      velquor::bench::PrintRatio(14, "Rfc5424Intake", *ratio, "rsyslogd imptcp");
+    }
+    r.ForEachPaired([](const std::string&, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, "Rfc5424Intake (C interface, fresh object, defaults)", ratio, "rsyslogd imptcp");
     });
   });

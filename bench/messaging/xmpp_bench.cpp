@@ -176,7 +176,7 @@ void Component(benchmark::State& state) {
   if (!HaveSlixmpp()) return state.SkipWithError("no python3-slixmpp");
   const int port = peer->port();
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleavedSelfTimed(state, 3, [&] { return ComponentSeconds(port); },
+    if (!velquor::bench::RunInterleavedSelfTimed(state, velquor::bench::kPairedRounds, [&] { return ComponentSeconds(port); },
                                                  [&] { return SlixmppSeconds(port); },
                                                  "the component's or slixmpp's messages failed")) {
       break;
@@ -192,10 +192,10 @@ BENCHMARK(Component)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, x, ratio, "python3-slixmpp, same prosody");
     });
-    reporter.ForEachPaired([](const std::string&, double ratio) {
+    reporter.ForEachPaired([](const std::string&, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, "Messages2000 (C interface, fresh objects, defaults)", ratio,
                                  "python3-slixmpp, same prosody");
     });

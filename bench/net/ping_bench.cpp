@@ -71,7 +71,7 @@ void Component_Echo_64B(benchmark::State& state) {
   const auto ours = [&] { return ComponentPings() || (state.SkipWithError("a ping failed"), false); };
   const auto peer = [&] { return RunPeer() || (state.SkipWithError("iputils ping failed"), false); };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, ours, peer)) break;
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, ours, peer)) break;
   }
   state.SetItemsProcessed(state.iterations() * 3 * kPings);
 }
@@ -85,8 +85,8 @@ BENCHMARK(Component_Echo_64B)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     r.ForEachOursPeer(
-        [](const std::string& x, double ratio) { velquor::bench::PrintRatio(8, x, ratio, "iputils ping -f"); });
-    r.ForEachPaired([](const std::string&, double ratio) {
+        [](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(8, x, ratio, "iputils ping -f"); });
+    r.ForEachPaired([](const std::string&, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(8, "Echo_64B (C interface, fresh object, defaults)", ratio, "iputils ping -f");
     });
   });

@@ -200,9 +200,7 @@ BENCHMARK(Peer_TlsLineBuffer)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     auto ratio = [&r](const char* ours, const char* peer, const char* label, const char* peerName) {
-      auto a = r.Rate(ours);
-      auto b = r.Rate(peer);
-      if (a && b && *b != 0) velquor::bench::PrintRatio(24, label, *a / *b, peerName);
+      if (const auto pair = r.PairRatio(ours, peer)) velquor::bench::PrintRatio(24, label, *pair, peerName);
     };
     ratio("Ours_Replies/iterations:1/repeats:3/real_time", "Peer_Replies/iterations:1/repeats:3/real_time",
           "command round trips/s", "blocking send+recv");

@@ -184,9 +184,8 @@ int main(int argc, char** argv) {
   const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     auto ratio = [&r](const char* name, const char* label, const char* peerName) {
       const std::string suffix = "/iterations:1/repeats:3/real_time";
-      auto a = r.Rate(std::string("Ours_") + name + suffix);
-      auto b = r.Rate(std::string("Peer_") + name + suffix);
-      if (a && b && *b != 0) velquor::bench::PrintRatio(28, label, *a / *b, peerName);
+      const auto pair = r.PairRatio(std::string("Ours_") + name + suffix, std::string("Peer_") + name + suffix);
+      if (pair) velquor::bench::PrintRatio(28, label, *pair, peerName);
     };
     ratio("Tls_AES128GCM", "TLS 1.2 AES-128-GCM", "s_client");
     ratio("Tls_ChaCha20", "TLS 1.2 ChaCha20-Poly1305", "s_client");

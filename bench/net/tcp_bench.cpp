@@ -202,7 +202,7 @@ void Component(benchmark::State& state) {
     return done;
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, ours, peer)) break;
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, ours, peer)) break;
   }
   SocatStop(&source);
 }
@@ -219,9 +219,7 @@ BENCHMARK(Component)->Arg(0)->Arg(1)->ArgName("lines")->Iterations(1)->Unit(benc
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     auto ratio = [&r](const char* ours, const char* peer, const char* label, const char* peerName) {
-      auto a = r.Rate(ours);
-      auto b = r.Rate(peer);
-      if (a && b && *b != 0) velquor::bench::PrintRatio(28, label, *a / *b, peerName);
+      if (const auto pair = r.PairRatio(ours, peer)) velquor::bench::PrintRatio(28, label, *pair, peerName);
     };
     ratio("Ours_Transfer_1GiB/iterations:1/repeats:3/real_time", "Peer_Transfer_1GiB/iterations:1/repeats:3/real_time",
           "1 GiB transfer (64 KiB queue)", "socat receiver");
@@ -229,7 +227,7 @@ int main(int argc, char** argv) {
           "Peer_Transfer_1GiB/iterations:1/repeats:3/real_time", "1 GiB transfer (default)", "socat receiver");
     ratio("Ours_Lines/iterations:1/repeats:3/real_time", "Peer_Lines/iterations:1/repeats:3/real_time",
           "DataIn events/s", "poll+recv+memchr");
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(28, x + " (C interface, fresh object, defaults)", ratio,
                                  x.find("lines:1") != std::string::npos ? "poll+recv+memchr" : "socat receiver");
     });

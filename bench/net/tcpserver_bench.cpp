@@ -48,7 +48,7 @@ constexpr int kClients = 1000;
 constexpr int kInFlight = 64;
 constexpr int kLines = 10;
 constexpr int kLineLength = 64;
-constexpr int kRounds = 3;
+constexpr int kRounds = velquor::bench::kPairedRounds;
 constexpr int kClientLimitMs = 10000;
 
 // The server under test: every line goes back as it came.
@@ -274,9 +274,9 @@ int main() {
   // Per round the engine, the peer and the component; ratios to the peer.
   std::vector<double> handshakeRatios[2], echoRatios[2];
   for (int round = 0; round < kRounds; ++round) {
-    const Result ours = MeasureOurs(certificates);
-    const Result peer = MeasurePeer(certificates);
-    const Result component = MeasureComponent(certificates);
+    Result ours, peer, component;
+    velquor::bench::InTurn(round, {[&] { ours = MeasureOurs(certificates); }, [&] { peer = MeasurePeer(certificates); },
+                                   [&] { component = MeasureComponent(certificates); }});
     for (const auto& [name, x] : {std::pair<const char*, const Result&>{"ours", ours}, {"s_server", peer},
                                   {"component", component}}) {
       std::printf("round %d: %s %d handshakes, %d round trips, %d failed in %.2f s\n", round + 1, name, x.handshakes,
@@ -293,9 +293,9 @@ int main() {
   for (int i = 0; i < 2; ++i) {
     if (handshakeRatios[i].empty()) continue;
     const std::string suffix = i == 0 ? "" : " (C interface, fresh object, defaults)";
-    velquor::bench::PrintRatio(28, "tls13_echo_handshakes" + suffix, velquor::bench::Median(handshakeRatios[i]),
+    velquor::bench::PrintRatio(28, "tls13_echo_handshakes" + suffix, velquor::bench::RatioOf(handshakeRatios[i]),
                                "openssl s_server -rev, 1000 clients");
-    velquor::bench::PrintRatio(28, "tls13_echo_round_trips" + suffix, velquor::bench::Median(echoRatios[i]),
+    velquor::bench::PrintRatio(28, "tls13_echo_round_trips" + suffix, velquor::bench::RatioOf(echoRatios[i]),
                                "openssl s_server -rev, 1000 clients");
   }
   return 0;

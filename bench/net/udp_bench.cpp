@@ -268,13 +268,11 @@ BENCHMARK(Component_Stream_8KiB_SystemBuffer)->Iterations(1)->Repetitions(3)->Un
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(14, x, ratio, x.rfind("Stream", 0) == 0 ? "iperf3 -u" : "recvfrom loop");
     });
-    const auto ours = r.Rate("Component_Stream_8KiB/iterations:1/repeats:3/real_time");
-    const auto peer = r.Rate("Peer_Stream_8KiB/iterations:1/repeats:3/real_time");
-    if (ours && peer && *peer > 0) {
-      velquor::bench::PrintRatio(14, "Stream_8KiB (C interface, fresh object, defaults)", *ours / *peer, "iperf3 -u");
-    }
+    const auto ratio = r.PairRatio("Component_Stream_8KiB/iterations:1/repeats:3/real_time",
+                                   "Peer_Stream_8KiB/iterations:1/repeats:3/real_time");
+    if (ratio) velquor::bench::PrintRatio(14, "Stream_8KiB (C interface, fresh object, defaults)", *ratio, "iperf3 -u");
   });
 }

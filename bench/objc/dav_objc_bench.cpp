@@ -127,6 +127,6 @@ BENCHMARK(CInterfaceCalDav200Events)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& name, double ratio) { velquor::bench::PrintRatio(28, name, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(28, name, ratio, "libcurl"); });
   });
 }

@@ -152,6 +152,6 @@ BENCHMARK(ODataCInterface200Queries)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& name, double ratio) { velquor::bench::PrintRatio(28, name, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(28, name, ratio, "libcurl"); });
   });
 }

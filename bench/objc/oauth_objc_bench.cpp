@@ -101,6 +101,6 @@ BENCHMARK(CInterface200Refreshes)->Unit(benchmark::kMillisecond)->Iterations(1)-
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& name, double ratio) { velquor::bench::PrintRatio(24, name, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(24, name, ratio, "libcurl"); });
   });
 }

@@ -19,7 +19,7 @@ extern "C" long long ObjcHttpDownload(const char* url, int runLoopMode, char* er
 namespace {
 
 constexpr int64_t kFileSize = int64_t{256} << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = velquor::bench::kPairedRounds;
 
 struct Server {
   velquor::bench::NginxServer nginx{"vqobjchttp"};
@@ -81,6 +81,6 @@ BENCHMARK(BlockingMode256MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& name, double ratio) { velquor::bench::PrintRatio(20, name, ratio, "libcurl"); });
+    r.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(20, name, ratio, "libcurl"); });
   });
 }

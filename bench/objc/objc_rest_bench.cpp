@@ -82,7 +82,7 @@ BENCHMARK(Peer_JsonGets)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealT
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       const std::string name = x.substr(0, x.find('/'));
       velquor::bench::PrintRatio(10, name, ratio, name == "JsonGets" ? "libcurl + RapidJSON" : "libcurl + libxml2");
     });

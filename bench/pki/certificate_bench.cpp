@@ -158,13 +158,12 @@ BENCHMARK(Raw_VerifyP256);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(16, x, ratio, "OpenSSL libcrypto");
     });
     for (const char* x : {"VerifyRsa2048", "VerifyP256"}) {
-      const auto layer = reporter.Rate(std::string("Layer_") + x);
-      const auto raw = reporter.Rate(std::string("Raw_") + x);
-      if (layer && raw && *raw > 0) velquor::bench::PrintRatio(16, x, *layer / *raw, "raw provider verify + digest");
+      const auto ratio = reporter.PairRatio(std::string("Layer_") + x, std::string("Raw_") + x);
+      if (ratio) velquor::bench::PrintRatio(16, x, *ratio, "raw provider verify + digest");
     }
   });
 }

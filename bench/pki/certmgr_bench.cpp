@@ -109,7 +109,7 @@ BENCHMARK(Peer_ExportPfx)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& name, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(10, name, ratio, "OpenSSL libcrypto");
     });
   });

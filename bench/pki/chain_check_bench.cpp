@@ -158,7 +158,7 @@ BENCHMARK(Peer_ChainCheck)->MinTime(1.0);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(12, x, ratio, "OpenSSL libcrypto X509_verify_cert, roots loaded once");
     });
   });

@@ -153,7 +153,7 @@ BENCHMARK(Peer_PpkV3Argon2id)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       const bool argon = x.find("Argon2") != std::string::npos;
       velquor::bench::PrintRatio(20, x.substr(0, x.find('/')), ratio,
                                  argon ? "argon2 command-line tool (its own reported hash time)"

@@ -219,16 +219,16 @@ int main() {
     }
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
-      const double ours = Rate(kHandshakesPerRound, [&] { return OurHandshake(c, caFile, server.port); });
-      const double peer = Rate(kHandshakesPerRound, [&] { return PeerHandshake(context, server.port); });
+      double ours = 0, peer = 0;
+      velquor::bench::InTurn(round, {[&] { ours = Rate(kHandshakesPerRound, [&] { return OurHandshake(c, caFile, server.port); }); },
+                                     [&] { peer = Rate(kHandshakesPerRound, [&] { return PeerHandshake(context, server.port); }); }});
       std::printf("%s round %d: ours %.0f/s, libssl %.0f/s, ratio %.2f\n", c.name, round + 1, ours, peer,
                   peer > 0 ? ours / peer : 0.0);
       if (peer > 0) ratios.push_back(ours / peer);
     }
     SSL_CTX_free(context);
     if (ratios.empty()) continue;
-    std::sort(ratios.begin(), ratios.end());
-    velquor::bench::PrintRatio(24, c.name, ratios[ratios.size() / 2], "libssl client, same openssl s_server");
+    velquor::bench::PrintRatio(24, c.name, velquor::bench::RatioOf(ratios), "libssl client, same openssl s_server");
   }
   // The default settings (TLS 1.2 and 1.3, the default key shares) against
   // the X25519 share alone, both against one s_server of its default groups.
@@ -245,10 +245,12 @@ int main() {
   SSL_CTX* context = PeerContext(defaults, caFile);
   std::vector<double> shareRatios, peerRatios, componentRatios;
   for (int round = 0; round < kRounds; ++round) {
-    const double ours = Rate(kHandshakesPerRound, [&] { return OurHandshake(defaults, caFile, server.port); });
-    const double single = Rate(kHandshakesPerRound, [&] { return OurHandshake(x25519Only, caFile, server.port); });
-    const double peer = Rate(kHandshakesPerRound, [&] { return PeerHandshake(context, server.port); });
-    const double component = Rate(kHandshakesPerRound, [&] { return ComponentHandshake(caFile, server.port); });
+    double ours = 0, single = 0, peer = 0, component = 0;
+    velquor::bench::InTurn(
+        round, {[&] { ours = Rate(kHandshakesPerRound, [&] { return OurHandshake(defaults, caFile, server.port); }); },
+                [&] { single = Rate(kHandshakesPerRound, [&] { return OurHandshake(x25519Only, caFile, server.port); }); },
+                [&] { peer = Rate(kHandshakesPerRound, [&] { return PeerHandshake(context, server.port); }); },
+                [&] { component = Rate(kHandshakesPerRound, [&] { return ComponentHandshake(caFile, server.port); }); }});
     std::printf("%s round %d: default shares %.0f/s, X25519 share only %.0f/s, libssl %.0f/s, component %.0f/s\n",
                 defaults.name, round + 1, ours, single, peer, component);
     if (single > 0) shareRatios.push_back(ours / single);
@@ -257,11 +259,11 @@ int main() {
   }
   SSL_CTX_free(context);
   if (shareRatios.empty() || peerRatios.empty()) return 0;
-  velquor::bench::PrintRatio(24, defaults.name, velquor::bench::Median(peerRatios),
+  velquor::bench::PrintRatio(24, defaults.name, velquor::bench::RatioOf(peerRatios),
                              "libssl client, same openssl s_server");
-  velquor::bench::PrintRatio(24, "DefaultShares/X25519Only", velquor::bench::Median(shareRatios),
+  velquor::bench::PrintRatio(24, "DefaultShares/X25519Only", velquor::bench::RatioOf(shareRatios),
                              "our client with the X25519 share alone, same openssl s_server");
   velquor::bench::PrintRatio(24, "TCPClient handshake (C interface, fresh object, defaults)",
-                             velquor::bench::Median(componentRatios), "libssl client, same openssl s_server");
+                             velquor::bench::RatioOf(componentRatios), "libssl client, same openssl s_server");
   return 0;
 }

@@ -44,7 +44,7 @@ namespace {
 // 5000; a first argument sets another count (a smaller one for a heap profile).
 int kConnections = 5000;
 constexpr int kInFlight = 64;
-constexpr int kRounds = 3;
+constexpr int kRounds = velquor::bench::kPairedRounds;
 constexpr int kHandshakeLimitMs = 10000;
 
 // Open descriptors of a process.
@@ -339,9 +339,9 @@ int main(int argc, char** argv) {
   }
   std::vector<double> ratios;
   for (int round = 0; round < kRounds; ++round) {
-    const Measure ours = MeasureOurs(keys.dir, true);
-    const Measure peer = MeasureNginx();
-    const Measure plain = MeasureOurs(keys.dir, false);
+    Measure ours, peer, plain;
+    velquor::bench::InTurn(round, {[&] { ours = MeasureOurs(keys.dir, true); }, [&] { peer = MeasureNginx(); },
+                                   [&] { plain = MeasureOurs(keys.dir, false); }});
     std::fflush(stdout);
     std::printf("round %d: ours TLS %d connections, %.1f KB each; nginx TLS %d connections, %.1f KB each; "
                 "ours plain TCP %d connections, %.1f KB each\n",
@@ -350,8 +350,7 @@ int main(int argc, char** argv) {
     if (ours.bytesEach > 0 && peer.bytesEach > 0) ratios.push_back(peer.bytesEach / ours.bytesEach);
   }
   if (ratios.empty()) return 0;
-  std::sort(ratios.begin(), ratios.end());
-  velquor::bench::PrintRatio(28, "tls13_idle_connection_memory", ratios[ratios.size() / 2],
+  velquor::bench::PrintRatio(28, "tls13_idle_connection_memory", velquor::bench::RatioOf(ratios),
                              "nginx bytes per idle TLS connection / ours, 5000 connections");
   return 0;
 }

@@ -388,32 +388,31 @@ int main(int argc, char** argv) {
         "  PairedProtect, PairedOpen  Ours_Protect and Ours_Open against Evp, %d records a side, nine\n"
         "                rounds taken in turn; the ratio is the rounds' median\n\n",
         kRoundRecords);
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(34, x, ratio, "OpenSSL libssl memory-BIO pair");
     });
     for (const Aead& aead : kAeads) {
       const std::string x = std::string("_TLS13_") + aead.label;
-      const auto evp = reporter.Rate("Evp" + x);
       const double speed = OpensslSpeed(aead.speedName);
-      const auto own = reporter.Rate("OwnAead" + x);
-      const auto protect = reporter.Rate("Ours_Protect" + x);
-      if (own && evp && *evp > 0) {
-        velquor::bench::PrintRatio(34, "Aead" + x, *own / *evp, "EVP AEAD one-shot (the library's AEAD alone)");
+      if (const auto ratio = reporter.PairRatio("OwnAead" + x, "Evp" + x)) {
+        velquor::bench::PrintRatio(34, "Aead" + x, *ratio, "EVP AEAD one-shot (the library's AEAD alone)");
       }
-      if (own && protect && *own > 0) {
-        velquor::bench::PrintRatio(34, "Protect" + x, *protect / *own, "the library's AEAD alone (record cost)");
+      if (const auto ratio = reporter.PairRatio("Ours_Protect" + x, "OwnAead" + x)) {
+        velquor::bench::PrintRatio(34, "Protect" + x, *ratio, "the library's AEAD alone (record cost)");
       }
       for (const char* op : {"Protect", "Open"}) {
-        const auto ours = reporter.Rate(std::string("Ours_") + op + x);
-        if (ours && evp && *evp > 0) {
-          velquor::bench::PrintRatio(34, std::string(op) + x, *ours / *evp, "EVP AEAD one-shot (openssl speed -evp)");
+        const std::string ours = std::string("Ours_") + op + x;
+        if (const auto ratio = reporter.PairRatio(ours, "Evp" + x)) {
+          velquor::bench::PrintRatio(34, std::string(op) + x, *ratio, "EVP AEAD one-shot (openssl speed -evp)");
         }
-        if (ours && speed > 0) {
-          velquor::bench::PrintRatio(34, std::string(op) + x, *ours / speed, "openssl speed -evp, run now");
+        // openssl speed runs once, after the rounds: a figure beside them.
+        const auto rate = reporter.Rate(ours);
+        if (rate && speed > 0) {
+          velquor::bench::PrintDerivedRatio(34, std::string(op) + x, *rate / speed, "openssl speed -evp, run now");
         }
       }
     }
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(34, name.substr(6), ratio, "EVP AEAD one-shot, rounds taken in turn");
     });
   });

@@ -224,28 +224,34 @@ int main() {
     std::vector<double> ratios;
     double ours = 0, peer = 0;
     for (int round = 0; round < kRounds; ++round) {
-      {
-        EngineServer server(certificates, c.kind);
-        ours = Measure(env, server.Port(), c.mode);
-        if (server.Completed() == 0) {
-          std::printf("%-26s the engine completed no handshake: %s\n", c.label, server.Failure().c_str());
-          break;
-        }
-        if (round == 0 && std::strstr(c.mode, "-reuse") != nullptr) {
-          std::printf("%-26s engine: %d of %d handshakes resumed\n", c.label, server.Resumed(), server.Completed());
-        }
-      }
-      {
-        OpensslServer server(certificates, c.kind, c.peerOptions, env);
-        if (!server.Up()) break;
-        peer = Measure(env, server.port, c.mode);
-      }
+      bool failed = false;
+      velquor::bench::InTurn(round, {[&] {
+                                       EngineServer server(certificates, c.kind);
+                                       ours = Measure(env, server.Port(), c.mode);
+                                       if (server.Completed() == 0) {
+                                         std::printf("%-26s the engine completed no handshake: %s\n", c.label,
+                                                     server.Failure().c_str());
+                                         failed = true;
+                                       }
+                                       if (round == 0 && std::strstr(c.mode, "-reuse") != nullptr) {
+                                         std::printf("%-26s engine: %d of %d handshakes resumed\n", c.label,
+                                                     server.Resumed(), server.Completed());
+                                       }
+                                     },
+                                     [&] {
+                                       OpensslServer server(certificates, c.kind, c.peerOptions, env);
+                                       if (!server.Up()) {
+                                         failed = true;
+                                         return;
+                                       }
+                                       peer = Measure(env, server.port, c.mode);
+                                     }});
+      if (failed) break;
       std::printf("%-26s round %d: engine %.0f/s, openssl s_server %.0f/s\n", c.label, round + 1, ours, peer);
       if (peer > 0) ratios.push_back(ours / peer);
     }
     if (ratios.empty()) continue;
-    std::sort(ratios.begin(), ratios.end());
-    velquor::bench::PrintRatio(26, c.label, ratios[ratios.size() / 2], "openssl s_server, measured by s_time");
+    velquor::bench::PrintRatio(26, c.label, velquor::bench::RatioOf(ratios), "openssl s_server, measured by s_time");
   }
   return 0;
 }

@@ -238,6 +238,6 @@ BENCHMARK(ComponentTransfers)
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& x, double ratio) { velquor::bench::PrintRatio(12, x, ratio, "libcurl ftp://"); });
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(12, x, ratio, "libcurl ftp://"); });
   });
 }

@@ -159,7 +159,7 @@ void Component(benchmark::State& state) {
     return done;
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, ours, peer)) break;
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, ours, peer)) break;
   }
   state.SetBytesProcessed(state.iterations() * 3 * kFileSize);
 }
@@ -187,8 +187,8 @@ BENCHMARK(Component)->Arg(0)->Arg(1)->ArgName("upload")->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(10, x, ratio, "rsh-client rcp"); });
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(10, x, ratio, "rsh-client rcp"); });
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(10, x + " (C interface, fresh object, defaults)", ratio, "rsh-client rcp");
     });
   });

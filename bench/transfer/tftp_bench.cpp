@@ -113,6 +113,6 @@ BENCHMARK(Peer_Get_8192)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) { velquor::bench::PrintRatio(10, x, ratio, "atftp"); });
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) { velquor::bench::PrintRatio(10, x, ratio, "atftp"); });
   });
 }

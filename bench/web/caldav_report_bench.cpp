@@ -392,7 +392,7 @@ BENCHMARK(CardParse)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       const bool card = name.rfind("Card", 0) == 0;
       const bool component = name.rfind(card ? "CardReport" : "Report", 0) == 0;
       const char* label = card ? (component ? "5,000-contact addressbook-query answer (component)"

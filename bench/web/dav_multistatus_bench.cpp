@@ -110,10 +110,9 @@ BENCHMARK(Libxml2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    const auto peer = reporter.Rate("Libxml2");
     for (const char* ours : {"Ours_Properties", "Ours_Listing"}) {
-      const auto rate = reporter.Rate(ours);
-      if (rate && peer && *peer > 0) velquor::bench::PrintRatio(32, std::string(ours + 5) + " multistatus", *rate / *peer, "libxml2 SAX2 push");
+      const auto ratio = reporter.PairRatio(ours, "Libxml2");
+      if (ratio) velquor::bench::PrintRatio(32, std::string(ours + 5) + " multistatus", *ratio, "libxml2 SAX2 push");
     }
   });
 }

@@ -359,14 +359,12 @@ double PeerCalls(const Server& server) {
   return pclose(pipe) == 0 && read ? std::atof(line) : -1;
 }
 
-// Seconds of kCalls calls of a fresh object on one connection (after one
-// call that opens it); negative on failure.
+// Seconds of kCalls calls of a fresh object with its default settings (which
+// keep the connection: one for all calls) after one call that opens it;
+// negative on failure.
 double OurCalls(const Server& server) {
   const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/vq.Echo/Say";
   void* h = Velquor_GRPC_Create(nullptr, nullptr, 0);
-  void* args[2] = {const_cast<char*>("KeepAlive=true"), nullptr};
-  int lens[2] = {0, 0};
-  Velquor_GRPC_Do(h, VELQUOR_GRPC_METHOD_CONFIG, 1, args, lens, nullptr);
   bool ok = OurCall(h, url);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; ok && i < kCalls; ++i) ok = OurCall(h, url);
@@ -383,7 +381,7 @@ void UnaryCalls(benchmark::State& state) {
   }
   std::vector<double> ours, peer, ratios;
   for (auto _ : state) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < velquor::bench::kPairedRounds; ++round) {
       const double a = round % 2 == 0 ? OurCalls(server) : PeerCalls(server);
       const double b = round % 2 == 0 ? PeerCalls(server) : OurCalls(server);
       const double o = round % 2 == 0 ? a : b;
@@ -397,7 +395,11 @@ void UnaryCalls(benchmark::State& state) {
       ratios.push_back(p / o);
     }
   }
-  state.counters["ratio"] = velquor::bench::Median(ratios);
+  const velquor::bench::Ratio ratio = velquor::bench::RatioOf(ratios);
+  state.counters["ratio"] = ratio.median;
+  state.counters["ratio_min"] = ratio.low;
+  state.counters["ratio_max"] = ratio.high;
+  state.counters["rounds"] = ratio.rounds;
   state.counters["ours_s"] = velquor::bench::Median(ours);
   state.counters["peer_s"] = velquor::bench::Median(peer);
   state.counters["calls"] = kCalls;
@@ -408,7 +410,7 @@ BENCHMARK(UnaryCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       const bool calls = name.rfind("UnaryCalls", 0) == 0;
       velquor::bench::PrintRatio(24, name, ratio,
                                  calls ? "python3-grpcio client, 10000 unary calls on one connection"

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(16, x, ratio, x == "AtomFeed" ? "libxml2 DOM" : "simdjson DOM");
     });
   });

@@ -321,7 +321,7 @@ BENCHMARK(CreateEntry)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(11, name, ratio,
                                  name == "CreateEntry" ? "RapidJSON Writer + libcurl, same two requests to nginx"
                                                        : "RapidJSON Writer, same bytes");

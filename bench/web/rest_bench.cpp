@@ -100,7 +100,7 @@ BENCHMARK(Peer_XmlGets)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTi
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       const std::string name = x.substr(0, x.find('/'));
       velquor::bench::PrintRatio(10, name, ratio, name == "JsonGets" ? "libcurl + RapidJSON" : "libcurl + libxml2");
     });

@@ -109,8 +109,7 @@ BENCHMARK(Peer_ParseFeed)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManu
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
     // The peer's time is its own (manual), so the two runs differ in name.
-    const auto ours = r.Rate("Ours_ParseFeed/iterations:5/real_time");
-    const auto peer = r.Rate("Peer_ParseFeed/iterations:5/manual_time");
-    if (ours && peer && *peer > 0) velquor::bench::PrintRatio(10, "ParseFeed", *ours / *peer, "python3-feedparser");
+    const auto ratio = r.PairRatio("Ours_ParseFeed/iterations:5/real_time", "Peer_ParseFeed/iterations:5/manual_time");
+    if (ratio) velquor::bench::PrintRatio(10, "ParseFeed", *ratio, "python3-feedparser");
   });
 }

@@ -174,7 +174,7 @@ BENCHMARK(Scaling_Listing)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachOursPeer([](const std::string& x, double ratio) {
+    reporter.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(8, x, ratio, "libxml2 tree walk, same records");
     });
     const auto small = reporter.Rate("Scaling_Listing/1000");

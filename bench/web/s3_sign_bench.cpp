@@ -79,7 +79,7 @@ void SignV4_100k(benchmark::State& state) {
     text += r.method + "\t" + r.url + "\t" + (r.queryName.empty() ? "" : r.queryName + "=" + r.queryValue) + "\t" +
             r.headerName + "\t" + r.headerValue + "\n";
   }
-  velquor::bench::RunAgainstPythonOnFile(state, 3, text, VELQUOR_SOURCE_DIR "/bench/web/s3_sign_botocore.py", Ours,
+  velquor::bench::RunAgainstPythonOnFile(state, velquor::bench::kPairedRounds, text, VELQUOR_SOURCE_DIR "/bench/web/s3_sign_botocore.py", Ours,
                                          "a side failed (python3-botocore missing?)");
 }
 BENCHMARK(SignV4_100k)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -88,7 +88,7 @@ BENCHMARK(SignV4_100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(12, name, ratio, "botocore S3SigV4Auth, same 100,000 requests");
     });
   });

@@ -122,7 +122,7 @@ void Hash_1GiB(benchmark::State& state) {
   velquor::S3ClientEngine engine;
   engine.Reset(0);
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, [&] { return OursHash(engine); }, PeerHash)) {
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, [&] { return OursHash(engine); }, PeerHash)) {
       state.SkipWithError("a digest failed");
     }
   }
@@ -146,7 +146,7 @@ void HashSideBySide_1GiB(benchmark::State& state) {
            digests[1].Length() == 16;
   };
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, ours, PeerHash)) state.SkipWithError("a digest failed");
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, ours, PeerHash)) state.SkipWithError("a digest failed");
   }
 }
 BENCHMARK(HashSideBySide_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -217,7 +217,7 @@ void Upload_1GiB(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, [&] { return OursUpload(multipart); }, PeerUpload)) {
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, [&] { return OursUpload(multipart); }, PeerUpload)) {
       state.SkipWithError("an upload failed");
     }
   }
@@ -231,7 +231,7 @@ void SignedPayloadUpload_1GiB(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, [] { return OursUpload(false); }, PeerSignedPayloadUpload)) {
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, [] { return OursUpload(false); }, PeerSignedPayloadUpload)) {
       state.SkipWithError("an upload failed");
     }
   }
@@ -377,7 +377,7 @@ void EncryptedUpload_1GiB(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    if (!velquor::bench::RunInterleaved(state, 3, OursEncryptedUpload, PeerEncryptedUpload)) {
+    if (!velquor::bench::RunInterleaved(state, velquor::bench::kPairedRounds, OursEncryptedUpload, PeerEncryptedUpload)) {
       state.SkipWithError("an upload failed");
     }
   }
@@ -389,7 +389,7 @@ BENCHMARK(EncryptedUpload_1GiB)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const int rc = velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       const char* peer = "libcurl signed PUT of the same file, same server (/1: ours multipart)";
       if (name.rfind("Hash", 0) == 0) peer = "OpenSSL EVP SHA-256 + MD5, same file";
       if (name.rfind("HashSideBySide", 0) == 0) peer = "OpenSSL EVP SHA-256 then MD5, same file (ours: two threads)";

@@ -124,7 +124,7 @@ BENCHMARK(Peer_Calls)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTi
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachOursPeer([](const std::string& x, double ratio) {
+    r.ForEachOursPeer([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(10, x.substr(0, x.find('/')), ratio, "spyne's HttpClient");
     });
   });

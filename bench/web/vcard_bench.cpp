@@ -71,7 +71,7 @@ double Ours() {
 void VCardReadWrite_5000(benchmark::State& state) {
   std::string text;
   for (const std::string& card : Cards()) text += card;
-  velquor::bench::RunAgainstPythonOnFile(state, 3, text, VELQUOR_SOURCE_DIR "/bench/web/vcard_vobject.py", Ours,
+  velquor::bench::RunAgainstPythonOnFile(state, velquor::bench::kPairedRounds, text, VELQUOR_SOURCE_DIR "/bench/web/vcard_vobject.py", Ours,
                                          "a side failed (python3-vobject missing?)");
 }
 BENCHMARK(VCardReadWrite_5000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -80,7 +80,7 @@ BENCHMARK(VCardReadWrite_5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& reporter) {
-    reporter.ForEachPaired([](const std::string& name, double ratio) {
+    reporter.ForEachPaired([](const std::string& name, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(20, name, ratio, "python3-vobject readOne and serialize, same 5,000 vCards");
     });
   });

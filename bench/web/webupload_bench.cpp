@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int64_t kFileSize = int64_t{1} << 30;
-constexpr int kRounds = 3;
+constexpr int kRounds = velquor::bench::kPairedRounds;
 
 // nginx with an upload location that consumes the whole body; gone with the run.
 struct Server {
@@ -98,7 +98,7 @@ BENCHMARK(Upload1GiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime
 
 int main(int argc, char** argv) {
   return velquor::bench::RunAndPrintRatios(argc, argv, [](const velquor::bench::RatioReporter& r) {
-    r.ForEachPaired([](const std::string& x, double ratio) {
+    r.ForEachPaired([](const std::string& x, const velquor::bench::Ratio& ratio) {
       velquor::bench::PrintRatio(12, x, ratio, "libcurl curl_mime to the same nginx");
     });
   });

@@ -5,7 +5,12 @@
  * starts a new one; a file or stream always does): a document that stops
  * short is not an error yet, since more may follow. Call Flush after the
  * last piece: it reports input that ended inside the document (10232
- * "Invalid end state for parser.").
+ * "Invalid end state for parser.") and input that held no value at all
+ * (zero bytes, or only white space and comments: 10234 "DOM tree
+ * unavailable: no JSON markup was found in input text." with BuildDOM,
+ * 10232 "Invalid end state for parser." without). White space is space,
+ * tab, line feed and carriage return (RFC 8259 section 2); a form feed or
+ * vertical tab between tokens is 10232.
  *
  * Paths (XPath) in two notations. XPath-like: "/json" the root, then one
  * step per level: a member's name, or "[i]" for the i-th child counted from
@@ -24,7 +29,7 @@ extern "C" {
 /* Properties. Get also takes the number + 10000 and + 20000; Set only the
  * number. Indexed properties (9, 10, 11) take the child index. */
 #define VELQUOR_JSON_PROP_BUILDDOM 1 /* bool: default true: build the tree */
-#define VELQUOR_JSON_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
+#define VELQUOR_JSON_PROP_INPUTDATA 2 /* text, "": parsed without file or stream; Set takes len bytes when len > 0 (NUL bytes included, read as a file holding them is), else the text up to its NUL */
 #define VELQUOR_JSON_PROP_INPUTFILE 3 /* text, "": file to parse */
 #define VELQUOR_JSON_PROP_OUTPUTDATA 4 /* text, "": written JSON without file or stream */
 #define VELQUOR_JSON_PROP_OUTPUTFILE 5 /* text, "": file written (created or truncated) */
@@ -62,7 +67,7 @@ extern "C" {
 #define VELQUOR_JSON_METHOD_CONFIG 2 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_JSON_METHOD_ENDARRAY 3 /* (): the writer closes the array it opened (StartArray) */
 #define VELQUOR_JSON_METHOD_ENDOBJECT 4 /* (): the writer closes the object it opened (StartObject) */
-#define VELQUOR_JSON_METHOD_FLUSH 5 /* (): the writer hands what it holds to OutputData, the file or the stream */
+#define VELQUOR_JSON_METHOD_FLUSH 5 /* (): ends the input of the parse (the Parse calls since the last Reset): 0, or the code of a document that stopped short or held no value (see the top of this file). It hands nothing to the output: the writer puts each piece into OutputData, the file or the stream as it is written, and closes the file (the stream with CloseOutputStreamAfterProcess) when its document is complete. On an object that has only written (no Parse), Flush answers 0 once the written document is complete and 10232 "Invalid Action: Flush operation is not permitted in the current state." while a container is still open. */
 #define VELQUOR_JSON_METHOD_HASXPATH 9        /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
 #define VELQUOR_JSON_METHOD_INSERTPROPERTY 10 /* (string name, string value, int valueType, int position): inserts a property at XPath (valueType: 0 object, 1 array, 2 string, 3 number, 4 boolean, 5 null) */
 #define VELQUOR_JSON_METHOD_INSERTVALUE 11    /* (string value, int valueType, int position): inserts a value into the array at XPath */
@@ -116,7 +121,16 @@ extern "C" {
  *   "ElementXPath"  the path of the element being parsed (query only).
  *   "PrettyPrint"  indent written and saved JSON (default False). */
 
-/* The deepest nesting of objects and arrays that Parse reads (Python's json
+/* Memory of a parse with BuildDOM: about 100 bytes for each element (the
+ * root, every member and every array item) and the texts of names and
+ * values, which makes 3 to 8 times the document for common documents (most
+ * for long lists of short numbers); with CacheContent (default) the document
+ * is kept beside it. The storage of a tree that is released (Destroy, Reset,
+ * the next document) is kept in the process for the next tree of about its
+ * size, shared by all objects and threads without a lock: at most 8 blocks
+ * of 1 to 64 MiB, 96 MiB together.
+ *
+ * The deepest nesting of objects and arrays that Parse reads (Python's json
  * module reads up to about 1000). */
 #define VELQUOR_JSON_MAX_DEPTH 10000
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -45,16 +44,34 @@ void ObserveFree(void* block, std::size_t size) {
   }
 }
 
-// The large blocks kept for reuse. A kept block is poisoned for the address
-// sanitizer, so that a use after its release is still reported.
-constexpr int kKeptSlots = 2;
-constexpr std::size_t kKeptTotal = std::size_t{256} << 20;
-struct KeptBlock {
-  void* block;
-  std::size_t size;
-};
-std::mutex g_kept_lock;
-KeptBlock g_kept[kKeptSlots] = {};
+// The large blocks kept for reuse, one in each slot that is not 0: the
+// block's address over 16 (blocks of the system allocator are aligned to 16)
+// in the low 44 bits, its size in KiB above them, so that one atomic
+// exchange takes or gives a block with its size. g_kept_total counts the bytes
+// of the blocks in the slots and of those on their way in. A kept block is
+// poisoned for the address sanitizer, so that a use after its release is
+// still reported.
+constexpr int kAddressBits = 44;
+constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
+std::atomic<std::uint64_t> g_kept[kKeptSlots] = {};
+std::atomic<std::size_t> g_kept_total{0};
+// The kept blocks' addresses as pointers, for a leak checker's scan (the
+// slots hold them shifted): written by the thread that kept the block, and
+// cleared by the one that takes it only while they still name it.
+std::atomic<void*> g_kept_blocks[kKeptSlots] = {};
+
+void ForgetKept(int slot, void* block) {
+  void* named = block;
+  g_kept_blocks[slot].compare_exchange_strong(named, nullptr, std::memory_order_relaxed);
+}
+
+std::uint64_t PackKept(void* block, std::size_t kib) {
+  return (reinterpret_cast<std::uintptr_t>(block) >> 4) | (static_cast<std::uint64_t>(kib) << kAddressBits);
+}
+void* KeptAddress(std::uint64_t slot) {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>((slot & kAddressMask) << 4));
+}
+std::size_t KeptSize(std::uint64_t slot) { return static_cast<std::size_t>(slot >> kAddressBits) * 1024; }
 
 void Poison(void* block, std::size_t size) {
 #if defined(VELQUOR_ASAN_POISONING)
@@ -103,87 +120,76 @@ void* ResizeBlock(void* block, std::size_t oldSize, std::size_t newSize) {
 
 void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
   *granted = 0;
-  if (size < kLargeBlockMinimum) {
+  if (size < kKeptBlockMinimum) {
     void* block = AllocateBlock(size);
     if (block != nullptr) *granted = size;
     return block;
   }
   if (!AllocationAllowed()) return nullptr;
-  {
-    // The smallest kept block that holds size bytes and is not more than
-    // twice as large (a much larger one stays for a request of its size).
-    std::lock_guard<std::mutex> hold(g_kept_lock);
-    int best = -1;
-    for (int i = 0; i < kKeptSlots; ++i) {
-      const KeptBlock& k = g_kept[i];
-      if (k.block == nullptr || k.size < size || k.size / 2 > size) continue;
-      if (best < 0 || k.size < g_kept[best].size) best = i;
-    }
-    if (best >= 0) {
-      void* block = g_kept[best].block;
-      *granted = g_kept[best].size;
-      g_kept[best] = KeptBlock{};
-      Unpoison(block, *granted);
-      return block;
+  // The smallest kept block that holds size bytes and is not more than
+  // twice as large (a much larger one stays for a request of its size); a
+  // block another thread takes first is left to it.
+  int best = -1;
+  std::uint64_t bestSlot = 0;
+  for (int i = 0; i < kKeptSlots; ++i) {
+    const std::uint64_t slot = g_kept[i].load(std::memory_order_acquire);
+    const std::size_t kept = KeptSize(slot);
+    if (slot == 0 || kept < size || kept / 2 > size) continue;
+    if (best < 0 || kept < KeptSize(bestSlot)) {
+      best = i;
+      bestSlot = slot;
     }
   }
-  void* block = std::malloc(size);
-  if (block != nullptr) *granted = size;
+  if (best >= 0 && g_kept[best].compare_exchange_strong(bestSlot, 0, std::memory_order_acq_rel)) {
+    void* block = KeptAddress(bestSlot);
+    ForgetKept(best, block);
+    *granted = KeptSize(bestSlot);
+    g_kept_total.fetch_sub(*granted, std::memory_order_relaxed);
+    Unpoison(block, *granted);
+    return block;
+  }
+  // Whole KiB, so that the block is kept at the size it was granted.
+  const std::size_t rounded = (size + 1023) & ~std::size_t{1023};
+  void* block = std::malloc(rounded);
+  if (block != nullptr) *granted = rounded;
   return block;
 }
 
 void FreeLargeBlock(void* block, std::size_t size) {
   if (block == nullptr) return;
-  if (size < kLargeBlockMinimum || size > kKeptTotal) {
+  if (size < kKeptBlockMinimum) {
     FreeBlock(block, size);
     return;
   }
   ObserveFree(block, size);
-  void* drop = block;
-  {
-    std::lock_guard<std::mutex> hold(g_kept_lock);
-    std::size_t total = size;
-    int empty = -1;
-    for (int i = 0; i < kKeptSlots; ++i) {
-      total += g_kept[i].size;
-      if (g_kept[i].block == nullptr) empty = i;
-    }
-    if (empty >= 0 && total <= kKeptTotal) {
+  const std::size_t kept = size & ~std::size_t{1023};
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  if (size <= kKeptBlockMaximum && (address & 15) == 0 && address >> (kAddressBits + 4) == 0) {
+    if (g_kept_total.fetch_add(kept, std::memory_order_relaxed) + kept <= kKeptTotal) {
       Poison(block, size);
-      g_kept[empty] = KeptBlock{block, size};
-      drop = nullptr;
-    } else {
-      // No room: the smaller of the new block and the smallest kept one
-      // goes, so that the blocks kept are the ones large requests need.
-      int smallest = 0;
-      for (int i = 1; i < kKeptSlots; ++i) {
-        if (g_kept[i].size < g_kept[smallest].size) smallest = i;
+      const std::uint64_t packed = PackKept(block, kept / 1024);
+      for (int i = 0; i < kKeptSlots; ++i) {
+        std::uint64_t empty = 0;
+        if (g_kept[i].compare_exchange_strong(empty, packed, std::memory_order_acq_rel)) {
+          g_kept_blocks[i].store(block, std::memory_order_relaxed);
+          return;
+        }
       }
-      KeptBlock& k = g_kept[smallest];
-      if (k.block != nullptr && k.size < size && total - k.size <= kKeptTotal) {
-        drop = k.block;
-        Unpoison(k.block, k.size);
-        Poison(block, size);
-        k = KeptBlock{block, size};
-      }
+      Unpoison(block, size);
     }
+    g_kept_total.fetch_sub(kept, std::memory_order_relaxed);
   }
-  if (drop != nullptr) std::free(drop);
+  std::free(block);
 }
 
 void ReleaseKeptBlocks() {
-  KeptBlock kept[kKeptSlots];
-  {
-    std::lock_guard<std::mutex> hold(g_kept_lock);
-    for (int i = 0; i < kKeptSlots; ++i) {
-      kept[i] = g_kept[i];
-      g_kept[i] = KeptBlock{};
-    }
-  }
-  for (const KeptBlock& k : kept) {
-    if (k.block == nullptr) continue;
-    Unpoison(k.block, k.size);
-    std::free(k.block);
+  for (int i = 0; i < kKeptSlots; ++i) {
+    const std::uint64_t kept = g_kept[i].exchange(0, std::memory_order_acq_rel);
+    if (kept == 0) continue;
+    ForgetKept(i, KeptAddress(kept));
+    g_kept_total.fetch_sub(KeptSize(kept), std::memory_order_relaxed);
+    Unpoison(KeptAddress(kept), KeptSize(kept));
+    std::free(KeptAddress(kept));
   }
 }
 

@@ -21,20 +21,30 @@ void FreeBlock(void* block, std::size_t size);
 // wiped: blocks that must be go through AllocateBlock, a copy and FreeBlock.
 void* ResizeBlock(void* block, std::size_t oldSize, std::size_t newSize);
 
-// Blocks of kLargeBlockMinimum bytes or more (a whole document set as a
-// property, a parse's records): a released one is kept (at most two, 256 MiB
-// together) for the next large request it fits, so that a host that parses
-// one large document after another on fresh objects writes into the same
-// pages again instead of having the kernel fault in and zero new ones each
-// time. AllocateLargeBlock returns a block of at least size bytes and its
-// real size in *granted (null when memory is exhausted or the test seam fails
-// it); FreeLargeBlock takes a block back with the size it was granted.
-// Smaller sizes are plain AllocateBlock / FreeBlock.
-constexpr std::size_t kLargeBlockMinimum = std::size_t{16} << 20;
+// Large blocks that are filled front to back (a whole document set as a
+// property, a document tree, a parse's records): a released one is kept for
+// the next request of about its size, so that a host that parses one
+// document after another on fresh objects writes into the same pages again
+// instead of having the kernel fault in and zero new ones each time, whatever
+// the system allocator does with freed memory. At most kKeptSlots blocks of
+// kKeptBlockMinimum to kKeptBlockMaximum bytes are kept, kKeptTotal bytes
+// together; the slots are shared by every thread without a lock (atomic
+// exchanges), and a block is handed to one taker only.
+// AllocateLargeBlock returns a block of at least size bytes and its real
+// size in *granted (null when memory is exhausted or the test seam fails it);
+// FreeLargeBlock takes a block back with the size it was granted. Sizes
+// below kKeptBlockMinimum are plain AllocateBlock / FreeBlock.
+constexpr std::size_t kKeptBlockMinimum = std::size_t{1} << 20;
+constexpr std::size_t kKeptBlockMaximum = std::size_t{64} << 20;
+constexpr std::size_t kKeptTotal = std::size_t{96} << 20;
+constexpr int kKeptSlots = 8;
 void* AllocateLargeBlock(std::size_t size, std::size_t* granted);
 void FreeLargeBlock(void* block, std::size_t size);
 // Frees the large blocks kept for reuse.
 void ReleaseKeptBlocks();
+// Strings grow in place (ResizeBlock) below this size; a string block of
+// this size or more is taken and released as a large block.
+constexpr std::size_t kLargeBlockMinimum = std::size_t{16} << 20;
 
 // A hint that [block, block + size) is a large buffer filled front to back:
 // where the system has large pages on request, the whole pages inside it are

@@ -100,7 +100,7 @@ constexpr char KindLetter(PropertyKind kind) {
 struct PropertyValue {
   int64_t number = 0;          // kInt, kBool, kInt64
   const char* data = nullptr;  // kString (NUL-terminated), kBytes; kPointer's value as it came
-  int32_t length = 0;          // kBytes
+  int32_t length = 0;          // kBytes; a kString set: the host's length when above 0, else 0
   // A buffer of the component object where a getter may build a text it does
   // not keep itself (the frame copies every answer before handing it out).
   ByteString* scratch = nullptr;
@@ -506,6 +506,7 @@ class ComponentApi final : public ComponentApiBase {
         break;
       case PropertyKind::kString:
         v.data = value != nullptr ? static_cast<const char*>(value) : "";
+        v.length = (value != nullptr && length > 0) ? length : 0;
         break;
       case PropertyKind::kBytes:
         v.data = value != nullptr ? static_cast<const char*>(value) : "";

@@ -32,6 +32,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) {
        // The parser may be keeping the last parse's text in InputData's bytes.
        e.parser.TakeBorrowedInput(e.InputData);
+       // The bytes the host's length gives, NUL bytes included (they are
+       // then refused as a file holding them is); without one, up to the NUL.
+       if (v.length > 0) return e.InputData.Assign(v.data, v.length) == kOk ? 0 : static_cast<int>(kOutOfMemory);
        return SetText(e.InputData, v);
      },
      nullptr},

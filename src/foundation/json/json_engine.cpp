@@ -118,9 +118,12 @@ int JsonEngine::FeedInput() {
     input.Close();
     return SetOutOfMemoryText(kOutOfMemory);
   }
-  while (length > 0) {
+  parser.ExpectInput(length);
+  // An empty input is given to the parser too: it is a document without a
+  // value, which Flush refuses.
+  do {
     int n = length > kChunk ? kChunk : static_cast<int>(length);
-    int r = input.ReadExact(buffer, n);
+    int r = n > 0 ? input.ReadExact(buffer, n) : kOk;
     if (r != kOk) {
       rc = SetError(r, "Error reading from local file.");
       break;
@@ -129,7 +132,7 @@ int JsonEngine::FeedInput() {
     rc = ParserError(parser.ParseChunk(buffer, n));
     if (rc != kOk) break;
     length -= n;
-  }
+  } while (length > 0);
   FreeBlock(buffer, kReadBuffer + 1);
   input.Close();
   return rc;

@@ -28,7 +28,9 @@ struct JsonText {
   int32_t length = 0;
 };
 
-// Bump allocator in blocks taken from AllocateBlock.
+// Bump allocator in blocks taken from AllocateLargeBlock (memory.h): the
+// large ones of a released tree are kept for the next tree of about their
+// size, in this process, instead of going back to the system.
 class JsonArena {
  public:
   JsonArena() = default;
@@ -86,6 +88,10 @@ class JsonArena {
   }
   // Releases every block but the last, largest one, which is kept for reuse.
   void Clear();
+  // The tree of a document of about `bytes` bytes comes next: the next block
+  // is sized for it (a few times its size, which most documents' trees fit),
+  // so that it takes one block instead of a series of doubling ones.
+  void Expect(std::size_t bytes);
 
  private:
   struct Block {
@@ -113,8 +119,10 @@ struct JsonNode {
   int32_t valueStart;
   int32_t childCount;
   int32_t indexSuffix;   // n + 1 of the "[n]" the last positional path step wrote; 0 none
-  int8_t type;           // a JsonType; with the flag below, the node fits 96 bytes
+  int8_t type;           // a JsonType; with the two fields below, the node fits 96 bytes
   int8_t modified;
+  uint16_t depth;        // levels below the root (saturating), the place the parser's
+                         // child cursors keep for the node's children
 
   // Links child after `after` (NULL or an empty list: at the front).
   void AddChildAfter(JsonNode* after, JsonNode* child);
@@ -122,6 +130,7 @@ struct JsonNode {
   void AppendChild(JsonNode* child) {
     ++childCount;
     child->parent = this;
+    child->depth = ChildDepth();
     child->next = nullptr;
     child->prev = lastChild;
     if (lastChild != nullptr) {
@@ -135,8 +144,7 @@ struct JsonNode {
   void Unlink(JsonNode* child);
   // The first child whose name matches by NameMatches, or NULL.
   JsonNode* FindChildByName(const char* name) const;
-  // The i-th child counting from 0, or NULL.
-  JsonNode* ChildAt(int i) const;
+  uint16_t ChildDepth() const { return depth < UINT16_MAX ? static_cast<uint16_t>(depth + 1) : depth; }
 };
 static_assert(sizeof(JsonNode) <= 96, "JsonNode grew past 96 bytes");
 
@@ -146,6 +154,9 @@ bool NameMatches(const JsonNode* node, const char* text);
 void MarkModifiedUpward(JsonNode* node);
 // Sets the modified flag on every descendant of node (iteratively).
 void MarkSubtreeModified(JsonNode* node);
+// Sets the depth of every descendant of node from node's (iteratively): a
+// subtree built apart and linked into the tree.
+void SetSubtreeDepth(JsonNode* node);
 
 // The arena and the free nodes of one tree.
 class JsonDocument {
@@ -160,7 +171,7 @@ class JsonDocument {
       n = static_cast<JsonNode*>(arena.Allocate(sizeof(JsonNode)));
       if (n == nullptr) return nullptr;
     }
-    *n = JsonNode{nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}, position, position, position, 0, 0, 0, 0};
+    *n = JsonNode{nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}, position, position, position, 0, 0, 0, 0, 0};
     if (parent != nullptr) parent->AppendChild(n);
     return n;
   }

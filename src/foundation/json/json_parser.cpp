@@ -15,13 +15,14 @@ namespace velquor {
 
 namespace {
 
-// Byte classes: 1 whitespace, 2 number characters, 4 delimiters, 8 the rest
-// (every byte from 0x80 up included).
+// Byte classes: 1 white space (space, tab, line feed and carriage return:
+// RFC 8259 section 2), 2 number characters, 4 delimiters, 8 the rest (every
+// byte from 0x80 up included).
 struct ClassTable {
   uint8_t c[256];
   constexpr ClassTable() : c{} {
     for (int i = 0; i < 256; ++i) c[i] = 8;
-    for (unsigned char ch : {'\t', '\n', '\f', '\r', ' '}) c[ch] = 1;
+    for (unsigned char ch : {'\t', '\n', '\r', ' '}) c[ch] = 1;
     for (unsigned char ch : {'+', '-', '.', 'E', 'e'}) c[ch] = 2;
     for (int i = '0'; i <= '9'; ++i) c[i] = 2;
     for (unsigned char ch : {',', '/', ']', '}'}) c[ch] = 4;
@@ -313,6 +314,8 @@ void JsonParser::ResetParser() {
   lastSig_ = 0;
   docStarted_ = false;
   anyInput_ = false;
+  inputBegun_ = false;
+  sized_ = false;
   depth_ = 0;
   segments_.Clear();
   DropTree();
@@ -363,12 +366,18 @@ int JsonParser::SetInputFormat(int n) {
 }
 
 int JsonParser::ParseChunk(const char* text) {
-  if (text == nullptr) return kOk;
-  return ParseChunk(text, static_cast<int>(std::strlen(text)));
+  return ParseChunk(text, text != nullptr ? static_cast<int>(std::strlen(text)) : 0);
+}
+
+void JsonParser::ExpectInput(int64_t bytes) {
+  if (BuildDOM && !sized_ && bytes > 0) doc_.arena.Expect(static_cast<std::size_t>(bytes));
+  sized_ = true;
 }
 
 int JsonParser::ParseChunk(const char* data, int length, bool borrowed) {
+  inputBegun_ = true;
   if (data == nullptr || length <= 0) return kOk;
+  if (!sized_) ExpectInput(length);
   bool keepAll = CacheContent != 0 && BuildDOM != 0;
   if (keepAll && borrowed && !anyInput_ && input_.IsEmpty() && borrowed_ == nullptr) {
     // The first chunk of the document is the kept text where it lies.
@@ -603,6 +612,7 @@ int JsonParser::CloseBracket(char c, int pos) {
     if (BuildDOM && cursor_ != nullptr && cursor_ != root_) {
       JsonNode* parent = cursor_->parent;
       doc_.RemoveChild(parent, cursor_);
+      ++treeVersion_;
       cursor_ = parent;
     }
     if (need == kKindArray && !FireEventsOnBrackets) {
@@ -674,7 +684,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
     ++p;
     if (p >= n || kClass.c[static_cast<unsigned char>(buf[p])] != 1) return;
     for (; n - p >= 16; p += 16) {
-      const uint32_t bits = byte_scan::NonSpaceMask16(buf + p, level);
+      const uint32_t bits = byte_scan::NonJsonSpaceMask16(buf + p, level);
       if (bits != 0) {
         p += __builtin_ctz(bits);
         return;
@@ -1380,7 +1390,9 @@ int JsonParser::Run(const char* buf, int n) {
 }
 
 int JsonParser::FinishParse() {
-  if (state_ == 0) return kOk;
+  // No input since the reset: there is no document to end. Input without a
+  // value (none at all, white space, comments) is refused below.
+  if (!inputBegun_) return kOk;
   int rc = kOk;
   const char* buf = KeptText();
   if (state_ == kStateRootNumber) {
@@ -1395,7 +1407,7 @@ int JsonParser::FinishParse() {
     rc = type < 0 ? Fail(kMarkup) : ScalarDone(buf, tokenBegin_, pos_, type, false);
   }
   if (rc != kOk) return rc;
-  if (BuildDOM && anyInput_ && root_ == nullptr) {
+  if (BuildDOM && root_ == nullptr) {
     return SetError(kJsonNoTree, "DOM tree unavailable: no JSON markup was found in input text.");
   }
   bool good;

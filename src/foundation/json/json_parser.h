@@ -83,7 +83,8 @@ class JsonParser : public ErrorHolder {
   // Clears the input, the state, the tree and the path; EscapeForwardSlashes
   // back to 1 and InputFormat to 0. The public flags and delimiters stay.
   void ResetParser();
-  // Feeds NUL-terminated text (NULL: nothing). 0 or the first error.
+  // Feeds NUL-terminated text (NULL as ""). 0 or the first error. Every call,
+  // an empty one too, is input of the document that FinishParse ends.
   int ParseChunk(const char* text);
   // borrowed: the caller keeps the bytes where they are, unchanged, until
   // ResetParser, SetCacheContent or TakeBorrowedInput, so that a document
@@ -96,7 +97,16 @@ class JsonParser : public ErrorHolder {
   // (owner is left empty) and holds it until ResetParser, so that the bytes
   // stay where they are; otherwise owner is left alone.
   void TakeBorrowedInput(ByteString& owner);
+  // The whole input will be about `bytes` long (a file's length, known before
+  // its first chunk): the tree's storage is sized from it. Without it the
+  // first chunk's length stands for the input.
+  void ExpectInput(int64_t bytes);
   // The end of input: completes a scalar document and checks the end state.
+  // Input that held no value (no bytes at all, white space, comments) is
+  // refused as RFC 8259 section 2 has it: 10234 "DOM tree unavailable: no
+  // JSON markup was found in input text." with BuildDOM, else 10232
+  // "Invalid end state for parser.". 0 when no ParseChunk call came since
+  // the reset (nothing to end).
   int FinishParse();
   void SetCacheContent(int flag);
   int SetRecordStartDelimiter(const char* text) { return recordStart.Assign(text != nullptr ? text : ""); }
@@ -128,6 +138,12 @@ class JsonParser : public ErrorHolder {
   int GetChildType(int i) const;
   const char* GetChildName(int i) const;
   const char* GetChildValue(int i) const;
+  // The i-th child of parent counting from 0 (NULL outside 0..count-1),
+  // stepped to from the nearest of its first child, its last child and the
+  // child last reached under the same parent: reading the next, the
+  // previous or the same index again takes constant time, so a walk over
+  // the children by index (XChildXText(i), "[i]" paths) is linear.
+  JsonNode* ChildAt(const JsonNode* parent, int i) const;
 
   // Editing; position 0 before, 1 after, 2 first child, 3 last child.
   int InsertProperty(const char* name, const char* value, int valueType, int position);
@@ -229,7 +245,9 @@ class JsonParser : public ErrorHolder {
   char lastSig_ = 0;
   bool docStarted_ = false;
   bool rootStarted_ = false;  // the document's top-level element has begun
-  bool anyInput_ = false;
+  bool anyInput_ = false;    // bytes came since the reset
+  bool inputBegun_ = false;  // a ParseChunk call came since the reset
+  bool sized_ = false;       // the tree's storage was sized for this input
   // The open containers, one byte each (2 object, 3 array); depth_ of them,
   // at most VELQUOR_JSON_MAX_DEPTH.
   bool PushNest(char kind) {
@@ -260,6 +278,22 @@ class JsonParser : public ErrorHolder {
   JsonDocument doc_;
   JsonNode* root_ = nullptr;
   uint32_t treeVersion_ = 0;
+  // The child last reached by index under a parent with more than
+  // kDirectChildren children (fewer are stepped through from the nearer
+  // end), kept in two places: by the parent's depth, so that the levels of a
+  // walk down the tree ("/json/[i]/[j]") never take each other's place, and
+  // by the parent's address, so that two parents of one depth read in turn
+  // keep theirs. Valid while treeVersion_ is the one recorded.
+  struct ChildCursor {
+    const JsonNode* parent = nullptr;
+    JsonNode* child = nullptr;
+    int32_t index = 0;
+    uint32_t version = 0;
+  };
+  static constexpr int kDirectChildren = 8;
+  static constexpr int kChildCursorsByDepth = 16;
+  static constexpr int kChildCursorsByAddress = 8;
+  mutable ChildCursor childCursors_[kChildCursorsByDepth + kChildCursorsByAddress];
   JsonNode* cursor_ = nullptr;
   JsonNode* current_ = nullptr;
   ByteString input_;

@@ -96,11 +96,19 @@ bool ParseLastIndex(const ByteString& index, int& k) {
 }
 
 // The child selected by an index among the children matching name; base 1 or
-// 0 is where counting starts; NULL when nothing matches.
-JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& suffix) {
+// 0 is where counting starts; NULL when nothing matches. With a name that
+// every child matches ("", "*") the index is the child's position, which the
+// parser's ChildAt reaches in constant time from the last one reached.
+JsonNode* IndexedChild(const JsonParser& parser, JsonNode* parent, const StepParts& parts, int base, int& suffix) {
   int k = 0;
   const char* name = parts.name.Data();
+  const bool anyName = name[0] == 0 || (name[0] == '*' && name[1] == 0);
   if (ParseLastIndex(parts.index, k)) {
+    if (anyName) {
+      JsonNode* c = parser.ChildAt(parent, parent->childCount - 1 - k);
+      if (c != nullptr) suffix = parent->childCount - k - (base == 0 ? 1 : 0);
+      return c;
+    }
     int seen = 0;
     for (JsonNode* c = parent->lastChild; c != nullptr; c = c->prev) {
       if (!NameMatches(c, name)) continue;
@@ -116,6 +124,11 @@ JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& 
   int n = ParseInt32(parts.index.Data());
   if (base == 1 ? (n < 1 || n > parent->childCount) : (n >= parent->childCount)) return nullptr;
   int want = n - base;
+  if (anyName) {
+    JsonNode* c = parser.ChildAt(parent, want);
+    if (c != nullptr) suffix = n;
+    return c;
+  }
   int seen = 0;
   for (JsonNode* c = parent->firstChild; c != nullptr; c = c->next) {
     if (!NameMatches(c, name)) continue;
@@ -130,13 +143,16 @@ JsonNode* IndexedChild(JsonNode* parent, const StepParts& parts, int base, int& 
 
 // The child a split step names: by name, or by its index counted from base
 // (which the child then records as its suffix); NULL when there is none.
-JsonNode* StepChild(JsonNode* node, const StepParts& parts, int base) {
+JsonNode* StepChild(const JsonParser& parser, JsonNode* node, const StepParts& parts, int base) {
   if (!parts.hasIndex) return node->FindChildByName(parts.name.Data());
   int suffix = 0;
-  JsonNode* next = IndexedChild(node, parts, base, suffix);
+  JsonNode* next = IndexedChild(parser, node, parts, base, suffix);
   if (next != nullptr) next->indexSuffix = suffix + 1;
   return next;
 }
+
+// out = the path text of node (below); 0 or 200.
+int BuildPathText(ByteString& out, const JsonNode* node, bool json);
 
 }  // namespace
 
@@ -292,7 +308,7 @@ JsonNode* JsonParser::ResolveXPath(const char* path) {
       node = node->firstChild;
     } else {
       if (SplitStep(s, len, parts) != kOk) return nullptr;
-      node = StepChild(node, parts, 1);
+      node = StepChild(*this, node, parts, 1);
     }
   }
   return node;
@@ -308,7 +324,7 @@ JsonNode* JsonParser::ResolveJsonPath(const char* path) {
     if (std::strcmp(s, "$") == 0 || std::strcmp(s, "@") == 0) continue;
     if (std::strcmp(s, "..") == 0) return nullptr;  // recursive descent is not supported
     if (SplitStep(s, static_cast<int>(std::strlen(s)), parts) != kOk) return nullptr;
-    node = StepChild(node, parts, 0);
+    node = StepChild(*this, node, parts, 0);
   }
   return node;
 }
@@ -320,8 +336,10 @@ int JsonParser::SelectPath(const char* path, bool isJsonPath, int& found) {
   if (root_ == nullptr) return SetError(kJsonNoTree, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
   JsonNode* node = isJsonPath ? ResolveJsonPath(path) : ResolveXPath(path);
   if (node == nullptr) return kOk;
-  const char* text = isJsonPath ? BuildJsonPath(node) : BuildXPath(node);
-  if (xpath_.Assign(text) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (BuildPathText(pathScratch_, node, isJsonPath) != kOk ||
+      xpath_.Assign(pathScratch_.Data(), pathScratch_.Length()) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
   current_ = node;
   found = 1;
   return kOk;
@@ -356,38 +374,100 @@ int JsonParser::PathExists(const char* path) {
 
 // ---- Path texts -----------------------------------------------------------
 
-// "[n]" of the last positional step that reached the node; nothing before one.
-static int AppendSuffix(ByteString& out, const JsonNode* n) {
-  return n->indexSuffix > 0 ? out.AppendFormat("[%d]", n->indexSuffix - 1) : kOk;
+namespace {
+
+// The bytes of a name up to its first NUL (a decoded \u0000 ends the text
+// that a C string shows).
+int ShownLength(const JsonText& name) {
+  const void* nul = std::memchr(name.data, 0, static_cast<std::size_t>(name.length));
+  return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - name.data) : name.length;
 }
 
-static int AppendNodeStep(ByteString& out, const JsonNode* n, bool json) {
+bool IsJsonRootName(const JsonNode* n) { return n->name.length == 4 && std::strcmp(n->name.data, "json") == 0; }
+
+// The decimal digits of v (at least 0), written backwards ending at end;
+// returns where they start.
+char* DigitsBefore(char* end, int v) {
+  unsigned u = v < 0 ? 0u : static_cast<unsigned>(v);
+  do {
+    *--end = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  return end;
+}
+
+int DigitCount(int v) {
+  int n = 1;
+  for (unsigned u = v < 0 ? 0u : static_cast<unsigned>(v); u >= 10; u /= 10) ++n;
+  return n;
+}
+
+// The length of the step of node n in a path text: "/name" or "/[n]" (or
+// "/" before any positional step) in XPath; "$", "[n]" (or nothing) or
+// "['name']" in JSONPath. The "[n]" is the one the last positional path step
+// that reached the node wrote.
+int StepLength(const JsonNode* n, bool json) {
+  const int suffix = n->indexSuffix > 0 ? DigitCount(n->indexSuffix - 1) + 2 : 0;
   if (json) {
-    if (n->name.length == 4 && std::strcmp(n->name.data, "json") == 0) return out.AppendChar('$');
-    if (n->name.length == 0) return AppendSuffix(out, n);
-    return out.AppendText("['") | out.AppendText(n->name.data) | out.AppendText("']");
+    if (IsJsonRootName(n)) return 1;
+    return n->name.length == 0 ? suffix : ShownLength(n->name) + 4;
   }
-  out.AppendChar('/');
-  return n->name.length == 0 ? AppendSuffix(out, n) : out.AppendText(n->name.data);
+  return 1 + (n->name.length == 0 ? suffix : ShownLength(n->name));
 }
 
-static const char* BuildPathText(ByteString& out, const JsonNode* node, bool json) {
-  out.Clear();
-  // The path from the root: collect the ancestors (iteratively) and write
-  // them from the top down.
-  int depth = 0;
-  for (const JsonNode* n = node; n != nullptr; n = n->parent) ++depth;
-  PodArray<const JsonNode*> chain;
-  if (chain.SetCount(depth) != kOk) return "";
-  int i = depth;
-  for (const JsonNode* n = node; n != nullptr; n = n->parent) chain.Set(--i, n);
-  for (i = 0; i < depth; ++i) {
-    if (AppendNodeStep(out, chain.Get(i), json) != kOk) return "";
+// Writes the step of n (of StepLength bytes) backwards ending at end;
+// returns where it starts.
+char* StepBefore(char* end, const JsonNode* n, bool json) {
+  auto suffix = [&](char* at) {
+    if (n->indexSuffix <= 0) return at;
+    *--at = ']';
+    at = DigitsBefore(at, n->indexSuffix - 1);
+    *--at = '[';
+    return at;
+  };
+  auto name = [&](char* at) {
+    const int length = ShownLength(n->name);
+    at -= length;
+    std::memcpy(at, n->name.data, static_cast<std::size_t>(length));
+    return at;
+  };
+  if (json) {
+    if (IsJsonRootName(n)) {
+      *--end = '$';
+      return end;
+    }
+    if (n->name.length == 0) return suffix(end);
+    *--end = ']';
+    *--end = '\'';
+    end = name(end);
+    *--end = '\'';
+    *--end = '[';
+    return end;
   }
-  return out.Data();
+  end = n->name.length == 0 ? suffix(end) : name(end);
+  *--end = '/';
+  return end;
 }
 
-const char* JsonParser::BuildXPath(const JsonNode* node) { return BuildPathText(pathScratch_, node, false); }
-const char* JsonParser::BuildJsonPath(const JsonNode* node) { return BuildPathText(pathScratch_, node, true); }
+// out = the path of node from the root: the steps' lengths summed on the way
+// up, then each step written backwards on a second way up (no list of the
+// ancestors, whatever the depth).
+int BuildPathText(ByteString& out, const JsonNode* node, bool json) {
+  int64_t length = 0;
+  for (const JsonNode* n = node; n != nullptr; n = n->parent) length += StepLength(n, json);
+  if (length > 0x7FFFFFF0 || out.Resize(static_cast<int>(length)) != kOk) return kOutOfMemory;
+  char* end = out.MutableData() + length;
+  for (const JsonNode* n = node; n != nullptr; n = n->parent) end = StepBefore(end, n, json);
+  return kOk;
+}
+
+}  // namespace
+
+const char* JsonParser::BuildXPath(const JsonNode* node) {
+  return BuildPathText(pathScratch_, node, false) == kOk ? pathScratch_.Data() : "";
+}
+const char* JsonParser::BuildJsonPath(const JsonNode* node) {
+  return BuildPathText(pathScratch_, node, true) == kOk ? pathScratch_.Data() : "";
+}
 
 }  // namespace velquor

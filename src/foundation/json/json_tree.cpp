@@ -1,5 +1,6 @@
 // The parser's operations on its document tree: queries of the current node
 // and the editing operations (insert, rename, set, remove).
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/json/json_parser.h"
@@ -56,18 +57,51 @@ int JsonParser::CheckChildIndex(int i) {
   return kOk;
 }
 
+JsonNode* JsonParser::ChildAt(const JsonNode* parent, int i) const {
+  if (parent == nullptr || i < 0 || i >= parent->childCount) return nullptr;
+  // From the first child forward or the last one backward, or from a cursor
+  // of the parent when it is nearer.
+  JsonNode* c = parent->firstChild;
+  int at = 0;
+  if (parent->childCount - 1 - i < i) {
+    c = parent->lastChild;
+    at = parent->childCount - 1;
+  }
+  auto distance = [](int a, int b) { return a > b ? a - b : b - a; };
+  ChildCursor* slots[2] = {nullptr, nullptr};
+  if (parent->childCount > kDirectChildren) {
+    const auto address = reinterpret_cast<std::uintptr_t>(parent);
+    const auto byAddress = (address / sizeof(JsonNode) ^ address >> 16) % kChildCursorsByAddress;
+    slots[0] = &childCursors_[parent->depth % kChildCursorsByDepth];
+    slots[1] = &childCursors_[kChildCursorsByDepth + byAddress];
+    for (const ChildCursor* cursor : slots) {
+      if (cursor->parent == parent && cursor->version == treeVersion_ && cursor->index < parent->childCount &&
+          distance(cursor->index, i) < distance(at, i)) {
+        c = cursor->child;
+        at = cursor->index;
+      }
+    }
+  }
+  for (; at < i; ++at) c = c->next;
+  for (; at > i; --at) c = c->prev;
+  for (ChildCursor* cursor : slots) {
+    if (cursor != nullptr) *cursor = ChildCursor{parent, c, i, treeVersion_};
+  }
+  return c;
+}
+
 int JsonParser::GetChildType(int i) const {
-  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  JsonNode* c = ChildAt(current_, i);
   return c != nullptr ? c->type : 0;
 }
 
 const char* JsonParser::GetChildName(int i) const {
-  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  JsonNode* c = ChildAt(current_, i);
   return c != nullptr ? c->name.data : "";
 }
 
 const char* JsonParser::GetChildValue(int i) const {
-  JsonNode* c = current_ != nullptr ? current_->ChildAt(i) : nullptr;
+  JsonNode* c = ChildAt(current_, i);
   return c != nullptr ? c->value.data : "";
 }
 
@@ -229,8 +263,9 @@ static void InsertRelative(JsonNode* reference, JsonNode* node, int position) {
     case 1: reference->parent->AddChildAfter(reference, node); break;
     case 2: reference->AddChildAfter(nullptr, node); break;
     case 3: reference->AppendChild(node); break;
-    default: break;
+    default: return;
   }
+  SetSubtreeDepth(node);
 }
 
 int JsonParser::InsertProperty(const char* name, const char* value, int valueType, int position) {
@@ -297,6 +332,7 @@ int JsonParser::SetCurrentValue(const char* value, int valueType) {
   n->lastChild = scratch->lastChild;
   n->childCount = scratch->childCount;
   for (JsonNode* c = n->firstChild; c != nullptr; c = c->next) c->parent = n;
+  SetSubtreeDepth(n);
   scratch->firstChild = scratch->lastChild = nullptr;
   scratch->childCount = 0;
   doc_.RemoveChild(nullptr, scratch);

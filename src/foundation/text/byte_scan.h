@@ -1,7 +1,7 @@
 // The scans of the text parsers and writers: for the next of up to three
 // given bytes, which the parsers' text and string runs use (the JSON
 // parser's '"' and '\\', the XML parser's markup and reference bytes), past a
-// run of number characters or of JSON whitespace, for the bytes that
+// run of number characters or of white space, for the bytes that
 // writers escape, and for the first byte above 0x7F. The variant is chosen per parse through the CPU-feature
 // dispatch: AVX2 (64-byte blocks for the searches, 32 bytes a step for the
 // number run), SSE2 (16 bytes; every x86-64 processor has it, so it is used
@@ -91,27 +91,44 @@ const char* FindAnyOfWithControls(const char* p, const char* end, char a, char b
 // portable one 8.
 const char* FindNonAscii(const char* p, const char* end, Level level);
 
-// The whitespace of the JSON parser: space, tab, line feed, form feed and
-// carriage return.
-inline bool IsJsonSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+// White space: space, tab, line feed and carriage return, and with
+// kFormFeed the form feed too (the markup white space of the XML parser;
+// RFC 8259 section 2 has no form feed).
+template <bool kFormFeed>
+inline bool IsSpaceByte(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || (kFormFeed && c == '\f');
+}
 
-// Bit i set when byte i of the 16 bytes at p is no JSON whitespace (p + 16
-// must lie inside the input).
-inline __attribute__((always_inline)) uint32_t NonSpaceMask16(const char* p, Level level) {
+// Bit i set when byte i of the 16 bytes at p is no white space of
+// IsSpaceByte<kFormFeed> (p + 16 must lie inside the input).
+template <bool kFormFeed>
+inline __attribute__((always_inline)) uint32_t NonSpaceMaskOf16(const char* p, Level level) {
 #if defined(__SSE2__)
   if (level != kPortable) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Tab to carriage return less the vertical tab: v - '\t' is at most 4.
+    // Tab to carriage return less the vertical tab (and the form feed
+    // without kFormFeed): v - '\t' is at most 4.
     const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-    const __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\v')),
-                                             _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
+    __m128i excluded = _mm_cmpeq_epi8(v, _mm_set1_epi8('\v'));
+    if (!kFormFeed) excluded = _mm_or_si128(excluded, _mm_cmpeq_epi8(v, _mm_set1_epi8('\f')));
+    const __m128i control = _mm_andnot_si128(excluded, _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
     const __m128i space = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
     return ~static_cast<uint32_t>(_mm_movemask_epi8(space)) & 0xFFFFu;
   }
 #endif
   uint32_t bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= static_cast<uint32_t>(!IsJsonSpace(static_cast<unsigned char>(p[i]))) << i;
+  for (int i = 0; i < 16; ++i) {
+    bits |= static_cast<uint32_t>(!IsSpaceByte<kFormFeed>(static_cast<unsigned char>(p[i]))) << i;
+  }
   return bits;
+}
+
+// The JSON parser's white space (RFC 8259) and the XML parser's.
+inline __attribute__((always_inline)) uint32_t NonJsonSpaceMask16(const char* p, Level level) {
+  return NonSpaceMaskOf16<false>(p, level);
+}
+inline __attribute__((always_inline)) uint32_t NonSpaceMask16(const char* p, Level level) {
+  return NonSpaceMaskOf16<true>(p, level);
 }
 
 // The characters of a JSON number as its parser takes them: digits, '+',

@@ -132,9 +132,7 @@ int JwkStore::Parse(const char* input) {
   if (object == nullptr || object->type != kJsonObject || object->childCount == 0) return kNotAJwk;
 
   bool haveX = false, haveY = false, haveN = false, haveE = false;
-  for (int i = 0; i < object->childCount; ++i) {
-    JsonNode* member = object->ChildAt(i);
-    if (member == nullptr) return kNotAJwk;
+  for (JsonNode* member = object->firstChild; member != nullptr; member = member->next) {
     const char* name = member->name.data;
     parser.SetCurrent(member);
     ByteString value;

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +85,147 @@ TEST(JsonComponent, KeptTextOutlivesTheNextInputData) {
                  static_cast<const char*>(Velquor_JSON_Get(json, VELQUOR_JSON_PROP_INPUTDATA, 0, nullptr, nullptr)));
     Velquor_JSON_Destroy(json);
   }
+}
+
+// The same bytes give the same answer whether the host sets them as
+// InputData with their length or names a file holding them: documents with
+// no value, form feeds as white space, and NUL bytes after the document or
+// inside a string. Parse reports what is wrong inside the bytes; Flush what
+// the end of the input leaves wrong.
+TEST(JsonComponent, InputDataWithItsLengthAndInputFileAgree) {
+  using namespace std::string_literals;
+  constexpr int kNoTree = VELQUOR_JSON_ERR_NO_TREE;
+  constexpr int kInvalid = VELQUOR_JSON_ERR_INVALID;
+  const char* const noTree = "DOM tree unavailable: no JSON markup was found in input text.";
+  struct Case {
+    std::string doc;
+    int parse;  // Parse's code
+    int flush;  // Flush's code after a Parse that answered 0
+    const char* error;
+  } cases[] = {
+      {"", 0, kNoTree, noTree},
+      {"   ", 0, kNoTree, noTree},
+      {"[1]", 0, 0, ""},
+      {"[\f]", kInvalid, 0, "Invalid JSON markup."},
+      {"\f[1]", 0, kInvalid, "Invalid JSON markup."},
+      {"[1]\f", kInvalid, 0, "Unexpected content found after end of JSON document."},
+      {"[1]\0garbage"s, kInvalid, 0, "Unexpected content found after end of JSON document."},
+      {"[\"a\0b\"]"s, kInvalid, 0, "Invalid JSON string."},
+  };
+  const std::string path = TempPath(".json");
+  for (const Case& c : cases) {
+    for (const bool fromFile : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (fromFile ? "InputFile " : "InputData ") << testing::PrintToString(c.doc));
+      void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
+      ASSERT_NE(nullptr, json);
+      if (fromFile) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        fwrite(c.doc.data(), 1, c.doc.size(), f);
+        fclose(f);
+        ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTFILE, 0, path.c_str(), 0));
+      } else {
+        const int length = static_cast<int>(c.doc.size());
+        ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, c.doc.data(), length));
+      }
+      int rc = Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr);
+      EXPECT_EQ(rc, c.parse);
+      if (rc == 0) {
+        EXPECT_EQ(Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_FLUSH, 0, nullptr, nullptr, nullptr), c.flush);
+      }
+      EXPECT_STREQ(Velquor_JSON_GetLastError(json), c.error);
+      Velquor_JSON_Destroy(json);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// Flush ends the input of a parse; an object that has only written has none,
+// so Flush answers for the writer alone.
+TEST(JsonComponent, FlushAfterWritingOnly) {
+  void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
+  ASSERT_NE(nullptr, json);
+  auto call = [&](int method) { return Velquor_JSON_Do(json, method, 0, nullptr, nullptr, nullptr); };
+  EXPECT_EQ(0, call(VELQUOR_JSON_METHOD_FLUSH));
+  ASSERT_EQ(0, call(VELQUOR_JSON_METHOD_STARTARRAY));
+  EXPECT_EQ(VELQUOR_JSON_ERR_INVALID, call(VELQUOR_JSON_METHOD_FLUSH));
+  ASSERT_EQ(0, call(VELQUOR_JSON_METHOD_ENDARRAY));
+  EXPECT_EQ(0, call(VELQUOR_JSON_METHOD_FLUSH));
+  const void* written = Velquor_JSON_Get(json, VELQUOR_JSON_PROP_OUTPUTDATA, 0, nullptr, nullptr);
+  EXPECT_STREQ("[]", static_cast<const char*>(written));
+  Velquor_JSON_Destroy(json);
+}
+
+// A host that reads a document entry by entry through the C interface takes
+// time linear in its width: the reads of all 32,000 items of a flat array,
+// by index (XChildXText, XChildName, XChildElementType) and by path
+// ("/json/[i]", "$[i]"), each stay within a small multiple of the time the
+// document took to parse (stepping from the first item each time takes
+// about a thousand times the parse).
+TEST(JsonComponent, WalkingAWideArrayTakesLinearTime) {
+  constexpr int kItems = 32000;
+  std::string doc = "[";
+  for (int i = 0; i < kItems; ++i) doc += (i > 0 ? "," : "") + std::to_string(i * 7);
+  doc += "]";
+  auto seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  auto text = [](void* json, int property, int index) {
+    return static_cast<const char*>(Velquor_JSON_Get(json, property, index, nullptr, nullptr));
+  };
+  // The best of three runs of each, so that a busy moment of the machine
+  // does not count.
+  double parse = 1e9;
+  void* json = nullptr;
+  for (int run = 0; run < 3; ++run) {
+    if (json != nullptr) Velquor_JSON_Destroy(json);
+    const double start = seconds();
+    json = Velquor_JSON_Create(nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, json);
+    ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.c_str(), 0));
+    ASSERT_EQ(0, Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr));
+    parse = std::min(parse, seconds() - start);
+  }
+  struct Walk {
+    const char* name;
+    std::function<bool(int i)> read;  // false when item i reads wrong
+  } walks[] = {
+      {"XChildXText, XChildName, XChildElementType",
+       [&](int i) {
+         return std::to_string(i * 7) == text(json, VELQUOR_JSON_PROP_XCHILDXTEXT, i) &&
+                std::string() == text(json, VELQUOR_JSON_PROP_XCHILDNAME, i) &&
+                Velquor_JSON_Get(json, VELQUOR_JSON_PROP_XCHILDELEMENTTYPE, i, nullptr, nullptr) ==
+                    reinterpret_cast<void*>(static_cast<intptr_t>(VELQUOR_JSON_TYPE_NUMBER));
+       }},
+      {"XChildXText backwards", [&](int i) {
+         const int back = kItems - 1 - i;
+         return std::to_string(back * 7) == text(json, VELQUOR_JSON_PROP_XCHILDXTEXT, back);
+       }},
+      {"/json/[i]", [&](int i) {
+         const std::string path = "/json/[" + std::to_string(i + 1) + "]";
+         return Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, path.c_str(), 0) == 0 &&
+                std::to_string(i * 7) == text(json, VELQUOR_JSON_PROP_XTEXT, 0);
+       }},
+      {"$[i]", [&](int i) {
+         const std::string path = "$[" + std::to_string(i) + "]";
+         return Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, path.c_str(), 0) == 0 &&
+                std::to_string(i * 7) == text(json, VELQUOR_JSON_PROP_XTEXT, 0);
+       }},
+  };
+  for (const Walk& w : walks) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      ASSERT_EQ(0, Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "/json", 0));
+      const double start = seconds();
+      for (int i = 0; i < kItems; ++i) ASSERT_TRUE(w.read(i)) << w.name << " item " << i;
+      best = std::min(best, seconds() - start);
+    }
+    RecordProperty(w.name, std::to_string(best / parse));
+    EXPECT_LT(best, 100 * parse) << w.name << ": " << best * 1e3 << " ms, the parse " << parse * 1e3 << " ms";
+  }
+  Velquor_JSON_Destroy(json);
 }
 
 TEST_F(EngineTest, WriterProducesPiecesAndRefusesMisplacedTokens) {

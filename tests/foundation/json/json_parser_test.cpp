@@ -1,12 +1,14 @@
 // The JSON parser: events, chunking, record formats, comments, errors, depth.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/core/cpu_features.h"
 #include "foundation/json/json_parser.h"
 #include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
 #include "json_test_support.h"
 #include "tool_oracle.h"
 
@@ -43,6 +45,7 @@ Outcome ParseInPieces(const std::string& text, const std::vector<size_t>& cuts, 
     if (o.code == 0 && cut > from) o.code = p.ParseChunk(text.data() + from, static_cast<int>(cut - from));
     from = cut;
   }
+  if (text.empty()) o.code = p.ParseChunk("", 0);
   if (o.code == 0) o.code = p.FinishParse();
   o.error = p.lastErrorText.Data();
   o.events = p.events;
@@ -120,6 +123,17 @@ TEST(JsonParserGrammar, AcceptedAndRejectedTexts) {
       {"[truex]", 10232, "Invalid JSON markup.", nullptr},
       {"{\"a\":1", 10232, "Invalid end state for parser.", "{\"a\":null}"},
       {"   ", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      {"", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      {"/* c */", 10234, "DOM tree unavailable: no JSON markup was found in input text.", ""},
+      // White space is space, tab, line feed and carriage return (RFC 8259
+      // section 2): a form feed is refused as a vertical tab is, also after
+      // a run that the fast path takes 16 bytes a step.
+      {"[\f]", 10232, "Invalid JSON markup.", nullptr},
+      {"\f[1]", 10232, "Invalid JSON markup.", nullptr},
+      {"[1]\f", 10232, "Unexpected content found after end of JSON document.", "[1]"},
+      {"[\v]", 10232, "Invalid JSON markup.", nullptr},
+      {"[1,                    \f2]", 10232, "Invalid JSON markup.", nullptr},
+      {"[1, \t\r\n 2]", 0, "", "[1,2]"},
       {"[1,,2]", 10232, "Invalid JSON markup.", nullptr},
   };
   for (const Case& c : cases) {
@@ -132,6 +146,16 @@ TEST(JsonParserGrammar, AcceptedAndRejectedTexts) {
       EXPECT_EQ(o.serialised, c.serialised) << c.text;
     }
   }
+  // Without a tree a document with no value ends in the wrong state; with
+  // no input since the reset there is nothing to end.
+  for (const char* empty : {"", " \n"}) {
+    Outcome o = ParseWhole(empty, false);
+    EXPECT_EQ(o.code, 10232) << "\"" << empty << "\"";
+    EXPECT_EQ(o.error, "Invalid end state for parser.");
+  }
+  JsonParser idle;
+  idle.BuildDOM = 1;
+  EXPECT_EQ(idle.FinishParse(), 0);
 }
 
 TEST(JsonParserStrings, ProcessingOptions) {
@@ -643,6 +667,50 @@ TEST(JsonParserMemory, EveryFailedAllocationIsReported) {
     completed = rc == 0;
   }
   EXPECT_TRUE(completed);
+}
+
+// The tree of a released parser leaves its storage for the next tree of
+// about its size, which is then built in the same pages; with ZeroMemory
+// set, the texts of the tree are wiped before its storage is released.
+TEST(JsonParserMemory, TreeStorageIsKeptAndWipedWhenAsked) {
+  std::string doc = "[";
+  for (int i = 0; i < 20000; ++i) doc += (i > 0 ? ",\"" : "\"") + std::string("secret-") + std::to_string(i) + "\"";
+  doc += "]";
+  auto parse = [&](JsonParser& p) {
+    p.BuildDOM = 1;
+    EXPECT_EQ(p.ParseChunk(doc.data(), static_cast<int>(doc.size())), 0);
+    EXPECT_EQ(p.FinishParse(), 0);
+    return static_cast<const void*>(p.Root());
+  };
+  ReleaseKeptBlocks();
+  const void* first = nullptr;
+  {
+    JsonParser p;
+    first = parse(p);
+  }
+  {
+    JsonParser p;
+    EXPECT_EQ(parse(p), first);
+  }
+  struct Freed {
+    bool secret = false;
+  } freed;
+  memory_test_seam::SetFreeObserver(
+      [](const void* block, std::size_t size, void* context) {
+        const auto* bytes = static_cast<const char*>(block);
+        auto* f = static_cast<Freed*>(context);
+        for (std::size_t i = 0; i + 7 <= size && !f->secret; ++i) f->secret = std::memcmp(bytes + i, "secret-", 7) == 0;
+      },
+      &freed);
+  g_zero_memory_flag.store(1);
+  {
+    JsonParser p;
+    parse(p);
+  }
+  g_zero_memory_flag.store(0);
+  memory_test_seam::Reset();
+  EXPECT_FALSE(freed.secret);
+  ReleaseKeptBlocks();
 }
 
 TEST(JsonParserCache, CachedInputGivesTextAsRead) {

@@ -109,6 +109,44 @@ TEST(JsonPaths, LastSkipsChildrenWhoseNameDoesNotMatch) {
   EXPECT_EQ(t.At("/json/a[2]"), "\"a\":3");
 }
 
+// Reads by index start from the place the last read under the same parent
+// reached: in any order, across nested walks, and after edits that move the
+// children, each read gives the child at that index.
+TEST(JsonPaths, IndexedReadsFromAnyPlace) {
+  Tree t("[[0,1,2,3,4,5,6,7,8,9],[10,11,12]]");
+  ASSERT_EQ(t.p.SetXPath("/json/[1]"), 0);
+  JsonNode* first = t.p.Current();
+  auto child = [&](int i) { return std::string(t.p.GetChildValue(i)); };
+  for (int i : {0, 1, 2, 9, 8, 5, 5, 4, 6, 0, 9, 3, 7, -1, 10, 2}) {
+    const std::string want = i >= 0 && i <= 9 ? std::to_string(i) : "";
+    EXPECT_EQ(child(i), want) << i;
+  }
+  // Two levels read in turn, by path as a host reads them.
+  for (int outer : {2, 1, 2, 1}) {
+    for (int inner : {1, 3, 2, 3}) {
+      const std::string path = "/json/[" + std::to_string(outer) + "]/[" + std::to_string(inner) + "]";
+      const int at = outer == 1 ? inner - 1 : 9 + inner;
+      EXPECT_EQ(t.At(path.c_str()), outer == 2 && inner == 3 ? "12" : std::to_string(at)) << path;
+    }
+  }
+  EXPECT_EQ(t.At("$[0][last()-2]"), "7");
+  EXPECT_EQ(t.At("/json/[1]/*[4]"), "3");
+  // Remove the child last read, insert one before it: the next reads count
+  // from the edited list.
+  t.p.SetCurrent(first);
+  EXPECT_EQ(child(4), "4");
+  ASSERT_EQ(t.p.SetXPath("/json/[1]/[5]"), 0);
+  ASSERT_EQ(t.p.RemoveCurrent(), 0);
+  EXPECT_EQ(child(4), "5");
+  ASSERT_EQ(t.p.SetXPath("/json/[1]/[2]"), 0);
+  ASSERT_EQ(t.p.InsertValue("x", kJsonString, 0), 0);
+  t.p.SetCurrent(first);
+  EXPECT_EQ(child(1), "x");
+  EXPECT_EQ(child(4), "3");
+  EXPECT_EQ(child(5), "5");
+  EXPECT_EQ(t.At("/json/[1]/[last()]"), "9");
+}
+
 TEST(JsonPaths, NotationDetection) {
   struct Case {
     const char* path;

@@ -34,8 +34,9 @@ TEST(InlineStringStorage, GrowsByHalfAndReturnsInline) {
 }
 
 // A large string's block, released, is the block the next large string of
-// about its size gets (its capacity that of the kept block); a small string,
-// one the block cannot hold, or an allocation the test seam fails gets none.
+// about its size gets (its capacity that of the kept block); a string of
+// less than half its size, one the block cannot hold, or an allocation the
+// test seam fails gets another.
 TEST(InlineStringStorage, LargeBlocksAreKeptForTheNextLargeString) {
   ReleaseKeptBlocks();
   const int large = static_cast<int>(kLargeBlockMinimum);
@@ -50,7 +51,7 @@ TEST(InlineStringStorage, LargeBlocksAreKeptForTheNextLargeString) {
   }
   {
     ByteString tooSmall;
-    ASSERT_EQ(tooSmall.Resize(large / 4), 0);  // below the large size: a plain block
+    ASSERT_EQ(tooSmall.Resize(large / 4), 0);  // the kept block is more than twice as large
     EXPECT_NE(tooSmall.Data(), first);
   }
   {

@@ -131,8 +131,11 @@ TEST(ByteScan, MasksOfSixteenTakeEveryByteByTheirRule) {
       // The bytes writers escape.
       {"controls", 'a', [](const char* p, byte_scan::Level l) { return byte_scan::MaskWithControls16(p, '"', '\\', '/', l); },
        [](int b) { return b < 0x20 || b == '"' || b == '\\' || b == '/'; }},
-      // The bytes that are no JSON whitespace.
-      {"non-space", ' ', byte_scan::NonSpaceMask16,
+      // The bytes that are no white space of RFC 8259, and of the XML parser
+      // (which takes the form feed too).
+      {"non-space", ' ', byte_scan::NonJsonSpaceMask16,
+       [](int b) { return !(b == ' ' || b == '\t' || b == '\n' || b == '\r'); }},
+      {"non-space with form feed", ' ', byte_scan::NonSpaceMask16,
        [](int b) { return !(b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'); }},
   };
   for (const Variant& v : kVariants) {
