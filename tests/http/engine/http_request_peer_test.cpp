@@ -549,7 +549,9 @@ log("served")
     e.SetTimeout(10, true);
     e.KeepAlive = 1;
     const char* answer = nullptr;
-    if (noDelay) EXPECT_EQ(e.Configure("TcpNoDelay=true", answer), 0);
+    if (noDelay) {
+      EXPECT_EQ(e.Configure("TcpNoDelay=true", answer), 0);
+    }
     e.UseChunkedEncoding = body == kChunked ? 1 : 0;
     if (body == kFile) e.SetAttachedFile(files.File("body.bin").c_str());
     MemoryStream stream;

@@ -533,7 +533,9 @@ TEST(TcpClientComponent, TlsEchoWithNagleKeepsPaceWithTcpNoDelay) {
     h.SetText(VELQUOR_TCPCLIENT_PROP_EOL, "\n");
     h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1);
     h.SetText(VELQUOR_TCPCLIENT_PROP_SSLACCEPTSERVERCERTENCODED, folder.Read("cert.pem"));
-    if (noDelay) EXPECT_EQ(h.Configure("TcpNoDelay=true"), 0);
+    if (noDelay) {
+      EXPECT_EQ(h.Configure("TcpNoDelay=true"), 0);
+    }
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRounds; ++i) {
       h.events.clear();
