@@ -505,7 +505,7 @@ static void Session(int port) {
   CHECK(imap.messageInfoCount == 2 && [w->infos count] == 2);
   CHECK_NS([imap messageInfoSubject:1], @"second");
   CHECK(([w->infos containsObject:[NSString stringWithFormat:@"2 second %lld", [imap messageInfoSize:1]]]));
-  CHECK([imap messageInfoSize:1] == 6);
+  CHECK([imap messageInfoSize:1] == 45);  // RFC822.SIZE: the message with CRLF line ends, not its body's 6
   [w clear];
   imap.messageSet = @"1";
   CHECK_NO_RAISE([imap retrieveMessageInfo]);

@@ -254,7 +254,13 @@ static void BodyLimitsAndLocalFile(int port) {
   } cases[] = {{10, 10}, {0, 25}, {-1, 0}, {25, 25}, {24, 24}};
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     rest.transferredDataLimit = cases[i].limit;
-    CHECK_NO_RAISE([rest get:Url(port, @"/body25.txt")]);
+    if (cases[i].limit > 0 && cases[i].limit < 25) {
+      // A body over the limit keeps the limit and fails the request.
+      CHECK_RAISES([rest get:Url(port, @"/body25.txt")], @"The response body is larger than TransferredDataLimit.");
+      CHECK([rest lastErrorCode] == VELQUOR_REST_ERR_BODY_TOO_LARGE);
+    } else {
+      CHECK_NO_RAISE([rest get:Url(port, @"/body25.txt")]);
+    }
     NSString* want = [@"0123456789abcdefghijklmno" substringToIndex:cases[i].kept];
     CHECK_NS(rest.transferredData, want);
     CHECK([rest.transferredDataB isEqualToData:[want dataUsingEncoding:NSASCIIStringEncoding]]);
