@@ -62,7 +62,8 @@ struct ContentXmlOptions {
 // or LF followed by one blank or tab removed), its RFC 2047 encoded words
 // decoded, and every line written as <NAME attr="value">value</NAME>, BEGIN
 // and END lines (case-sensitive names) as the start and end tag of their
-// value. Blank lines are skipped. Bytes from 0x80 are kept (the form is
+// value. A value is all that stands after the colon, its blanks at either
+// end included. Blank lines are skipped. Bytes from 0x80 are kept (the form is
 // UTF-8); other control bytes but tab are dropped. A line whose name (or a
 // parameter whose name) is not an XML name is left out; a parameter given
 // twice becomes one attribute with the values joined by ",". 0 or 200.

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/packed_string_list.h"
 #include "foundation/strings/text_utils.h"
 #include "web/dav/webdav_client_engine.h"
+#include "xml/xml_parser.h"
 
 namespace velquor {
 
@@ -113,28 +115,146 @@ void StatusText(const ByteString& status, const ByteString& description, ByteStr
   }
 }
 
+// The reader's input holds every character from 0x80 as a decimal
+// reference ("&#233;"): the reference at p (length n) as its code point, or
+// 0 when it is no such reference (an ASCII one, a named one, an invalid
+// one); *used is its length.
+uint32_t InputReference(const char* p, const char* end, int* used) {
+  if (end - p < 4 || p[0] != '&' || p[1] != '#') return 0;
+  uint32_t code = 0;
+  const char* q = p + 2;
+  for (; q < end && *q >= '0' && *q <= '9' && code <= 0x10FFFF; ++q) code = code * 10 + static_cast<uint32_t>(*q - '0');
+  if (q == p + 2 || q >= end || *q != ';' || code < 0x80 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0;
+  }
+  *used = static_cast<int>(q + 1 - p);
+  return code;
+}
+
+int Utf8Bytes(uint32_t code, char* b) {
+  if (code < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (code >> 6));
+    b[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (code >> 12));
+    b[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  b[0] = static_cast<char>(0xF0 | (code >> 18));
+  b[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  b[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  b[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// Appends [p, end) with those references written as UTF-8 again (the text
+// as the server sent it in UTF-8). 0 or 200.
+int AppendRestored(ByteString& out, const char* p, const char* end) {
+  int rc = kOk;
+  while (rc == kOk && p < end) {
+    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    if (amp == nullptr) return out.AppendBytes(p, static_cast<int>(end - p));
+    rc = out.AppendBytes(p, static_cast<int>(amp - p));
+    int used = 0;
+    const uint32_t code = rc == kOk ? InputReference(amp, end, &used) : 0;
+    if (code != 0) {
+      char b[4];
+      rc = out.AppendBytes(b, Utf8Bytes(code, b));
+      p = amp + used;
+    } else {
+      if (rc == kOk) rc = out.AppendChar('&');
+      p = amp + 1;
+    }
+  }
+  return rc;
+}
+
+// The same in place (UTF-8 is never longer than the reference).
+void RestoreInPlace(ByteString& text) {
+  char* data = text.MutableData();
+  const char* end = data + text.Length();
+  char* first = static_cast<char*>(std::memchr(data, '&', static_cast<size_t>(text.Length())));
+  if (first == nullptr) return;
+  char* out = first;
+  for (const char* p = first; p < end;) {
+    int used = 0;
+    const uint32_t code = *p == '&' ? InputReference(p, end, &used) : 0;
+    if (code != 0) {
+      out += Utf8Bytes(code, out);
+      p += used;
+    } else {
+      *out++ = *p++;
+    }
+  }
+  text.Resize(static_cast<int>(out - data));
+}
+
+// The text after "<" at p begins markup other than an element: a comment, a
+// CDATA section or a processing instruction.
+bool IsElementTag(const char* p, const char* end) { return p + 1 < end && p[1] != '!' && p[1] != '?'; }
+
+// The value of a property as the host reads it. A value of character data
+// only is the text it stands for: references resolved, CDATA sections as
+// they stand, comments and processing instructions dropped. A value that
+// holds elements is its XML as received. Either way UTF-8 as sent. 0 or 200.
+int AppendPropertyValue(ByteString& out, const char* p, int length) {
+  const char* end = p + length;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)))) != nullptr;
+       ++q) {
+    if (IsElementTag(q, end)) return AppendRestored(out, p, end);
+  }
+  int rc = kOk;
+  while (rc == kOk && p < end) {
+    const char* stop = p;
+    while (stop < end && *stop != '<' && *stop != '&') ++stop;
+    rc = out.AppendBytes(p, static_cast<int>(stop - p));
+    p = stop;
+    if (rc != kOk || p >= end) break;
+    if (*p == '&') {
+      const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+      const int before = out.Length();
+      if (semicolon != nullptr) XmlParser::DecodeReference(p + 1, static_cast<uint32_t>(semicolon - p - 1), out);
+      if (out.Length() == before) {
+        rc = out.AppendChar('&');
+        ++p;
+      } else {
+        p = semicolon + 1;
+      }
+      continue;
+    }
+    // Markup other than elements: its own end.
+    const bool cdata = end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0;
+    const char* close = cdata ? "]]>" : p[1] == '?' ? "?>" : "-->";
+    const char* from = cdata ? p + 9 : p + 2;
+    const char* at = from;
+    const size_t closeLength = std::strlen(close);
+    while (at + closeLength <= end && std::memcmp(at, close, closeLength) != 0) ++at;
+    if (at + closeLength > end) at = end;
+    if (cdata) rc = AppendRestored(out, from, at);
+    p = at + closeLength <= end ? at + closeLength : end;
+  }
+  return rc;
+}
+
 }  // namespace
 
-DavMultistatusParser::DavMultistatusParser() {
-  parser.handler = this;
-  parser.buildDom = 0;
-  parser.keepOriginalText = 0;
-  // Character data in one piece up to the next markup, not line by line:
-  // the targets get the same text either way.
-  parser.flushOnEol = 0;
-}
+DavMultistatusParser::DavMultistatusParser() { Reset(); }
 
 void DavMultistatusParser::Reset() {
   State = kOutside;
   SkipDepth = 0;
   IsCollection = false;
   TextTarget = nullptr;
-  PropertyCapture = false;
   ResponseCapture = false;
+  DocumentElement = 0;
+  FailureKind = kNoFailure;
   AttributeText.ClearKeepCapacity();
   // What an answer that ended early left behind goes too.
   for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
-                           &ContentType, &LastModified, &PropertyText, &ResponseText}) {
+                           &ContentType, &LastModified, &ResponseText, &value_}) {
     text->Clear();
   }
   PropstatStart = -1;
@@ -145,7 +265,11 @@ void DavMultistatusParser::Reset() {
   parser.handler = this;
   parser.buildDom = 0;
   parser.keepOriginalText = 0;
+  // Character data in one piece up to the next markup, not line by line:
+  // the targets get the same text either way.
   parser.flushOnEol = 0;
+  // The targets receive character data with its references resolved.
+  parser.stringProcessingOptions = 1;
   parser.Clear();
 }
 
@@ -160,23 +284,56 @@ int DavMultistatusParser::Config(ConfigSetting* setting, const char*& result) {
   return XmlDomReader::Config(setting, result);
 }
 
-void DavMultistatusParser::CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to) {
+int64_t DavMultistatusParser::Bound() const {
+  return Engine != nullptr && Engine->TransferredDataLimit > 0 ? Engine->TransferredDataLimit : INT32_MAX - 1;
+}
+
+int DavMultistatusParser::Fail(int code, const char* text) {
+  if (failure_ == 0) {
+    failure_ = code;
+    FailureKind = kReaderFailure;
+    SetError(code, text);
+  }
+  return code;
+}
+
+int DavMultistatusParser::FailTooLarge(const char* what) {
+  ByteString text;
+  const bool limited = Engine != nullptr && Engine->TransferredDataLimit > 0;
+  text.Format("%s of the answer is larger than %s.", what,
+              limited ? "TransferredDataLimit" : "the most a text holds");
+  return Fail(kDavAnswerTooLarge, text.CStr());
+}
+
+int DavMultistatusParser::CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to) {
   const uint64_t dropped = parser.DroppedInput();
+  int rc = kOk;
   if (to > from && from >= dropped && to - dropped <= parser.InputLength()) {
-    text.AppendBytes(parser.Input() + (from - dropped), static_cast<int>(to - from));
+    if (static_cast<int64_t>(text.Length()) + static_cast<int64_t>(to - from) > Bound()) {
+      return FailTooLarge("A response element");
+    }
+    rc = text.AppendBytes(parser.Input() + (from - dropped), static_cast<int>(to - from));
   }
   from = to;
+  return rc == kOk ? kOk : Fail(rc, "Out of memory.");
+}
+
+int DavMultistatusParser::CaptureResponse() {
+  return ResponseCapture ? CaptureUpTo(ResponseText, responseFrom_, Position()) : kOk;
 }
 
 int DavMultistatusParser::FeedParser(const unsigned char* bytes, uint32_t length) {
   if (length == 0) return kOk;
   int rc = parser.CompactAndAppendInput(bytes, length);
+  // What the parser still holds from the blocks before (a text or a tag
+  // not yet ended) is bounded as a text of the answer is.
+  if (rc == kOk && static_cast<int64_t>(parser.InputLength()) - length > Bound()) {
+    return FailTooLarge("An element");
+  }
   if (rc == kOk) rc = parser.ProcessInput(parser.InputLength());
-  // What the open captures hold so far leaves the input before the next
+  // What the open capture holds so far leaves the input before the next
   // block may compact it away.
-  const uint64_t end = parser.DroppedInput() + parser.InputLength();
-  if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, end);
-  if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
+  if (rc == kOk) rc = CaptureResponse();
   return rc;
 }
 
@@ -253,7 +410,10 @@ int DavMultistatusParser::Feed(const char* bytes, int length) {
   int rc = headState_ == 2 ? kOk : FeedHead(in, n, false);
   if (rc == kOk) rc = FeedParser(in, n);
   if (rc == kOk) return kOk;
+  // A failure of a handler or a bound has its text already.
+  if (failure_ != 0) return failure_;
   failure_ = rc;
+  FailureKind = kReaderFailure;
   return ParserFailed(rc);
 }
 
@@ -266,7 +426,9 @@ int DavMultistatusParser::EndInput(int final) {
   int rc = headState_ == 2 ? kOk : FeedHead(in, n, true);
   if (rc == kOk && final != 0) rc = parser.FinishParse(1);
   if (rc == kOk) return kOk;
+  if (failure_ != 0) return failure_;
   failure_ = rc;
+  FailureKind = kReaderFailure;
   return ParserFailed(rc);
 }
 
@@ -355,7 +517,9 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
     case kOutside:
       if (Classify(namespaceUri, localName) == kMultistatus) {
         State = kInMultistatus;
+        if (DocumentElement == 0) DocumentElement = 1;
       } else {
+        if (DocumentElement == 0) DocumentElement = 2;
         ++SkipDepth;
       }
       break;
@@ -366,13 +530,12 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
         Href.ClearKeepCapacity();
         ResponseText.ClearKeepCapacity();
         if (Engine->ListingMode) break;
-        ResponseText.AppendChar('<');
-        ResponseText.AppendText(qualifiedName);
-        AppendStartTagAttributes(&ResponseText);
-        if (isEmpty) {
-          ResponseText.AppendText("/>");
-        } else {
-          ResponseText.AppendChar('>');
+        {
+          int rc = ResponseText.AppendChar('<');
+          if (rc == kOk) rc = ResponseText.AppendText(qualifiedName);
+          if (rc == kOk) rc = AppendStartTagAttributes(&ResponseText);
+          if (rc == kOk) rc = ResponseText.AppendText(isEmpty ? "/>" : ">");
+          if (rc != kOk) return Fail(rc, "Out of memory.");
         }
         ResponseCapture = true;
         responseFrom_ = Position();
@@ -416,14 +579,13 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
       }
       if (!Engine->ListingMode) {
         // The value is what follows the start tag up to the end tag.
-        if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
         if (parser.GetAttributeCount() > 0) {
-          AppendStartTagAttributes(nullptr);
+          if (AppendStartTagAttributes(nullptr) != kOk) return Fail(kOutOfMemory, "Out of memory.");
         } else if (!AttributeText.IsEmpty()) {
           AttributeText.ClearKeepCapacity();
         }
-        PropertyCapture = true;
-        propertyFrom_ = Position();
+        if (const int rc = CaptureResponse(); rc != kOk) return rc;
+        valueStart_ = ResponseText.Length();
       } else {
         switch (Classify(namespaceUri, localName)) {
           case kDisplayName: TextTarget = &DisplayName; break;
@@ -458,11 +620,12 @@ void DavMultistatusParser::FillStatuses() {
   }
 }
 
-void DavMultistatusParser::PropstatEnded() {
+int DavMultistatusParser::PropstatEnded() {
+  int rc = kOk;
   if (Engine->ListingMode) {
     const int64_t length = ContentLength.IsEmpty() ? 0 : ParseInt64(ContentLength.CStr());
-    Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
-                        LastModified.CStr(), IsCollection);
+    rc = Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
+                             LastModified.CStr(), IsCollection);
   } else {
     FillStatuses();
   }
@@ -472,6 +635,7 @@ void DavMultistatusParser::PropstatEnded() {
   }
   IsCollection = false;
   PropstatStart = -1;
+  return rc == kOk ? kOk : Fail(rc, "Out of memory.");
 }
 
 int DavMultistatusParser::EndElement(const char* namespaceUri, const char* localName, const char* qualifiedName,
@@ -485,21 +649,29 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       case kInMultistatus:
         State = kOutside;
         break;
-      case kInResponse:
+      case kInResponse: {
         State = kInMultistatus;
-        if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, Position());
+        const int rc = CaptureResponse();
         ResponseCapture = false;
+        if (rc != kOk) return rc;
         if (!Engine->ListingMode) {
           Status.ClearKeepCapacity();
           FillStatuses();
-          Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr());
+          RestoreInPlace(ResponseText);
+          // The engine may read the answer as it comes (a REPORT): its
+          // failure ends the answer, with its own text.
+          if (const int code = Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr()); code != kOk) {
+            failure_ = code;
+            FailureKind = kEngineFailure;
+            return code;
+          }
         }
         Href.ClearKeepCapacity();
         break;
+      }
       case kInPropstat:
         State = kInResponse;
-        PropstatEnded();
-        break;
+        return PropstatEnded();
       case kInProp:
         State = kInPropstat;
         break;
@@ -514,23 +686,19 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
   if (d == 2) {
     if (Classify(namespaceUri, localName) == kCollection) IsCollection = true;
   } else if (d == 1 && !Engine->ListingMode) {
-    // The capture up to here: in the parser's input when the property
-    // began in it, else what was copied out at the ends of blocks and the
-    // rest.
-    const char* text = "";
-    int length = 0;
-    const uint64_t dropped = parser.DroppedInput();
-    const uint64_t end = Position();
-    if (PropertyCapture && PropertyText.IsEmpty() && propertyFrom_ >= dropped && end >= propertyFrom_ &&
-        end - dropped <= parser.InputLength()) {
-      text = parser.Input() + (propertyFrom_ - dropped);
-      length = static_cast<int>(end - propertyFrom_);
-    } else {
-      if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
-      text = PropertyText.Data();
-      length = PropertyText.Length();
+    if (const int rc = CaptureResponse(); rc != kOk) return rc;
+    // The value: from past the start tag up to the end tag (nothing for an
+    // empty element).
+    const char* text = ResponseText.Data() + valueStart_;
+    int length = ResponseText.Length() - valueStart_;
+    while (length > 0 && text[length - 1] != '<') --length;
+    value_.ClearKeepCapacity();
+    int rc = AppendPropertyValue(value_, text, length > 0 ? length - 1 : 0);
+    if (rc != kOk) return Fail(rc, "Out of memory.");
+    if (value_.Length() > PackedStringList::kMaxItemLength) {
+      return Fail(kDavAnswerTooLarge, "A property value of the answer is larger than 16777215 bytes, the most a "
+                                      "property holds.");
     }
-    PropertyCapture = false;
     // The element's own namespace, as the parser resolved it; the first
     // namespace entry of the prefix when the parser knows none.
     const char* uri = namespaceUri;
@@ -540,24 +708,29 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       if (colon != nullptr) prefix.Assign(qualifiedName, static_cast<int>(colon - qualifiedName));
       uri = LookupNamespaceUri(prefix.CStr());
     }
-    // The capture ends with the end tag (nothing for an empty element).
-    while (length > 0 && text[length - 1] != '<') --length;
-    Engine->AppendProperty(localName, text, length > 0 ? length - 1 : 0, uri, AttributeText.Data(),
-                           AttributeText.Length());
+    rc = Engine->AppendProperty(localName, value_.Data(), value_.Length(), uri, AttributeText.Data(),
+                                AttributeText.Length());
+    if (rc != kOk) return Fail(rc, "Out of memory.");
     if (!AttributeText.IsEmpty()) AttributeText.ClearKeepCapacity();
-    if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
   }
   return kOk;
 }
 
-int DavMultistatusParser::Characters(const char* text) {
-  if (TextTarget != nullptr && *text != '\0') TextTarget->AppendText(text);
-  return kOk;
+int DavMultistatusParser::AppendTargetText(const char* text, bool cdata) {
+  if (TextTarget == nullptr || *text == '\0') return kOk;
+  const std::size_t n = std::strlen(text);
+  if (static_cast<int64_t>(TextTarget->Length()) + static_cast<int64_t>(n) > Bound()) return FailTooLarge("A text");
+  // Character data comes with its references resolved; a CDATA section as
+  // it stands in the input, with the reader's references of characters
+  // from 0x80.
+  const int rc = cdata ? AppendRestored(*TextTarget, text, text + n) : TextTarget->AppendBytes(text, static_cast<int>(n));
+  return rc == kOk ? kOk : Fail(kOutOfMemory, "Out of memory.");
 }
 
+int DavMultistatusParser::Characters(const char* text) { return AppendTargetText(text, false); }
+
 int DavMultistatusParser::SpecialSection(const char* kind, const char* text) {
-  if (TextTarget != nullptr && std::strcmp(kind, "CDATA") == 0 && *text != '\0') TextTarget->AppendText(text);
-  return kOk;
+  return std::strcmp(kind, "CDATA") == 0 ? AppendTargetText(text, true) : kOk;
 }
 
 int DavMultistatusParser::StartPrefixMapping(const char* prefix, const char* uri) {

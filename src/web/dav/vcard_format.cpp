@@ -178,7 +178,7 @@ int CardDavClientEngine::ExportVCF(const char*& text) {
 
 // ---- Reader ------------------------------------------------------------------------
 
-int CardDavClientEngine::ParseVCard(const char* text, int length) {
+int CardDavClientEngine::ParseVCard(const char* text, int length, const char* url) {
   ByteString xml;
   int rc = ContentTextToXml(text, length, xml, ContentXmlOptions{});
   if (rc != kOk) return SetOutOfMemoryText(rc);
@@ -191,7 +191,7 @@ int CardDavClientEngine::ParseVCard(const char* text, int length) {
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = ReadContactXml(reader, "/VCARD");
   if (rc != kOk) return rc;
-  FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), VCardData.CStr());
+  FireContactDetails(url != nullptr ? url : URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), VCardData.CStr());
   return kOk;
 }
 
@@ -232,15 +232,23 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
       {&CardDavClientEngine::SortString, "/SORT-STRING", true},
       {&CardDavClientEngine::ContactURL, "/URL", false},    {&CardDavClientEngine::XML, "/XML", true},
   };
+  // The parameter-carrying ones: ";" parameters ":" value.
+  struct Carrying {
+    ByteString CardDavClientEngine::*field;
+    const char* name;
+  };
+  static const Carrying kCarrying[] = {{&CardDavClientEngine::Agent, "/AGENT"},
+                                       {&CardDavClientEngine::Logo, "/LOGO"},
+                                       {&CardDavClientEngine::PublicKey, "/KEY"},
+                                       {&CardDavClientEngine::Sound, "/SOUND"},
+                                       {&CardDavClientEngine::Timezone, "/TZ"}};
   int rc = kOk;
   for (const Plain& p : kPlain) {
     if (rc == kOk) rc = text(this->*p.field, p.name, p.unescape);
   }
-  if (rc == kOk) rc = carrying(Agent, "/AGENT");
-  if (rc == kOk) rc = carrying(Logo, "/LOGO");
-  if (rc == kOk) rc = carrying(PublicKey, "/KEY");
-  if (rc == kOk) rc = carrying(Sound, "/SOUND");
-  if (rc == kOk) rc = carrying(Timezone, "/TZ");
+  for (const Carrying& c : kCarrying) {
+    if (rc == kOk) rc = carrying(this->*c.field, c.name);
+  }
   // ANNIVERSARY, BDAY and PHOTO only when present: value and parameters.
   struct Dated {
     const char* name;
@@ -261,15 +269,34 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
     if (rc == kOk) rc = XmlAttrsToParamList(this->*d.params, reader);
   }
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  // The lists and multi-line texts, child by child in document order.
+  // Which single property the name is (VERSION last): its first line went
+  // into its field above; -1 for another name.
+  constexpr int kPlainCount = static_cast<int>(sizeof kPlain / sizeof kPlain[0]);
+  constexpr int kCarryingCount = static_cast<int>(sizeof kCarrying / sizeof kCarrying[0]);
+  constexpr int kSingleCount = kPlainCount + kCarryingCount + 3 + 1;
+  auto single = [&](const char* name) {
+    for (int i = 0; i < kPlainCount; ++i) {
+      if (std::strcmp(name, kPlain[i].name + 1) == 0) return i;
+    }
+    for (int i = 0; i < kCarryingCount; ++i) {
+      if (std::strcmp(name, kCarrying[i].name + 1) == 0) return kPlainCount + i;
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (std::strcmp(name, kDated[i].name + 1) == 0) return kPlainCount + kCarryingCount + i;
+    }
+    return std::strcmp(name, "VERSION") == 0 ? kSingleCount - 1 : -1;
+  };
+  bool seen[kSingleCount] = {};
+  // The lists and multi-line texts, child by child in document order; what
+  // the record holds no field for (a grouped property such as item1.EMAIL,
+  // a property of another name, a single property given again) is kept as
+  // a custom property, its group and parameters with it, and written back.
   if (reader.SetXPath(root) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  const int children = reader.ChildCount();
-  ByteString path;
+  XmlCompactDom& dom = reader.parser.Document();
   ByteString params;
-  for (int i = 1; rc == kOk && i <= children; ++i) {
-    rc = path.Format("%s/[%d]", root, i);
-    if (rc != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    XmlCompactDom& dom = reader.parser.Document();
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  for (; rc == kOk && more; more = dom.MoveToNextSibling(true) == kOk) {
+    const uint32_t at = dom.Current();
     const char* name = dom.GetQualifiedName();
     struct Group {
       const char* name;
@@ -288,23 +315,31 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
       if (rc == kOk) rc = g.attributes->AppendText(params.CStr());
       done = true;
     }
-    if (done) continue;
     struct Lines {
       const char* name;
       ByteString* field;
     };
     const Lines multi[] = {{"LABEL", &AddressLabels}, {"IMPP", &IMPPs}, {"MEMBER", &Member}, {"RELATED", &Related}};
     for (const Lines& m : multi) {
-      if (std::strcmp(name, m.name) != 0) continue;
+      if (done || std::strcmp(name, m.name) != 0) continue;
       rc = XmlAttrsToVcardParams(params, reader, nullptr);
       if (rc == kOk) rc = AppendToLines(*m.field, params);
       done = true;
     }
-    if (done || std::strncmp(name, "X-", 2) != 0) continue;
-    rc = CustomPropertyName.AppendText(name);
-    if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
-    if (rc == kOk) rc = XmlAttrsToParamList(params, reader);
-    if (rc == kOk) rc = CustomPropertyAttribute.AppendText(params.CStr());
+    const int s = done ? -1 : single(name);
+    if (s >= 0 && !seen[s]) {
+      seen[s] = true;
+      done = true;
+    }
+    // A nested component (an AGENT's vCard) is no line of this one.
+    if (!done && dom.GetChildCount() == 0) {
+      const ByteString property(name);
+      rc = CustomPropertyName.AppendText(property.CStr());
+      if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
+      if (rc == kOk) rc = XmlAttrsToParamList(params, reader);
+      if (rc == kOk) rc = CustomPropertyAttribute.AppendText(params.CStr());
+    }
+    dom.SetCurrent(at);
   }
   RawVCard.Clear();
   return SetOutOfMemoryText(rc);

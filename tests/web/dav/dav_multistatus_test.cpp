@@ -227,7 +227,7 @@ TEST(DavMultistatus, SameListsForEveryBlockSplit) {
     if (document == &answer) {
       ASSERT_NE(whole.find(listing ? "R /2" : "P getcontentlength|7|Forbidden: no"), std::string::npos) << whole;
     } else {
-      ASSERT_NE(whole.find(listing ? "DL /caf&#233;|\xC3\xA9t\xC3\xA9|" : "P displayname|&#233;t&#233;|"),
+      ASSERT_NE(whole.find(listing ? "DL /caf\xC3\xA9|\xC3\xA9t\xC3\xA9|" : "P displayname|\xC3\xA9t\xC3\xA9|"),
                 std::string::npos)
           << whole;
     }

@@ -204,18 +204,18 @@ TEST_P(WebDavServers, PropertyUpdates) {
   engine.Depth = 1;
   ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
   EXPECT_EQ(Property("color"), "blue");
-  // A value is text: its markup is escaped and adds no property of its own.
-  // apache keeps the escaped text and writes each byte above ASCII as a
-  // character reference.
+  // A value is text, escaped once: UTF-8 goes as it is, markup adds no
+  // property of its own, and what apache stores reads back as written.
   const struct {
     const char* value;
-    const char* stored;
+    const char* sent;
   } values[] = {
-      {"gr\xc3\xbcn & <b>", "gr&#195;&#188;n &amp; &lt;b&gt;"},
+      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</"},
+      {"a&lt;b", ":color>a&amp;lt;b</"},
       {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;"},
-      {"a \"q\" 'b' >", "a \"q\" 'b' &gt;"},
+      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;"},
   };
-  for (const auto& [value, stored] : values) {
+  for (const auto& [value, sent] : values) {
     SCOPED_TRACE(value);
     engine.SetPropertyCount(0);
     engine.AddNamespace("V", "urn:vq:test");
@@ -225,11 +225,12 @@ TEST_P(WebDavServers, PropertyUpdates) {
     engine.SetPropertyValue(0, value);
     engine.SetPropertyOperation(0, kDavOperationSet);
     ASSERT_EQ(engine.PatchProperties(Url("/p.txt").c_str()), 0) << Error();
+    EXPECT_NE(SentBody().find(sent), std::string::npos) << SentBody();
     EXPECT_EQ(SentBody().find("<V:evil>"), std::string::npos) << SentBody();
     engine.SetPropertyCount(0);
     engine.Depth = 1;
     ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
-    EXPECT_EQ(Property("color"), stored);
+    EXPECT_EQ(Property("color"), value);
     EXPECT_EQ(Property("evil"), "<none>");
   }
 }
