@@ -186,14 +186,18 @@ int AppendCondition(WebDavClientEngine& engine, ByteString& out, const ByteStrin
 
 int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString& etagUrl, const ByteString& heldEtag,
                        const ByteString& heldUrl, const char* url, int result, bool put) {
-  const char* header = engine.GetHeader("ETag");
-  url = url != nullptr ? url : "";
-  if (result == kOk || header != nullptr) {
+  if (result == kOk) {
+    const char* header = engine.GetHeader("ETag");
     int rc = etag.Assign(header != nullptr ? header : "");
-    if (rc == kOk) rc = etagUrl.Assign(put || !etag.IsEmpty() ? url : "");
+    if (rc == kOk) rc = etagUrl.Assign(put || !etag.IsEmpty() ? (url != nullptr ? url : "") : "");
     return rc;
   }
-  const int rc = etag.CopyFrom(heldEtag);
+  // A refusal keeps what was held, with the ETag the answer names, but not
+  // a 412's (the current object's): the next write would replace the change
+  // it refused. A request that got no answer keeps it as it was.
+  const bool answered = engine.StatusCode >= 300 && engine.StatusCode != 412;
+  const char* header = answered ? engine.GetHeader("ETag") : nullptr;
+  const int rc = header != nullptr ? etag.Assign(header) : etag.CopyFrom(heldEtag);
   return rc == kOk ? etagUrl.CopyFrom(heldUrl) : rc;
 }
 

@@ -172,8 +172,8 @@ int AppendCondition(WebDavClientEngine& engine, ByteString& out, const ByteStrin
 // The ETag an engine holds for its object after a PUT (put) or DELETE of
 // url that gave result: on success the answer's ETag header (empty when it
 // has none), for url (nothing held after a DELETE that gave none); on
-// failure the answer's ETag for url when it gives one, else heldEtag and
-// heldUrl, what was held before. 0 or 200.
+// failure heldEtag and heldUrl, what was held before, the ETag replaced by
+// the answer's when it has one and is no 412. 0 or 200.
 int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString& etagUrl, const ByteString& heldEtag,
                        const ByteString& heldUrl, const char* url, int result, bool put);
 

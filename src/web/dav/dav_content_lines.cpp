@@ -8,6 +8,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/packed_string_list.h"
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/charset_string.h"
 #include "xml/xml_path_value_rewriter.h"
 
@@ -334,6 +335,8 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
   }
   return rc;
 }
+
+bool IsStructureName(const char* name) { return CompareNoCase(name, "BEGIN") == 0 || CompareNoCase(name, "END") == 0; }
 
 // ---- DavXmlPath ------------------------------------------------------------------
 

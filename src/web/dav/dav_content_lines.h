@@ -69,6 +69,10 @@ struct ContentXmlOptions {
 // twice becomes one attribute with the values joined by ",". 0 or 200.
 int ContentTextToXml(const char* text, int length, ByteString& out, const ContentXmlOptions& options);
 
+// Whether a property name is BEGIN or END (any case): a line of that name
+// opens or closes a component, so one read as a property is not written back.
+bool IsStructureName(const char* name);
+
 // Path reads of a DOM-building XmlDomReader. A path that does not resolve
 // reads as "".
 class DavXmlPath {

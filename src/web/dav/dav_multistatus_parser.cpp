@@ -192,9 +192,23 @@ void RestoreInPlace(ByteString& text) {
   text.Resize(static_cast<int>(out - data));
 }
 
-// The text after "<" at p begins markup other than an element: a comment, a
-// CDATA section or a processing instruction.
-bool IsElementTag(const char* p, const char* end) { return p + 1 < end && p[1] != '!' && p[1] != '?'; }
+// The markup at p ("<" in [p, end)) other than an element: a CDATA section,
+// a comment or a processing instruction. Its end (past its closing
+// characters, end when it has none) and its text in [*from, *to) for a
+// CDATA section, empty for the others; null for an element's tag.
+const char* SpecialMarkupEnd(const char* p, const char* end, const char** from, const char** to) {
+  const bool cdata = end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0;
+  const bool comment = end - p >= 4 && std::memcmp(p, "<!--", 4) == 0;
+  if (!cdata && !comment && (end - p < 2 || p[1] != '?')) return nullptr;
+  const char* close = cdata ? "]]>" : comment ? "-->" : "?>";
+  const std::size_t closeLength = std::strlen(close);
+  const char* at = p + (cdata ? 9 : comment ? 4 : 2);
+  *from = at;
+  while (at + closeLength <= end && std::memcmp(at, close, closeLength) != 0) ++at;
+  if (at + closeLength > end) at = end;
+  *to = cdata ? at : *from;
+  return at + closeLength <= end ? at + closeLength : end;
+}
 
 // The value of a property as the host reads it. A value of character data
 // only is the text it stands for: references resolved, CDATA sections as
@@ -202,9 +216,11 @@ bool IsElementTag(const char* p, const char* end) { return p + 1 < end && p[1] !
 // holds elements is its XML as received. Either way UTF-8 as sent. 0 or 200.
 int AppendPropertyValue(ByteString& out, const char* p, int length) {
   const char* end = p + length;
-  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)))) != nullptr;
-       ++q) {
-    if (IsElementTag(q, end)) return AppendRestored(out, p, end);
+  const char* from = nullptr;
+  const char* to = nullptr;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)))) != nullptr;) {
+    q = SpecialMarkupEnd(q, end, &from, &to);
+    if (q == nullptr) return AppendRestored(out, p, end);
   }
   int rc = kOk;
   while (rc == kOk && p < end) {
@@ -213,28 +229,20 @@ int AppendPropertyValue(ByteString& out, const char* p, int length) {
     rc = out.AppendBytes(p, static_cast<int>(stop - p));
     p = stop;
     if (rc != kOk || p >= end) break;
-    if (*p == '&') {
-      const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
-      const int before = out.Length();
-      if (semicolon != nullptr) XmlParser::DecodeReference(p + 1, static_cast<uint32_t>(semicolon - p - 1), out);
-      if (out.Length() == before) {
-        rc = out.AppendChar('&');
-        ++p;
-      } else {
-        p = semicolon + 1;
-      }
+    if (*p == '<') {
+      p = SpecialMarkupEnd(p, end, &from, &to);
+      rc = AppendRestored(out, from, to);
       continue;
     }
-    // Markup other than elements: its own end.
-    const bool cdata = end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0;
-    const char* close = cdata ? "]]>" : p[1] == '?' ? "?>" : "-->";
-    const char* from = cdata ? p + 9 : p + 2;
-    const char* at = from;
-    const size_t closeLength = std::strlen(close);
-    while (at + closeLength <= end && std::memcmp(at, close, closeLength) != 0) ++at;
-    if (at + closeLength > end) at = end;
-    if (cdata) rc = AppendRestored(out, from, at);
-    p = at + closeLength <= end ? at + closeLength : end;
+    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+    const int before = out.Length();
+    if (semicolon != nullptr) XmlParser::DecodeReference(p + 1, static_cast<uint32_t>(semicolon - p - 1), out);
+    if (out.Length() == before) {
+      rc = out.AppendChar('&');
+      ++p;
+    } else {
+      p = semicolon + 1;
+    }
   }
   return rc;
 }

@@ -124,7 +124,7 @@ int ICalAlarm::ReadAt(XmlDomReader& reader, uint32_t element) {
       // Held as read: the name, its parameters, the value.
       ByteString params;
       rc = AppendParameterPairs(params, reader, true);
-      if (rc == kOk && dom.GetChildCount() == 0) {
+      if (rc == kOk && dom.GetChildCount() == 0 && !IsStructureName(name)) {
         rc = AppendContentLine(OtherLines, name, params.CStr(), value, ContentValue::kRaw);
       }
     } else if (field == kFieldCount) {

@@ -395,9 +395,12 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   while (rc == kOk && more) {
     const uint32_t at = dom.Current();
     const char* name = dom.GetLocalName();
+    // A line with no value writes nothing: it fills no field and is kept
+    // as nothing.
+    const bool empty = *dom.GetText() == '\0' && dom.GetChildCount() == 0;
     bool matched = false;
     bool again = false;
-    for (int i = 0; i < kFieldCount && !matched; ++i) {
+    for (int i = 0; i < kFieldCount && !matched && !empty; ++i) {
       const Field& f = kFields[i];
       if (std::strcmp(name, f.name) != 0) continue;
       matched = true;
@@ -460,8 +463,9 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
         if (exdates++ > 0) rc = RecurrenceExceptionDatesAttrs.AppendChar(',');
         if (rc == kOk) rc = RecurrenceExceptionDatesAttrs.AppendString(params);
       }
-    } else if (dom.GetChildCount() == 0) {
-      // A nested component other than VALARM is no line of this one.
+    } else if (dom.GetChildCount() == 0 && !empty && !IsStructureName(name)) {
+      // A nested component other than VALARM is no line of this one, nor
+      // is a BEGIN or END line that had parameters.
       rc = AddReadProperty(reader);
     }
     dom.SetCurrent(at);

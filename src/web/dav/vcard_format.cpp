@@ -199,101 +199,63 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
   if (!DavXmlPath::Select(reader, root)) {
     return SetError(XmlParser::kNoSuchChild, "No VCARD element in the vCard text.");
   }
-  ByteString scratch;
-  // A TEXT value's escapes are resolved; other values stay in their
-  // escaped form, as the writer takes them.
-  auto text = [&](ByteString& field, const char* name, bool unescape) {
-    const char* value = DavXmlPath::GetPathText(reader, root, name);
-    if (value == nullptr) value = "";
-    if (!unescape) return field.Assign(value);
-    field.Clear();
-    return AppendUnescapedText(field, value);
-  };
-  auto carrying = [&](ByteString& field, const char* name) {
-    ByteString path(root);
-    int rc = path.AppendText(name);
-    return rc == kOk ? XmlAttrsToVcardParams(field, reader, path.CStr()) : rc;
-  };
-  struct Plain {
+  // The properties held once: a TEXT value's escapes are resolved, other
+  // values stay in their escaped form, as the writer takes them.
+  enum Kind { kPlain, kTextValue, kCarrying, kDated };
+  struct Single {
+    const char* name;
     ByteString CardDavClientEngine::*field;
-    const char* name;
-    bool unescape;
+    Kind kind;
+    ByteString CardDavClientEngine::*params;  // kDated: its parameter text
   };
-  static const Plain kPlain[] = {
-      {&CardDavClientEngine::UID, "/UID", false},          {&CardDavClientEngine::FormattedName, "/FN", true},
-      {&CardDavClientEngine::Gender, "/GENDER", false},     {&CardDavClientEngine::Kind, "/KIND", true},
-      {&CardDavClientEngine::Names, "/N", false},           {&CardDavClientEngine::NickName, "/NICKNAME", false},
-      {&CardDavClientEngine::Note, "/NOTE", true},          {&CardDavClientEngine::Organization, "/ORG", false},
-      {&CardDavClientEngine::Role, "/ROLE", true},          {&CardDavClientEngine::Title, "/TITLE", true},
-      {&CardDavClientEngine::Categories, "/CATEGORIES", false},
-      {&CardDavClientEngine::Classification, "/CLASS", true},
-      {&CardDavClientEngine::GeoLocation, "/GEO", false},   {&CardDavClientEngine::Mailer, "/MAILER", true},
-      {&CardDavClientEngine::ProductId, "/PRODID", true},   {&CardDavClientEngine::RevisionTime, "/REV", false},
-      {&CardDavClientEngine::SortString, "/SORT-STRING", true},
-      {&CardDavClientEngine::ContactURL, "/URL", false},    {&CardDavClientEngine::XML, "/XML", true},
+  static const Single kSingles[] = {
+      {"UID", &CardDavClientEngine::UID, kPlain, nullptr},
+      {"FN", &CardDavClientEngine::FormattedName, kTextValue, nullptr},
+      {"GENDER", &CardDavClientEngine::Gender, kPlain, nullptr},
+      {"KIND", &CardDavClientEngine::Kind, kTextValue, nullptr},
+      {"N", &CardDavClientEngine::Names, kPlain, nullptr},
+      {"NICKNAME", &CardDavClientEngine::NickName, kPlain, nullptr},
+      {"NOTE", &CardDavClientEngine::Note, kTextValue, nullptr},
+      {"ORG", &CardDavClientEngine::Organization, kPlain, nullptr},
+      {"ROLE", &CardDavClientEngine::Role, kTextValue, nullptr},
+      {"TITLE", &CardDavClientEngine::Title, kTextValue, nullptr},
+      {"CATEGORIES", &CardDavClientEngine::Categories, kPlain, nullptr},
+      {"CLASS", &CardDavClientEngine::Classification, kTextValue, nullptr},
+      {"GEO", &CardDavClientEngine::GeoLocation, kPlain, nullptr},
+      {"MAILER", &CardDavClientEngine::Mailer, kTextValue, nullptr},
+      {"PRODID", &CardDavClientEngine::ProductId, kTextValue, nullptr},
+      {"REV", &CardDavClientEngine::RevisionTime, kPlain, nullptr},
+      {"SORT-STRING", &CardDavClientEngine::SortString, kTextValue, nullptr},
+      {"URL", &CardDavClientEngine::ContactURL, kPlain, nullptr},
+      {"XML", &CardDavClientEngine::XML, kTextValue, nullptr},
+      // Parameter-carrying texts: ";" parameters ":" value.
+      {"AGENT", &CardDavClientEngine::Agent, kCarrying, nullptr},
+      {"LOGO", &CardDavClientEngine::Logo, kCarrying, nullptr},
+      {"KEY", &CardDavClientEngine::PublicKey, kCarrying, nullptr},
+      {"SOUND", &CardDavClientEngine::Sound, kCarrying, nullptr},
+      {"TZ", &CardDavClientEngine::Timezone, kCarrying, nullptr},
+      // Value and parameters; a vCard without them leaves them as they are.
+      {"ANNIVERSARY", &CardDavClientEngine::AnniversaryValue, kDated, &CardDavClientEngine::AnniversaryAttribute},
+      {"BDAY", &CardDavClientEngine::BirthDayValue, kDated, &CardDavClientEngine::BirthDayAttribute},
+      {"PHOTO", &CardDavClientEngine::PhotoValue, kDated, &CardDavClientEngine::PhotoAttribute},
+      // Read into ServerVersion above.
+      {"VERSION", nullptr, kPlain, nullptr},
   };
-  // The parameter-carrying ones: ";" parameters ":" value.
-  struct Carrying {
-    ByteString CardDavClientEngine::*field;
-    const char* name;
-  };
-  static const Carrying kCarrying[] = {{&CardDavClientEngine::Agent, "/AGENT"},
-                                       {&CardDavClientEngine::Logo, "/LOGO"},
-                                       {&CardDavClientEngine::PublicKey, "/KEY"},
-                                       {&CardDavClientEngine::Sound, "/SOUND"},
-                                       {&CardDavClientEngine::Timezone, "/TZ"}};
-  int rc = kOk;
-  for (const Plain& p : kPlain) {
-    if (rc == kOk) rc = text(this->*p.field, p.name, p.unescape);
-  }
-  for (const Carrying& c : kCarrying) {
-    if (rc == kOk) rc = carrying(this->*c.field, c.name);
-  }
-  // ANNIVERSARY, BDAY and PHOTO only when present: value and parameters.
-  struct Dated {
-    const char* name;
-    ByteString CardDavClientEngine::*value;
-    ByteString CardDavClientEngine::*params;
-  };
-  static const Dated kDated[] = {
-      {"/ANNIVERSARY", &CardDavClientEngine::AnniversaryValue, &CardDavClientEngine::AnniversaryAttribute},
-      {"/BDAY", &CardDavClientEngine::BirthDayValue, &CardDavClientEngine::BirthDayAttribute},
-      {"/PHOTO", &CardDavClientEngine::PhotoValue, &CardDavClientEngine::PhotoAttribute},
-  };
-  for (const Dated& d : kDated) {
-    if (rc != kOk) break;
-    ByteString path(root);
-    rc = path.AppendText(d.name);
-    if (rc != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    rc = (this->*d.value).Assign(reader.parser.Document().GetText());
-    if (rc == kOk) rc = XmlAttrsToParamList(this->*d.params, reader);
-  }
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  // Which single property the name is (VERSION last): its first line went
-  // into its field above; -1 for another name.
-  constexpr int kPlainCount = static_cast<int>(sizeof kPlain / sizeof kPlain[0]);
-  constexpr int kCarryingCount = static_cast<int>(sizeof kCarrying / sizeof kCarrying[0]);
-  constexpr int kSingleCount = kPlainCount + kCarryingCount + 3 + 1;
-  auto single = [&](const char* name) {
-    for (int i = 0; i < kPlainCount; ++i) {
-      if (std::strcmp(name, kPlain[i].name + 1) == 0) return i;
-    }
-    for (int i = 0; i < kCarryingCount; ++i) {
-      if (std::strcmp(name, kCarrying[i].name + 1) == 0) return kPlainCount + i;
-    }
-    for (int i = 0; i < 3; ++i) {
-      if (std::strcmp(name, kDated[i].name + 1) == 0) return kPlainCount + kCarryingCount + i;
-    }
-    return std::strcmp(name, "VERSION") == 0 ? kSingleCount - 1 : -1;
-  };
+  constexpr int kSingleCount = static_cast<int>(sizeof kSingles / sizeof kSingles[0]);
   bool seen[kSingleCount] = {};
-  // The lists and multi-line texts, child by child in document order; what
-  // the record holds no field for (a grouped property such as item1.EMAIL,
-  // a property of another name, a single property given again) is kept as
-  // a custom property, its group and parameters with it, and written back.
+  for (const Single& single : kSingles) {
+    if (single.field != nullptr && single.kind != kDated) (this->*single.field).Clear();
+  }
+  // One pass over the lines in document order. A property the record holds
+  // once fills its field the first time it comes with a value (a line with
+  // nothing to write is no line); what the record holds no field for (a
+  // grouped property such as item1.EMAIL, a property of another name, a
+  // single property given again) is kept as a custom property, its group
+  // and parameters with it, and written back.
   if (reader.SetXPath(root) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
   XmlCompactDom& dom = reader.parser.Document();
   ByteString params;
+  int rc = kOk;
   bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
   for (; rc == kOk && more; more = dom.MoveToNextSibling(true) == kOk) {
     const uint32_t at = dom.Current();
@@ -326,13 +288,33 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
       if (rc == kOk) rc = AppendToLines(*m.field, params);
       done = true;
     }
-    const int s = done ? -1 : single(name);
-    if (s >= 0 && !seen[s]) {
-      seen[s] = true;
-      done = true;
-    }
+    int s = 0;
+    while (!done && s < kSingleCount && std::strcmp(name, kSingles[s].name) != 0) ++s;
+    const Kind kind = s < kSingleCount ? kSingles[s].kind : kPlain;
     // A nested component (an AGENT's vCard) is no line of this one.
-    if (!done && dom.GetChildCount() == 0) {
+    const bool empty = *dom.GetText() == '\0' && (kind != kCarrying || dom.GetAttributeCount() == 0);
+    if (done || empty || dom.GetChildCount() > 0 || IsStructureName(name)) {
+      // read, or nothing to keep (a BEGIN or END with parameters written
+      // back would open or close a component)
+    } else if (s < kSingleCount && !seen[s]) {
+      seen[s] = true;
+      const Single& single = kSingles[s];
+      if (single.field != nullptr) {
+        ByteString& field = this->*single.field;
+        switch (kind) {
+          case kPlain: rc = field.Assign(dom.GetText()); break;
+          case kTextValue:
+            field.Clear();
+            rc = AppendUnescapedText(field, dom.GetText());
+            break;
+          case kCarrying: rc = XmlAttrsToVcardParams(field, reader, nullptr); break;
+          case kDated:
+            rc = field.Assign(dom.GetText());
+            if (rc == kOk) rc = XmlAttrsToParamList(this->*single.params, reader);
+            break;
+        }
+      }
+    } else {
       const ByteString property(name);
       rc = CustomPropertyName.AppendText(property.CStr());
       if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
