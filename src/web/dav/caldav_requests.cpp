@@ -290,25 +290,21 @@ int CalDavClientEngine::FireResourceProperties(const char*, const char* response
   // The URL stays the request's while the answer arrives.
   ResetEventRecord();
   ClearResponseFields();
-  const dav_collections::ReportResponse& r = Report.Fields;
-  int rc = Report.Read(*this, responseText, "calendar-data");
-  if (rc == kOk) rc = SetOutOfMemoryText(CalendarData.CopyFrom(r.data));
-  if (rc == kOk) rc = SetOutOfMemoryText(ETag.CopyFrom(r.etag));
-  if (rc == kOk) rc = SetOutOfMemoryText(ETagUrl.CopyFrom(r.href));
-  if (rc == kOk) rc = SetOutOfMemoryText(ResponseStatus.CopyFrom(r.status));
+  const int rc = Report.ReadInto(*this, responseText, "calendar-data", CalendarData, ETag, ETagUrl, ResponseStatus);
   if (rc != kOk) return rc;
+  const ByteString& href = Report.Fields.href;
   if (CalendarData.IsEmpty()) {
-    FireEventDetails(r.href.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
+    FireEventDetails(href.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
     return kOk;
   }
-  return ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, r.href.CStr());
+  return ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, href.CStr());
 }
 
 int CalDavClientEngine::ParseReportResponse(const char* url) {
   int rc = SetOutOfMemoryText(Report.Begin(url));
   if (rc == kOk) rc = ReadHeldAnswer();
   rc = Report.End(*this, rc, TransferredData.IsEmpty(), "Calendar is empty.");
-  return rc == kOk && Report.Responses > 0 ? SetOutOfMemoryText(URL.CopyFrom(Report.Href)) : rc;
+  return rc == kOk && Report.Responses > 0 ? SetOutOfMemoryText(URL.CopyFrom(Report.Fields.href)) : rc;
 }
 
 int CalDavClientEngine::SendReport(const char* url, const char* body) {
@@ -328,7 +324,7 @@ int CalDavClientEngine::GetCalendarReport(const char* url) {
   if (rc == kOk) rc = SendReport(url, body.CStr());
   rc = Report.End(*this, rc, DecodedBytes == 0, "Calendar is empty.");
   // The URL of the last event, as after reading one.
-  return rc == kOk && Report.Responses > 0 ? SetOutOfMemoryText(URL.CopyFrom(Report.Href)) : rc;
+  return rc == kOk && Report.Responses > 0 ? SetOutOfMemoryText(URL.CopyFrom(Report.Fields.href)) : rc;
 }
 
 int CalDavClientEngine::GetFreeBusyReport(const char* url) {

@@ -76,25 +76,21 @@ int CardDavClientEngine::FireResourceProperties(const char*, const char* respons
   // The URL stays the request's while the answer arrives.
   ResetContactRecord();
   ClearResponseFields();
-  const dav_collections::ReportResponse& r = Report.Fields;
-  int rc = Report.Read(*this, responseText, "address-data");
-  if (rc == kOk) rc = SetOutOfMemoryText(VCardData.CopyFrom(r.data));
-  if (rc == kOk) rc = SetOutOfMemoryText(ETag.CopyFrom(r.etag));
-  if (rc == kOk) rc = SetOutOfMemoryText(ETagUrl.CopyFrom(r.href));
-  if (rc == kOk) rc = SetOutOfMemoryText(ResponseStatus.CopyFrom(r.status));
+  const int rc = Report.ReadInto(*this, responseText, "address-data", VCardData, ETag, ETagUrl, ResponseStatus);
   if (rc != kOk) return rc;
+  const ByteString& href = Report.Fields.href;
   if (VCardData.IsEmpty()) {
-    FireContactDetails(r.href.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
+    FireContactDetails(href.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
     return kOk;
   }
-  return ParseVCard(VCardData.CStr(), VCardData.Length(), r.href.CStr());
+  return ParseVCard(VCardData.CStr(), VCardData.Length(), href.CStr());
 }
 
 int CardDavClientEngine::ParseReportResponse(const char* url) {
   int rc = SetOutOfMemoryText(Report.Begin(url));
   if (rc == kOk) rc = ReadHeldAnswer();
   rc = Report.End(*this, rc, TransferredData.IsEmpty(), "Addressbook is empty.");
-  return rc == kOk && Report.Responses > 0 ? SetUrl(Report.Href.CStr(), 0) : rc;
+  return rc == kOk && Report.Responses > 0 ? SetUrl(Report.Fields.href.CStr(), 0) : rc;
 }
 
 // ---- Discovery -----------------------------------------------------------------------
@@ -157,7 +153,7 @@ int CardDavClientEngine::GetAddressbookReport(const char* url) {
   Depth = depth;
   rc = Report.End(*this, rc, DecodedBytes == 0, "Addressbook is empty.");
   // The URL of the last contact, as after reading one.
-  return rc == kOk && Report.Responses > 0 ? SetUrl(Report.Href.CStr(), 0) : rc;
+  return rc == kOk && Report.Responses > 0 ? SetUrl(Report.Fields.href.CStr(), 0) : rc;
 }
 
 int CardDavClientEngine::GetAddressbookOptions(const char* url) {

@@ -204,19 +204,23 @@ int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString&
 int StreamedReport::Begin(const char* requestUrl) {
   active_ = true;
   Responses = 0;
-  Href.Clear();
+  Fields.href.Clear();
   return url_.Assign(requestUrl != nullptr ? requestUrl : "");
 }
 
-int StreamedReport::Read(WebDavClientEngine& engine, const char* responseText, const char* dataName) {
+int StreamedReport::ReadInto(WebDavClientEngine& engine, const char* responseText, const char* dataName,
+                             ByteString& data, ByteString& etag, ByteString& etagUrl, ByteString& status) {
   int rc = DavXmlPath::Load(reader_, responseText, static_cast<int>(std::strlen(responseText)));
   if (rc != kOk) return engine.SetError(rc, reader_.lastErrorText.CStr());
   if (!DavXmlPath::Select(reader_, "/[1]")) return engine.SetError(reader_.lastErrorCode, reader_.lastErrorText.CStr());
   XmlCompactDom& dom = reader_.parser.Document();
-  rc = ReadReportResponse(engine, dom, dom.Current(), url_.CStr(), dataName, Fields);
-  if (rc == kOk) rc = Href.CopyFrom(Fields.href);
   ++Responses;
-  return rc == kOk ? kOk : engine.SetOutOfMemoryText(rc);
+  rc = ReadReportResponse(engine, dom, dom.Current(), url_.CStr(), dataName, Fields);
+  if (rc == kOk) rc = data.CopyFrom(Fields.data);
+  if (rc == kOk) rc = etag.CopyFrom(Fields.etag);
+  if (rc == kOk) rc = etagUrl.CopyFrom(Fields.href);
+  if (rc == kOk) rc = status.CopyFrom(Fields.status);
+  return engine.SetOutOfMemoryText(rc);
 }
 
 int StreamedReport::End(WebDavClientEngine& engine, int result, bool empty, const char* emptyText) {
@@ -239,21 +243,6 @@ int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader) {
   if (const int rc = CheckWholeAnswer(engine); rc != kOk) return rc;
   const int rc = DavXmlPath::Load(reader, engine.TransferredData.Data(), engine.TransferredData.Length());
   return rc == kOk ? kOk : engine.SetError(rc, reader.lastErrorText.CStr());
-}
-
-int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const char* emptyText, bool& empty) {
-  empty = engine.TransferredData.IsEmpty();
-  if (empty) {
-    engine.FireError(kDavEmptyCollection, emptyText);
-    return kOk;
-  }
-  const int rc = LoadAnswer(engine, reader);
-  if (rc != kOk) return rc;
-  if (reader.SetXPath("/[1]") != kOk) return engine.SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  if (std::strstr(reader.parser.Document().GetQualifiedName(), "multistatus") == nullptr) {
-    return engine.SetError(kDavUnrecognizedReport, "Unrecognized response.");
-  }
-  return kOk;
 }
 
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status) {

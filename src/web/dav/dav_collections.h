@@ -60,11 +60,6 @@ int ResolveHref(WebDavClientEngine& engine, const char* base, const char* href, 
 // Parses the engine's last response body into reader; the reader's code,
 // its text on the engine.
 int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader);
-// A REPORT answer in the engine's response body into reader, at its
-// document element, which must be a multistatus (any prefix; else 700
-// "Unrecognized response."). An empty body raises the Error event 701 with
-// emptyText, sets empty and returns 0. The reader's code and text otherwise.
-int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const char* emptyText, bool& empty);
 // The text of prop/<name> in the first propstat of the response element at
 // `response` that has it, with that propstat's status in *status when given;
 // "" when none has it.
@@ -100,9 +95,11 @@ class StreamedReport {
   int Begin(const char* requestUrl);
   bool Active() const { return active_; }
   // The response element (its XML text) into Fields, its href resolved
-  // against the request URL into Href. The reader's code (its text on the
-  // engine), or the code of a copy.
-  int Read(WebDavClientEngine& engine, const char* responseText, const char* dataName);
+  // against the request URL; then its data, ETag (with its href as
+  // etagUrl) and status copied into the engine's fields. 0, or the reader's
+  // code with its text on the engine, or 200.
+  int ReadInto(WebDavClientEngine& engine, const char* responseText, const char* dataName, ByteString& data,
+               ByteString& etag, ByteString& etagUrl, ByteString& status);
   // The end of the answer: result, the request's result, is returned
   // unless it is 0; then an empty answer raises the Error event 701 with
   // emptyText and gives 0; a document element other than multistatus
@@ -110,8 +107,7 @@ class StreamedReport {
   // end error. Responses is the count read.
   int End(WebDavClientEngine& engine, int result, bool empty, const char* emptyText);
 
-  ReportResponse Fields;
-  ByteString Href;  // the href of the last response read, resolved
+  ReportResponse Fields;  // of the last response read
   int Responses = 0;
 
  private:
@@ -119,30 +115,6 @@ class StreamedReport {
   ByteString url_;
   XmlDomReader reader_;
 };
-
-// The responses of the answer in reader (after LoadReportAnswer) one after
-// the other, each found from the one before: for each, begin(), then its
-// fields read, then each(const ReportResponse&). A failed read returns its
-// code with the out-of-memory text; a nonzero code of each ends the walk
-// and is returned.
-template <class Begin, class Each>
-int ForEachReportResponse(WebDavClientEngine& engine, XmlDomReader& reader, const char* url, const char* dataName,
-                          Begin begin, Each each) {
-  XmlCompactDom& dom = reader.parser.Document();
-  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == 0;
-  ReportResponse fields;
-  while (more) {
-    const uint32_t response = dom.Current();
-    begin();
-    int rc = ReadReportResponse(engine, dom, response, url, dataName, fields);
-    if (rc != 0) return engine.SetOutOfMemoryText(rc);
-    rc = each(static_cast<const ReportResponse&>(fields));
-    if (rc != 0) return rc;
-    dom.SetCurrent(response);
-    more = dom.MoveToNextSibling(true) == 0;
-  }
-  return 0;
-}
 
 // One pass of event processing between two events that an answer raises:
 // the socket's pending events and the host's, without waiting (a wait of

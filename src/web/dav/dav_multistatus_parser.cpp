@@ -116,8 +116,8 @@ void StatusText(const ByteString& status, const ByteString& description, ByteStr
 }
 
 // The reader's input holds every character from 0x80 as a decimal
-// reference ("&#233;"): the reference at p (length n) as its code point, or
-// 0 when it is no such reference (an ASCII one, a named one, an invalid
+// reference ("&#233;"): the reference at p (before end) as its code point,
+// or 0 when it is no such reference (an ASCII one, a named one, an invalid
 // one); *used is its length.
 uint32_t InputReference(const char* p, const char* end, int* used) {
   if (end - p < 4 || p[0] != '&' || p[1] != '#') return 0;

@@ -176,8 +176,8 @@ int WebDavClientEngine::SetPropertyCount(int n) {
   int rc = kOk;
   for (PackedStringList* list : lists) {
     if (rc == kOk && list->Count() > n) rc = list->Resize(n);
-    const char* fill = list == &PropertyOperations ? "0" : "";
-    while (rc == kOk && list->Count() < n) rc = list->AppendBytes(fill, list == &PropertyOperations ? 1 : 0);
+    const bool operations = list == &PropertyOperations;
+    while (rc == kOk && list->Count() < n) rc = list->AppendBytes("0", operations ? 1 : 0);
   }
   return rc;
 }

@@ -28,10 +28,10 @@ constexpr int kDavBadArrayIndex = 232;     // "Invalid array index."
 constexpr int kDavBadResourceIndex = 432;  // "Invalid Resource Index."
 constexpr int kDavStatusError = 471;       // the status line of the answer
 constexpr int kDavNoSuchProperty = 472;    // "No such property."
+constexpr int kDavBadPropertyIndex = 473;  // "Invalid property index."
 // A text of an answer larger than what the engine holds of one answer
 // (TransferredDataLimit) or than a property entry holds.
 constexpr int kDavAnswerTooLarge = 474;
-constexpr int kDavBadPropertyIndex = 473;  // "Invalid property index."
 constexpr int kDavBadOperation = 475;      // "Invalid property operation: operation not supported."
 constexpr int kDavNoLockToken = 476;       // "Server did not return a locktoken value."
 constexpr int kDavNoOperations = 477;      // "PatchProperties cannot be performed when no ..."
@@ -204,8 +204,8 @@ class WebDavClientEngine : public HttpClientEngine {
   // The If header for a request to url (PUT, DELETE, COPY, MOVE, a LOCK
   // refresh) while the engine holds a lock token that covers it (RFC 4918
   // sections 7.5 and 10.4): "If: <LockedUrl> (<LockToken>)", or untagged
-  // for a token the host set. 0 or 200.
-  // 202 for a token that would break the header (CheckHeaderText).
+  // for a token the host set. 0, 202 for a token that would break the
+  // header (CheckHeaderText), or 200.
   int AppendLockTokenIf(ByteString& out, const char* url);
   bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);

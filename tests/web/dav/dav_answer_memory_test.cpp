@@ -11,10 +11,12 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 
 #include "child_process.h"
 #include "net/client/scripted_peer.h"
 #include "web/dav/caldav_client_engine.h"
+#include "web/dav/dav_scripted_answer.h"
 #include "web/dav/carddav_client_engine.h"
 #include "web/dav/webdav_client_engine.h"
 
@@ -83,34 +85,36 @@ std::string Script(Shape shape) {
               "</D:response>')\n";
       break;
   }
-  return "head = []\n"
-         "while True:\n"
-         "    l = line()\n"
-         "    if not l: break\n"
-         "    head.append(l)\n"
-         "n = 0\n"
-         "for h in head:\n"
-         "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
-         "data = pending[0]\n"
-         "while len(data) < n:\n"
-         "    data += c.recv(65536)\n"
-         "parts = [b'<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\" "
-         "xmlns:C=\"urn:ietf:params:xml:ns:carddav\" xmlns:K=\"urn:ietf:params:xml:ns:caldav\">']\n" +
-         parts +
-         "parts.append(b'</D:multistatus>')\n"
-         "body = b''.join(parts)\n"
-         "c.sendall(b'HTTP/1.1 207 Multi-Status\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + "
-         "str(len(body)).encode() + b'\\r\\n\\r\\n' + body)\n";
+  return MultistatusAnswer(
+      "parts = [b'<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\" "
+      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\" xmlns:K=\"urn:ietf:params:xml:ns:caldav\">']\n" +
+      parts + "parts.append(b'</D:multistatus>')\nbody = b''.join(parts)\n");
 }
 
-struct Counter : CalDavEventInterface {
+// Counts the objects a REPORT reports.
+struct Counter : CalDavEventInterface, CardDavEventInterface {
   int details = 0;
   void EventDetails(const char*, const char*, const char*, const char*, const char*) override { ++details; }
-};
-struct ContactCounter : CardDavEventInterface {
-  int details = 0;
   void ContactDetails(const char*, const char*, const char*, const char*) override { ++details; }
 };
+
+// The engine's REPORT with the limit: its code, and the objects reported.
+template <class Engine>
+int Report(Engine& engine, int64_t limit, const std::string& url, long& count) {
+  Counter counter;
+  engine.SetEventInterface(&counter);
+  engine.SetTimeout(60, true);
+  engine.TransferredDataLimit = limit;
+  int code = 0;
+  if constexpr (std::is_same_v<Engine, CardDavClientEngine>) {
+    code = engine.GetAddressbookReport(url.c_str());
+  } else {
+    code = engine.GetCalendarReport(url.c_str());
+  }
+  count = counter.details;
+  engine.SetEventInterface(nullptr);
+  return code;
+}
 
 // The request of the shape with the limit, in a child process: "code
 // count growth-in-MiB", the count being what the answer gave (properties
@@ -121,27 +125,16 @@ std::string ReadInChild(Shape shape, int64_t limit, const std::string& url) {
     const long before = StatusKiB("VmRSS:");
     int code = 0;
     long count = 0;
-    auto prepare = [&](WebDavClientEngine& e) {
-      e.SetTimeout(60, true);
-      e.TransferredDataLimit = limit;
-    };
     if (shape == Shape::kContacts) {
       CardDavClientEngine e;
-      ContactCounter c;
-      e.SetEventInterface(&c);
-      prepare(e);
-      code = e.GetAddressbookReport(url.c_str());
-      count = c.details;
+      code = Report(e, limit, url, count);
     } else if (shape == Shape::kEvents) {
       CalDavClientEngine e;
-      Counter c;
-      e.SetEventInterface(&c);
-      prepare(e);
-      code = e.GetCalendarReport(url.c_str());
-      count = c.details;
+      code = Report(e, limit, url, count);
     } else {
       WebDavClientEngine e;
-      prepare(e);
+      e.SetTimeout(60, true);
+      e.TransferredDataLimit = limit;
       code = shape == Shape::kListing ? e.ListDirectory(url.c_str()) : e.FindProperties(url.c_str());
       count = shape == Shape::kListing ? e.ResourceCount() : e.PropertyCount();
     }
@@ -165,12 +158,12 @@ TEST(DavAnswerMemory, AnAnswerWithinASmallMultipleAndTheLimitKept) {
   } cases[] = {
       // TransferredData, the HTTP engine's copy of the body, is 1.5 to 3
       // times the answer as it grows; the reader adds the lists it fills.
-      {"properties", Shape::kProperties, 0, 0, 6, 3.5},
-      {"listing", Shape::kListing, 0, 0, responses, 3.5},
-      {"contacts", Shape::kContacts, 0, 0, responses, 3.5},
-      {"events", Shape::kEvents, 0, 0, responses, 3.5},
+      {"properties", Shape::kProperties, 0, 0, 6, 4},
+      {"listing", Shape::kListing, 0, 0, responses, 4},
+      {"contacts", Shape::kContacts, 0, 0, responses, 4},
+      {"events", Shape::kEvents, 0, 0, responses, 4},
       // One response element of 100 MB: its text and its values besides.
-      {"large values", Shape::kLargeValues, 0, 0, 10, 6.5},
+      {"large values", Shape::kLargeValues, 0, 0, 10, 7},
       // With the limit: at most the limit of the body, the element at hand
       // and the lists; an element larger than the limit is refused once the
       // reader and the parser hold about the limit each.

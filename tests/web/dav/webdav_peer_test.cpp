@@ -472,30 +472,12 @@ TEST_F(WebDavScripted, AnAnswerThatDoesNotParseFailsTheRequest) {
   EXPECT_TRUE(engine.PostData.IsEmpty());
 }
 
-// The request is read (head and body); then the bytes given go back and
-// the connection closes.
-std::string RawAnswer(const std::string& bytes) {
-  return "head = []\n"
-         "while True:\n"
-         "    l = line()\n"
-         "    if not l: break\n"
-         "    head.append(l)\n"
-         "n = 0\n"
-         "for h in head:\n"
-         "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
-         "data = pending[0]\n"
-         "while len(data) < n:\n"
-         "    data += c.recv(65536)\n"
-         "c.sendall(" + bytes + ")\n";
-}
-
 // A multistatus with one property whose value is `size` bytes (a listing
 // reads it as the display name).
 std::string AnswerWithAValueOf(long size) {
-  return RawAnswer("(lambda b: b'HTTP/1.1 207 Multi-Status\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + "
-                   "str(len(b)).encode() + b'\\r\\n\\r\\n' + b)(b'<D:multistatus xmlns:D=\"DAV:\"><D:response>"
-                   "<D:href>/v</D:href><D:propstat><D:prop><D:displayname>' + b'v' * " + std::to_string(size) +
-                   " + b'</D:displayname></D:prop></D:propstat></D:response></D:multistatus>')");
+  return MultistatusAnswer("body = b'<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/v</D:href><D:propstat>"
+                           "<D:prop><D:displayname>' + b'v' * " + std::to_string(size) +
+                           " + b'</D:displayname></D:prop></D:propstat></D:response></D:multistatus>'\n");
 }
 
 TEST_F(WebDavScripted, StatusLinesThatAreNotHttp) {
