@@ -547,6 +547,8 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
         }
         ResponseCapture = true;
         responseFrom_ = Position();
+        responseStart_ = responseFrom_;
+        responseTagLength_ = ResponseText.Length();
       } else {
         ++SkipDepth;
       }
@@ -592,8 +594,7 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
         } else if (!AttributeText.IsEmpty()) {
           AttributeText.ClearKeepCapacity();
         }
-        if (const int rc = CaptureResponse(); rc != kOk) return rc;
-        valueStart_ = ResponseText.Length();
+        valueFrom_ = Position();
       } else {
         switch (Classify(namespaceUri, localName)) {
           case kDisplayName: TextTarget = &DisplayName; break;
@@ -694,16 +695,34 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
   if (d == 2) {
     if (Classify(namespaceUri, localName) == kCollection) IsCollection = true;
   } else if (d == 1 && !Engine->ListingMode) {
-    if (const int rc = CaptureResponse(); rc != kOk) return rc;
     // The value: from past the start tag up to the end tag (nothing for an
-    // empty element).
-    const char* text = ResponseText.Data() + valueStart_;
-    int length = ResponseText.Length() - valueStart_;
+    // empty element), in the parser's input while it began there, else in
+    // the response text captured so far.
+    const uint64_t dropped = parser.DroppedInput();
+    const uint64_t end = Position();
+    const char* text = nullptr;
+    if (valueFrom_ >= dropped && end - dropped <= parser.InputLength()) {
+      text = parser.Input() + (valueFrom_ - dropped);
+    } else {
+      if (const int rc = CaptureResponse(); rc != kOk) return rc;
+      text = ResponseText.Data() + responseTagLength_ + (valueFrom_ - responseStart_);
+    }
+    int length = static_cast<int>(end - valueFrom_);
     while (length > 0 && text[length - 1] != '<') --length;
-    value_.ClearKeepCapacity();
-    int rc = AppendPropertyValue(value_, text, length > 0 ? length - 1 : 0);
-    if (rc != kOk) return Fail(rc, "Out of memory.");
-    if (value_.Length() > PackedStringList::kMaxItemLength) {
+    length = length > 0 ? length - 1 : 0;
+    // Plain text, the most of them, goes as it is.
+    const bool plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr &&
+                       std::memchr(text, '<', static_cast<size_t>(length)) == nullptr;
+    int rc = kOk;
+    if (!plain) {
+      value_.ClearKeepCapacity();
+      rc = AppendPropertyValue(value_, text, length);
+      if (rc != kOk) return Fail(rc, "Out of memory.");
+      text = value_.Data();
+      length = value_.Length();
+    }
+    if (length > Bound()) return FailTooLarge("A property value");
+    if (length > PackedStringList::kMaxItemLength) {
       return Fail(kDavAnswerTooLarge, "A property value of the answer is larger than 16777215 bytes, the most a "
                                       "property holds.");
     }
@@ -716,8 +735,7 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       if (colon != nullptr) prefix.Assign(qualifiedName, static_cast<int>(colon - qualifiedName));
       uri = LookupNamespaceUri(prefix.CStr());
     }
-    rc = Engine->AppendProperty(localName, value_.Data(), value_.Length(), uri, AttributeText.Data(),
-                                AttributeText.Length());
+    rc = Engine->AppendProperty(localName, text, length, uri, AttributeText.Data(), AttributeText.Length());
     if (rc != kOk) return Fail(rc, "Out of memory.");
     if (!AttributeText.IsEmpty()) AttributeText.ClearKeepCapacity();
   }

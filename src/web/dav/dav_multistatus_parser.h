@@ -123,9 +123,12 @@ class DavMultistatusParser : public XmlDomReader {
   int AppendScopeDeclarations(ByteString& out);
 
   uint64_t responseFrom_ = 0;
-  // Where the current property's value starts in ResponseText.
-  int valueStart_ = 0;
-  ByteString value_;  // the value being stored
+  // Where the current response's text after its start tag begins, in the
+  // document and in ResponseText; where the current property's value does.
+  uint64_t responseStart_ = 0;
+  int responseTagLength_ = 0;
+  uint64_t valueFrom_ = 0;
+  ByteString value_;  // a value decoded
   ByteString head_;       // bytes held until the encoding can be told
   int32_t headState_ = 0;  // 0 detecting, 1 in the XML declaration, 2 done
   int32_t headFed_ = 0;    // bytes of the head given to the parser

@@ -64,7 +64,7 @@ std::string Script(Shape shape) {
     case Shape::kLargeValues:
       parts = "parts.append(b'<D:response><D:href>/a</D:href><D:propstat><D:prop>')\n"
               "for i in range(10):\n"
-              "    parts.append(b'<D:p%d>' % i + b'v' * " + std::to_string(kAnswerBytes / 10) + " + b'</D:p%d>' % i)\n"
+              "    parts.append(b'<D:p%d>' % i + b'v' * " + std::to_string(kLimit + 1000) + " + b'</D:p%d>' % i)\n"
               "parts.append(b'</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>')\n";
       break;
     case Shape::kContacts:
