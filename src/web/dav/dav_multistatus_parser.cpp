@@ -66,8 +66,8 @@ DavName Classify(const char* namespaceUri, const char* localName) {
 }
 
 // An attribute value or namespace URI for a start tag in double quotes. The
-// reader leaves references as written, so '&' stays when it begins one;
-// the bytes that would end the value or the tag are escaped.
+// reader gives them with their references resolved: the bytes that would
+// end the value or the tag, or begin a reference, are escaped.
 int AppendQuotedValue(ByteString& out, const char* value) {
   int rc = out.AppendChar('"');
   for (const char* p = value; rc == kOk;) {
@@ -76,21 +76,7 @@ int AppendQuotedValue(ByteString& out, const char* value) {
     p += run;
     if (rc != kOk || *p == '\0') break;
     const char c = *p++;
-    if (c == '"') {
-      rc = out.AppendText("&quot;");
-    } else if (c == '<') {
-      rc = out.AppendText("&lt;");
-    } else if (c == '>') {
-      rc = out.AppendText("&gt;");
-    } else {
-      const char* q = p;
-      if (*q == '#') ++q;
-      while ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9') || *q == '_' ||
-             *q == '-' || *q == '.') {
-        ++q;
-      }
-      rc = *q == ';' && q > p ? out.AppendChar('&') : out.AppendText("&amp;");
-    }
+    rc = out.AppendText(c == '"' ? "&quot;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;");
   }
   return rc == kOk ? out.AppendChar('"') : rc;
 }

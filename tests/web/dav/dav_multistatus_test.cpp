@@ -102,12 +102,13 @@ TEST(DavMultistatus, PropertyModeEntriesStatusesAndResponseText) {
 
 // Texts come out as UTF-8 text: hrefs and values of character data only with
 // their references resolved (CDATA as it stands, comments dropped), a value
-// that holds elements as its XML; the response text as XML in UTF-8.
+// that holds elements as its XML, attributes as XML; the response text as
+// XML in UTF-8.
 TEST(DavMultistatus, TextsAreDecodedValuesWithElementsStayXml) {
   const std::string answer =
       "<D:multistatus xmlns:D=\"DAV:\" xmlns:V=\"urn:v\"><D:response>"
       "<D:href>/t/semi;colon&amp;amp.txt</D:href><D:propstat><D:prop>"
-      "<V:a>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt; &#x263A;</V:a>"
+      "<V:a n='a &amp;lt; b &#233;'>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt; &#x263A;</V:a>"
       "<V:b>a&amp;lt;b</V:b>"
       "<V:c><![CDATA[<raw> &amp; \xc3\xa9]]><!-- gone --> tail</V:c>"
       "<V:d><V:e x=\"\xc3\xa9\">\xc3\xa9 &amp; f</V:e></V:d>"
@@ -130,7 +131,7 @@ TEST(DavMultistatus, TextsAreDecodedValuesWithElementsStayXml) {
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[0].substr(0, r.lines[0].find('\n')), "RP /t/semi;colon&amp.txt");
     EXPECT_EQ(r.lines[1].substr(0, r.lines[1].find('\n')), "RP /dav/\xc3\xbc name");
-    EXPECT_NE(r.lines[0].find("<V:a>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;"), std::string::npos) << r.lines[0];
+    EXPECT_NE(r.lines[0].find("\xc3\xa9'>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;"), std::string::npos) << r.lines[0];
     // The list holds the second response's properties (none); the first's
     // were read while its event ran, as a REPORT reads them.
     EXPECT_EQ(e.PropertyCount(), 0);
@@ -139,6 +140,8 @@ TEST(DavMultistatus, TextsAreDecodedValuesWithElementsStayXml) {
     ASSERT_EQ(Feed(e, answer.substr(0, answer.find("<D:response><D:href>/dav")) + "</D:multistatus>"), 0);
     ASSERT_EQ(e.PropertyCount(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(std::string(e.PropertyValues.GetItem(i)), values[i]) << i;
+    // An attribute is text too: written again with its markup escaped.
+    EXPECT_EQ(std::string(e.PropertyAttrs.GetItem(0)), "n=\"a &amp;lt; b \xc3\xa9\"");
   }
 }
 
