@@ -370,14 +370,17 @@ static void FrameAndEvent(void) {
   CHECK_NS([c alarmMessage:0], @"Soon");
   NSString* ics = [c exportICS];
   CHECK([ics hasPrefix:@"BEGIN:VCALENDAR\r\n"] && Contains(ics, @"\r\nSUMMARY:Planning\\, round 2\r\n"));
-  // A changed field builds the text from the fields.
-  [c addCustomProperty:@"X-HOST" :@"tea"];
+  // A changed field builds the text from the fields; the X- property read
+  // is a custom property and is written with the one added.
   CHECK(c.customPropertyCount == 1);
-  CHECK_NS([c customPropertyName:0], @"X-HOST");
-  CHECK_NS([c customPropertyAttribute:0], @"");
+  CHECK_NS([c customPropertyName:0], @"X-ROOM-SIZE");
+  [c addCustomProperty:@"X-HOST" :@"tea"];
+  CHECK(c.customPropertyCount == 2);
+  CHECK_NS([c customPropertyName:1], @"X-HOST");
+  CHECK_NS([c customPropertyAttribute:1], @"");
   c.sequence = 2;
   ics = [c exportICS];
-  CHECK(Contains(ics, @"\r\nX-HOST:tea\r\n") && Contains(ics, @"\r\nSEQUENCE:2\r\n"));
+  CHECK(Contains(ics, @"\r\nX-ROOM-SIZE:12\r\nX-HOST:tea\r\n") && Contains(ics, @"\r\nSEQUENCE:2\r\n"));
   CHECK(Contains(ics, @"\r\nBEGIN:VALARM\r\n") && Contains(ics, @"\r\nDESCRIPTION:caf\u00e9 and numbers\r\n"));
   // An alarm without a trigger cannot be written; raising off, no text.
   [c setAlarmTrigger:0 :@""];

@@ -231,10 +231,10 @@ extern "C" {
 #define VELQUOR_HTTP_EVENT_TRANSFER 14 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and [connection codes] (common.h). */
-#define VELQUOR_HTTP_ERR_CONNECTION_CLOSED 57 /* the connection closed before the response ended */
+#define VELQUOR_HTTP_ERR_CONNECTION_CLOSED 57 /* the connection closed before the response ended ("Connection closed."; "The answer holds no HTTP status line." when bytes without one came, an HTTP/0.9 answer) */
 #define VELQUOR_HTTP_ERR_GZIP_HEADER 102 /* a gzip body whose header cannot be read */
 #define VELQUOR_HTTP_ERR_BUSY 143 /* "Busy performing current action." */
-#define VELQUOR_HTTP_ERR_PROTOCOL 151 /* the server's error status (also one answered before the request body was all sent: that answer is the result, and the connection closes), a protocol error (a malformed status line, a bare CR or NUL in a header line, an invalid or conflicting Content-Length, a header block with its interim replies past 1 MiB), a failed body decoding or a refused redirect */
+#define VELQUOR_HTTP_ERR_PROTOCOL 151 /* the server's error status (also one answered before the request body was all sent: that answer is the result, and the connection closes), a protocol error (a malformed status line or one that is not HTTP/1.x, a bare CR or NUL in a header line, an invalid or conflicting Content-Length, a header block with its interim replies past 1 MiB), a failed body decoding or a refused redirect */
 #define VELQUOR_HTTP_ERR_NO_SERVER 152 /* no server in the URL */
 #define VELQUOR_HTTP_ERR_BAD_SCHEME 153 /* a URL scheme other than http and https */
 #define VELQUOR_HTTP_ERR_COOKIE_INDEX 156 /* "Invalid cookie index (out of range)." */

@@ -22,6 +22,38 @@ extern "C" {
  * object; GetFreeBusyReport a free-busy-query, raising FreeBusy per busy
  * period. An error status fails with 151 and the status line.
  *
+ * What the event holds no member for is read into the custom properties,
+ * with its parameters, and written back with the event: X- properties,
+ * properties of other names (COMMENT, GEO, ATTACH), a second line of a
+ * property the event holds once (a second RDATE). An alarm keeps its own
+ * such lines (X-WR-ALARMUID) and writes them back. Reading an event replaces
+ * the custom properties with its own. A value is all that stands after the
+ * colon, blanks at either end included.
+ *
+ * Updates do not replace a change made since the event was read (RFC 4791
+ * section 5.3.4): ETag is the entity tag of the event read (by GetEvent or
+ * as the last response of a report) or written, kept with its URL;
+ * CreateEvent, UpdateEvent and DeleteEvent of that URL send it as If-Match,
+ * and a PUT of a URL whose ETag is not held sends If-None-Match: * (a new
+ * event does not replace one made meanwhile). The server's 412 fails the
+ * request (151) and ETag keeps what it was. An ETag set by the host goes
+ * with the next update or delete whatever its URL ("*" writes over whatever
+ * is there); none is sent for a weak ETag (W/..., which never matches) or
+ * when OtherHeaders holds an If, If-Match or If-None-Match line of the
+ * host's.
+ *
+ * Memory per answer. A calendar-query answer is read while it arrives, one
+ * response element at a time: besides TransferredData (the HTTP level's
+ * copy of the body, up to TransferredDataLimit) it holds the element at
+ * hand, its iCalendar text and what is read from it, a few times that
+ * element. A 100 MB REPORT of 100,000 events peaked at 2.1 times its size
+ * without a limit (nearly all of it TransferredData) and at 13 MB with a
+ * TransferredDataLimit of 10 MB; a response element longer than the limit
+ * fails with 474 (and an Error event). A GetEvent body, a free-busy answer
+ * and a discovery answer are read whole: one cut by the limit fails with
+ * 474 "The answer is larger than TransferredDataLimit." and nothing of it
+ * is read.
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" or 0 and 432, Set 432, CheckIndex 280; the
  * texts are "Invalid AlarmIndex (out of bounds)." (alarms), "Invalid
@@ -48,7 +80,8 @@ extern "C" {
  * one item per date, joined by ","), "StartDateAttrs", "EndDateAttrs",
  * "DueDateAttrs" and "RecurrenceIdAttrs" (the parameter texts of DTSTART,
  * DTEND, DUE and RECURRENCE-ID, such as TZID=Europe/Berlin), "Depth" (the
- * Depth header of the REPORTs: 0 none, 1 "0", 2 "1", 3 "infinity"),
+ * Depth header of the requests that take one: 0 none, 1 "0", 2 "1", 3
+ * "infinity"; the REPORTs send "Depth: 1" while it is 0),
  * "ListCalendars" (a value: ListCalendars on that URL; the answer is its
  * code), "ListCalendarsResultCount", "ListCalendarsResultURL[i]" and
  * "ListCalendarsResultDisplayName[i]" (read only: the calendar list; 202
@@ -94,15 +127,15 @@ extern "C" {
 #define VELQUOR_CALDAV_PROP_COOKIEPATH 32 /* text, read only, indexed: the cookie's path */
 #define VELQUOR_CALDAV_PROP_COOKIESECURE 33 /* bool, read only, indexed: (0 for an index outside the list, without an error) */
 #define VELQUOR_CALDAV_PROP_COOKIEVALUE 34 /* text, indexed: the cookie's value */
-#define VELQUOR_CALDAV_PROP_CUSTOMPROPERTYCOUNT 35 /* int, 0: the extra properties of the event (the three lists together) */
+#define VELQUOR_CALDAV_PROP_CUSTOMPROPERTYCOUNT 35 /* int, 0: the extra properties of the event (the three lists together); when read, every line the event holds no member for (see above) */
 #define VELQUOR_CALDAV_PROP_CUSTOMPROPERTYATTRIBUTE 36 /* text, indexed, "": the parameter text of custom property i (written between the name and ":") */
-#define VELQUOR_CALDAV_PROP_CUSTOMPROPERTYNAME 37 /* text, indexed, "": the name of custom property i ("X-...") */
+#define VELQUOR_CALDAV_PROP_CUSTOMPROPERTYNAME 37 /* text, indexed, "": the name of custom property i ("X-...", "RDATE") */
 #define VELQUOR_CALDAV_PROP_CUSTOMPROPERTYVALUE 38 /* text, indexed, "": the value of custom property i */
 #define VELQUOR_CALDAV_PROP_DESCRIPTION 39 /* text, "": the DESCRIPTION */
 #define VELQUOR_CALDAV_PROP_DUEDATE 40 /* text, "": the DUE date-time of a to-do */
 #define VELQUOR_CALDAV_PROP_DURATION 41 /* text, "": the DURATION ("PT1H") */
 #define VELQUOR_CALDAV_PROP_ENDDATE 42 /* text, "": the DTEND date-time */
-#define VELQUOR_CALDAV_PROP_ETAG 43 /* text, "": the ETag of the last PUT, DELETE, GET or report response */
+#define VELQUOR_CALDAV_PROP_ETAG 43 /* text, "": the ETag of the last PUT, DELETE, GET or report response; the If-Match of the next update or delete of it (see above) */
 #define VELQUOR_CALDAV_PROP_EVENTTYPE 44 /* int, 0: the component: 0 VEVENT, 1 VTODO, 2 VJOURNAL, 3 VFREEBUSY (received only: writing one gives 222 "You cannot Put VFREEBUSY events."); other values give 222 "Invalid value for EventType." */
 #define VELQUOR_CALDAV_PROP_FIREWALLAUTODETECT 45 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_CALDAV_PROP_FIREWALLTYPE 46 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */
@@ -269,22 +302,22 @@ extern "C" {
 #define VELQUOR_CALDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CALDAV_METHOD_COPYEVENT 5 /* (string source, string destination): COPY */
 #define VELQUOR_CALDAV_METHOD_CREATECALENDAR 6 /* (string url, string displayName, string description): MKCALENDAR (with the time zone when one is set) */
-#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar; ETag gets the answer's */
+#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with If-Match or If-None-Match (see above); ETag gets the answer's (a refusal keeps it) */
 #define VELQUOR_CALDAV_METHOD_DELETECALENDAR 8 /* (string url): DELETE of a calendar */
-#define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event; ETag gets the answer's ("" without one) */
+#define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event, with If-Match when ETag is url's; ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CALDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_CALDAV_METHOD_EXPORTICS 11 /* () -> string: the calendar with METHOD:REQUEST: the text imported (the line put in after BEGIN:VCALENDAR when it has none; 704 without BEGIN:VCALENDAR), else the event written from its members */
 #define VELQUOR_CALDAV_METHOD_GETCALENDAROPTIONS 12 /* (string url): OPTIONS; the answer's headers in ParsedHeader* */
-#define VELQUOR_CALDAV_METHOD_GETCALENDARREPORT 13 /* (string url): calendar-query REPORT: EventDetails per object; an empty answer raises Error 701 "Calendar is empty." and succeeds; 700 for an answer that is no multistatus */
-#define VELQUOR_CALDAV_METHOD_GETEVENT 14 /* (string url): GET of an event into the members; EventDetails per component */
-#define VELQUOR_CALDAV_METHOD_GETFREEBUSYREPORT 15 /* (string url): free-busy-query REPORT into FreeBusy*; FreeBusy per period, then one EventDetails (704 without ReportFilterStartDate) */
+#define VELQUOR_CALDAV_METHOD_GETCALENDARREPORT 13 /* (string url): calendar-query REPORT ("Depth: 1" unless Depth is set): EventDetails per object as the answer arrives; an empty answer raises Error 701 "Calendar is empty." and succeeds; 700 for an answer that is no multistatus */
+#define VELQUOR_CALDAV_METHOD_GETEVENT 14 /* (string url): GET of an event into the members, ETag the answer's; EventDetails per component (474 for a body cut by TransferredDataLimit) */
+#define VELQUOR_CALDAV_METHOD_GETFREEBUSYREPORT 15 /* (string url): free-busy-query REPORT ("Depth: 1" unless Depth is set) into FreeBusy*; FreeBusy per period, then one EventDetails (704 without ReportFilterStartDate) */
 #define VELQUOR_CALDAV_METHOD_IMPORTICS 16 /* (string text): the iCalendar text read into the members (EventDetails per component) and kept for ExportICS and CreateEvent */
 #define VELQUOR_CALDAV_METHOD_INTERRUPT 17 /* (): the running request ends */
 #define VELQUOR_CALDAV_METHOD_LISTCALENDARS 18 /* (string url): the calendars of the principal of url into Calendar* (202 "Invalid response received" for an answer without multistatus) */
 #define VELQUOR_CALDAV_METHOD_LOCKCALENDAR 19 /* (string url): LOCK with LockType, LockScope, LockOwner and LockTimeout; LockToken gets the token */
 #define VELQUOR_CALDAV_METHOD_MOVEEVENT 20 /* (string source, string destination): MOVE */
 #define VELQUOR_CALDAV_METHOD_RESET 21 /* (): the event, the response, the report filter and the WebDAV fields (LockType too) emptied; Version "2.0", ProductId its default */
-#define VELQUOR_CALDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method (the event emptied first) */
+#define VELQUOR_CALDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method (the event emptied first); a body that begins with "<" goes as "application/xml; charset=utf-8" unless OtherHeaders has a Content-Type line */
 #define VELQUOR_CALDAV_METHOD_UNLOCKCALENDAR 23 /* (string url): UNLOCK with LockToken */
 #define VELQUOR_CALDAV_METHOD_UPDATECALENDAR 24 /* (string url, int index): PROPPATCH of the display name and colour of calendar index (202 "Invalid Calendar index") */
 #define VELQUOR_CALDAV_METHOD_UPDATEEVENT 25 /* (string url): the request of CreateEvent */
@@ -309,11 +342,12 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP component. */
 #define VELQUOR_CALDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
-#define VELQUOR_CALDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Calendar index", "Invalid index", "Invalid URL: ...", "Invalid response received" */
+#define VELQUOR_CALDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Calendar index", "Invalid index", "Invalid URL: ...", "Invalid response received"; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
 #define VELQUOR_CALDAV_ERR_BAD_VALUE 222 /* "Invalid value for EventType.", "Invalid EventType.", "You cannot Put VFREEBUSY events.", an AlarmAction above 3 */
 #define VELQUOR_CALDAV_ERR_NEGATIVE_SIZE 231 /* "Array size cannot be negative." */
 #define VELQUOR_CALDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_CALDAV_ERR_STATUS 471 /* a 207 (or for LOCK another status than 200 or 201) where the request expects none: the status line */
+#define VELQUOR_CALDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit.": an answer, or a response element of a REPORT, the limit cuts */
 #define VELQUOR_CALDAV_ERR_NO_LOCK_TOKEN 476 /* "Server did not return a locktoken value." */
 #define VELQUOR_CALDAV_ERR_NO_OPERATIONS 477 /* UpdateCalendar of a calendar with neither display name nor colour */
 #define VELQUOR_CALDAV_ERR_UNRECOGNIZED 700 /* "Unrecognized response.": a REPORT answer that is no multistatus */

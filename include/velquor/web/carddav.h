@@ -21,6 +21,37 @@ extern "C" {
  * unchanged until a contact property is set. An error status fails with
  * 151 and the status line.
  *
+ * What the contact holds no property for is read into the custom
+ * properties, its group and parameters kept, and written back with the
+ * contact: a grouped property (item1.EMAIL, item1.X-ABLabel, the common
+ * address-book layout), an X- property, a property of another name
+ * (SOURCE, CLIENTPIDMAP), a second line of a property the contact holds
+ * once (a second URL or NOTE). A value is all that stands after the colon,
+ * blanks at either end included.
+ *
+ * Updates do not replace a change made since the contact was read (RFC
+ * 6352 section 6.3.2): ETag is the entity tag of the contact read (by
+ * GetContact or as the last response of a REPORT) or written, kept with its
+ * URL; CreateContact, UpdateContact and DeleteContact of that URL send it
+ * as If-Match, and a PUT of a URL whose ETag is not held sends
+ * If-None-Match: * (a new contact does not replace one made meanwhile). The
+ * server's 412 fails the request (151) and ETag keeps what it was. An ETag
+ * set by the host goes with the next update or delete whatever its URL
+ * ("*" writes over whatever is there); none is sent for a weak ETag (W/...,
+ * which never matches) or when OtherHeaders holds an If, If-Match or
+ * If-None-Match line of the host's.
+ *
+ * Memory per answer. A REPORT answer is read while it arrives, one response
+ * element at a time: besides TransferredData (the HTTP level's copy of the
+ * body, up to TransferredDataLimit) it holds the element at hand, its vCard
+ * and what is read from it, a few times that element. A 100 MB REPORT of
+ * 100,000 contacts peaked at 2.1 times its size without a limit (nearly all
+ * of it TransferredData) and at 12 MB with a TransferredDataLimit of 10 MB;
+ * a response element longer than the limit fails with 474 (and an Error
+ * event). A GetContact body or a discovery answer is read whole: one cut
+ * by the limit fails with 474 "The answer is larger than
+ * TransferredDataLimit." and nothing of it is read.
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" (or 0) and 432, Set 432, CheckIndex 280;
  * the texts are "Invalid AddressbookIndex (out of bounds).", "Invalid
@@ -82,15 +113,15 @@ extern "C" {
 #define VELQUOR_CARDDAV_PROP_COOKIEPATH 27 /* text, read only, indexed: the cookie's path */
 #define VELQUOR_CARDDAV_PROP_COOKIESECURE 28 /* bool, read only, indexed: (0 for an index outside the list, without an error) */
 #define VELQUOR_CARDDAV_PROP_COOKIEVALUE 29 /* text, indexed: the cookie's value */
-#define VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYCOUNT 30 /* int, 0: the contact's other vCard properties (X-... when read; a negative value counts as 0) */
+#define VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYCOUNT 30 /* int, 0: the contact's other vCard properties (when read: every line the contact holds no property for, see above; a negative value counts as 0) */
 #define VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYATTRIBUTE 31 /* text, indexed: the parameters of custom property i */
-#define VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYNAME 32 /* text, indexed: the name of custom property i */
+#define VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYNAME 32 /* text, indexed: the name of custom property i, with its group (item1.EMAIL) */
 #define VELQUOR_CARDDAV_PROP_CUSTOMPROPERTYVALUE 33 /* text, indexed: the value of custom property i, written as it is */
 #define VELQUOR_CARDDAV_PROP_EMAILCOUNT 34 /* int, 0: the EMAIL entries of the contact (a negative value counts as 0) */
 #define VELQUOR_CARDDAV_PROP_EMAILATTRIBUTE 35 /* text, indexed: the parameters of EMAIL entry i */
 #define VELQUOR_CARDDAV_PROP_EMAILNAME 36 /* text, indexed, "EMAIL": always "EMAIL"; a Set is accepted and changes nothing */
 #define VELQUOR_CARDDAV_PROP_EMAILVALUE 37 /* text, indexed: the address of EMAIL entry i */
-#define VELQUOR_CARDDAV_PROP_ETAG 38 /* text, "": the entity tag of the last contact put, got, deleted or reported */
+#define VELQUOR_CARDDAV_PROP_ETAG 38 /* text, "": the entity tag of the last contact put, got, deleted or reported; the If-Match of the next update or delete of it (see above) */
 #define VELQUOR_CARDDAV_PROP_FIREWALLAUTODETECT 39 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_CARDDAV_PROP_FIREWALLTYPE 40 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */
 #define VELQUOR_CARDDAV_PROP_FIREWALLHOST 41 /* text, "": the firewall's name or address */
@@ -233,20 +264,20 @@ extern "C" {
 #define VELQUOR_CARDDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CARDDAV_METHOD_COPYCONTACT 5 /* (string sourceURL, string destinationURL): COPY */
 #define VELQUOR_CARDDAV_METHOD_CREATEADDRESSBOOK 6 /* (string url, string displayName, string description): MKCOL of an address book (the two texts sent when not empty) */
-#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed); ETag gets the answer's */
+#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with If-Match or If-None-Match (see above); ETag gets the answer's (a refusal keeps it) */
 #define VELQUOR_CARDDAV_METHOD_DELETEADDRESSBOOK 8 /* (string url): DELETE of the address book */
-#define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE; ETag gets the answer's ("" without one) whatever the result */
+#define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with If-Match when ETag is url's; ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CARDDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_CARDDAV_METHOD_EXPORTVCF 11 /* () -> string: the contact as vCard text (the kept text while no property changed: 704 "Unable to export this contact. Missing BEGIN:VCARD." when it has no BEGIN:VCARD) */
 #define VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKOPTIONS 12 /* (string url): OPTIONS; the answer's headers are the parsed headers */
 #define VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKREPORT 13 /* (string url): addressbook-query REPORT with the ReportFilter properties and "Depth: 1"; ContactDetails per response (an empty answer: Error 701 "Addressbook is empty." and result 0; no multistatus: 700 "Unrecognized response.") */
-#define VELQUOR_CARDDAV_METHOD_GETCONTACT 14 /* (string url): GET of a vCard into the contact; ContactDetails */
+#define VELQUOR_CARDDAV_METHOD_GETCONTACT 14 /* (string url): GET of a vCard into the contact, ETag the answer's; ContactDetails (474 for a body cut by TransferredDataLimit) */
 #define VELQUOR_CARDDAV_METHOD_IMPORTVCF 15 /* (string vcard): the text read into the contact (ContactDetails) and kept; nothing is sent */
 #define VELQUOR_CARDDAV_METHOD_INTERRUPT 16 /* (): the running request ends */
 #define VELQUOR_CARDDAV_METHOD_LISTADDRESSBOOKS 17 /* (string url): the discovery from url into the address-book list (202 "Invalid response received" for an answer without a multistatus) */
 #define VELQUOR_CARDDAV_METHOD_MOVECONTACT 18 /* (string sourceURL, string destinationURL): MOVE */
 #define VELQUOR_CARDDAV_METHOD_RESET 19 /* (): the request and response fields, the contact and the ReportFilter properties emptied; VCardVersion "4.0", Timeout 60; the address-book list stays */
-#define VELQUOR_CARDDAV_METHOD_SENDCUSTOMREQUEST 20 /* (string method, string url, string body): a request of any method, the contact emptied first */
+#define VELQUOR_CARDDAV_METHOD_SENDCUSTOMREQUEST 20 /* (string method, string url, string body): a request of any method, the contact emptied first; a body that begins with "<" goes as "application/xml; charset=utf-8" unless OtherHeaders has a Content-Type line */
 #define VELQUOR_CARDDAV_METHOD_UPDATEADDRESSBOOK 21 /* (string url, int index): PROPPATCH of the display name and description of address book index (202 "Invalid Addressbook index"; 477 when both are empty) */
 #define VELQUOR_CARDDAV_METHOD_UPDATECONTACT 22 /* (string url): as CreateContact */
 
@@ -269,8 +300,9 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP and WebDAV
  * components (http.h, webdav.h). */
-#define VELQUOR_CARDDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Addressbook index", "Invalid URL: " and the URL, "Invalid response received" */
+#define VELQUOR_CARDDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Addressbook index", "Invalid URL: " and the URL, "Invalid response received"; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
 #define VELQUOR_CARDDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
+#define VELQUOR_CARDDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit.": an answer, or a response element of a REPORT, the limit cuts */
 #define VELQUOR_CARDDAV_ERR_UNRECOGNIZED_REPORT 700 /* "Unrecognized response." */
 #define VELQUOR_CARDDAV_ERR_EMPTY_ADDRESSBOOK 701 /* "Addressbook is empty." (raised as the Error event; the REPORT succeeds) */
 #define VELQUOR_CARDDAV_ERR_EXPORT_NO_BEGIN 704 /* "Unable to export this contact. Missing BEGIN:VCARD." */

@@ -15,7 +15,31 @@ extern "C" {
  * ListDirectory, the resource list, raising DirList per resource and
  * ResourceProperties per response). An error status fails with 151 and
  * the status line; a 207 answer to DELETE, COPY, MOVE or LOCK, and a LOCK
- * answer other than 200 or 201, fail with 471 and the status line.
+ * answer other than 200 or 201, fail with 471 and the status line. A
+ * status line that is not HTTP/1.x fails with 151.
+ *
+ * Texts of answers are UTF-8 with their XML references resolved: hrefs
+ * (ResourceURI, the resourceURI of the events), the live properties of a
+ * listing, and property values of character data; a property value that
+ * holds elements is its XML, as is the responseXML of ResourceProperties.
+ * A value written by PatchProperties is text, escaped once: what is set
+ * reads back the same. The values that reach a header line (a destination,
+ * LockToken, LockTimeout) are refused with 202 when they hold CR or LF (a
+ * token also "<" or ">"), and nothing is sent.
+ *
+ * Memory per answer. A multistatus is read while it arrives: the reader
+ * holds the lists it fills (a listing's resources, about 0.1 times the
+ * answer) and one response element at a time, at most about 3 times that
+ * element (its text and its values). TransferredData, the HTTP level's copy
+ * of the body, comes on top: 100 MB answers of 100,000 responses peaked at
+ * 3.1 (PROPFIND) and 3.2 (listing) times their size, nearly all of it
+ * TransferredData, one response of 100 MB of values at 5.9 times. With a
+ * positive TransferredDataLimit the body is kept up to the limit and no
+ * response element, value or text longer than the limit is held: such an
+ * answer fails with 474 (and an Error event) once about 4 times the limit
+ * is in use; with a 10 MB limit the same answers peaked at 12 MB (PROPFIND)
+ * and 21 MB (listing). A value longer than 16777215 bytes, what a property
+ * entry holds, fails with 474 as well.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the texts
@@ -54,10 +78,10 @@ extern "C" {
 #define VELQUOR_WEBDAV_PROP_IDLE 20 /* bool, read only: no request runs */
 #define VELQUOR_WEBDAV_PROP_LOCALFILE 21 /* text, "": the file GetResource writes and PutResource and SendCustomRequest send; a name replaces a stream set */
 #define VELQUOR_WEBDAV_PROP_LOCALHOST 22 /* text: the local address to bind */
-#define VELQUOR_WEBDAV_PROP_LOCKOWNER 23 /* text, "": the owner text of the next LOCK */
+#define VELQUOR_WEBDAV_PROP_LOCKOWNER 23 /* text, "": the owner text of the next LOCK (text: its markup is escaped) */
 #define VELQUOR_WEBDAV_PROP_LOCKSCOPE 24 /* text, "": the lock scope of the next LOCK ("exclusive", "shared"; "": none sent) */
-#define VELQUOR_WEBDAV_PROP_LOCKTIMEOUT 25 /* int, 0: seconds of the next LOCK: -1 infinite, 0 no Timeout header */
-#define VELQUOR_WEBDAV_PROP_LOCKTOKEN 26 /* text, "": the token of the last LOCK; a token set goes with the requests that change a resource */
+#define VELQUOR_WEBDAV_PROP_LOCKTIMEOUT 25 /* int, 0: seconds of the next LOCK: -1 infinite, 0 no Timeout header; a timeout text of a LOCK answer with CR or LF makes the next LOCK fail with 202 */
+#define VELQUOR_WEBDAV_PROP_LOCKTOKEN 26 /* text, "": the token of the last LOCK; a token set goes with the requests that change a resource; one with CR, LF, "<" or ">" makes them fail with 202 */
 #define VELQUOR_WEBDAV_PROP_LOCKTYPE 27 /* text, "write": the lock type of the next LOCK ("": none sent) */
 #define VELQUOR_WEBDAV_PROP_NAMESPACECOUNT 28 /* int, 0: the namespaces of the request bodies (231 for a negative value) */
 #define VELQUOR_WEBDAV_PROP_NAMESPACEPREFIX 29 /* text, indexed: the prefix of namespace i */
@@ -73,7 +97,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_PROP_PROPERTYNAMESPACEURI 39 /* text, indexed: the namespace of property i */
 #define VELQUOR_WEBDAV_PROP_PROPERTYOPERATION 40 /* int, indexed, 0: 0 none, 1 set, 2 remove for PatchProperties; other values give 475; a read outside the list gives -1 */
 #define VELQUOR_WEBDAV_PROP_PROPERTYSTATUS 41 /* text, read only, indexed: the status line of property i in the last multistatus */
-#define VELQUOR_WEBDAV_PROP_PROPERTYVALUE 42 /* text, indexed: the value of property i */
+#define VELQUOR_WEBDAV_PROP_PROPERTYVALUE 42 /* text, indexed: the value of property i: text (a value of an answer that holds elements: its XML) */
 #define VELQUOR_WEBDAV_PROP_PROXYAUTHSCHEME 43 /* int, 0: as AuthScheme, for the proxy */
 #define VELQUOR_WEBDAV_PROP_PROXYAUTODETECT 44 /* bool, false: always false; a Set is accepted */
 #define VELQUOR_WEBDAV_PROP_PROXYPASSWORD 45 /* text, "": the password for the HTTP proxy */
@@ -89,7 +113,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_PROP_RESOURCECONTENTTYPE 55 /* text, read only, indexed: getcontenttype of resource i */
 #define VELQUOR_WEBDAV_PROP_RESOURCEDISPLAYNAME 56 /* text, read only, indexed: displayname of resource i */
 #define VELQUOR_WEBDAV_PROP_RESOURCELASTMODIFIED 57 /* text, read only, indexed: getlastmodified of resource i */
-#define VELQUOR_WEBDAV_PROP_RESOURCEURI 58 /* text, read only, indexed: the href of resource i */
+#define VELQUOR_WEBDAV_PROP_RESOURCEURI 58 /* text, read only, indexed: the href of resource i, its references resolved (usable as a URL path as it is) */
 /* 59-85: SSLAcceptServerCert, a [certificate] set: the server's certificate taken without the checks. */
 #define VELQUOR_WEBDAV_PROP_SSLACCEPTSERVERCERTEFFECTIVEDATE 59
 #define VELQUOR_WEBDAV_PROP_SSLACCEPTSERVERCERTEXPIRATIONDATE 60
@@ -177,7 +201,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_PROP_SSLSERVERCERTENCODED 140
 #define VELQUOR_WEBDAV_PROP_STATUSLINE 141 /* text, read only: the status line of the last response */
 #define VELQUOR_WEBDAV_PROP_TIMEOUT 142 /* int, 60: seconds, at most 2147483 (larger values are taken as 2147483) */
-#define VELQUOR_WEBDAV_PROP_TRANSFERREDDATA 143 /* bytes, read only: the response body */
+#define VELQUOR_WEBDAV_PROP_TRANSFERREDDATA 143 /* bytes, read only: the response body (at most TransferredDataLimit bytes of it) */
 #define VELQUOR_WEBDAV_PROP_TRANSFERREDHEADERS 144 /* text, read only: the header block of the last response */
 #define VELQUOR_WEBDAV_PROP_USER 145 /* text, "": the user name of the login */
 
@@ -186,7 +210,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_ADDNAMESPACE 3 /* (string prefix, string uri): a namespace appended to the list */
 #define VELQUOR_WEBDAV_METHOD_CHECKFILEEXISTS 4 /* (string url) -> int: 1 when a HEAD finds the resource, 0 when it is missing (result code 0) */
 #define VELQUOR_WEBDAV_METHOD_CONFIG 5 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
-#define VELQUOR_WEBDAV_METHOD_COPYRESOURCE 6 /* (string source, string destination): COPY */
+#define VELQUOR_WEBDAV_METHOD_COPYRESOURCE 6 /* (string source, string destination): COPY; a destination with CR or LF: 202, nothing sent */
 #define VELQUOR_WEBDAV_METHOD_DELETERESOURCE 7 /* (string url): DELETE */
 #define VELQUOR_WEBDAV_METHOD_DOEVENTS 8 /* (): one wait step; 0 */
 #define VELQUOR_WEBDAV_METHOD_FINDPROPERTIES 9 /* (string url): PROPFIND of the listed properties (all with an empty list) into the property list */
@@ -197,12 +221,12 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_LISTDIRECTORY 14 /* (string url): PROPFIND with Depth 1 into the resource list */
 #define VELQUOR_WEBDAV_METHOD_LOCKRESOURCE 15 /* (string url): LOCK with LockType, LockScope, LockOwner and LockTimeout; LockToken gets the token (476 without one) */
 #define VELQUOR_WEBDAV_METHOD_MAKEDIRECTORY 16 /* (string url): MKCOL */
-#define VELQUOR_WEBDAV_METHOD_MOVERESOURCE 17 /* (string source, string destination): MOVE */
+#define VELQUOR_WEBDAV_METHOD_MOVERESOURCE 17 /* (string source, string destination): MOVE; a destination with CR or LF: 202, nothing sent */
 #define VELQUOR_WEBDAV_METHOD_PATCHPROPERTIES 18 /* (string url): PROPPATCH of the properties whose operation is set or remove (477 when none is) */
 #define VELQUOR_WEBDAV_METHOD_POSTTORESOURCE 19 /* (string url): POST of ResourceData */
 #define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData */
 #define VELQUOR_WEBDAV_METHOD_RESET 21 /* (): the request and response fields, the lists and the lock fields (LockType too) emptied; Timeout 60 */
-#define VELQUOR_WEBDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method; an empty body sends LocalFile */
+#define VELQUOR_WEBDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method; an empty body sends LocalFile; a body that begins with "<" goes as "application/xml; charset=utf-8" unless OtherHeaders has a Content-Type line, another body with no type */
 #define VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM 23 /* (pointer stream): GetResource writes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream); a LocalFile name takes precedence */
 #define VELQUOR_WEBDAV_METHOD_SETPROPERTY 24 /* (string name, string value): the value of the listed property of that name, else a new entry (PropertyOperation stays as it is: 0 for a new one) */
 #define VELQUOR_WEBDAV_METHOD_SETUPLOADSTREAM 25 /* (pointer stream): PutResource reads from a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object; a LocalFile name takes precedence */
@@ -227,11 +251,13 @@ extern "C" {
 #define VELQUOR_WEBDAV_EVENT_TRANSFER 16 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
+#define VELQUOR_WEBDAV_ERR_BAD_VALUE 202 /* "Invalid character in <name>: ...": a value with CR or LF (a lock token also with < or >) for a header line */
 #define VELQUOR_WEBDAV_ERR_NEGATIVE_SIZE 231 /* "Array size cannot be negative." */
 #define VELQUOR_WEBDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WEBDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
 #define VELQUOR_WEBDAV_ERR_STATUS 471 /* a 207 (or for LOCK another status than 200 or 201) where the request expects none: the status line */
 #define VELQUOR_WEBDAV_ERR_NO_SUCH_PROPERTY 472 /* "No such property." */
+#define VELQUOR_WEBDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit." (or than what a property holds, 16777215 bytes) */
 #define VELQUOR_WEBDAV_ERR_BAD_OPERATION 475 /* "Invalid property operation: operation not supported." */
 #define VELQUOR_WEBDAV_ERR_NO_LOCK_TOKEN 476 /* "Server did not return a locktoken value." */
 #define VELQUOR_WEBDAV_ERR_NO_OPERATIONS 477 /* PatchProperties with no property to set or remove */

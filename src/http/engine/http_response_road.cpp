@@ -190,6 +190,11 @@ int HttpClientEngine::OnStatusLine(char* data, int length, bool eol) {
   int code = ResponseVersion.Assign(line, blank != nullptr ? static_cast<int>(blank - line) : length);
   StatusCode = 0;
   StatusText.Clear();
+  // HTTP-version is "HTTP/1." and a digit here (RFC 9112 section 2.3).
+  const char* v = ResponseVersion.CStr();
+  if (code == 0 && (ResponseVersion.Length() != 8 || std::strncmp(v, "HTTP/1.", 7) != 0 || v[7] < '0' || v[7] > '9')) {
+    return FramingError("The status line is not an HTTP/1.x status line.");
+  }
   if (code == 0 && blank != nullptr) {
     const char* number = blank + 1;
     const char* next = std::strchr(number, ' ');
@@ -486,7 +491,8 @@ int HttpClientEngine::FinishRequest(int result) {
   if (interrupted) return kInterrupted;
   if (StatusLine.Length() == 0) {
     if (ResponseComplete == 0) return result;
-    return SetError(kHttpConnectionClosed, "Connection closed.");
+    // Bytes without a status line are an HTTP/0.9 answer.
+    return SetError(kHttpConnectionClosed, BytesTransferred > 0 ? "The answer holds no HTTP status line." : "Connection closed.");
   }
   LogVerbose("", "Transfer Complete", "Info");
   ByteString line;

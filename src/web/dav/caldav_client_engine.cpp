@@ -28,17 +28,27 @@ int CalDavClientEngine::ResetComponent() {
   return PerformAction(kHttpResetRequest);
 }
 
-void CalDavClientEngine::ClearResourceState() {
+void CalDavClientEngine::ClearResponseFields() {
   ETag.Clear();
+  ETagUrl.Clear();
   CalendarData.Clear();
-  URL.Clear();
   ResponseStatus.Clear();
   ServerVersion.Clear();
   ServerProductId.Clear();
   FreeBusyList.Clear();
 }
 
+void CalDavClientEngine::ClearResourceState() {
+  URL.Clear();
+  ClearResponseFields();
+}
+
 void CalDavClientEngine::ResetEvent() {
+  ResetEventRecord();
+  ClearResourceState();
+}
+
+void CalDavClientEngine::ResetEventRecord() {
   RawCalendar.Clear();
   Alarms.Clear();
   TimeZone.Clear();
@@ -54,7 +64,6 @@ void CalDavClientEngine::ResetEvent() {
   EventType = kEvent;
   Sequence = 0;
   Priority = 0;
-  ClearResourceState();
 }
 
 int CalDavClientEngine::ReadETagHeader() {

@@ -94,7 +94,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   int GetFreeBusyReport(const char* url);
   int BuildReportBody(ByteString& out);
   int BuildFreeBusyQueryBody(ByteString& out);
-  // The multistatus answer of a calendar-query; url resolves its hrefs.
+  // The multistatus answer of a calendar-query in TransferredData, read as
+  // GetCalendarReport reads one while it arrives; url resolves its hrefs.
   int ParseReportResponse(const char* url);
   // <prefix name start=".." end=".."/> with the attributes that are not
   // empty (escaped); nothing when both are empty. 0 or 200.
@@ -105,10 +106,18 @@ class CalDavClientEngine : public WebDavClientEngine {
   int ExportICS(const char*& text);
 
   // ---- Event ---------------------------------------------------------------------
+  // The event record and the resource state emptied.
   void ResetEvent();
+  // The event record alone.
+  void ResetEventRecord();
   void ClearResourceState();
   int ReadETagHeader();
-  int SetETag(const char* text) { return SetField(ETag, text); }
+  // An ETag of the host's: sent with the next update or delete, whatever
+  // its URL.
+  int SetETag(const char* text) {
+    ETagUrl.Clear();
+    return ETag.Assign(text != nullptr ? text : "");
+  }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
 
   int WriteCalendar(ByteString& out, bool method);
@@ -116,11 +125,15 @@ class CalDavClientEngine : public WebDavClientEngine {
   int WriteEvent(ByteString& out);
   int WriteCalendarEnd(ByteString& out) { return out.AppendText("END:VCALENDAR\r\n"); }
   // Reads the text into the record; with the report flag EventDetails is
-  // raised for every component.
-  int ParseCalendar(const char* text, int length, bool report);
+  // raised for every component, with the component's URL line, else url
+  // (null: the request's URL).
+  int ParseCalendar(const char* text, int length, bool report, const char* url = nullptr);
   int ReadEventXml(XmlDomReader& reader, const char* path);
   // The component at the DOM offset component.
   int ReadEventAt(XmlDomReader& reader, uint32_t component);
+  // The property at the reader's current element appended to the custom
+  // properties: its name, value and parameters. 0 or 200.
+  int AddReadProperty(XmlDomReader& reader);
   // The message texts of 222, 702 and 703, which the records return bare;
   // returns code.
   int SetCodeText(int code);
@@ -200,7 +213,9 @@ class CalDavClientEngine : public WebDavClientEngine {
                                const char* summary);
   virtual int FireFreeBusy(const char* busyType, const char* busyRange);
   int FireDirList(const char*, const char*, const char*, int64_t, const char*, const char*) override { return 0; }
-  int FireResourceProperties(const char*, const char*) override { return 0; }
+  // Raises no event: reads the response elements of a calendar-query's
+  // answer while it arrives (EventDetails for each).
+  int FireResourceProperties(const char* uri, const char* responseText) override;
 
   // ---- Fields ------------------------------------------------------------------------
   int32_t EventType = 0;
@@ -223,14 +238,23 @@ class CalDavClientEngine : public WebDavClientEngine {
   PackedStringList CustomPropertyName, CustomPropertyValue, CustomPropertyAttribute;
   ByteString ProductId, Version, ServerProductId, ServerVersion;
   ByteString ETag, ResponseStatus, CalendarData, RawCalendar;
+  // The URL whose object ETag is: the event read (GET, a REPORT's last
+  // response) or written; empty for an ETag the host set.
+  ByteString ETagUrl;
   CalendarReportFilter ReportFilter;
   LazyPointerArray<CaseInsensitiveNameValueMap> Calendars;
   // The "StartCalendar", "BuildEvent" and "EndCalendar" buffer.
   ByteString BuildBuffer;
   // Not owned; null: EventDetails and FreeBusy are skipped.
   CalDavEventInterface* calEvents = nullptr;
+  dav_collections::StreamedReport Report;
 
  private:
+  // The resource state but the URL.
+  void ClearResponseFields();
+  // A report's Depth: the host's, or "Depth: 1" (RFC 4791 section 7.8)
+  // when it set none; then SendDavXmlRequest.
+  int SendReport(const char* url, const char* body);
   int BuildMkcalendarBody(ByteString& out, const char* displayName, const char* description);
   int AppendEventLines(ByteString& out);
 };

@@ -107,25 +107,44 @@ int CalDavClientEngine::DeleteCalendar(const char* url) {
 int CalDavClientEngine::GetEvent(const char* url) {
   ResetEvent();
   int rc = GetResource(url);
+  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc != kOk) return rc;
   rc = CalendarData.Assign(TransferredData.CStr());
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true);
+  // ParseCalendar takes the answer's ETag: the object read, for the
+  // condition of its update.
+  rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, URL.CStr());
   if (rc != kOk) return rc;
-  return SetOutOfMemoryText(RawCalendar.Assign(TransferredData.Data(), TransferredData.Length()));
+  rc = ETagUrl.Assign(url != nullptr ? url : "");
+  if (rc == kOk) rc = RawCalendar.Assign(TransferredData.Data(), TransferredData.Length());
+  return SetOutOfMemoryText(rc);
 }
 
 int CalDavClientEngine::PutEvent(const char* url) {
+  // Only a change of the object read may replace it: If-Match with its
+  // ETag, If-None-Match for a new one (RFC 4791 section 5.3.4); the
+  // server's 412 is the result.
+  ByteString condition;
+  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, true);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  const ByteString heldEtag(ETag.CStr());
+  const ByteString heldUrl(ETagUrl.CStr());
   ClearResourceState();
   ByteString body;
-  int rc = RawCalendar.IsEmpty() ? WriteCalendar(body, false) : SetOutOfMemoryText(body.CopyFrom(RawCalendar));
-  if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/calendar", body);
-  return rc == kOk ? ReadETagHeader() : rc;
+  rc = RawCalendar.IsEmpty() ? WriteCalendar(body, false) : SetOutOfMemoryText(body.CopyFrom(RawCalendar));
+  if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/calendar", body, condition);
+  const int etag = dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, true);
+  return rc != kOk ? rc : SetOutOfMemoryText(etag);
 }
 
 int CalDavClientEngine::DeleteEvent(const char* url) {
-  const int rc = DeleteResource(url);
-  ReadETagHeader();
+  ByteString condition;
+  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, false);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  const ByteString heldEtag(ETag.CStr());
+  const ByteString heldUrl(ETagUrl.CStr());
+  rc = DeleteResource(url, &condition);
+  dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, false);
   return rc;
 }
 
@@ -266,36 +285,46 @@ int CalDavClientEngine::BuildFreeBusyQueryBody(ByteString& out) {
   return SetOutOfMemoryText(rc);
 }
 
+int CalDavClientEngine::FireResourceProperties(const char*, const char* responseText) {
+  if (!Report.Active()) return kOk;
+  // The URL stays the request's while the answer arrives.
+  ResetEventRecord();
+  ClearResponseFields();
+  const int rc = Report.ReadInto(*this, responseText, "calendar-data", CalendarData, ETag, ETagUrl, ResponseStatus);
+  if (rc != kOk) return rc;
+  const ByteString& href = Report.Fields.href;
+  if (CalendarData.IsEmpty()) {
+    FireEventDetails(href.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
+    return kOk;
+  }
+  return ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, href.CStr());
+}
+
 int CalDavClientEngine::ParseReportResponse(const char* url) {
-  XmlDomReader reader;
-  bool empty = false;
-  int rc = dav_collections::LoadReportAnswer(*this, reader, "Calendar is empty.", empty);
-  if (rc != kOk || empty) return rc;
-  return dav_collections::ForEachReportResponse(
-      *this, reader, url, "calendar-data", [this] { ResetEvent(); },
-      [this](const dav_collections::ReportResponse& r) -> int {
-        int code = URL.CopyFrom(r.href);
-        if (code == kOk) code = CalendarData.CopyFrom(r.data);
-        if (code == kOk) code = ETag.CopyFrom(r.etag);
-        if (code == kOk) code = ResponseStatus.CopyFrom(r.status);
-        if (code != kOk) return SetOutOfMemoryText(code);
-        if (CalendarData.IsEmpty()) {
-          FireEventDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "", "");
-        } else {
-          code = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true);
-          if (code != kOk) return code;
-        }
-        dav_collections::PassEvents(*this);
-        return kOk;
-      });
+  int rc = SetOutOfMemoryText(Report.Begin(url));
+  if (rc == kOk) rc = ReadHeldAnswer();
+  rc = Report.End(*this, rc, TransferredData.IsEmpty(), "Calendar is empty.");
+  return rc == kOk && Report.Responses > 0 ? SetOutOfMemoryText(URL.CopyFrom(Report.Fields.href)) : rc;
+}
+
+int CalDavClientEngine::SendReport(const char* url, const char* body) {
+  const int32_t depth = Depth;
+  if (Depth == 0) Depth = 2;
+  const int rc = SendDavXmlRequest(url, "REPORT", body);
+  Depth = depth;
+  return rc;
 }
 
 int CalDavClientEngine::GetCalendarReport(const char* url) {
   ResetEvent();
   ByteString body;
   int rc = BuildReportBody(body);
-  if (rc == kOk) rc = SendDavXmlRequest(url, "REPORT", body.CStr());
-  return rc == kOk ? ParseReportResponse(url) : rc;
+  // The answer is read while it arrives, one response element at a time.
+  if (rc == kOk) rc = SetOutOfMemoryText(Report.Begin(url));
+  if (rc == kOk) rc = SendReport(url, body.CStr());
+  rc = Report.End(*this, rc, DecodedBytes == 0, "Calendar is empty.");
+  // The URL of the last event, as after reading one.
+  return rc == kOk && Report.Responses > 0 ? SetOutOfMemoryText(URL.CopyFrom(Report.Fields.href)) : rc;
 }
 
 int CalDavClientEngine::GetFreeBusyReport(const char* url) {
@@ -305,9 +334,10 @@ int CalDavClientEngine::GetFreeBusyReport(const char* url) {
   }
   ByteString body;
   int rc = BuildFreeBusyQueryBody(body);
-  if (rc == kOk) rc = SendDavXmlRequest(url, "REPORT", body.CStr());
+  if (rc == kOk) rc = SendReport(url, body.CStr());
+  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc == kOk) rc = SetOutOfMemoryText(CalendarData.Assign(TransferredData.CStr()));
-  if (rc == kOk) rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), false);
+  if (rc == kOk) rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), false, url);
   if (rc == kOk) rc = SetOutOfMemoryText(ReadETagHeader());
   if (rc != kOk) return rc;
   FireEventDetails(url, StatusLine.CStr(), ETag.CStr(), CalendarData.CStr(), Summary.CStr());
@@ -317,7 +347,7 @@ int CalDavClientEngine::GetFreeBusyReport(const char* url) {
 int CalDavClientEngine::ImportICS(const char* text) {
   int rc = CalendarData.Assign(text != nullptr ? text : "");
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true);
+  rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, URL.CStr());
   if (rc != kOk) return rc;
   return SetOutOfMemoryText(RawCalendar.Assign(text != nullptr ? text : ""));
 }

@@ -43,16 +43,26 @@ int CardDavClientEngine::ResetComponent() {
   return PerformAction(kHttpResetRequest);
 }
 
-void CardDavClientEngine::ClearResourceState() {
-  URL.Clear();
+void CardDavClientEngine::ClearResponseFields() {
   ETag.Clear();
+  ETagUrl.Clear();
   ResponseStatus.Clear();
   VCardData.Clear();
   ServerProductId.Clear();
   ServerVersion.Clear();
 }
 
+void CardDavClientEngine::ClearResourceState() {
+  URL.Clear();
+  ClearResponseFields();
+}
+
 void CardDavClientEngine::ResetContact() {
+  ResetContactRecord();
+  ClearResourceState();
+}
+
+void CardDavClientEngine::ResetContactRecord() {
   SetCustomPropertyCount(0);
   SetAddressCount(0);
   SetEMailCount(0);
@@ -66,7 +76,6 @@ void CardDavClientEngine::ResetContact() {
   for (ByteString* field : fields) field->Clear();
   // VCardVersion stays: a contact read and then written keeps its VERSION.
   ProductId.Assign(kCardDavProductId);
-  ClearResourceState();
 }
 
 int CardDavClientEngine::ReadETagHeader() {

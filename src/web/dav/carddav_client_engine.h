@@ -119,9 +119,10 @@ class CardDavClientEngine : public WebDavClientEngine {
   int ExportVCF(const char*& text);
 
   // ---- Answers ---------------------------------------------------------------------
-  // The REPORT answer in TransferredData: one ContactDetails per response
-  // element, hrefs resolved against url; 701 as an Error event for an empty
-  // body, 700 for a document that is no multistatus.
+  // The REPORT answer in TransferredData, read as GetAddressbookReport reads
+  // one while it arrives: one ContactDetails per response element, hrefs
+  // resolved against url; 701 as an Error event for an empty body, 700 for
+  // a document that is no multistatus.
   int ParseReportResponse(const char* url);
   // The address books of the home set's PROPFIND answer in TransferredData:
   // the list emptied, then one entry per response with the addressbook
@@ -144,10 +145,18 @@ class CardDavClientEngine : public WebDavClientEngine {
   }
 
   // ---- Contact ---------------------------------------------------------------------
+  // The contact record and the resource state emptied.
   void ResetContact();
+  // The contact record alone.
+  void ResetContactRecord();
   void ClearResourceState();
   int ReadETagHeader();
-  int SetETag(const char* text) { return ETag.Assign(text != nullptr ? text : ""); }
+  // An ETag of the host's: sent with the next update or delete, whatever
+  // its URL.
+  int SetETag(const char* text) {
+    ETagUrl.Clear();
+    return ETag.Assign(text != nullptr ? text : "");
+  }
   // The URL of the current contact, as the next request's URL.
   int SetContactUri(const char* text) { return SetUrl(text != nullptr ? text : "", 0); }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
@@ -156,8 +165,9 @@ class CardDavClientEngine : public WebDavClientEngine {
   int WriteVCardHeader(ByteString& out, bool flag);
   int WriteVCardProperties(ByteString& out);
   int WriteVCardEnd(ByteString& out);
-  // Reads the text into the contact and raises ContactDetails.
-  int ParseVCard(const char* text, int length);
+  // Reads the text into the contact and raises ContactDetails with url
+  // (null: the request's URL).
+  int ParseVCard(const char* text, int length, const char* url = nullptr);
   int ReadContactXml(XmlDomReader& reader, const char* root);
 
   // Field setters: each empties RawVCard first.
@@ -223,7 +233,9 @@ class CardDavClientEngine : public WebDavClientEngine {
   virtual int FireContactDetails(const char* url, const char* status, const char* etag, const char* data);
   // The WebDAV level's own events are not raised by this engine.
   int FireDirList(const char*, const char*, const char*, int64_t, const char*, const char*) override { return 0; }
-  int FireResourceProperties(const char*, const char*) override { return 0; }
+  // Raises no event: reads the response elements of a REPORT's answer while
+  // it arrives (one ContactDetails each).
+  int FireResourceProperties(const char* uri, const char* responseText) override;
 
   // ---- Fields ------------------------------------------------------------------------
   ByteString UID, FormattedName, Gender, Kind, Names, NickName, Note, Organization, Role, Title;
@@ -238,13 +250,20 @@ class CardDavClientEngine : public WebDavClientEngine {
   ByteString VCardVersion;
   ByteString ServerProductId, ServerVersion;
   ByteString ETag, ResponseStatus, VCardData, RawVCard;
+  // The URL whose object ETag is: the contact read (GET, a REPORT's last
+  // response) or written; empty for an ETag the host set.
+  ByteString ETagUrl;
   ByteString AddressbookHomeSet;
   CardDavQueryFilter ReportFilter;
   LazyPointerArray<VCardPropertyList> Addressbooks;
   // Not owned; null: ContactDetails is skipped.
   CardDavEventInterface* cardEvents = nullptr;
+  dav_collections::StreamedReport Report;
 
  private:
+  // ETag, ResponseStatus, VCardData, ServerProductId and ServerVersion
+  // emptied (the resource state but the URL).
+  void ClearResponseFields();
   int ResizeGroup(int n, PackedStringList& a, PackedStringList& b, PackedStringList* c);
   int SetItem(PackedStringList& list, int i, const char* text);
   int BuildMkcolBody(ByteString& out, const char* displayName, const char* description);

@@ -71,28 +71,26 @@ int CardDavClientEngine::BuildReportBody(ByteString& out) {
 
 // ---- Answers -------------------------------------------------------------------------
 
+int CardDavClientEngine::FireResourceProperties(const char*, const char* responseText) {
+  if (!Report.Active()) return kOk;
+  // The URL stays the request's while the answer arrives.
+  ResetContactRecord();
+  ClearResponseFields();
+  const int rc = Report.ReadInto(*this, responseText, "address-data", VCardData, ETag, ETagUrl, ResponseStatus);
+  if (rc != kOk) return rc;
+  const ByteString& href = Report.Fields.href;
+  if (VCardData.IsEmpty()) {
+    FireContactDetails(href.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
+    return kOk;
+  }
+  return ParseVCard(VCardData.CStr(), VCardData.Length(), href.CStr());
+}
+
 int CardDavClientEngine::ParseReportResponse(const char* url) {
-  XmlDomReader reader;
-  bool empty = false;
-  int rc = dav_collections::LoadReportAnswer(*this, reader, "Addressbook is empty.", empty);
-  if (rc != kOk || empty) return rc;
-  return dav_collections::ForEachReportResponse(
-      *this, reader, url, "address-data", [this] { ResetContact(); },
-      [this](const dav_collections::ReportResponse& r) -> int {
-        int code = SetUrl(r.href.CStr(), 0);
-        if (code == kOk) code = VCardData.CopyFrom(r.data);
-        if (code == kOk) code = ETag.CopyFrom(r.etag);
-        if (code == kOk) code = ResponseStatus.CopyFrom(r.status);
-        if (code != kOk) return SetOutOfMemoryText(code);
-        if (VCardData.IsEmpty()) {
-          FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), "");
-        } else {
-          code = ParseVCard(VCardData.CStr(), VCardData.Length());
-          if (code != kOk) return code;
-        }
-        dav_collections::PassEvents(*this);
-        return kOk;
-      });
+  int rc = SetOutOfMemoryText(Report.Begin(url));
+  if (rc == kOk) rc = ReadHeldAnswer();
+  rc = Report.End(*this, rc, TransferredData.IsEmpty(), "Addressbook is empty.");
+  return rc == kOk && Report.Responses > 0 ? SetUrl(Report.Fields.href.CStr(), 0) : rc;
 }
 
 // ---- Discovery -----------------------------------------------------------------------
@@ -149,9 +147,13 @@ int CardDavClientEngine::GetAddressbookReport(const char* url) {
   if (rc != kOk) return SetOutOfMemoryText(rc);
   const int32_t depth = Depth;
   Depth = 2;
-  rc = SendDavXmlRequest(url, "REPORT", body.CStr());
+  // The answer is read while it arrives, one response element at a time.
+  rc = SetOutOfMemoryText(Report.Begin(url));
+  if (rc == kOk) rc = SendDavXmlRequest(url, "REPORT", body.CStr());
   Depth = depth;
-  return rc == kOk ? ParseReportResponse(url) : rc;
+  rc = Report.End(*this, rc, DecodedBytes == 0, "Addressbook is empty.");
+  // The URL of the last contact, as after reading one.
+  return rc == kOk && Report.Responses > 0 ? SetUrl(Report.Fields.href.CStr(), 0) : rc;
 }
 
 int CardDavClientEngine::GetAddressbookOptions(const char* url) {
@@ -162,26 +164,43 @@ int CardDavClientEngine::GetAddressbookOptions(const char* url) {
 int CardDavClientEngine::GetContact(const char* url) {
   ResetContact();
   int rc = GetResource(url);
+  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc != kOk) return rc;
-  rc = VCardData.Assign(TransferredData.CStr());
+  // The ETag of the object read, for the condition of its update.
+  rc = ReadETagHeader();
+  if (rc == kOk) rc = ETagUrl.Assign(url != nullptr ? url : "");
+  if (rc == kOk) rc = VCardData.Assign(TransferredData.CStr());
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  rc = ParseVCard(VCardData.CStr(), VCardData.Length());
+  rc = ParseVCard(VCardData.CStr(), VCardData.Length(), URL.CStr());
   if (rc != kOk) return rc;
   return SetOutOfMemoryText(RawVCard.Assign(TransferredData.Data(), TransferredData.Length()));
 }
 
 int CardDavClientEngine::PutContact(const char* url) {
+  // Only a change of the object read may replace it: If-Match with its
+  // ETag, If-None-Match for a new one (RFC 6352 section 6.3.2); the
+  // server's 412 is the result.
+  ByteString condition;
+  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, true);
+  const ByteString heldEtag(ETag.CStr());
+  const ByteString heldUrl(ETagUrl.CStr());
+  if (rc != kOk) return SetOutOfMemoryText(rc);
   ClearResourceState();
   ByteString body;
-  int rc = RawVCard.IsEmpty() ? WriteVCard(body, false) : body.CopyFrom(RawVCard);
-  if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/vcard", body);
-  return rc == kOk ? ReadETagHeader() : SetOutOfMemoryText(rc);
+  rc = RawVCard.IsEmpty() ? WriteVCard(body, false) : body.CopyFrom(RawVCard);
+  if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/vcard", body, condition);
+  const int etag = dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, true);
+  return SetOutOfMemoryText(rc != kOk ? rc : etag);
 }
 
 int CardDavClientEngine::DeleteContact(const char* url) {
-  const int rc = DeleteResource(url);
-  // The ETag of whatever answer came, also of a refusal.
-  const int etag = ReadETagHeader();
+  ByteString condition;
+  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, false);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
+  const ByteString heldEtag(ETag.CStr());
+  const ByteString heldUrl(ETagUrl.CStr());
+  rc = DeleteResource(url, &condition);
+  const int etag = dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, false);
   return rc != kOk ? rc : SetOutOfMemoryText(etag);
 }
 
@@ -209,7 +228,7 @@ int CardDavClientEngine::ImportVcf(const char* text) {
   ResetContact();
   int rc = VCardData.Assign(text != nullptr ? text : "");
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  rc = ParseVCard(VCardData.CStr(), VCardData.Length());
+  rc = ParseVCard(VCardData.CStr(), VCardData.Length(), URL.CStr());
   if (rc != kOk) return rc;
   return SetOutOfMemoryText(RawVCard.Assign(text != nullptr ? text : ""));
 }

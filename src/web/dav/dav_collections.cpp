@@ -163,24 +163,86 @@ int ResolveHref(WebDavClientEngine& engine, const char* base, const char* href, 
   return engine.SetOutOfMemoryText(rc);
 }
 
-int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader) {
-  const int rc = DavXmlPath::Load(reader, engine.TransferredData.Data(), engine.TransferredData.Length());
-  return rc == kOk ? kOk : engine.SetError(rc, reader.lastErrorText.CStr());
+int CheckWholeAnswer(WebDavClientEngine& engine) {
+  if (engine.TransferredDataLimit == 0 || engine.DecodedBytes <= engine.TransferredData.Length()) return kOk;
+  return engine.SetError(kDavAnswerTooLarge, "The answer is larger than TransferredDataLimit.");
 }
 
-int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const char* emptyText, bool& empty) {
-  empty = engine.TransferredData.IsEmpty();
+int AppendCondition(WebDavClientEngine& engine, ByteString& out, const ByteString& etag, const ByteString& etagUrl,
+                    const char* url, bool put) {
+  for (const char* name : {"If-Match", "If-None-Match", "If"}) {
+    if (HasHeaderLine(engine.DavOtherHeaders, name)) return kOk;
+  }
+  const bool forUrl = etagUrl.IsEmpty() ? !etag.IsEmpty() : std::strcmp(etagUrl.CStr(), url != nullptr ? url : "") == 0;
+  // A weak ETag never matches (If-Match compares strongly, RFC 9110 section
+  // 13.1.1): an object with one is written without a condition.
+  if (forUrl && etag.StartsWith("W/")) return kOk;
+  if (forUrl && !etag.IsEmpty()) {
+    const int rc = engine.CheckHeaderText("ETag", etag.CStr(), false);
+    return rc == kOk ? out.AppendFormat("If-Match: %s\r\n", etag.CStr()) : rc;
+  }
+  return !forUrl && put ? out.AppendText("If-None-Match: *\r\n") : kOk;
+}
+
+int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString& etagUrl, const ByteString& heldEtag,
+                       const ByteString& heldUrl, const char* url, int result, bool put) {
+  if (result == kOk) {
+    const char* header = engine.GetHeader("ETag");
+    int rc = etag.Assign(header != nullptr ? header : "");
+    if (rc == kOk) rc = etagUrl.Assign(put || !etag.IsEmpty() ? (url != nullptr ? url : "") : "");
+    return rc;
+  }
+  // A refusal keeps what was held, with the ETag the answer names, but not
+  // a 412's (the current object's): the next write would replace the change
+  // it refused. A request that got no answer keeps it as it was.
+  const bool answered = engine.StatusCode >= 300 && engine.StatusCode != 412;
+  const char* header = answered ? engine.GetHeader("ETag") : nullptr;
+  const int rc = header != nullptr ? etag.Assign(header) : etag.CopyFrom(heldEtag);
+  return rc == kOk ? etagUrl.CopyFrom(heldUrl) : rc;
+}
+
+int StreamedReport::Begin(const char* requestUrl) {
+  active_ = true;
+  Responses = 0;
+  Fields.href.Clear();
+  return url_.Assign(requestUrl != nullptr ? requestUrl : "");
+}
+
+int StreamedReport::ReadInto(WebDavClientEngine& engine, const char* responseText, const char* dataName,
+                             ByteString& data, ByteString& etag, ByteString& etagUrl, ByteString& status) {
+  int rc = DavXmlPath::Load(reader_, responseText, static_cast<int>(std::strlen(responseText)));
+  if (rc != kOk) return engine.SetError(rc, reader_.lastErrorText.CStr());
+  if (!DavXmlPath::Select(reader_, "/[1]")) return engine.SetError(reader_.lastErrorCode, reader_.lastErrorText.CStr());
+  XmlCompactDom& dom = reader_.parser.Document();
+  ++Responses;
+  rc = ReadReportResponse(engine, dom, dom.Current(), url_.CStr(), dataName, Fields);
+  if (rc == kOk) rc = data.CopyFrom(Fields.data);
+  if (rc == kOk) rc = etag.CopyFrom(Fields.etag);
+  if (rc == kOk) rc = etagUrl.CopyFrom(Fields.href);
+  if (rc == kOk) rc = status.CopyFrom(Fields.status);
+  return engine.SetOutOfMemoryText(rc);
+}
+
+int StreamedReport::End(WebDavClientEngine& engine, int result, bool empty, const char* emptyText) {
+  active_ = false;
+  // The document of one response is not kept for the next answer.
+  reader_.parser.Clear();
+  if (result != kOk) return result;
   if (empty) {
     engine.FireError(kDavEmptyCollection, emptyText);
     return kOk;
   }
-  const int rc = LoadAnswer(engine, reader);
-  if (rc != kOk) return rc;
-  if (reader.SetXPath("/[1]") != kOk) return engine.SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  if (std::strstr(reader.parser.Document().GetQualifiedName(), "multistatus") == nullptr) {
+  if (engine.MultistatusReader.DocumentElement != 1) {
     return engine.SetError(kDavUnrecognizedReport, "Unrecognized response.");
   }
-  return kOk;
+  return engine.ReaderEndFailure() != kOk ? engine.SetError(engine.ReaderEndFailure(), engine.ReaderFailureText())
+                                          : kOk;
+}
+
+int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader) {
+  if (const int rc = CheckWholeAnswer(engine); rc != kOk) return rc;
+  const int rc = DavXmlPath::Load(reader, engine.TransferredData.Data(), engine.TransferredData.Length());
+  return rc == kOk ? kOk : engine.SetError(rc, reader.lastErrorText.CStr());
 }
 
 const char* FindProp(XmlDomReader& reader, const char* response, const char* name, ByteString* status) {
@@ -258,9 +320,13 @@ int SendOptions(WebDavClientEngine& engine, const char* url) {
   return rc;
 }
 
-int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body) {
+int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body,
+            const ByteString& condition) {
+  ByteString headers;
   int rc = engine.SetContentType(contentType);
-  if (rc == kOk) rc = engine.HttpClientEngine::SetOtherHeaders(engine.DavOtherHeaders.CStr());
+  if (rc == kOk) rc = headers.CopyFrom(engine.DavOtherHeaders);
+  if (rc == kOk) rc = headers.AppendString(condition);
+  if (rc == kOk) rc = engine.HttpClientEngine::SetOtherHeaders(headers.CStr());
   engine.ParseMultistatus = 0;
   if (rc == kOk) rc = engine.PostData.CopyFrom(body);
   if (rc != kOk) return engine.SetOutOfMemoryText(rc);

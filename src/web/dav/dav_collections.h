@@ -60,11 +60,6 @@ int ResolveHref(WebDavClientEngine& engine, const char* base, const char* href, 
 // Parses the engine's last response body into reader; the reader's code,
 // its text on the engine.
 int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader);
-// A REPORT answer in the engine's response body into reader, at its
-// document element, which must be a multistatus (any prefix; else 700
-// "Unrecognized response."). An empty body raises the Error event 701 with
-// emptyText, sets empty and returns 0. The reader's code and text otherwise.
-int LoadReportAnswer(WebDavClientEngine& engine, XmlDomReader& reader, const char* emptyText, bool& empty);
 // The text of prop/<name> in the first propstat of the response element at
 // `response` that has it, with that propstat's status in *status when given;
 // "" when none has it.
@@ -90,34 +85,45 @@ struct ReportResponse {
 int ReadReportResponse(WebDavClientEngine& engine, XmlCompactDom& dom, uint32_t response, const char* url,
                        const char* dataName, ReportResponse& out);
 
-// The responses of the answer in reader (after LoadReportAnswer) one after
-// the other, each found from the one before: for each, begin(), then its
-// fields read, then each(const ReportResponse&). A failed read returns its
-// code with the out-of-memory text; a nonzero code of each ends the walk
-// and is returned.
-template <class Begin, class Each>
-int ForEachReportResponse(WebDavClientEngine& engine, XmlDomReader& reader, const char* url, const char* dataName,
-                          Begin begin, Each each) {
-  XmlCompactDom& dom = reader.parser.Document();
-  bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == 0;
-  ReportResponse fields;
-  while (more) {
-    const uint32_t response = dom.Current();
-    begin();
-    int rc = ReadReportResponse(engine, dom, response, url, dataName, fields);
-    if (rc != 0) return engine.SetOutOfMemoryText(rc);
-    rc = each(static_cast<const ReportResponse&>(fields));
-    if (rc != 0) return rc;
-    dom.SetCurrent(response);
-    more = dom.MoveToNextSibling(true) == 0;
-  }
-  return 0;
-}
+// A REPORT answer read while it arrives: the multistatus reader hands each
+// response element, once read, to the engine's FireResourceProperties,
+// which reads it here; nothing of the answer is kept beyond the response
+// at hand.
+class StreamedReport {
+ public:
+  // The answer of a REPORT to url begins.
+  int Begin(const char* requestUrl);
+  bool Active() const { return active_; }
+  // The response element (its XML text) into Fields, its href resolved
+  // against the request URL; then its data, ETag (with its href as
+  // etagUrl) and status copied into the engine's fields. 0, or the reader's
+  // code with its text on the engine, or 200.
+  int ReadInto(WebDavClientEngine& engine, const char* responseText, const char* dataName, ByteString& data,
+               ByteString& etag, ByteString& etagUrl, ByteString& status);
+  // The end of the answer: result, the request's result, is returned
+  // unless it is 0; then an empty answer raises the Error event 701 with
+  // emptyText and gives 0; a document element other than multistatus
+  // gives 700 "Unrecognized response."; a document cut short, the reader's
+  // end error. Responses is the count read.
+  int End(WebDavClientEngine& engine, int result, bool empty, const char* emptyText);
+
+  ReportResponse Fields;  // of the last response read
+  int Responses = 0;
+
+ private:
+  bool active_ = false;
+  ByteString url_;
+  XmlDomReader reader_;
+};
 
 // One pass of event processing between two events that an answer raises:
 // the socket's pending events and the host's, without waiting (a wait of
-// the event step per contact or event would add 20 ms for each).
-inline void PassEvents(WebDavClientEngine& engine) { engine.Wait(0, nullptr); }
+// the event step per contact or event would add 20 ms for each). Nothing
+// while a request runs (an answer read as it arrives): its own wait passes
+// them.
+inline void PassEvents(WebDavClientEngine& engine) {
+  if (engine.Busy == 0) engine.Wait(0, nullptr);
+}
 
 // The name=value items of a filter text separated by commas into two lists:
 // an item without "=" has an empty value. With skipControlAfterComma, bytes
@@ -125,12 +131,35 @@ inline void PassEvents(WebDavClientEngine& engine) { engine.Wait(0, nullptr); }
 // skipped. 0 or 200.
 int ParseFilterPairs(const char* text, PackedStringList& names, PackedStringList& values, bool skipControlAfterComma);
 
+// The condition of a PUT or DELETE of url (RFC 9110 section 13.1): If-Match
+// with etag when it is url's (etagUrl) or one the host set (etagUrl
+// empty); for a PUT of a url whose ETag is not held, If-None-Match: * (a
+// new object must not replace one made meanwhile). Nothing when the host's
+// extra lines carry a condition, for a weak ETag (which never matches),
+// or for a url that exists with no ETag known (a PUT answered without
+// one). 0, 202 (a line break in the ETag), 200.
+int AppendCondition(WebDavClientEngine& engine, ByteString& out, const ByteString& etag, const ByteString& etagUrl,
+                    const char* url, bool put);
+
+// The ETag an engine holds for its object after a PUT (put) or DELETE of
+// url that gave result: on success the answer's ETag header (empty when it
+// has none), for url (nothing held after a DELETE that gave none); on
+// failure heldEtag and heldUrl, what was held before, the ETag replaced by
+// the answer's when it has one and is no 412. 0 or 200.
+int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString& etagUrl, const ByteString& heldEtag,
+                       const ByteString& heldUrl, const char* url, int result, bool put);
+
 // OPTIONS to url with the WebDAV request headers; the answer's headers stay
 // in the HTTP engine.
 int SendOptions(WebDavClientEngine& engine, const char* url);
-// PUT of body as contentType with the WebDAV extra headers alone (no Depth,
-// no cache header); the answer is not read as a multistatus.
-int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body);
+// PUT of body as contentType with the WebDAV extra headers and the
+// condition lines alone (no Depth, no cache header); the answer is not read
+// as a multistatus.
+int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body,
+            const ByteString& condition);
+// The body of a GET or a discovery answer must be whole to be read: 474
+// when TransferredDataLimit cut it.
+int CheckWholeAnswer(WebDavClientEngine& engine);
 // Appends a set operation of the property to the property list when value
 // is not empty. 0 or 200.
 int AddSetProperty(WebDavClientEngine& engine, const char* name, const char* uri, const char* value);

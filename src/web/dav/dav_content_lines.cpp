@@ -8,6 +8,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/packed_string_list.h"
+#include "foundation/strings/text_utils.h"
 #include "foundation/text/charset_string.h"
 #include "xml/xml_path_value_rewriter.h"
 
@@ -89,6 +90,23 @@ int AppendXmlBytes(ByteString& out, const char* p, int length) {
   return rc == kOk ? AppendXmlMarkupEscaped(out, piece.CStr()) : rc;
 }
 
+// A value as XML character data, as AppendXmlBytes does, with a blank or tab
+// at its start and end as a character reference: the document reader drops
+// white space there, and the value keeps what stands after the colon.
+int AppendXmlValue(ByteString& out, const char* p, int length) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto reference = [&out](char c) { return out.AppendText(c == ' ' ? "&#32;" : "&#9;"); };
+  int rc = kOk;
+  const bool first = length > 0 && blank(p[0]);
+  const bool last = length > 1 && blank(p[length - 1]);
+  if (first) rc = reference(p[0]);
+  const int from = first ? 1 : 0;
+  const int to = last ? length - 1 : length;
+  if (rc == kOk) rc = AppendXmlBytes(out, p + from, to - from);
+  if (rc == kOk && last) rc = reference(p[length - 1]);
+  return rc;
+}
+
 const char* TrimStart(const char* p, const char* end) {
   while (p < end && static_cast<unsigned char>(*p) <= 0x20) ++p;
   return p;
@@ -157,23 +175,26 @@ int AppendAttributes(ByteString& out, const char* p, const char* end, const Cont
   return rc;
 }
 
-// Appends the XML form of one unfolded line [p, end).
+// Appends the XML form of one unfolded line [p, end). The value is all that
+// stands after the colon, blanks included (RFC 6350 section 3.3, RFC 5545
+// section 3.1).
 int AppendLineXml(ByteString& out, const char* p, const char* end, const ContentXmlOptions& options) {
   p = TrimStart(p, end);
-  end = TrimEnd(p, end);
-  if (p == end) return kOk;
-  const char* colon = FindUnquoted(p, end, ':');
-  const char* valueStart = colon < end ? colon + 1 : end;
-  while (valueStart < end && (*valueStart == ' ' || *valueStart == '\t')) ++valueStart;
+  const char* trimmed = TrimEnd(p, end);
+  if (p == trimmed) return kOk;
+  const char* colon = FindUnquoted(p, trimmed, ':');
+  const char* valueStart = colon < trimmed ? colon + 1 : trimmed;
+  const char* valueEnd = colon < trimmed ? end : trimmed;
   const char* semicolon = FindUnquoted(p, colon, ';');
   const int nameLength = static_cast<int>(semicolon - p);
   const bool begin = semicolon == colon && nameLength == 5 && std::memcmp(p, "BEGIN", 5) == 0;
   const bool finish = semicolon == colon && nameLength == 3 && std::memcmp(p, "END", 3) == 0;
   if (begin || finish) {
     // The value names the element; one that is no XML name cannot nest.
-    if (!IsXmlName(valueStart, static_cast<int>(end - valueStart))) return kOk;
+    const char* name = TrimStart(valueStart, trimmed);
+    if (!IsXmlName(name, static_cast<int>(trimmed - name))) return kOk;
     int rc = out.AppendText(begin ? "<" : "</");
-    if (rc == kOk) rc = out.AppendBytes(valueStart, static_cast<int>(end - valueStart));
+    if (rc == kOk) rc = out.AppendBytes(name, static_cast<int>(trimmed - name));
     return rc == kOk ? out.AppendText(">\r\n") : rc;
   }
   if (!IsXmlName(p, nameLength)) return kOk;
@@ -181,7 +202,7 @@ int AppendLineXml(ByteString& out, const char* p, const char* end, const Content
   if (rc == kOk) rc = out.AppendBytes(p, nameLength);
   if (rc == kOk && semicolon < colon) rc = AppendAttributes(out, semicolon + 1, colon, options);
   if (rc == kOk) rc = out.AppendChar('>');
-  if (rc == kOk) rc = AppendXmlBytes(out, valueStart, static_cast<int>(end - valueStart));
+  if (rc == kOk) rc = AppendXmlValue(out, valueStart, static_cast<int>(valueEnd - valueStart));
   if (rc == kOk) rc = out.AppendText("</");
   if (rc == kOk) rc = out.AppendBytes(p, nameLength);
   return rc == kOk ? out.AppendText(">\r\n") : rc;
@@ -314,6 +335,8 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
   }
   return rc;
 }
+
+bool IsStructureName(const char* name) { return CompareNoCase(name, "BEGIN") == 0 || CompareNoCase(name, "END") == 0; }
 
 // ---- DavXmlPath ------------------------------------------------------------------
 

@@ -62,11 +62,16 @@ struct ContentXmlOptions {
 // or LF followed by one blank or tab removed), its RFC 2047 encoded words
 // decoded, and every line written as <NAME attr="value">value</NAME>, BEGIN
 // and END lines (case-sensitive names) as the start and end tag of their
-// value. Blank lines are skipped. Bytes from 0x80 are kept (the form is
+// value. A value is all that stands after the colon, its blanks at either
+// end included. Blank lines are skipped. Bytes from 0x80 are kept (the form is
 // UTF-8); other control bytes but tab are dropped. A line whose name (or a
 // parameter whose name) is not an XML name is left out; a parameter given
 // twice becomes one attribute with the values joined by ",". 0 or 200.
 int ContentTextToXml(const char* text, int length, ByteString& out, const ContentXmlOptions& options);
+
+// Whether a property name is BEGIN or END (any case): a line of that name
+// opens or closes a component, so one read as a property is not written back.
+bool IsStructureName(const char* name);
 
 // Path reads of a DOM-building XmlDomReader. A path that does not resolve
 // reads as "".

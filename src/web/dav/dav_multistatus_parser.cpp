@@ -4,8 +4,10 @@
 #include <string>
 
 #include "foundation/core/result_codes.h"
+#include "foundation/strings/packed_string_list.h"
 #include "foundation/strings/text_utils.h"
 #include "web/dav/webdav_client_engine.h"
+#include "xml/xml_parser.h"
 
 namespace velquor {
 
@@ -64,8 +66,8 @@ DavName Classify(const char* namespaceUri, const char* localName) {
 }
 
 // An attribute value or namespace URI for a start tag in double quotes. The
-// reader leaves references as written, so '&' stays when it begins one;
-// the bytes that would end the value or the tag are escaped.
+// reader gives them with their references resolved: the bytes that would
+// end the value or the tag, or begin a reference, are escaped.
 int AppendQuotedValue(ByteString& out, const char* value) {
   int rc = out.AppendChar('"');
   for (const char* p = value; rc == kOk;) {
@@ -74,21 +76,7 @@ int AppendQuotedValue(ByteString& out, const char* value) {
     p += run;
     if (rc != kOk || *p == '\0') break;
     const char c = *p++;
-    if (c == '"') {
-      rc = out.AppendText("&quot;");
-    } else if (c == '<') {
-      rc = out.AppendText("&lt;");
-    } else if (c == '>') {
-      rc = out.AppendText("&gt;");
-    } else {
-      const char* q = p;
-      if (*q == '#') ++q;
-      while ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9') || *q == '_' ||
-             *q == '-' || *q == '.') {
-        ++q;
-      }
-      rc = *q == ';' && q > p ? out.AppendChar('&') : out.AppendText("&amp;");
-    }
+    rc = out.AppendText(c == '"' ? "&quot;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;");
   }
   return rc == kOk ? out.AppendChar('"') : rc;
 }
@@ -113,28 +101,154 @@ void StatusText(const ByteString& status, const ByteString& description, ByteStr
   }
 }
 
+// The reader's input holds every character from 0x80 as a decimal
+// reference ("&#233;"): the reference at p (before end) as its code point,
+// or 0 when it is no such reference (an ASCII one, a named one, an invalid
+// one); *used is its length.
+uint32_t InputReference(const char* p, const char* end, int* used) {
+  if (end - p < 4 || p[0] != '&' || p[1] != '#') return 0;
+  uint32_t code = 0;
+  const char* q = p + 2;
+  for (; q < end && *q >= '0' && *q <= '9' && code <= 0x10FFFF; ++q) code = code * 10 + static_cast<uint32_t>(*q - '0');
+  if (q == p + 2 || q >= end || *q != ';' || code < 0x80 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0;
+  }
+  *used = static_cast<int>(q + 1 - p);
+  return code;
+}
+
+int Utf8Bytes(uint32_t code, char* b) {
+  if (code < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (code >> 6));
+    b[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (code >> 12));
+    b[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  b[0] = static_cast<char>(0xF0 | (code >> 18));
+  b[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  b[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  b[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// Appends [p, end) with those references written as UTF-8 again (the text
+// as the server sent it in UTF-8). 0 or 200.
+int AppendRestored(ByteString& out, const char* p, const char* end) {
+  int rc = kOk;
+  while (rc == kOk && p < end) {
+    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    if (amp == nullptr) return out.AppendBytes(p, static_cast<int>(end - p));
+    rc = out.AppendBytes(p, static_cast<int>(amp - p));
+    int used = 0;
+    const uint32_t code = rc == kOk ? InputReference(amp, end, &used) : 0;
+    if (code != 0) {
+      char b[4];
+      rc = out.AppendBytes(b, Utf8Bytes(code, b));
+      p = amp + used;
+    } else {
+      if (rc == kOk) rc = out.AppendChar('&');
+      p = amp + 1;
+    }
+  }
+  return rc;
+}
+
+// The same in place (UTF-8 is never longer than the reference).
+void RestoreInPlace(ByteString& text) {
+  char* data = text.MutableData();
+  const char* end = data + text.Length();
+  char* first = static_cast<char*>(std::memchr(data, '&', static_cast<size_t>(text.Length())));
+  if (first == nullptr) return;
+  char* out = first;
+  for (const char* p = first; p < end;) {
+    int used = 0;
+    const uint32_t code = *p == '&' ? InputReference(p, end, &used) : 0;
+    if (code != 0) {
+      out += Utf8Bytes(code, out);
+      p += used;
+    } else {
+      *out++ = *p++;
+    }
+  }
+  text.Resize(static_cast<int>(out - data));
+}
+
+// The markup at p ("<" in [p, end)) other than an element: a CDATA section,
+// a comment or a processing instruction. Its end (past its closing
+// characters, end when it has none) and its text in [*from, *to) for a
+// CDATA section, empty for the others; null for an element's tag.
+const char* SpecialMarkupEnd(const char* p, const char* end, const char** from, const char** to) {
+  const bool cdata = end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0;
+  const bool comment = end - p >= 4 && std::memcmp(p, "<!--", 4) == 0;
+  if (!cdata && !comment && (end - p < 2 || p[1] != '?')) return nullptr;
+  const char* close = cdata ? "]]>" : comment ? "-->" : "?>";
+  const std::size_t closeLength = std::strlen(close);
+  const char* at = p + (cdata ? 9 : comment ? 4 : 2);
+  *from = at;
+  while (at + closeLength <= end && std::memcmp(at, close, closeLength) != 0) ++at;
+  if (at + closeLength > end) at = end;
+  *to = cdata ? at : *from;
+  return at + closeLength <= end ? at + closeLength : end;
+}
+
+// The value of a property as the host reads it. A value of character data
+// only is the text it stands for: references resolved, CDATA sections as
+// they stand, comments and processing instructions dropped. A value that
+// holds elements is its XML as received. Either way UTF-8 as sent. 0 or 200.
+int AppendPropertyValue(ByteString& out, const char* p, int length) {
+  const char* end = p + length;
+  const char* from = nullptr;
+  const char* to = nullptr;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)))) != nullptr;) {
+    q = SpecialMarkupEnd(q, end, &from, &to);
+    if (q == nullptr) return AppendRestored(out, p, end);
+  }
+  int rc = kOk;
+  while (rc == kOk && p < end) {
+    const char* stop = p;
+    while (stop < end && *stop != '<' && *stop != '&') ++stop;
+    rc = out.AppendBytes(p, static_cast<int>(stop - p));
+    p = stop;
+    if (rc != kOk || p >= end) break;
+    if (*p == '<') {
+      p = SpecialMarkupEnd(p, end, &from, &to);
+      rc = AppendRestored(out, from, to);
+      continue;
+    }
+    const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+    const int before = out.Length();
+    if (semicolon != nullptr) XmlParser::DecodeReference(p + 1, static_cast<uint32_t>(semicolon - p - 1), out);
+    if (out.Length() == before) {
+      rc = out.AppendChar('&');
+      ++p;
+    } else {
+      p = semicolon + 1;
+    }
+  }
+  return rc;
+}
+
 }  // namespace
 
-DavMultistatusParser::DavMultistatusParser() {
-  parser.handler = this;
-  parser.buildDom = 0;
-  parser.keepOriginalText = 0;
-  // Character data in one piece up to the next markup, not line by line:
-  // the targets get the same text either way.
-  parser.flushOnEol = 0;
-}
+DavMultistatusParser::DavMultistatusParser() { Reset(); }
 
 void DavMultistatusParser::Reset() {
   State = kOutside;
   SkipDepth = 0;
   IsCollection = false;
   TextTarget = nullptr;
-  PropertyCapture = false;
   ResponseCapture = false;
+  DocumentElement = 0;
+  FailureKind = kNoFailure;
   AttributeText.ClearKeepCapacity();
   // What an answer that ended early left behind goes too.
   for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
-                           &ContentType, &LastModified, &PropertyText, &ResponseText}) {
+                           &ContentType, &LastModified, &ResponseText, &value_}) {
     text->Clear();
   }
   PropstatStart = -1;
@@ -145,7 +259,11 @@ void DavMultistatusParser::Reset() {
   parser.handler = this;
   parser.buildDom = 0;
   parser.keepOriginalText = 0;
+  // Character data in one piece up to the next markup, not line by line:
+  // the targets get the same text either way.
   parser.flushOnEol = 0;
+  // The targets receive character data with its references resolved.
+  parser.stringProcessingOptions = 1;
   parser.Clear();
 }
 
@@ -160,23 +278,56 @@ int DavMultistatusParser::Config(ConfigSetting* setting, const char*& result) {
   return XmlDomReader::Config(setting, result);
 }
 
-void DavMultistatusParser::CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to) {
+int64_t DavMultistatusParser::Bound() const {
+  return Engine != nullptr && Engine->TransferredDataLimit > 0 ? Engine->TransferredDataLimit : INT32_MAX - 1;
+}
+
+int DavMultistatusParser::Fail(int code, const char* text) {
+  if (failure_ == 0) {
+    failure_ = code;
+    FailureKind = kReaderFailure;
+    SetError(code, text);
+  }
+  return code;
+}
+
+int DavMultistatusParser::FailTooLarge(const char* what) {
+  ByteString text;
+  const bool limited = Engine != nullptr && Engine->TransferredDataLimit > 0;
+  text.Format("%s of the answer is larger than %s.", what,
+              limited ? "TransferredDataLimit" : "the most a text holds");
+  return Fail(kDavAnswerTooLarge, text.CStr());
+}
+
+int DavMultistatusParser::CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to) {
   const uint64_t dropped = parser.DroppedInput();
+  int rc = kOk;
   if (to > from && from >= dropped && to - dropped <= parser.InputLength()) {
-    text.AppendBytes(parser.Input() + (from - dropped), static_cast<int>(to - from));
+    if (static_cast<int64_t>(text.Length()) + static_cast<int64_t>(to - from) > Bound()) {
+      return FailTooLarge("A response element");
+    }
+    rc = text.AppendBytes(parser.Input() + (from - dropped), static_cast<int>(to - from));
   }
   from = to;
+  return rc == kOk ? kOk : Fail(rc, "Out of memory.");
+}
+
+int DavMultistatusParser::CaptureResponse() {
+  return ResponseCapture ? CaptureUpTo(ResponseText, responseFrom_, Position()) : kOk;
 }
 
 int DavMultistatusParser::FeedParser(const unsigned char* bytes, uint32_t length) {
   if (length == 0) return kOk;
   int rc = parser.CompactAndAppendInput(bytes, length);
+  // What the parser still holds from the blocks before (a text or a tag
+  // not yet ended) is bounded as a text of the answer is.
+  if (rc == kOk && static_cast<int64_t>(parser.InputLength()) - length > Bound()) {
+    return FailTooLarge("An element");
+  }
   if (rc == kOk) rc = parser.ProcessInput(parser.InputLength());
-  // What the open captures hold so far leaves the input before the next
+  // What the open capture holds so far leaves the input before the next
   // block may compact it away.
-  const uint64_t end = parser.DroppedInput() + parser.InputLength();
-  if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, end);
-  if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
+  if (rc == kOk) rc = CaptureResponse();
   return rc;
 }
 
@@ -253,7 +404,10 @@ int DavMultistatusParser::Feed(const char* bytes, int length) {
   int rc = headState_ == 2 ? kOk : FeedHead(in, n, false);
   if (rc == kOk) rc = FeedParser(in, n);
   if (rc == kOk) return kOk;
+  // A failure of a handler or a bound has its text already.
+  if (failure_ != 0) return failure_;
   failure_ = rc;
+  FailureKind = kReaderFailure;
   return ParserFailed(rc);
 }
 
@@ -266,7 +420,9 @@ int DavMultistatusParser::EndInput(int final) {
   int rc = headState_ == 2 ? kOk : FeedHead(in, n, true);
   if (rc == kOk && final != 0) rc = parser.FinishParse(1);
   if (rc == kOk) return kOk;
+  if (failure_ != 0) return failure_;
   failure_ = rc;
+  FailureKind = kReaderFailure;
   return ParserFailed(rc);
 }
 
@@ -355,7 +511,9 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
     case kOutside:
       if (Classify(namespaceUri, localName) == kMultistatus) {
         State = kInMultistatus;
+        if (DocumentElement == 0) DocumentElement = 1;
       } else {
+        if (DocumentElement == 0) DocumentElement = 2;
         ++SkipDepth;
       }
       break;
@@ -366,16 +524,17 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
         Href.ClearKeepCapacity();
         ResponseText.ClearKeepCapacity();
         if (Engine->ListingMode) break;
-        ResponseText.AppendChar('<');
-        ResponseText.AppendText(qualifiedName);
-        AppendStartTagAttributes(&ResponseText);
-        if (isEmpty) {
-          ResponseText.AppendText("/>");
-        } else {
-          ResponseText.AppendChar('>');
+        {
+          int rc = ResponseText.AppendChar('<');
+          if (rc == kOk) rc = ResponseText.AppendText(qualifiedName);
+          if (rc == kOk) rc = AppendStartTagAttributes(&ResponseText);
+          if (rc == kOk) rc = ResponseText.AppendText(isEmpty ? "/>" : ">");
+          if (rc != kOk) return Fail(rc, "Out of memory.");
         }
         ResponseCapture = true;
         responseFrom_ = Position();
+        responseStart_ = responseFrom_;
+        responseTagLength_ = ResponseText.Length();
       } else {
         ++SkipDepth;
       }
@@ -416,14 +575,12 @@ int DavMultistatusParser::StartElement(const char* namespaceUri, const char* loc
       }
       if (!Engine->ListingMode) {
         // The value is what follows the start tag up to the end tag.
-        if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
         if (parser.GetAttributeCount() > 0) {
-          AppendStartTagAttributes(nullptr);
+          if (AppendStartTagAttributes(nullptr) != kOk) return Fail(kOutOfMemory, "Out of memory.");
         } else if (!AttributeText.IsEmpty()) {
           AttributeText.ClearKeepCapacity();
         }
-        PropertyCapture = true;
-        propertyFrom_ = Position();
+        valueFrom_ = Position();
       } else {
         switch (Classify(namespaceUri, localName)) {
           case kDisplayName: TextTarget = &DisplayName; break;
@@ -458,11 +615,12 @@ void DavMultistatusParser::FillStatuses() {
   }
 }
 
-void DavMultistatusParser::PropstatEnded() {
+int DavMultistatusParser::PropstatEnded() {
+  int rc = kOk;
   if (Engine->ListingMode) {
     const int64_t length = ContentLength.IsEmpty() ? 0 : ParseInt64(ContentLength.CStr());
-    Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
-                        LastModified.CStr(), IsCollection);
+    rc = Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
+                             LastModified.CStr(), IsCollection);
   } else {
     FillStatuses();
   }
@@ -472,6 +630,7 @@ void DavMultistatusParser::PropstatEnded() {
   }
   IsCollection = false;
   PropstatStart = -1;
+  return rc == kOk ? kOk : Fail(rc, "Out of memory.");
 }
 
 int DavMultistatusParser::EndElement(const char* namespaceUri, const char* localName, const char* qualifiedName,
@@ -485,21 +644,29 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       case kInMultistatus:
         State = kOutside;
         break;
-      case kInResponse:
+      case kInResponse: {
         State = kInMultistatus;
-        if (ResponseCapture) CaptureUpTo(ResponseText, responseFrom_, Position());
+        const int rc = CaptureResponse();
         ResponseCapture = false;
+        if (rc != kOk) return rc;
         if (!Engine->ListingMode) {
           Status.ClearKeepCapacity();
           FillStatuses();
-          Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr());
+          RestoreInPlace(ResponseText);
+          // The engine may read the answer as it comes (a REPORT): its
+          // failure ends the answer, with its own text.
+          if (const int code = Engine->FireResourceProperties(Href.CStr(), ResponseText.CStr()); code != kOk) {
+            failure_ = code;
+            FailureKind = kEngineFailure;
+            return code;
+          }
         }
         Href.ClearKeepCapacity();
         break;
+      }
       case kInPropstat:
         State = kInResponse;
-        PropstatEnded();
-        break;
+        return PropstatEnded();
       case kInProp:
         State = kInPropstat;
         break;
@@ -514,23 +681,37 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
   if (d == 2) {
     if (Classify(namespaceUri, localName) == kCollection) IsCollection = true;
   } else if (d == 1 && !Engine->ListingMode) {
-    // The capture up to here: in the parser's input when the property
-    // began in it, else what was copied out at the ends of blocks and the
-    // rest.
-    const char* text = "";
-    int length = 0;
+    // The value: from past the start tag up to the end tag (nothing for an
+    // empty element), in the parser's input while it began there, else in
+    // the response text captured so far.
     const uint64_t dropped = parser.DroppedInput();
     const uint64_t end = Position();
-    if (PropertyCapture && PropertyText.IsEmpty() && propertyFrom_ >= dropped && end >= propertyFrom_ &&
-        end - dropped <= parser.InputLength()) {
-      text = parser.Input() + (propertyFrom_ - dropped);
-      length = static_cast<int>(end - propertyFrom_);
+    const char* text = nullptr;
+    if (valueFrom_ >= dropped && end - dropped <= parser.InputLength()) {
+      text = parser.Input() + (valueFrom_ - dropped);
     } else {
-      if (PropertyCapture) CaptureUpTo(PropertyText, propertyFrom_, end);
-      text = PropertyText.Data();
-      length = PropertyText.Length();
+      if (const int rc = CaptureResponse(); rc != kOk) return rc;
+      text = ResponseText.Data() + responseTagLength_ + (valueFrom_ - responseStart_);
     }
-    PropertyCapture = false;
+    int length = static_cast<int>(end - valueFrom_);
+    while (length > 0 && text[length - 1] != '<') --length;
+    length = length > 0 ? length - 1 : 0;
+    // Plain text, the most of them, goes as it is.
+    const bool plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr &&
+                       std::memchr(text, '<', static_cast<size_t>(length)) == nullptr;
+    int rc = kOk;
+    if (!plain) {
+      value_.ClearKeepCapacity();
+      rc = AppendPropertyValue(value_, text, length);
+      if (rc != kOk) return Fail(rc, "Out of memory.");
+      text = value_.Data();
+      length = value_.Length();
+    }
+    if (length > Bound()) return FailTooLarge("A property value");
+    if (length > PackedStringList::kMaxItemLength) {
+      return Fail(kDavAnswerTooLarge, "A property value of the answer is larger than 16777215 bytes, the most a "
+                                      "property holds.");
+    }
     // The element's own namespace, as the parser resolved it; the first
     // namespace entry of the prefix when the parser knows none.
     const char* uri = namespaceUri;
@@ -540,24 +721,28 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       if (colon != nullptr) prefix.Assign(qualifiedName, static_cast<int>(colon - qualifiedName));
       uri = LookupNamespaceUri(prefix.CStr());
     }
-    // The capture ends with the end tag (nothing for an empty element).
-    while (length > 0 && text[length - 1] != '<') --length;
-    Engine->AppendProperty(localName, text, length > 0 ? length - 1 : 0, uri, AttributeText.Data(),
-                           AttributeText.Length());
+    rc = Engine->AppendProperty(localName, text, length, uri, AttributeText.Data(), AttributeText.Length());
+    if (rc != kOk) return Fail(rc, "Out of memory.");
     if (!AttributeText.IsEmpty()) AttributeText.ClearKeepCapacity();
-    if (!PropertyText.IsEmpty()) PropertyText.ClearKeepCapacity();
   }
   return kOk;
 }
 
-int DavMultistatusParser::Characters(const char* text) {
-  if (TextTarget != nullptr && *text != '\0') TextTarget->AppendText(text);
-  return kOk;
+int DavMultistatusParser::AppendTargetText(const char* text, bool cdata) {
+  if (TextTarget == nullptr || *text == '\0') return kOk;
+  const std::size_t n = std::strlen(text);
+  if (static_cast<int64_t>(TextTarget->Length()) + static_cast<int64_t>(n) > Bound()) return FailTooLarge("A text");
+  // Character data comes with its references resolved; a CDATA section as
+  // it stands in the input, with the reader's references of characters
+  // from 0x80.
+  const int rc = cdata ? AppendRestored(*TextTarget, text, text + n) : TextTarget->AppendBytes(text, static_cast<int>(n));
+  return rc == kOk ? kOk : Fail(kOutOfMemory, "Out of memory.");
 }
 
+int DavMultistatusParser::Characters(const char* text) { return AppendTargetText(text, false); }
+
 int DavMultistatusParser::SpecialSection(const char* kind, const char* text) {
-  if (TextTarget != nullptr && std::strcmp(kind, "CDATA") == 0 && *text != '\0') TextTarget->AppendText(text);
-  return kOk;
+  return std::strcmp(kind, "CDATA") == 0 ? AppendTargetText(text, true) : kOk;
 }
 
 int DavMultistatusParser::StartPrefixMapping(const char* prefix, const char* uri) {

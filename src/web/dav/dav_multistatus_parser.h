@@ -6,11 +6,19 @@
 // resource list (one resource per propstat), and raise ResourceProperties
 // once per response element.
 //
-// The raw texts (a property's value, the whole response element) are cut
-// from the parser's decoded input by position: a capture starts just past a
-// start tag and ends just past the end tag, and the part still open when a
-// block ends is copied out before the input is compacted. Blocks may end
-// anywhere; the lists are the same for every split of the same bytes.
+// The response element is cut from the parser's decoded input by position:
+// the capture starts just past its start tag and ends just past its end
+// tag, the part still open when a block ends copied out before the input is
+// compacted; a property's value is the part of it between the property's
+// tags. Blocks may end anywhere; the lists are the same for every split of
+// the same bytes. Texts come out as UTF-8: the hrefs and live properties,
+// and values of character data only, with their references resolved; values
+// that hold elements, and the response text, as XML.
+//
+// What the reader holds is bounded: the response element, a property value
+// and every text of an answer at most TransferredDataLimit bytes when the
+// engine has a positive one, a value at most 16777215 bytes (what a
+// property entry holds); a larger one ends the answer with 474.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +37,15 @@ class DavMultistatusParser : public XmlDomReader {
 
   DavMultistatusParser();
 
+  // Why an answer could not be read: its first failure.
+  enum : int32_t { kNoFailure = 0, kReaderFailure = 1, kEngineFailure = 2 };
+
   // A new document: the state, the captures and the parser cleared.
   void Reset();
-  // One block of the document. 0, or the parser's first error (its text in
-  // the reader's error text); after an error the rest of the document is
-  // not read.
+  // One block of the document. 0, or the first failure: the parser's error
+  // or 474 (the text in the reader's error text), or the code of the
+  // engine's FireResourceProperties (its text on the engine); after one the
+  // rest of the document is not read.
   int Feed(const char* bytes, int length);
   // The end of the document: its end checks when final is set. 0 or code.
   int EndInput(int final);
@@ -57,6 +69,10 @@ class DavMultistatusParser : public XmlDomReader {
   const char* LookupNamespaceUri(const char* prefix) const;
 
   WebDavClientEngine* Engine = nullptr;  // the owner; not owned
+  // The document element: 0 none yet, 1 DAV:multistatus, 2 another one.
+  int32_t DocumentElement = 0;
+  // kReaderFailure or kEngineFailure once the answer failed.
+  int32_t FailureKind = kNoFailure;
   int32_t State = kOutside;
   int32_t SkipDepth = 0;
   ByteString* TextTarget = nullptr;
@@ -71,35 +87,48 @@ class DavMultistatusParser : public XmlDomReader {
   bool IsCollection = false;
   int32_t PropstatStart = -1;
   ByteString AttributeText;
-  // The text after the current property's start tag, up to its end tag
-  // once that has been read.
-  ByteString PropertyText;
   // The current response element: its start tag rebuilt (with every
   // namespace in scope declared), then its text as received (property mode).
   ByteString ResponseText;
-  bool PropertyCapture = false;
   bool ResponseCapture = false;
 
  private:
   // Where the open captures continue, as positions in the whole decoded
   // document.
   uint64_t Position() const { return parser.DroppedInput() + parser.ReadPosition(); }
-  // Copies the decoded input from `from` up to `to` onto text.
-  void CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to);
+  // Copies the decoded input from `from` up to `to` onto text; 474 past
+  // the bound, 200.
+  int CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to);
+  // The response element captured up to the current position; 474, 200.
+  int CaptureResponse();
+  // The most bytes one text may hold: TransferredDataLimit when positive.
+  int64_t Bound() const;
+  // Records the failure (code, and the text on the reader) and returns the
+  // code, which stops the parse.
+  int Fail(int code, const char* text);
+  int FailTooLarge(const char* what);
+  // Appends text to TextTarget (CDATA: the reader's references of
+  // characters from 0x80 as UTF-8); 474 past the bound, 200.
+  int AppendTargetText(const char* text, bool cdata);
   int FeedParser(const unsigned char* bytes, uint32_t length);
   // The document's first bytes: the byte-order mark and the XML
   // declaration are read before the rest, so that the encoding they name
   // applies to every byte after them whatever the blocks.
   int FeedHead(const unsigned char*& bytes, uint32_t& length, bool final);
   int FeedHeadByte(unsigned char c);
-  void PropstatEnded();
+  int PropstatEnded();
   void FillStatuses();
   // The namespace declarations in scope, each prefix once, as start-tag
   // text. 0 or 200.
   int AppendScopeDeclarations(ByteString& out);
 
-  uint64_t propertyFrom_ = 0;
   uint64_t responseFrom_ = 0;
+  // Where the current response's text after its start tag begins, in the
+  // document and in ResponseText; where the current property's value does.
+  uint64_t responseStart_ = 0;
+  int responseTagLength_ = 0;
+  uint64_t valueFrom_ = 0;
+  ByteString value_;  // a value decoded
   ByteString head_;       // bytes held until the encoding can be told
   int32_t headState_ = 0;  // 0 detecting, 1 in the XML declaration, 2 done
   int32_t headFed_ = 0;    // bytes of the head given to the parser

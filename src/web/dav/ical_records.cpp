@@ -27,7 +27,7 @@ const char* FormatType(XmlDomReader& reader) {
 // ---- ICalAlarm -----------------------------------------------------------------------
 
 void ICalAlarm::Clear() {
-  ByteString* texts[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger};
+  ByteString* texts[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger, &OtherLines};
   for (ByteString* text : texts) text->Clear();
   Action = kNone;
   Repeat = 0;
@@ -35,10 +35,10 @@ void ICalAlarm::Clear() {
 
 int ICalAlarm::CopyFrom(const ICalAlarm& other) {
   const ByteString* from[] = {&other.Attachment, &other.AttachmentType, &other.Message, &other.Recipient,
-                              &other.Duration,   &other.Subject,        &other.Trigger};
-  ByteString* to[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger};
-  for (int i = 0; i < 7; ++i) {
-    if (to[i]->Assign(from[i]->CStr()) != kOk) return kOutOfMemory;
+                              &other.Duration,   &other.Subject,        &other.Trigger, &other.OtherLines};
+  ByteString* to[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger, &OtherLines};
+  for (int i = 0; i < 8; ++i) {
+    if (to[i]->CopyFrom(*from[i]) != kOk) return kOutOfMemory;
   }
   Repeat = other.Repeat;
   Action = other.Action >= 0 && other.Action < 4 ? other.Action : kNone;
@@ -81,6 +81,7 @@ int ICalAlarm::Write(ByteString& out) const {
       break;
     default: return kCalDavBadValue;
   }
+  if (rc == kOk) rc = out.AppendString(OtherLines);
   return rc == kOk ? out.AppendText("END:VALARM\r\n") : rc;
 }
 
@@ -113,25 +114,32 @@ int ICalAlarm::ReadAt(XmlDomReader& reader, uint32_t element) {
     const uint32_t at = dom.Current();
     const char* name = dom.GetLocalName();
     const char* value = dom.GetText();
-    if (std::strcmp(name, "ACTION") == 0) {
-      if (!seen[kFieldCount]) {
-        Action = std::strcmp(value, "AUDIO") == 0     ? kAudio
-                 : std::strcmp(value, "DISPLAY") == 0 ? kDisplay
-                 : std::strcmp(value, "EMAIL") == 0   ? kEmail
-                                                      : kNone;
+    // The field the name fills, the first time it comes: kFieldCount is
+    // ACTION, kFieldCount + 1 REPEAT; -1 another name.
+    int field = -1;
+    for (int i = 0; i < kFieldCount && field < 0; ++i) field = std::strcmp(name, kFields[i].name) == 0 ? i : -1;
+    if (field < 0 && std::strcmp(name, "ACTION") == 0) field = kFieldCount;
+    if (field < 0 && std::strcmp(name, "REPEAT") == 0) field = kFieldCount + 1;
+    if (field < 0 || seen[field]) {
+      // Held as read: the name, its parameters, the value.
+      ByteString params;
+      rc = AppendParameterPairs(params, reader, true);
+      if (rc == kOk && dom.GetChildCount() == 0 && !IsStructureName(name)) {
+        rc = AppendContentLine(OtherLines, name, params.CStr(), value, ContentValue::kRaw);
       }
-      seen[kFieldCount] = true;
-    } else if (std::strcmp(name, "REPEAT") == 0) {
-      if (!seen[kFieldCount + 1]) Repeat = ParseInt32(value);
-      seen[kFieldCount + 1] = true;
+    } else if (field == kFieldCount) {
+      Action = std::strcmp(value, "AUDIO") == 0     ? kAudio
+               : std::strcmp(value, "DISPLAY") == 0 ? kDisplay
+               : std::strcmp(value, "EMAIL") == 0   ? kEmail
+                                                    : kNone;
+    } else if (field == kFieldCount + 1) {
+      Repeat = ParseInt32(value);
+    } else {
+      ByteString& text = this->*kFields[field].field;
+      rc = kFields[field].unescape ? AppendUnescapedText(text, value) : text.Assign(value);
+      if (rc == kOk && kFields[field].field == &ICalAlarm::Attachment) rc = AttachmentType.Assign(FormatType(reader));
     }
-    for (int i = 0; i < kFieldCount; ++i) {
-      if (seen[i] || std::strcmp(name, kFields[i].name) != 0) continue;
-      seen[i] = true;
-      ByteString& field = this->*kFields[i].field;
-      rc = kFields[i].unescape ? AppendUnescapedText(field, value) : field.Assign(value);
-      if (rc == kOk && kFields[i].field == &ICalAlarm::Attachment) rc = AttachmentType.Assign(FormatType(reader));
-    }
+    if (field >= 0) seen[field] = true;
     dom.SetCurrent(at);
     more = dom.MoveToNextSibling(true) == kOk;
   }

@@ -38,6 +38,9 @@ class ICalAlarm {
   int SetAttachmentType(const char* t) { return AttachmentType.Assign(t != nullptr ? t : ""); }
 
   ByteString Attachment, AttachmentType, Message, Recipient, Duration, Subject, Trigger;
+  // The content lines of the properties read that the alarm holds no field
+  // for (X-WR-ALARMUID, UID, a property given again), written back as read.
+  ByteString OtherLines;
   int32_t Action = 0;
   int32_t Repeat = 0;
 };

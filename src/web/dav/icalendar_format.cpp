@@ -243,7 +243,7 @@ int CalDavClientEngine::ExportICS(const char*& text) {
 
 // ---- Reader ------------------------------------------------------------------------
 
-int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report) {
+int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report, const char* url) {
   ByteString xml;
   ContentXmlOptions options;
   options.bareParameterIsType = false;
@@ -276,7 +276,7 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
   ByteString status;
   if (rc == kOk) rc = status.Assign(!ResponseStatus.IsEmpty() ? ResponseStatus.CStr() : StatusLine.CStr());
   ByteString fallback;
-  if (rc == kOk) rc = fallback.CopyFrom(!keptUrl.IsEmpty() ? keptUrl : URL);
+  if (rc == kOk) rc = fallback.Assign(!keptUrl.IsEmpty() ? keptUrl.CStr() : url != nullptr ? url : URL.CStr());
   if (rc != kOk) return SetOutOfMemoryText(rc);
   if (reader.SetXPath("/VCALENDAR") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
   XmlCompactDom& dom = reader.parser.Document();
@@ -307,6 +307,16 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report)
   return kOk;
 }
 
+int CalDavClientEngine::AddReadProperty(XmlDomReader& reader) {
+  XmlCompactDom& dom = reader.parser.Document();
+  ByteString params;
+  int rc = AppendParameterPairs(params, reader, true);
+  if (rc == kOk) rc = CustomPropertyName.AppendText(dom.GetLocalName());
+  if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
+  if (rc == kOk) rc = CustomPropertyAttribute.AppendText(params.CStr());
+  return rc;
+}
+
 int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
   if (!DavXmlPath::Select(reader, path)) {
     SetAlarmCount(0);
@@ -317,11 +327,16 @@ int CalDavClientEngine::ReadEventXml(XmlDomReader& reader, const char* path) {
 }
 
 // One pass over the component's children: each property fills its field
-// the first time it comes (of repeated properties only the first is read),
-// the lists take every occurrence; a field whose property is absent is
-// empty afterwards.
+// the first time it comes, the lists take every occurrence; a field whose
+// property is absent is empty afterwards. What the record holds no field
+// for (an X- property, a property of another name, a property given again
+// such as a second RDATE) becomes a custom property with its parameters,
+// written back with the event.
 int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   SetAlarmCount(0);
+  CustomPropertyName.Clear();
+  CustomPropertyValue.Clear();
+  CustomPropertyAttribute.Clear();
   Attendees.Clear();
   RecurrenceExceptionDates.Clear();
   RecurrenceExceptionDatesAttrs.Clear();
@@ -380,23 +395,32 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   while (rc == kOk && more) {
     const uint32_t at = dom.Current();
     const char* name = dom.GetLocalName();
+    // A line with no value writes nothing: it fills no field and is kept
+    // as nothing.
+    const bool empty = *dom.GetText() == '\0' && dom.GetChildCount() == 0;
     bool matched = false;
-    for (int i = 0; i < kFieldCount && !matched; ++i) {
+    bool again = false;
+    for (int i = 0; i < kFieldCount && !matched && !empty; ++i) {
       const Field& f = kFields[i];
       if (std::strcmp(name, f.name) != 0) continue;
       matched = true;
-      if (seen[i]) break;
+      again = seen[i];
+      if (again) break;
       seen[i] = true;
       ByteString& field = this->*f.field;
       rc = f.unescape ? AppendUnescapedText(field, dom.GetText()) : field.Assign(dom.GetText());
       if (rc == kOk && f.params != nullptr) rc = AppendParameterPairs(this->*f.params, reader, true);
     }
-    if (matched) {
+    if (again) {
+      rc = AddReadProperty(reader);
+    } else if (matched) {
       // done
     } else if (std::strcmp(name, "PRIORITY") == 0) {
+      if (prioritySeen) rc = AddReadProperty(reader);
       if (!prioritySeen) Priority = ParseInt32(dom.GetText());
       prioritySeen = true;
     } else if (std::strcmp(name, "SEQUENCE") == 0) {
+      if (sequenceSeen) rc = AddReadProperty(reader);
       if (!sequenceSeen) Sequence = ParseInt32(dom.GetText());
       sequenceSeen = true;
     } else if (std::strcmp(name, "VALARM") == 0) {
@@ -439,6 +463,10 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
         if (exdates++ > 0) rc = RecurrenceExceptionDatesAttrs.AppendChar(',');
         if (rc == kOk) rc = RecurrenceExceptionDatesAttrs.AppendString(params);
       }
+    } else if (dom.GetChildCount() == 0 && !empty && !IsStructureName(name)) {
+      // A nested component other than VALARM is no line of this one, nor
+      // is a BEGIN or END line that had parameters.
+      rc = AddReadProperty(reader);
     }
     dom.SetCurrent(at);
     more = dom.MoveToNextSibling(true) == kOk;

@@ -178,7 +178,7 @@ int CardDavClientEngine::ExportVCF(const char*& text) {
 
 // ---- Reader ------------------------------------------------------------------------
 
-int CardDavClientEngine::ParseVCard(const char* text, int length) {
+int CardDavClientEngine::ParseVCard(const char* text, int length, const char* url) {
   ByteString xml;
   int rc = ContentTextToXml(text, length, xml, ContentXmlOptions{});
   if (rc != kOk) return SetOutOfMemoryText(rc);
@@ -191,7 +191,7 @@ int CardDavClientEngine::ParseVCard(const char* text, int length) {
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = ReadContactXml(reader, "/VCARD");
   if (rc != kOk) return rc;
-  FireContactDetails(URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), VCardData.CStr());
+  FireContactDetails(url != nullptr ? url : URL.CStr(), ResponseStatus.CStr(), ETag.CStr(), VCardData.CStr());
   return kOk;
 }
 
@@ -199,77 +199,66 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
   if (!DavXmlPath::Select(reader, root)) {
     return SetError(XmlParser::kNoSuchChild, "No VCARD element in the vCard text.");
   }
-  ByteString scratch;
-  // A TEXT value's escapes are resolved; other values stay in their
-  // escaped form, as the writer takes them.
-  auto text = [&](ByteString& field, const char* name, bool unescape) {
-    const char* value = DavXmlPath::GetPathText(reader, root, name);
-    if (value == nullptr) value = "";
-    if (!unescape) return field.Assign(value);
-    field.Clear();
-    return AppendUnescapedText(field, value);
-  };
-  auto carrying = [&](ByteString& field, const char* name) {
-    ByteString path(root);
-    int rc = path.AppendText(name);
-    return rc == kOk ? XmlAttrsToVcardParams(field, reader, path.CStr()) : rc;
-  };
-  struct Plain {
+  // The properties held once: a TEXT value's escapes are resolved, other
+  // values stay in their escaped form, as the writer takes them.
+  enum Kind { kPlain, kTextValue, kCarrying, kDated };
+  struct Single {
+    const char* name;
     ByteString CardDavClientEngine::*field;
-    const char* name;
-    bool unescape;
+    Kind kind;
+    ByteString CardDavClientEngine::*params;  // kDated: its parameter text
   };
-  static const Plain kPlain[] = {
-      {&CardDavClientEngine::UID, "/UID", false},          {&CardDavClientEngine::FormattedName, "/FN", true},
-      {&CardDavClientEngine::Gender, "/GENDER", false},     {&CardDavClientEngine::Kind, "/KIND", true},
-      {&CardDavClientEngine::Names, "/N", false},           {&CardDavClientEngine::NickName, "/NICKNAME", false},
-      {&CardDavClientEngine::Note, "/NOTE", true},          {&CardDavClientEngine::Organization, "/ORG", false},
-      {&CardDavClientEngine::Role, "/ROLE", true},          {&CardDavClientEngine::Title, "/TITLE", true},
-      {&CardDavClientEngine::Categories, "/CATEGORIES", false},
-      {&CardDavClientEngine::Classification, "/CLASS", true},
-      {&CardDavClientEngine::GeoLocation, "/GEO", false},   {&CardDavClientEngine::Mailer, "/MAILER", true},
-      {&CardDavClientEngine::ProductId, "/PRODID", true},   {&CardDavClientEngine::RevisionTime, "/REV", false},
-      {&CardDavClientEngine::SortString, "/SORT-STRING", true},
-      {&CardDavClientEngine::ContactURL, "/URL", false},    {&CardDavClientEngine::XML, "/XML", true},
+  static const Single kSingles[] = {
+      {"UID", &CardDavClientEngine::UID, kPlain, nullptr},
+      {"FN", &CardDavClientEngine::FormattedName, kTextValue, nullptr},
+      {"GENDER", &CardDavClientEngine::Gender, kPlain, nullptr},
+      {"KIND", &CardDavClientEngine::Kind, kTextValue, nullptr},
+      {"N", &CardDavClientEngine::Names, kPlain, nullptr},
+      {"NICKNAME", &CardDavClientEngine::NickName, kPlain, nullptr},
+      {"NOTE", &CardDavClientEngine::Note, kTextValue, nullptr},
+      {"ORG", &CardDavClientEngine::Organization, kPlain, nullptr},
+      {"ROLE", &CardDavClientEngine::Role, kTextValue, nullptr},
+      {"TITLE", &CardDavClientEngine::Title, kTextValue, nullptr},
+      {"CATEGORIES", &CardDavClientEngine::Categories, kPlain, nullptr},
+      {"CLASS", &CardDavClientEngine::Classification, kTextValue, nullptr},
+      {"GEO", &CardDavClientEngine::GeoLocation, kPlain, nullptr},
+      {"MAILER", &CardDavClientEngine::Mailer, kTextValue, nullptr},
+      {"PRODID", &CardDavClientEngine::ProductId, kTextValue, nullptr},
+      {"REV", &CardDavClientEngine::RevisionTime, kPlain, nullptr},
+      {"SORT-STRING", &CardDavClientEngine::SortString, kTextValue, nullptr},
+      {"URL", &CardDavClientEngine::ContactURL, kPlain, nullptr},
+      {"XML", &CardDavClientEngine::XML, kTextValue, nullptr},
+      // Parameter-carrying texts: ";" parameters ":" value.
+      {"AGENT", &CardDavClientEngine::Agent, kCarrying, nullptr},
+      {"LOGO", &CardDavClientEngine::Logo, kCarrying, nullptr},
+      {"KEY", &CardDavClientEngine::PublicKey, kCarrying, nullptr},
+      {"SOUND", &CardDavClientEngine::Sound, kCarrying, nullptr},
+      {"TZ", &CardDavClientEngine::Timezone, kCarrying, nullptr},
+      // Value and parameters; a vCard without them leaves them as they are.
+      {"ANNIVERSARY", &CardDavClientEngine::AnniversaryValue, kDated, &CardDavClientEngine::AnniversaryAttribute},
+      {"BDAY", &CardDavClientEngine::BirthDayValue, kDated, &CardDavClientEngine::BirthDayAttribute},
+      {"PHOTO", &CardDavClientEngine::PhotoValue, kDated, &CardDavClientEngine::PhotoAttribute},
+      // Read into ServerVersion above.
+      {"VERSION", nullptr, kPlain, nullptr},
   };
-  int rc = kOk;
-  for (const Plain& p : kPlain) {
-    if (rc == kOk) rc = text(this->*p.field, p.name, p.unescape);
+  constexpr int kSingleCount = static_cast<int>(sizeof kSingles / sizeof kSingles[0]);
+  bool seen[kSingleCount] = {};
+  for (const Single& single : kSingles) {
+    if (single.field != nullptr && single.kind != kDated) (this->*single.field).Clear();
   }
-  if (rc == kOk) rc = carrying(Agent, "/AGENT");
-  if (rc == kOk) rc = carrying(Logo, "/LOGO");
-  if (rc == kOk) rc = carrying(PublicKey, "/KEY");
-  if (rc == kOk) rc = carrying(Sound, "/SOUND");
-  if (rc == kOk) rc = carrying(Timezone, "/TZ");
-  // ANNIVERSARY, BDAY and PHOTO only when present: value and parameters.
-  struct Dated {
-    const char* name;
-    ByteString CardDavClientEngine::*value;
-    ByteString CardDavClientEngine::*params;
-  };
-  static const Dated kDated[] = {
-      {"/ANNIVERSARY", &CardDavClientEngine::AnniversaryValue, &CardDavClientEngine::AnniversaryAttribute},
-      {"/BDAY", &CardDavClientEngine::BirthDayValue, &CardDavClientEngine::BirthDayAttribute},
-      {"/PHOTO", &CardDavClientEngine::PhotoValue, &CardDavClientEngine::PhotoAttribute},
-  };
-  for (const Dated& d : kDated) {
-    if (rc != kOk) break;
-    ByteString path(root);
-    rc = path.AppendText(d.name);
-    if (rc != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    rc = (this->*d.value).Assign(reader.parser.Document().GetText());
-    if (rc == kOk) rc = XmlAttrsToParamList(this->*d.params, reader);
-  }
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  // The lists and multi-line texts, child by child in document order.
+  // One pass over the lines in document order. A property the record holds
+  // once fills its field the first time it comes with a value (a line with
+  // nothing to write is no line); what the record holds no field for (a
+  // grouped property such as item1.EMAIL, a property of another name, a
+  // single property given again) is kept as a custom property, its group
+  // and parameters with it, and written back.
   if (reader.SetXPath(root) != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
-  const int children = reader.ChildCount();
-  ByteString path;
+  XmlCompactDom& dom = reader.parser.Document();
   ByteString params;
-  for (int i = 1; rc == kOk && i <= children; ++i) {
-    rc = path.Format("%s/[%d]", root, i);
-    if (rc != kOk || !DavXmlPath::Select(reader, path.CStr())) continue;
-    XmlCompactDom& dom = reader.parser.Document();
+  int rc = kOk;
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  for (; rc == kOk && more; more = dom.MoveToNextSibling(true) == kOk) {
+    const uint32_t at = dom.Current();
     const char* name = dom.GetQualifiedName();
     struct Group {
       const char* name;
@@ -288,23 +277,51 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
       if (rc == kOk) rc = g.attributes->AppendText(params.CStr());
       done = true;
     }
-    if (done) continue;
     struct Lines {
       const char* name;
       ByteString* field;
     };
     const Lines multi[] = {{"LABEL", &AddressLabels}, {"IMPP", &IMPPs}, {"MEMBER", &Member}, {"RELATED", &Related}};
     for (const Lines& m : multi) {
-      if (std::strcmp(name, m.name) != 0) continue;
+      if (done || std::strcmp(name, m.name) != 0) continue;
       rc = XmlAttrsToVcardParams(params, reader, nullptr);
       if (rc == kOk) rc = AppendToLines(*m.field, params);
       done = true;
     }
-    if (done || std::strncmp(name, "X-", 2) != 0) continue;
-    rc = CustomPropertyName.AppendText(name);
-    if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
-    if (rc == kOk) rc = XmlAttrsToParamList(params, reader);
-    if (rc == kOk) rc = CustomPropertyAttribute.AppendText(params.CStr());
+    int s = 0;
+    while (!done && s < kSingleCount && std::strcmp(name, kSingles[s].name) != 0) ++s;
+    const Kind kind = s < kSingleCount ? kSingles[s].kind : kPlain;
+    // A nested component (an AGENT's vCard) is no line of this one.
+    const bool empty = *dom.GetText() == '\0' && (kind != kCarrying || dom.GetAttributeCount() == 0);
+    if (done || empty || dom.GetChildCount() > 0 || IsStructureName(name)) {
+      // read, or nothing to keep (a BEGIN or END with parameters written
+      // back would open or close a component)
+    } else if (s < kSingleCount && !seen[s]) {
+      seen[s] = true;
+      const Single& single = kSingles[s];
+      if (single.field != nullptr) {
+        ByteString& field = this->*single.field;
+        switch (kind) {
+          case kPlain: rc = field.Assign(dom.GetText()); break;
+          case kTextValue:
+            field.Clear();
+            rc = AppendUnescapedText(field, dom.GetText());
+            break;
+          case kCarrying: rc = XmlAttrsToVcardParams(field, reader, nullptr); break;
+          case kDated:
+            rc = field.Assign(dom.GetText());
+            if (rc == kOk) rc = XmlAttrsToParamList(this->*single.params, reader);
+            break;
+        }
+      }
+    } else {
+      const ByteString property(name);
+      rc = CustomPropertyName.AppendText(property.CStr());
+      if (rc == kOk) rc = CustomPropertyValue.AppendText(dom.GetText());
+      if (rc == kOk) rc = XmlAttrsToParamList(params, reader);
+      if (rc == kOk) rc = CustomPropertyAttribute.AppendText(params.CStr());
+    }
+    dom.SetCurrent(at);
   }
   RawVCard.Clear();
   return SetOutOfMemoryText(rc);

@@ -7,7 +7,6 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
-#include "xml/xml_parser.h"
 
 namespace velquor {
 
@@ -51,6 +50,7 @@ void WebDavClientEngine::Clear() {
   MultistatusReader.ResponseText.Clear();
   ParseMultistatus = 0;
   readerFailure_ = 0;
+  readerEndFailure_ = 0;
   readerFailureText_.Clear();
   SetTimeout(60, false);
   deadline = 0;
@@ -63,10 +63,41 @@ int WebDavClientEngine::ResetComponent() {
 
 // ---- Transfer hooks ---------------------------------------------------------------
 
+void WebDavClientEngine::FeedAnswer(const char* text, int32_t length) {
+  if (readerFailure_ != 0) return;
+  const int code = MultistatusReader.Feed(text, length);
+  if (code == 0) return;
+  readerFailure_ = code;
+  // The engine's own failure (reading a REPORT's objects) is the request's
+  // result; the reader's is raised as well.
+  const bool own = MultistatusReader.FailureKind == DavMultistatusParser::kEngineFailure;
+  readerFailureText_.Assign(own ? lastErrorText.CStr() : MultistatusReader.lastErrorText.CStr());
+  if (!own) FireError(code, readerFailureText_.CStr());
+}
+
+void WebDavClientEngine::EndAnswer() {
+  // The end checks of the document are kept for the requests that read
+  // the whole answer (a REPORT); the others do not report them.
+  if (readerFailure_ != 0) return;
+  readerEndFailure_ = MultistatusReader.EndInput(1);
+  if (readerEndFailure_ != 0) readerFailureText_.Assign(MultistatusReader.lastErrorText.CStr());
+}
+
+int WebDavClientEngine::ReadHeldAnswer() {
+  MultistatusReader.Reset();
+  readerFailure_ = 0;
+  readerEndFailure_ = 0;
+  readerFailureText_.Clear();
+  FeedAnswer(TransferredData.Data(), TransferredData.Length());
+  EndAnswer();
+  return readerFailure_ != 0 ? SetError(readerFailure_, readerFailureText_.CStr()) : kOk;
+}
+
 int WebDavClientEngine::OnStartTransfer(int32_t direction) {
   if (direction == 1) {
     MultistatusReader.Reset();
     readerFailure_ = 0;
+    readerEndFailure_ = 0;
     readerFailureText_.Clear();
   }
   return FireStartTransfer(direction);
@@ -74,20 +105,12 @@ int WebDavClientEngine::OnStartTransfer(int32_t direction) {
 
 int WebDavClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
                                    int32_t length) {
-  if (direction == 1 && ParseMultistatus != 0 && readerFailure_ == 0) {
-    const int code = MultistatusReader.Feed(text, length);
-    if (code != 0) {
-      readerFailure_ = code;
-      readerFailureText_.Assign(MultistatusReader.lastErrorText.CStr());
-      FireError(code, readerFailureText_.CStr());
-    }
-  }
+  if (direction == 1 && ParseMultistatus != 0) FeedAnswer(text, length);
   return HttpClientEngine::OnTransfer(direction, bytes, percent, text, length);
 }
 
 int WebDavClientEngine::OnEndTransfer(int32_t direction) {
-  // The end checks of the document are not reported.
-  if (direction == 1 && ParseMultistatus != 0 && readerFailure_ == 0) MultistatusReader.EndInput(1);
+  if (direction == 1 && ParseMultistatus != 0) EndAnswer();
   return FireEndTransfer(direction);
 }
 
@@ -113,21 +136,6 @@ int WebDavClientEngine::FireResourceProperties(const char* uri, const char* resp
 int WebDavClientEngine::AddResource(const char* uri, const char* displayName, const char* contentLanguage,
                                     int64_t contentLength, const char* contentType, const char* lastModified,
                                     bool isCollection) {
-  // The reader leaves references as written: the display name gets them
-  // decoded (an unknown one stays as it is).
-  ByteString name;
-  for (const char* p = displayName != nullptr ? displayName : ""; *p != '\0';) {
-    const char* semicolon = *p == '&' ? std::strchr(p + 1, ';') : nullptr;
-    if (semicolon != nullptr) {
-      const int before = name.Length();
-      XmlParser::DecodeReference(p + 1, static_cast<uint32_t>(semicolon - p - 1), name);
-      if (name.Length() != before) {
-        p = semicolon + 1;
-        continue;
-      }
-    }
-    name.AppendChar(*p++);
-  }
   // The length as decimal text, without printf on this path of every
   // listed resource.
   char digits[24];
@@ -143,35 +151,52 @@ int WebDavClientEngine::AddResource(const char* uri, const char* displayName, co
   int rc = Resources.AppendText(contentLanguage);
   if (rc == kOk) rc = Resources.AppendBytes(at, digitCount);
   if (rc == kOk) rc = Resources.AppendText(contentType);
-  if (rc == kOk) rc = Resources.AppendText(name.CStr());
+  if (rc == kOk) rc = Resources.AppendText(displayName);
   if (rc == kOk) rc = Resources.AppendText(lastModified);
   if (rc == kOk) rc = Resources.AppendText(uri);
   if (rc == kOk) rc = Resources.AppendText(isCollection ? "1" : "0");
   if (rc != kOk) return rc;
   DirListContentLength.Assign(at, digitCount);
-  return FireDirList(uri, name.CStr(), contentLanguage, contentLength, contentType, lastModified);
+  return FireDirList(uri, displayName, contentLanguage, contentLength, contentType, lastModified);
 }
 
 // ---- Property list -----------------------------------------------------------------
 
 int WebDavClientEngine::SetPropertyCount(int n) {
   if (n < 0) return SetError(kDavNegativeSize, "Array size cannot be negative.");
-  const int old = PropertyCount();
-  int rc = kOk;
+  PackedStringList* const lists[] = {&PropertyNames,    &PropertyValues,        &PropertyOperations,
+                                     &PropertyStatuses, &PropertyNamespaceUris, &PropertyAttrs};
   if (n == 0) {
     // Emptied before every response of an answer: the storage stays.
-    for (PackedStringList* list : {&PropertyNames, &PropertyValues, &PropertyOperations, &PropertyStatuses,
-                                   &PropertyNamespaceUris, &PropertyAttrs}) {
-      list->ClearKeepCapacity();
-    }
+    for (PackedStringList* list : lists) list->ClearKeepCapacity();
     return kOk;
   }
-  for (PackedStringList* list : {&PropertyNames, &PropertyValues, &PropertyOperations, &PropertyStatuses,
-                                 &PropertyNamespaceUris, &PropertyAttrs}) {
-    if (rc == kOk) rc = list->Resize(n);
+  // New entries are appended one after the other (operation "0"): setting
+  // an item by index would walk the list from its start for each.
+  int rc = kOk;
+  for (PackedStringList* list : lists) {
+    if (rc == kOk && list->Count() > n) rc = list->Resize(n);
+    const bool operations = list == &PropertyOperations;
+    while (rc == kOk && list->Count() < n) rc = list->AppendBytes("0", operations ? 1 : 0);
   }
-  for (int i = old; rc == kOk && i < n; ++i) rc = PropertyOperations.SetItemText(i, "0");
   return rc;
+}
+
+bool WebDavClientEngine::PropertyCursor::Next() {
+  const PackedStringList* const lists[] = {&engine_.PropertyNames, &engine_.PropertyValues,
+                                           &engine_.PropertyOperations, &engine_.PropertyNamespaceUris};
+  const char* texts[4] = {"", "", "", ""};
+  for (int k = 0; k < 4; ++k) {
+    int length = 0;
+    if (offsets_[k] < 0) return false;
+    offsets_[k] = lists[k]->NextItem(offsets_[k], texts[k], length);
+    if (offsets_[k] < 0) return false;
+  }
+  name = texts[0];
+  value = texts[1];
+  operation = ParseInt32(texts[2]);
+  namespaceUri = texts[3];
+  return true;
 }
 
 int WebDavClientEngine::AppendProperty(const char* name, const char* value, int valueLength,
@@ -218,17 +243,23 @@ int WebDavClientEngine::GetProperty(const char* name, const char*& value) {
 int WebDavClientEngine::SetProperty(const char* name, const char* value) {
   name = name != nullptr ? name : "";
   value = value != nullptr ? value : "";
-  int at = PropertyNames.IndexOf(name, 0);
+  // One walk: the entry of the name, else the first with neither name nor
+  // value.
+  int at = -1;
+  int blank = -1;
+  int i = 0;
+  for (PropertyCursor entry(*this); at < 0 && entry.Next(); ++i) {
+    if (std::strcmp(entry.name, name) == 0) at = i;
+    if (blank < 0 && *entry.name == '\0' && *entry.value == '\0') blank = i;
+  }
   if (at >= 0) return PropertyValues.SetItemText(at, value);
-  for (int i = 0; i < PropertyCount() && at < 0; ++i) {
-    if (PropertyNames.GetItemLength(i) == 0 && PropertyValues.GetItemLength(i) == 0) at = i;
+  if (blank < 0) {
+    int rc = AppendProperty(name, value, static_cast<int>(std::strlen(value)), "", "", 0);
+    if (rc == kOk) rc = PropertyStatuses.AppendBytes("", 0);
+    return rc;
   }
-  if (at < 0) {
-    at = PropertyCount();
-    if (const int rc = SetPropertyCount(at + 1); rc != kOk) return rc;
-  }
-  const int rc = PropertyNames.SetItemText(at, name);
-  return rc == kOk ? PropertyValues.SetItemText(at, value) : rc;
+  const int rc = PropertyNames.SetItemText(blank, name);
+  return rc == kOk ? PropertyValues.SetItemText(blank, value) : rc;
 }
 
 // ---- Namespace and resource lists ------------------------------------------------

@@ -29,6 +29,9 @@ constexpr int kDavBadResourceIndex = 432;  // "Invalid Resource Index."
 constexpr int kDavStatusError = 471;       // the status line of the answer
 constexpr int kDavNoSuchProperty = 472;    // "No such property."
 constexpr int kDavBadPropertyIndex = 473;  // "Invalid property index."
+// A text of an answer larger than what the engine holds of one answer
+// (TransferredDataLimit) or than a property entry holds.
+constexpr int kDavAnswerTooLarge = 474;
 constexpr int kDavBadOperation = 475;      // "Invalid property operation: operation not supported."
 constexpr int kDavNoLockToken = 476;       // "Server did not return a locktoken value."
 constexpr int kDavNoOperations = 477;      // "PatchProperties cannot be performed when no ..."
@@ -42,6 +45,10 @@ class WebDavEventInterface : public HttpEventInterface {
   virtual void DirList(const char*, const char*, const char*, int64_t, const char*, const char*) {}
   virtual void ResourceProperties(const char*, const char*) {}
 };
+
+// Whether a line of the header text (lines ended by CR LF or LF) has the
+// field name (any case).
+bool HasHeaderLine(const ByteString& headers, const char* name);
 
 class WebDavClientEngine : public HttpClientEngine {
  public:
@@ -90,8 +97,9 @@ class WebDavClientEngine : public HttpClientEngine {
   // The prefix (with its colon) of DAV: elements in the bodies; nothing
   // when DAV: is the default namespace.
   virtual int GetDavPrefix(ByteString& out);
-  // One resource of a listing: the display name's references decoded, the
-  // seven items appended, DirList raised.
+  // One resource of a listing (texts as the reader gives them, UTF-8 with
+  // their references resolved): the seven items appended, DirList raised.
+  // 0 or 200.
   virtual int AddResource(const char* uri, const char* displayName, const char* contentLanguage,
                           int64_t contentLength, const char* contentType, const char* lastModified,
                           bool isCollection);
@@ -107,7 +115,8 @@ class WebDavClientEngine : public HttpClientEngine {
   int GetResource(const char* url);
   int PutResource(const char* url);
   int PostToResource(const char* url);
-  int DeleteResource(const char* url);
+  // condition: further header lines of the caller (If-Match), or null.
+  int DeleteResource(const char* url, const ByteString* condition = nullptr);
   int MakeDirectory(const char* url);
   int CheckFileExists(const char* url, int32_t& exists);
   int CopyOrMoveResource(const char* method, const char* source, const char* destination);
@@ -135,6 +144,23 @@ class WebDavClientEngine : public HttpClientEngine {
   // when the entry's propstat ends. 0 or 200.
   int AppendProperty(const char* name, const char* value, int valueLength, const char* namespaceUri, const char* attr,
                      int attrLength);
+
+  // The property entries in list order, each list walked once (reading an
+  // entry by index walks the lists from their first item).
+  class PropertyCursor {
+   public:
+    explicit PropertyCursor(const WebDavClientEngine& engine) : engine_(engine) {}
+    // The next entry into the fields below; false past the last one.
+    bool Next();
+    const char* name = "";
+    const char* value = "";
+    const char* namespaceUri = "";
+    int32_t operation = kDavOperationNone;
+
+   private:
+    const WebDavClientEngine& engine_;
+    int offsets_[4] = {};
+  };
 
   int NamespaceCount() const { return NamespacePrefixes.Count(); }
   int SetNamespaceCount(int n);
@@ -178,10 +204,15 @@ class WebDavClientEngine : public HttpClientEngine {
   // The If header for a request to url (PUT, DELETE, COPY, MOVE, a LOCK
   // refresh) while the engine holds a lock token that covers it (RFC 4918
   // sections 7.5 and 10.4): "If: <LockedUrl> (<LockToken>)", or untagged
-  // for a token the host set. 0 or 200.
-  int AppendLockTokenIf(ByteString& out, const char* url) const;
+  // for a token the host set. 0, 202 for a token that would break the
+  // header (CheckHeaderText), or 200.
+  int AppendLockTokenIf(ByteString& out, const char* url);
   bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);
+  // 0, or 202 (the HTTP properties' code for a line break, with their kind
+  // of text naming field) when value holds CR or LF, or with codedUrl, a
+  // value written between "<" and ">", also "<" or ">".
+  int CheckHeaderText(const char* field, const char* value, bool codedUrl);
   int SetStatusLineError();
 
   // ---- Fields ---------------------------------------------------------------------
@@ -212,12 +243,25 @@ class WebDavClientEngine : public HttpClientEngine {
   // Not owned; null: the WebDAV events are skipped.
   WebDavEventInterface* davEvents = nullptr;
 
+  // The failure of the reader's end-of-document checks after the last
+  // answer (0 none; its text is ReaderFailureText).
+  int ReaderEndFailure() const { return readerEndFailure_; }
+  const char* ReaderFailureText() const { return readerFailureText_.CStr(); }
+  // The answer held in TransferredData through the multistatus reader, as
+  // the transfer hooks feed one that arrives (a REPORT read again, a
+  // fuzzer's input): 0, or the reader's failure with its text.
+  int ReadHeldAnswer();
+
  private:
+  // The transfer hooks' share: one block to the reader, and its end.
+  void FeedAnswer(const char* text, int32_t length);
+  void EndAnswer();
   int SetPropertyField(PackedStringList& list, int i, const char* text);
   // The method text and post data emptied, as every operation leaves them.
   int EndOperation(int result);
   // The reader's first error of the current answer (0 none) and its text.
   int32_t readerFailure_ = 0;
+  int32_t readerEndFailure_ = 0;
   ByteString readerFailureText_;
 };
 

@@ -1,12 +1,14 @@
 // WebDavClientEngine: the prefix rules, the request bodies and the request
 // operations. Every body starts with the XML declaration and has no white
-// space between elements; texts of the lists and lock fields are copied
-// unescaped.
+// space between elements; property values and the lock owner are text,
+// escaped once (UTF-8 kept as it is), and the values that reach a header
+// line are refused when they would break it.
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
 #include "web/dav/webdav_client_engine.h"
+#include "xml/xml_path_value_rewriter.h"
 
 namespace velquor {
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 constexpr const char* kDavContentType = "text/xml; charset=\"utf-8\"";
+constexpr const char* kCustomXmlContentType = "application/xml; charset=utf-8";
 
 // The bytes of a Destination kept literal: letters, digits and * - . @ _,
 // and in the path also '/', in the query also '='.
@@ -52,6 +55,17 @@ int AppendLockName(ByteString& out, const ByteString& prefix, const ByteString& 
 }
 
 }  // namespace
+
+bool HasHeaderLine(const ByteString& headers, const char* name) {
+  const int n = static_cast<int>(std::strlen(name));
+  for (const char* line = headers.CStr(); *line != '\0';) {
+    if (CompareNoCaseN(line, name, n) == 0 && line[n] == ':') return true;
+    const char* end = std::strchr(line, '\n');
+    if (end == nullptr) break;
+    line = end + 1;
+  }
+  return false;
+}
 
 // ---- Prefix rules ------------------------------------------------------------------
 
@@ -109,10 +123,11 @@ int WebDavClientEngine::BuildPropfindBody(ByteString& out) {
   if (rc != kOk) return rc;
   if (PropertyCount() == 0) return out.AppendFormat("><%sallprop/></%spropfind>", p.CStr(), p.CStr());
   rc = out.AppendFormat("><%sprop>", p.CStr());
-  for (int i = 0; rc == kOk && i < PropertyCount(); ++i) {
+  PropertyCursor entry(*this);
+  while (rc == kOk && entry.Next()) {
     rc = out.AppendChar('<');
-    if (rc == kOk) rc = AppendPrefixForNamespace(out, PropertyNamespaceUris.GetItem(i), p.CStr());
-    if (rc == kOk) rc = out.AppendText(PropertyNames.GetItem(i));
+    if (rc == kOk) rc = AppendPrefixForNamespace(out, entry.namespaceUri, p.CStr());
+    if (rc == kOk) rc = out.AppendText(entry.name);
     if (rc == kOk) rc = out.AppendText("/>");
   }
   return rc == kOk ? out.AppendFormat("</%sprop></%spropfind>", p.CStr(), p.CStr()) : rc;
@@ -129,7 +144,7 @@ int WebDavClientEngine::BuildPropnameBody(ByteString& out) {
 
 int WebDavClientEngine::BuildPropertyUpdateBody(ByteString& out) {
   bool any = false;
-  for (int i = 0; i < PropertyCount() && !any; ++i) any = GetPropertyOperation(i) != kDavOperationNone;
+  for (PropertyCursor entry(*this); !any && entry.Next();) any = entry.operation != kDavOperationNone;
   if (!any) {
     return SetError(kDavNoOperations, "PatchProperties cannot be performed when no property operations are specified.");
   }
@@ -139,20 +154,20 @@ int WebDavClientEngine::BuildPropertyUpdateBody(ByteString& out) {
   if (rc == kOk) rc = out.AppendFormat("<%spropertyupdate", p.CStr());
   if (rc == kOk) rc = AppendNamespaceDeclarations(out);
   if (rc == kOk) rc = out.AppendChar('>');
-  for (int i = 0; rc == kOk && i < PropertyCount(); ++i) {
-    const int32_t operation = GetPropertyOperation(i);
-    if (operation == kDavOperationNone) continue;
-    const char* k = operation == kDavOperationRemove ? "remove" : "set";
+  PropertyCursor entry(*this);
+  while (rc == kOk && entry.Next()) {
+    if (entry.operation == kDavOperationNone) continue;
+    const char* k = entry.operation == kDavOperationRemove ? "remove" : "set";
     ByteString n;
-    rc = AppendPrefixForNamespace(n, PropertyNamespaceUris.GetItem(i), p.CStr());
-    if (rc == kOk) rc = n.AppendText(PropertyNames.GetItem(i));
+    rc = AppendPrefixForNamespace(n, entry.namespaceUri, p.CStr());
+    if (rc == kOk) rc = n.AppendText(entry.name);
     if (rc == kOk) rc = out.AppendFormat("<%s%s><%sprop>", p.CStr(), k, p.CStr());
     if (rc != kOk) break;
-    const char* value = PropertyValues.GetItem(i);
-    if (*value != '\0') {
+    if (*entry.value != '\0') {
       rc = out.AppendFormat("<%s>", n.CStr());
-      // The value is text: markup in it is escaped, never sent as elements.
-      if (rc == kOk) rc = out.AppendXmlEscaped(value);
+      // The value is text: markup in it is escaped, never sent as elements,
+      // and UTF-8 goes as it is (XML 1.0 section 2.4).
+      if (rc == kOk) rc = AppendXmlMarkupEscaped(out, entry.value);
       if (rc == kOk) rc = out.AppendFormat("</%s>", n.CStr());
     } else {
       rc = out.AppendFormat("<%s/>", n.CStr());
@@ -180,7 +195,8 @@ int WebDavClientEngine::BuildLockInfoBody(ByteString& out) {
     if (rc == kOk) rc = out.AppendFormat("/></%slocktype>", p.CStr());
   }
   if (rc == kOk) rc = out.AppendFormat("<%sowner><%shref>", p.CStr(), p.CStr());
-  if (rc == kOk) rc = out.AppendString(LockOwner);
+  // Text: "R&D <dept>" is an owner, not markup of the body.
+  if (rc == kOk) rc = AppendXmlMarkupEscaped(out, LockOwner.CStr());
   if (rc == kOk) rc = out.AppendFormat("</%shref></%sowner></%slockinfo>", p.CStr(), p.CStr(), p.CStr());
   return rc;
 }
@@ -193,8 +209,9 @@ int WebDavClientEngine::AppendCommonHeaders(ByteString& out) {
   return rc;
 }
 
-int WebDavClientEngine::AppendLockTokenIf(ByteString& out, const char* url) const {
+int WebDavClientEngine::AppendLockTokenIf(ByteString& out, const char* url) {
   if (LockToken.IsEmpty() || !HoldsLockFor(url)) return kOk;
+  if (const int rc = CheckHeaderText("LockToken", LockToken.CStr(), true); rc != kOk) return rc;
   // Tagged with the locked resource where it is known: a server that checks
   // the parent's locks as well for a DELETE (apache) applies the token to
   // that resource only.
@@ -238,6 +255,20 @@ int WebDavClientEngine::EncodeDestinationUrl(const char* url, ByteString& out) {
   return rc;
 }
 
+int WebDavClientEngine::CheckHeaderText(const char* field, const char* value, bool codedUrl) {
+  value = value != nullptr ? value : "";
+  // CR or LF would end the header line and start one of the value's making
+  // (RFC 9110 section 5.5), as for every text the HTTP properties send; in a
+  // Coded-URL ("<" URI ">", RFC 4918 section 10.1) "<" and ">" would end it.
+  const char* refused = codedUrl ? "\r\n<>" : "\r\n";
+  if (std::strpbrk(value, refused) == nullptr) return kOk;
+  ByteString text;
+  text.Format(codedUrl ? "Invalid character in %s: CR, LF, NUL, < and > may not be part of a lock token."
+                       : "Invalid character in %s: CR, LF and NUL may not be part of a request value.",
+              field);
+  return SetError(kHttpBadValue, text.CStr());
+}
+
 int WebDavClientEngine::SetStatusLineError() { return SetError(kDavStatusError, StatusLine.CStr()); }
 
 int WebDavClientEngine::EndOperation(int result) {
@@ -263,6 +294,7 @@ int WebDavClientEngine::SendDavXmlRequest(const char* url, const char* method, c
   SetNamespaceCount(0);
   MultistatusReader.Reset();
   readerFailure_ = 0;
+  readerEndFailure_ = 0;
   readerFailureText_.Clear();
   OnTransfer(0, 0, 0, PostData.CStr(), PostData.Length());
   rc = PerformAction(kHttpPost);
@@ -335,11 +367,12 @@ int WebDavClientEngine::PostToResource(const char* url) {
   return EndOperation(rc);
 }
 
-int WebDavClientEngine::DeleteResource(const char* url) {
+int WebDavClientEngine::DeleteResource(const char* url, const ByteString* condition) {
   ParseMultistatus = 0;
   ByteString headers;
   int rc = AppendCommonHeaders(headers);
   if (rc == kOk) rc = AppendLockTokenIf(headers, url);
+  if (rc == kOk && condition != nullptr) rc = headers.AppendString(*condition);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = SetUrl(url, 0);
   if (rc == kOk) rc = SetHttpMethod("DELETE");
@@ -387,6 +420,7 @@ int WebDavClientEngine::CopyOrMoveResource(const char* method, const char* sourc
   ByteString target;
   int rc = AppendCommonHeaders(headers);
   if (rc == kOk) rc = EncodeURL != 0 ? EncodeDestinationUrl(destination, target) : target.Assign(destination != nullptr ? destination : "");
+  if (rc == kOk) rc = CheckHeaderText("Destination", target.CStr(), false);
   if (rc == kOk) rc = headers.AppendFormat("Destination: %s\r\n", target.CStr());
   if (rc == kOk) rc = AppendDepthHeader(headers);
   if (rc == kOk) rc = AppendLockTokenIf(headers, source);
@@ -404,6 +438,8 @@ int WebDavClientEngine::LockResource(const char* url) {
   ByteString body;
   int rc = AppendCommonHeaders(headers);
   if (rc == kOk) rc = AppendDepthHeader(headers);
+  // The timeout and token may come from the last LOCK answer.
+  if (rc == kOk) rc = CheckHeaderText("LockTimeout", LockTimeout.CStr(), false);
   if (rc == kOk && !LockTimeout.IsEmpty()) rc = headers.AppendFormat("Timeout: %s\r\n", LockTimeout.CStr());
   if (rc == kOk) rc = AppendLockTokenIf(headers, url);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
@@ -446,7 +482,8 @@ int WebDavClientEngine::LockResource(const char* url) {
 int WebDavClientEngine::UnLockResource(const char* url) {
   ParseMultistatus = 0;
   ByteString headers;
-  int rc = LockToken.IsEmpty() ? kOk : headers.AppendFormat("Lock-Token: <%s>\r\n", LockToken.CStr());
+  int rc = CheckHeaderText("LockToken", LockToken.CStr(), true);
+  if (rc == kOk && !LockToken.IsEmpty()) rc = headers.AppendFormat("Lock-Token: <%s>\r\n", LockToken.CStr());
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = SetUrl(url, 0);
   if (rc == kOk) rc = SetHttpMethod("UNLOCK");
@@ -472,6 +509,14 @@ int WebDavClientEngine::SendCustomRequest(const char* method, const char* url, c
   if (rc == kOk) rc = SetUrl(url, 0);
   if (rc == kOk) rc = PostData.Assign(body != nullptr ? body : "");
   if (rc == kOk && PostData.IsEmpty()) SentBody.Clear();
+  // A body that begins as XML is sent as XML (servers refuse a REPORT
+  // without a type with 415), unless the host's lines give the type; no
+  // type of an earlier request goes with it.
+  if (rc == kOk) {
+    const char* start = PostData.CStr() + std::strspn(PostData.CStr(), " \t\r\n");
+    const bool xml = *start == '<' && !HasHeaderLine(DavOtherHeaders, "Content-Type");
+    rc = xml ? SetContentType(kCustomXmlContentType) : ContentType.Clear();
+  }
   if (rc == kOk) rc = PerformAction(kHttpPost);
   if (rc == kOk) {
     ResponseReader.ClearLastError();

@@ -255,7 +255,8 @@ TEST(CalDavComponent, ExportOfAnImport) {
   EXPECT_EQ(h.Export(), expected);
   EXPECT_EQ(h.Export(), expected);
 
-  // A change of any member rebuilds the calendar from the members.
+  // A change of any member rebuilds the calendar from the members, which
+  // hold the X- property read as a custom property.
   for (int property : {VELQUOR_CALDAV_PROP_SUMMARY, VELQUOR_CALDAV_PROP_TIMEZONESTDNAME,
                        VELQUOR_CALDAV_PROP_CUSTOMPROPERTYCOUNT}) {
     SCOPED_TRACE(property);
@@ -266,7 +267,8 @@ TEST(CalDavComponent, ExportOfAnImport) {
       ASSERT_EQ(h.SetText(property, "Changed"), 0);
     }
     const std::string rebuilt = h.Export();
-    EXPECT_EQ(rebuilt.find("X-KEPT"), std::string::npos) << rebuilt;
+    EXPECT_EQ(rebuilt.find("\r\nX-KEPT:yes\r\n") != std::string::npos, property != VELQUOR_CALDAV_PROP_CUSTOMPROPERTYCOUNT)
+        << rebuilt;
     EXPECT_NE(rebuilt.find("PRODID:Kestrivon"), std::string::npos) << rebuilt;
   }
 
@@ -723,7 +725,8 @@ TEST(CalDavComponentApache, EventCopiedMovedLockedAndUnlocked) {
   ASSERT_NE(h.Text(VELQUOR_CALDAV_PROP_LOCKTOKEN), "");
   Host other;
   other.SetInt(VELQUOR_CALDAV_PROP_TIMEOUT, 10);
-  ASSERT_EQ(other.SetText(VELQUOR_CALDAV_PROP_UID, "a-1"), 0);
+  ASSERT_EQ(other.Do(VELQUOR_CALDAV_METHOD_GETEVENT, {server.Url("/a.ics")}), 0) << other.LastError();
+  ASSERT_EQ(other.SetText(VELQUOR_CALDAV_PROP_SUMMARY, "Changed"), 0);
   EXPECT_EQ(other.Do(VELQUOR_CALDAV_METHOD_UPDATEEVENT, {server.Url("/a.ics")}), 151);
   EXPECT_NE(other.LastError().find("423"), std::string::npos) << other.LastError();
   ASSERT_EQ(h.Do(VELQUOR_CALDAV_METHOD_UNLOCKCALENDAR, {server.Url("/a.ics")}), 0) << h.LastError();

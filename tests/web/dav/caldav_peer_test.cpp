@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "tool_oracle.h"
 #include "web/dav/caldav_client_engine.h"
 #include "web/dav/dav_collection_servers.h"
 #include "web/dav/dav_scripted_answer.h"
@@ -33,6 +34,9 @@ struct Recorder : CalDavEventInterface {
 
 using Server = peer_test::CollectionServer;
 
+// A name set by PROPPATCH, UTF-8 and markup: it reads back as written.
+constexpr const char* kRenamed = "Gr\xc3\xbc\xc3\x9f" "e & <Co>";
+
 class CalDavServers : public ::testing::TestWithParam<Server> {
  protected:
   void SetUp() override {
@@ -55,10 +59,123 @@ class CalDavServers : public ::testing::TestWithParam<Server> {
     return -1;
   }
 
+  // The server's calendar (radicale has none: one is made).
+  std::string Cal() {
+    const std::string cal = Radicale() ? Url("/alice/cal/") : Url("/user/calendars/calendar/");
+    if (Radicale()) {
+      EXPECT_EQ(engine.CreateCalendar(cal.c_str(), "", ""), 0) << Error();
+    }
+    return cal;
+  }
+
   peer_test::CollectionServerProcess server_;
   CalDavClientEngine engine;
   Recorder recorder;
 };
+
+// Updates and deletes carry the ETag of the event read: a change made on the
+// server in between makes them fail with the server's 412.
+TEST_P(CalDavServers, UpdatesCarryTheETagRead) {
+  const std::string event = Cal() + "e.ics";
+  engine.SetUID("e-1@example.org");
+  engine.SetTimestamp("20270101T000000Z");
+  engine.SetStartDate("20270105T090000Z");
+  engine.SetSummary("First");
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  EXPECT_NE(std::string(engine.SentHeaders.CStr()).find("\r\nIf-None-Match: *\r\n"), std::string::npos);
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  const std::string read = engine.ETag.CStr();
+  ASSERT_FALSE(read.empty());
+
+  CalDavClientEngine other;
+  other.SetTimeout(10, true);
+  other.SetUser("alice");
+  other.SetPassword("secret");
+  ASSERT_EQ(other.GetEvent(event.c_str()), 0) << other.lastErrorText.CStr();
+  ASSERT_EQ(other.SetSummary("Theirs"), 0);
+  ASSERT_EQ(other.PutEvent(event.c_str()), 0) << other.lastErrorText.CStr();
+
+  ASSERT_EQ(engine.SetSummary("Mine"), 0);
+  EXPECT_EQ(engine.PutEvent(event.c_str()), 151);
+  EXPECT_EQ(engine.StatusCode, 412);
+  EXPECT_NE(std::string(engine.SentHeaders.CStr()).find("\r\nIf-Match: " + read + "\r\n"), std::string::npos);
+  EXPECT_EQ(engine.DeleteEvent(event.c_str()), 151);
+  EXPECT_EQ(engine.StatusCode, 412);
+  ASSERT_EQ(other.GetEvent(event.c_str()), 0);
+  EXPECT_STREQ(other.Summary.CStr(), "Theirs");
+
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  ASSERT_EQ(engine.SetSummary("Mine"), 0);
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  ASSERT_EQ(engine.DeleteEvent(event.c_str()), 0) << Error();
+}
+
+// X- properties, a second RDATE and an alarm's own X- line are written back
+// after a change of another field, and blanks around a value stay;
+// python3-icalendar reads what the server then holds.
+TEST_P(CalDavServers, PropertiesWithoutAFieldSurviveAnUpdate) {
+  if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string event = Cal() + "k.ics";
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:k-1@example.org\r\n"
+      "DTSTAMP:20270101T000000Z\r\nDTSTART:20270105T090000Z\r\nDTEND:20270105T100000Z\r\n"
+      "SUMMARY: lead and trail \r\nRDATE:20270112T090000Z\r\nRDATE:20270119T090000Z\r\n"
+      "X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC\r\nX-CUSTOM;X-P=1:value\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+      "TRIGGER:-PT15M\r\nDESCRIPTION:Soon\r\nX-WR-ALARMUID:alarm-1\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  ASSERT_EQ(engine.ImportICS(text.c_str()), 0) << Error();
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.Summary.CStr(), " lead and trail ");
+  ASSERT_EQ(engine.SetLocation("Room 4"), 0);
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  std::string lines;
+  ASSERT_TRUE(testing_oracle::RunSystemPython(
+      "import sys, icalendar\n"
+      "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+      "for e in cal.walk('VEVENT'):\n"
+      "    print('SUMMARY', repr(str(e['SUMMARY'])))\n"
+      "    print('LOCATION', e['LOCATION'])\n"
+      "    print('RDATE', sorted(d.dt.isoformat() for r in e['RDATE'] for d in r.dts))\n"
+      "    print('X-APPLE', e['X-APPLE-TRAVEL-ADVISORY-BEHAVIOR'])\n"
+      "    print('X-CUSTOM', e['X-CUSTOM'], dict(e['X-CUSTOM'].params))\n"
+      "for a in cal.walk('VALARM'):\n"
+      "    print('ALARM', a['X-WR-ALARMUID'])\n",
+      engine.TransferredData.CStr(), &lines))
+      << lines;
+  EXPECT_EQ(lines,
+            "SUMMARY ' lead and trail '\nLOCATION Room 4\nRDATE ['2027-01-12T09:00:00+00:00', "
+            "'2027-01-19T09:00:00+00:00']\nX-APPLE AUTOMATIC\nX-CUSTOM value {'X-P': '1'}\nALARM alarm-1\n")
+      << engine.TransferredData.CStr();
+}
+
+// A custom REPORT with an XML body goes as application/xml (xandikos
+// refuses one without a type with 415), or with the type the host's lines
+// give.
+TEST_P(CalDavServers, CustomReportWithAnXmlBody) {
+  const std::string cal = Cal();
+  engine.SetUID("r-1@example.org");
+  engine.SetTimestamp("20270101T000000Z");
+  engine.SetStartDate("20270105T090000Z");
+  ASSERT_EQ(engine.PutEvent((cal + "r.ics").c_str()), 0) << Error();
+  const std::string query =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><C:calendar-query xmlns:D=\"DAV:\" "
+      "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><D:getetag/></D:prop><C:filter>"
+      "<C:comp-filter name=\"VCALENDAR\"/></C:filter></C:calendar-query>";
+  for (const char* lines : {"Depth: 1", "Depth: 1\r\ncontent-type: text/xml"}) {
+    SCOPED_TRACE(lines);
+    engine.SetOtherHeaders(lines);
+    ASSERT_EQ(engine.CustomRequest("REPORT", cal.c_str(), query.c_str()), 0) << Error();
+    const std::string head = engine.SentHeaders.CStr();
+    const bool own = std::string(lines).find("content-type") != std::string::npos;
+    EXPECT_EQ(head.find("Content-Type: application/xml; charset=utf-8\r\n") != std::string::npos, !own) << head;
+    const char* result = "";
+    ASSERT_EQ(engine.Configure("XPath=/multistatus/response/propstat/prop/getetag", result), 0) << Error();
+    engine.Configure("XText", result);
+    EXPECT_STRNE(result, "");
+  }
+  engine.SetOtherHeaders("");
+}
 
 TEST_P(CalDavServers, Calendars) {
   ASSERT_EQ(engine.ListCalendars(Url("/").c_str()), 0) << Error();
@@ -85,14 +202,14 @@ TEST_P(CalDavServers, Calendars) {
   EXPECT_STRNE(engine.Calendar(at)->GetValue("getctag"), "");
 
   // PROPPATCH of the display name and colour.
-  engine.Calendar(at)->SetValue("displayname", "Renamed");
+  engine.Calendar(at)->SetValue("displayname", kRenamed);
   engine.Calendar(at)->SetValue("calendar-color", "#ff0000ff");
   ASSERT_EQ(engine.UpdateCalendar(cal.c_str(), at), 0) << Error();
   EXPECT_NE(SentBody().find("calendar-color>#ff0000ff</"), std::string::npos) << SentBody();
   ASSERT_EQ(engine.ListCalendars(Url("/").c_str()), 0) << Error();
   at = FindCalendar(cal);
   ASSERT_GE(at, 0);
-  EXPECT_STREQ(engine.Calendar(at)->GetValue("displayname"), "Renamed");
+  EXPECT_STREQ(engine.Calendar(at)->GetValue("displayname"), kRenamed);
   if (Radicale()) {
     // xandikos keeps the colour but does not list it under allprop.
     EXPECT_STREQ(engine.Calendar(at)->GetValue("calendar-color"), "#ff0000ff");
@@ -198,7 +315,8 @@ TEST_P(CalDavServers, Reports) {
     engine.SetEndDate(p.end);
     ASSERT_EQ(engine.PutEvent((cal + p.uid + ".ics").c_str()), 0) << Error();
   }
-  ASSERT_EQ(engine.SetDepth(2), 0);
+  // No Depth set: the REPORTs send "Depth: 1" (xandikos answers one of
+  // Depth 0 with no events).
   auto summaries = [&] {
     std::string all;
     for (const Recorder::Event& e : recorder.events) all += (all.empty() ? "" : ",") + e.summary;
@@ -233,6 +351,12 @@ TEST_P(CalDavServers, Reports) {
       EXPECT_NE(e.data.find("BEGIN:VCALENDAR"), std::string::npos);
     }
   }
+  // A Depth the host set is the one sent.
+  engine.ReportFilter.Clear();
+  ASSERT_EQ(engine.SetDepth(1), 0);
+  ASSERT_EQ(engine.GetCalendarReport(cal.c_str()), 0) << Error();
+  EXPECT_NE(std::string(engine.SentHeaders.CStr()).find("\r\nDepth: 0\r\n"), std::string::npos);
+  ASSERT_EQ(engine.SetDepth(0), 0);
   // Without calendar data: one EventDetails per resource, the event empty.
   engine.ReportFilter.Clear();
   engine.ReportFilter.ReturnCalendarData = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/client/scripted_peer.h"
+#include "tool_oracle.h"
 #include "web/dav/carddav_client_engine.h"
 #include "web/dav/dav_collection_servers.h"
 #include "web/dav/dav_scripted_answer.h"
@@ -36,6 +37,9 @@ struct Recorder : CardDavEventInterface {
 };
 
 using Server = peer_test::CollectionServer;
+
+// A name set by PROPPATCH, UTF-8 and markup: it reads back as written.
+constexpr const char* kRenamed = "Gr\xc3\xbc\xc3\x9f" "e & <Co>";
 
 class CardDavServers : public ::testing::TestWithParam<Server> {
  protected:
@@ -74,10 +78,105 @@ class CardDavServers : public ::testing::TestWithParam<Server> {
     engine.SetEMailValue(0, "alice@example.org");
   }
 
+  // The server's address book (radicale has none: one is made).
+  std::string Book() {
+    const std::string book = Radicale() ? Url("/alice/book/") : Url("/user/contacts/addressbook/");
+    if (Radicale()) {
+      EXPECT_EQ(engine.CreateAddressbook(book.c_str(), "Book", ""), 0) << Error();
+    }
+    return book;
+  }
+  // A second client of the same user.
+  void Prepare(CardDavClientEngine& other) {
+    other.SetTimeout(10, true);
+    other.KeepSentRequest = 1;
+    other.SetUser("alice");
+    other.SetPassword("secret");
+  }
+
   peer_test::CollectionServerProcess server_;
   CardDavClientEngine engine;
   Recorder recorder;
 };
+
+// Updates and deletes carry the ETag of the contact read: a change made on
+// the server in between makes them fail with the server's 412, and a create
+// does not replace a contact made meanwhile.
+TEST_P(CardDavServers, UpdatesCarryTheETagRead) {
+  const std::string contact = Book() + "c.vcf";
+  engine.ResetContact();
+  engine.SetUID("urn:uuid:c-1");
+  engine.SetFormattedName("Carol");
+  ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+  EXPECT_NE(SentHeaders().find("\r\nIf-None-Match: *\r\n"), std::string::npos) << SentHeaders();
+  engine.ResetContact();
+  engine.SetUID("urn:uuid:c-2");
+  engine.SetFormattedName("Not Carol");
+  EXPECT_EQ(engine.PutContact(contact.c_str()), 151) << SentHeaders();
+  EXPECT_EQ(engine.StatusCode, 412);
+
+  ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
+  const std::string read = engine.ETag.CStr();
+  ASSERT_FALSE(read.empty());
+  CardDavClientEngine other;
+  Prepare(other);
+  ASSERT_EQ(other.GetContact(contact.c_str()), 0) << other.lastErrorText.CStr();
+  ASSERT_EQ(other.SetNote("theirs"), 0);
+  ASSERT_EQ(other.PutContact(contact.c_str()), 0) << other.lastErrorText.CStr();
+  EXPECT_NE(std::string(other.SentHeaders.CStr()).find("\r\nIf-Match: " + read + "\r\n"), std::string::npos)
+      << other.SentHeaders.CStr();
+
+  ASSERT_EQ(engine.SetNote("mine"), 0);
+  EXPECT_EQ(engine.PutContact(contact.c_str()), 151);
+  EXPECT_EQ(engine.StatusCode, 412);
+  EXPECT_NE(SentHeaders().find("\r\nIf-Match: " + read + "\r\n"), std::string::npos) << SentHeaders();
+  EXPECT_EQ(engine.DeleteContact(contact.c_str()), 151);
+  EXPECT_EQ(engine.StatusCode, 412);
+  ASSERT_EQ(other.GetContact(contact.c_str()), 0);
+  EXPECT_STREQ(other.Note.CStr(), "theirs");
+
+  // Read again, the change goes through; the ETag of the write is the next
+  // condition.
+  ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
+  ASSERT_EQ(engine.SetNote("mine"), 0);
+  ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+  ASSERT_EQ(engine.SetTitle("again"), 0);
+  ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+  ASSERT_EQ(engine.DeleteContact(contact.c_str()), 0) << Error();
+  EXPECT_NE(engine.GetContact(contact.c_str()), 0);
+}
+
+// What the contact holds no field for (grouped properties, X- properties
+// of the common address-book layout) is written back after a change of
+// another field, and blanks around a value stay; python3-vobject reads what
+// the server then holds.
+TEST_P(CardDavServers, PropertiesWithoutAFieldSurviveAnUpdate) {
+  if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string contact = Book() + "g.vcf";
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:g-1\r\nFN:Grace\r\nN:Hopper;Grace;;;\r\n"
+      "item1.EMAIL;TYPE=INTERNET:grace@example.org\r\nitem1.X-ABLabel:_$!<Work>!$_\r\nX-ABUID:g-abc\r\n"
+      "NOTE: lead and trail \r\nEND:VCARD\r\n";
+  ASSERT_EQ(engine.ImportVcf(card.c_str()), 0) << Error();
+  ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.Note.CStr(), " lead and trail ");
+  ASSERT_EQ(engine.SetTitle("Rear Admiral"), 0);
+  ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
+  std::string lines;
+  ASSERT_TRUE(testing_oracle::RunSystemPython("import sys, vobject\n"
+                                              "c = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+                                              "for p in c.getChildren():\n"
+                                              "    print(p.group, p.name, repr(p.value), sorted(p.params.items()))\n",
+                                              engine.TransferredData.CStr(), &lines))
+      << lines;
+  for (const char* line : {"item1 EMAIL 'grace@example.org' [('TYPE', ['INTERNET'])]", "item1 X-ABLABEL '_$!<Work>!$_' []",
+                           "None X-ABUID 'g-abc' []", "None NOTE ' lead and trail ' []",
+                           "None TITLE 'Rear Admiral' []"}) {
+    EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
+  }
+}
 
 TEST_P(CardDavServers, DiscoveryAndAddressbooks) {
   // Discovery from the root: principal, home set, the home set's members.
@@ -114,13 +213,13 @@ TEST_P(CardDavServers, DiscoveryAndAddressbooks) {
   EXPECT_STRNE(engine.GetAddressbookValue(at, "getctag"), "");
 
   // PROPPATCH of the entry's display name and description.
-  engine.SetAddressbookValue(at, "displayname", "Renamed");
+  engine.SetAddressbookValue(at, "displayname", kRenamed);
   ASSERT_EQ(engine.UpdateAddressbook(book.c_str(), at), 0) << Error();
   EXPECT_EQ(engine.PropertyCount(), 0);
   ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();
   const int renamed = FindBook(book);
   ASSERT_GE(renamed, 0);
-  EXPECT_STREQ(engine.GetAddressbookValue(renamed, "displayname"), "Renamed");
+  EXPECT_STREQ(engine.GetAddressbookValue(renamed, "displayname"), kRenamed);
   // Index checks and an entry with nothing to set: nothing is sent.
   engine.SentHeaders.Clear();
   EXPECT_EQ(engine.UpdateAddressbook(book.c_str(), engine.AddressbookCount()), kCardDavBadArgument);

@@ -100,6 +100,51 @@ TEST(DavMultistatus, PropertyModeEntriesStatusesAndResponseText) {
             "<m:propstat><m:prop><m:b>2</m:b></m:prop></m:propstat></m:response>\n");
 }
 
+// Texts come out as UTF-8 text: hrefs and values of character data only with
+// their references resolved (CDATA as it stands, comments dropped), a value
+// that holds elements as its XML, attributes as XML; the response text as
+// XML in UTF-8.
+TEST(DavMultistatus, TextsAreDecodedValuesWithElementsStayXml) {
+  const std::string answer =
+      "<D:multistatus xmlns:D=\"DAV:\" xmlns:V=\"urn:v\"><D:response>"
+      "<D:href>/t/semi;colon&amp;amp.txt</D:href><D:propstat><D:prop>"
+      "<V:a n='a &amp;lt; b &#233;'>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt; &#x263A;</V:a>"
+      "<V:b>a&amp;lt;b</V:b>"
+      "<V:c><![CDATA[<raw> &amp; \xc3\xa9]]><!-- gone --> tail</V:c>"
+      "<V:d><V:e x=\"\xc3\xa9\">\xc3\xa9 &amp; f</V:e></V:d>"
+      "</D:prop></D:propstat></D:response><D:response><D:href>/dav/&#252; name</D:href></D:response>"
+      "</D:multistatus>";
+  for (bool listing : {false, true}) {
+    WebDavClientEngine e;
+    Recorder r;
+    e.SetEventInterface(&r);
+    e.ListingMode = listing;
+    ASSERT_EQ(Feed(e, answer), 0) << e.MultistatusReader.lastErrorText.CStr();
+    if (listing) {
+      ASSERT_EQ(e.ResourceCount(), 1);
+      EXPECT_EQ(std::string(e.GetResourceItem(0, WebDavClientEngine::kResourceUri)), "/t/semi;colon&amp.txt");
+      continue;
+    }
+    const std::vector<std::string> values = {"gr\xc3\xbc\xc3\x9f" "e & <b> \xe2\x98\xba", "a&lt;b",
+                                             "<raw> &amp; \xc3\xa9 tail",
+                                             "<V:e x=\"\xc3\xa9\">\xc3\xa9 &amp; f</V:e>"};
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].substr(0, r.lines[0].find('\n')), "RP /t/semi;colon&amp.txt");
+    EXPECT_EQ(r.lines[1].substr(0, r.lines[1].find('\n')), "RP /dav/\xc3\xbc name");
+    EXPECT_NE(r.lines[0].find("\xc3\xa9'>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;"), std::string::npos) << r.lines[0];
+    // The list holds the second response's properties (none); the first's
+    // were read while its event ran, as a REPORT reads them.
+    EXPECT_EQ(e.PropertyCount(), 0);
+    e.SetPropertyCount(0);
+    r.lines.clear();
+    ASSERT_EQ(Feed(e, answer.substr(0, answer.find("<D:response><D:href>/dav")) + "</D:multistatus>"), 0);
+    ASSERT_EQ(e.PropertyCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(std::string(e.PropertyValues.GetItem(i)), values[i]) << i;
+    // An attribute is text too: written again with its markup escaped.
+    EXPECT_EQ(std::string(e.PropertyAttrs.GetItem(0)), "n=\"a &amp;lt; b \xc3\xa9\"");
+  }
+}
+
 TEST(DavMultistatus, ListingModeResources) {
   WebDavClientEngine e;
   Recorder r;
@@ -227,7 +272,7 @@ TEST(DavMultistatus, SameListsForEveryBlockSplit) {
     if (document == &answer) {
       ASSERT_NE(whole.find(listing ? "R /2" : "P getcontentlength|7|Forbidden: no"), std::string::npos) << whole;
     } else {
-      ASSERT_NE(whole.find(listing ? "DL /caf&#233;|\xC3\xA9t\xC3\xA9|" : "P displayname|&#233;t&#233;|"),
+      ASSERT_NE(whole.find(listing ? "DL /caf\xC3\xA9|\xC3\xA9t\xC3\xA9|" : "P displayname|\xC3\xA9t\xC3\xA9|"),
                 std::string::npos)
           << whole;
     }

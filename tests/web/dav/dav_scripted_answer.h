@@ -36,6 +36,33 @@ inline std::string OneAnswer(const std::string& status, const std::string& body,
          "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
 }
 
+// The lines of a script that read one request: its head lines into head,
+// then its Content-Length body.
+inline const std::string kReadRequest =
+    "head = []\n"
+    "while True:\n"
+    "    l = line()\n"
+    "    if not l: break\n"
+    "    head.append(l)\n"
+    "n = 0\n"
+    "for h in head:\n"
+    "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
+    "data = pending[0]\n"
+    "while len(data) < n:\n"
+    "    data += c.recv(65536)\n";
+
+// Reads one request, then sends the bytes of the python expression given
+// and closes the connection.
+inline std::string RawAnswer(const std::string& bytes) { return kReadRequest + "c.sendall(" + bytes + ")\n"; }
+
+// Reads one request, runs the python lines given, which leave the answer's
+// body in body, and sends it as a 207 of text/xml.
+inline std::string MultistatusAnswer(const std::string& lines) {
+  return kReadRequest + lines +
+         "c.sendall(b'HTTP/1.1 207 Multi-Status\\r\\nContent-Type: text/xml\\r\\nContent-Length: ' + "
+         "str(len(body)).encode() + b'\\r\\n\\r\\n' + body)\n";
+}
+
 // The fixture of the scripted tests of one engine with its event recorder.
 template <class Engine, class Recorder>
 class DavScripted : public ::testing::Test {

@@ -174,9 +174,13 @@ TEST(VCardReader, Cases) {
   EXPECT_EQ(Item(e.PhoneNumberAttribute, 2), "TYPE=work,voice");
   ASSERT_EQ(e.EMailCount(), 1);
   EXPECT_EQ(Item(e.EMailAttribute, 0), "TYPE=\"a;b\"");
-  ASSERT_EQ(e.CustomPropertyCount(), 1);
+  // What the record holds no field for is kept as custom properties: the
+  // X- property, SOURCE, the grouped TEL.
+  ASSERT_EQ(e.CustomPropertyCount(), 3);
   EXPECT_EQ(Item(e.CustomPropertyName, 0), "X-ABLabel");
   EXPECT_EQ(Item(e.CustomPropertyValue, 0), "work");
+  EXPECT_EQ(Item(e.CustomPropertyName, 1), "SOURCE");
+  EXPECT_EQ(Item(e.CustomPropertyName, 2), "item1.TEL");
   EXPECT_EQ(std::string(e.Organization.CStr()), "\xc3\x9c" "ber <Co> & Sons;R&D");
   EXPECT_EQ(std::string(e.ServerVersion.CStr()), "3.0");
   EXPECT_EQ(std::string(e.ServerProductId.CStr()), "-//Peer//EN");
@@ -185,11 +189,13 @@ TEST(VCardReader, Cases) {
   EXPECT_EQ(std::string(e.AnniversaryValue.CStr()), "");
   EXPECT_EQ(std::string(e.ProductId.CStr()), "-//Peer//EN");
   EXPECT_EQ(contacts.lines, (std::vector<std::string>{"|||" + std::to_string(text.size())}));
-  // Verbatim until a field changes: SOURCE and the group survive only so.
+  // Verbatim until a field changes; then written from the record, SOURCE
+  // and the group with it.
   EXPECT_EQ(Export(e), text);
   e.SetTitle("Boss");
   const std::string written = Export(e);
-  EXPECT_EQ(written.find("SOURCE"), std::string::npos);
+  EXPECT_NE(written.find("\r\nSOURCE:http://example.org/j.vcf\r\nitem1.TEL:+1 555 0103\r\n"), std::string::npos)
+      << written;
   EXPECT_NE(written.find("TEL;TYPE=HOME,VOICE:+1 555 0101\r\n"), std::string::npos) << written;
 
   // Reader errors: a BEGIN without END, text without any vCard.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -177,6 +178,27 @@ TEST(WebDavComponent, IndexChecksOfTheLists) {
   EXPECT_EQ(h.Do(VELQUOR_WEBDAV_METHOD_GETPROPERTY, {"x:size"}, &none), 472);
   EXPECT_EQ(none, nullptr);  // no value: the result slot stays NULL
   EXPECT_EQ(h.LastError(), "No such property.");
+}
+
+// The property list grows and is searched in time linear in its size:
+// 40,000 entries took 5.3 s when each new one walked the list from its
+// start; 200,000 now take a few milliseconds (the bound leaves room for the
+// sanitizers and a loaded machine).
+TEST(WebDavComponent, PropertyCountInLinearTime) {
+  Host h;
+  constexpr int kEntries = 200000;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(h.SetInt(VELQUOR_WEBDAV_PROP_PROPERTYCOUNT, kEntries), 0);
+  // A name not in the list goes to the first empty entry after one walk
+  // over all of them, and is found again by one more.
+  ASSERT_EQ(h.Do(VELQUOR_WEBDAV_METHOD_SETPROPERTY, {"name", "v"}), 0);
+  ASSERT_EQ(h.Do(VELQUOR_WEBDAV_METHOD_SETPROPERTY, {"name", "w"}), 0);
+  ASSERT_EQ(h.Result(VELQUOR_WEBDAV_METHOD_GETPROPERTY, {"name"}), "w");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(h.Int(VELQUOR_WEBDAV_PROP_PROPERTYCOUNT), kEntries);
+  EXPECT_EQ(h.Text(VELQUOR_WEBDAV_PROP_PROPERTYNAME, 0), "name");
+  EXPECT_EQ(h.Int(VELQUOR_WEBDAV_PROP_PROPERTYOPERATION, kEntries - 1), 0);
+  EXPECT_LT(seconds, 2.0);
 }
 
 TEST(WebDavComponent, ResetEmptiesTheLockFieldsAndLists) {

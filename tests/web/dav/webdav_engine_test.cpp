@@ -273,7 +273,7 @@ TEST(WebDavEngine, ResourcesFromAddResource) {
   WebDavClientEngine e;
   Recorder r;
   e.SetEventInterface(&r);
-  e.AddResource("/a%20b/", "Tom &amp; Jerry &#233;&#x263A; &unknown; &", "en", 12345678901LL, "text/plain",
+  e.AddResource("/a%20b/", "Tom & Jerry \xC3\xA9\xE2\x98\xBA &unknown; &", "en", 12345678901LL, "text/plain",
                 "Mon, 01 Jan 2027 00:00:00 GMT", true);
   e.AddResource("/f", "", "", 0, "", "", false);
   ASSERT_EQ(e.ResourceCount(), 2);

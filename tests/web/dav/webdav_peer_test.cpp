@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,33 @@ TEST_P(WebDavServers, CollectionsResourcesAndListing) {
   EXPECT_EQ(exists, 0);
 }
 
+// The hrefs of a listing are XML text: a name with "&" or a character
+// above ASCII comes back as the server encoded it in its URL, which the next
+// request uses as it is.
+TEST_P(WebDavServers, ListedUrisAreDecodedXmlText) {
+  ASSERT_EQ(engine.MakeDirectory(Url("/t/").c_str()), 0) << Error();
+  for (const char* name : {"/t/semi;colon&amp.txt", "/t/%C3%BC%20name.txt", "/t/a%3Cb%3E.txt"}) {
+    ASSERT_EQ(Put(name, "x"), 0) << name << " " << Error();
+  }
+  engine.Depth = 2;
+  ASSERT_EQ(engine.ListDirectory(Url("/t/").c_str()), 0) << Error();
+  ASSERT_EQ(engine.ResourceCount(), 4);
+  int files = 0;
+  for (int i = 0; i < engine.ResourceCount(); ++i) {
+    const std::string uri = engine.GetResourceItem(i, WebDavClientEngine::kResourceUri);
+    EXPECT_EQ(uri.find("&amp;"), std::string::npos) << uri;
+    EXPECT_EQ(uri.find("&#"), std::string::npos) << uri;
+    if (uri == "/t/" || uri == Url("/t/")) continue;
+    ++files;
+    // An href is a path or a URL; either way it names the file.
+    const std::string url = uri.rfind("http", 0) == 0 ? uri : Url(uri);
+    int32_t exists = 0;
+    ASSERT_EQ(engine.CheckFileExists(url.c_str(), exists), 0) << url << " " << Error();
+    EXPECT_EQ(exists, 1) << url;
+  }
+  EXPECT_EQ(files, 3);
+}
+
 TEST_P(WebDavServers, PropfindBodiesReuseTheAnswersPrefixes) {
   ASSERT_EQ(Put("/f.txt", "hello"), 0) << Error();
   engine.Depth = 1;
@@ -204,18 +233,18 @@ TEST_P(WebDavServers, PropertyUpdates) {
   engine.Depth = 1;
   ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
   EXPECT_EQ(Property("color"), "blue");
-  // A value is text: its markup is escaped and adds no property of its own.
-  // apache keeps the escaped text and writes each byte above ASCII as a
-  // character reference.
+  // A value is text, escaped once: UTF-8 goes as it is, markup adds no
+  // property of its own, and what apache stores reads back as written.
   const struct {
     const char* value;
-    const char* stored;
+    const char* sent;
   } values[] = {
-      {"gr\xc3\xbcn & <b>", "gr&#195;&#188;n &amp; &lt;b&gt;"},
+      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</"},
+      {"a&lt;b", ":color>a&amp;lt;b</"},
       {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;"},
-      {"a \"q\" 'b' >", "a \"q\" 'b' &gt;"},
+      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;"},
   };
-  for (const auto& [value, stored] : values) {
+  for (const auto& [value, sent] : values) {
     SCOPED_TRACE(value);
     engine.SetPropertyCount(0);
     engine.AddNamespace("V", "urn:vq:test");
@@ -225,11 +254,12 @@ TEST_P(WebDavServers, PropertyUpdates) {
     engine.SetPropertyValue(0, value);
     engine.SetPropertyOperation(0, kDavOperationSet);
     ASSERT_EQ(engine.PatchProperties(Url("/p.txt").c_str()), 0) << Error();
+    EXPECT_NE(SentBody().find(sent), std::string::npos) << SentBody();
     EXPECT_EQ(SentBody().find("<V:evil>"), std::string::npos) << SentBody();
     engine.SetPropertyCount(0);
     engine.Depth = 1;
     ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
-    EXPECT_EQ(Property("color"), stored);
+    EXPECT_EQ(Property("color"), value);
     EXPECT_EQ(Property("evil"), "<none>");
   }
 }
@@ -315,6 +345,38 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   int32_t exists = 1;
   ASSERT_EQ(engine.CheckFileExists(Url("/l.txt").c_str(), exists), 0);
   EXPECT_EQ(exists, 0);
+}
+
+// The lock owner is text: markup in it is escaped (apache refused
+// "R&D <dept>" with 400), so it adds no element such as a second lockscope,
+// and it reads back as it was set.
+TEST_P(WebDavServers, LockOwnerIsText) {
+  const struct {
+    const char* owner;
+    const char* sent;
+  } owners[] = {
+      {"R&D <dept>", "<D:owner><D:href>R&amp;D &lt;dept&gt;</D:href></D:owner>"},
+      {"x</D:href></D:owner><D:lockscope><D:shared/></D:lockscope><D:owner><D:href>y",
+       "<D:href>x&lt;/D:href&gt;&lt;/D:owner&gt;&lt;D:lockscope&gt;"},
+  };
+  for (const auto& [owner, sent] : owners) {
+    SCOPED_TRACE(owner);
+    ASSERT_EQ(Put("/o.txt", "owned"), 0) << Error();
+    engine.SetNamespaceCount(0);
+    engine.AddNamespace("D", "DAV:");
+    engine.SetLockToken("");
+    engine.SetLockScope("exclusive");
+    engine.SetLockType("write");
+    engine.SetLockOwner(owner);
+    ASSERT_EQ(engine.LockResource(Url("/o.txt").c_str()), 0) << Error();
+    EXPECT_NE(SentBody().find(sent), std::string::npos) << SentBody();
+    EXPECT_EQ(std::string(engine.LockScope.CStr()), "DAV:exclusive");
+    // nginx reports no owner.
+    if (Apache()) {
+      EXPECT_EQ(std::string(engine.LockOwner.CStr()), owner);
+    }
+    ASSERT_EQ(engine.UnLockResource(Url("/o.txt").c_str()), 0) << Error();
+  }
 }
 
 TEST_P(WebDavServers, CustomRequestIntoTheResponseReader) {
@@ -408,6 +470,122 @@ TEST_F(WebDavScripted, AnAnswerThatDoesNotParseFailsTheRequest) {
   EXPECT_NE(std::find(recorder.lines.begin(), recorder.lines.end(), "Props /a"), recorder.lines.end());
   EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
   EXPECT_TRUE(engine.PostData.IsEmpty());
+}
+
+// A multistatus with one property whose value is `size` bytes (a listing
+// reads it as the display name).
+std::string AnswerWithAValueOf(long size) {
+  return MultistatusAnswer("body = b'<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/v</D:href><D:propstat>"
+                           "<D:prop><D:displayname>' + b'v' * " + std::to_string(size) +
+                           " + b'</D:displayname></D:prop></D:propstat></D:response></D:multistatus>'\n");
+}
+
+TEST_F(WebDavScripted, StatusLinesThatAreNotHttp) {
+  const struct {
+    const char* answer;  // a python bytes literal
+    int code;
+    const char* text;
+  } cases[] = {
+      {"b'HTTX/9.9 207 Multi-Status\\r\\nContent-Length: 0\\r\\n\\r\\n'", 151,
+       "The status line is not an HTTP/1.x status line."},
+      {"b'HTTP/0.9 200 OK\\r\\n\\r\\n'", 151, "The status line is not an HTTP/1.x status line."},
+      {"b'HTTP/1.1\\r\\n\\r\\n'", 151, "The status line holds no three-digit status code."},
+      {"b''", 57, "Connection closed."},
+      {"b'\\r\\n'", 57, "Connection closed."},
+      {"b'<multistatus xmlns=\"DAV:\"/>'", 57, "The answer holds no HTTP status line."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ScriptedPeer peer(folder_, RawAnswer(c.answer));
+    REQUIRE_PEER(peer);
+    EXPECT_EQ(engine.FindProperties(Url(peer, "/").c_str()), c.code);
+    EXPECT_EQ(std::string(engine.lastErrorText.CStr()), c.text);
+    EXPECT_EQ(engine.StatusCode, 0);
+  }
+}
+
+// A value that cannot be held fails the answer with 474 and an Error event:
+// past the 16777215 bytes of a property entry, or past TransferredDataLimit
+// (a property of a response, a text of a listing).
+TEST_F(WebDavScripted, ValuesTooLargeToHoldAreReported) {
+  const struct {
+    long size;
+    int64_t limit;
+    bool listing;
+    int code;
+    const char* text;  // in the error text
+  } cases[] = {
+      {(1L << 24) - 1, 0, false, 0, ""},
+      {1L << 24, 0, false, kDavAnswerTooLarge, "A property value of the answer is larger than 16777215 bytes"},
+      {200000, 100000, false, kDavAnswerTooLarge, " of the answer is larger than TransferredDataLimit."},
+      {200000, 100000, true, kDavAnswerTooLarge, " of the answer is larger than TransferredDataLimit."},
+      {50000, 100000, true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    ScriptedPeer peer(folder_, AnswerWithAValueOf(c.size));
+    REQUIRE_PEER(peer);
+    engine.TransferredDataLimit = c.limit;
+    recorder.lines.clear();
+    const int rc = c.listing ? engine.ListDirectory(Url(peer, "/").c_str()) : engine.FindProperties(Url(peer, "/").c_str());
+    EXPECT_EQ(rc, c.code);
+    if (c.code == 0) {
+      const int got = c.listing ? static_cast<int>(std::strlen(engine.GetResourceItem(0, WebDavClientEngine::kResourceDisplayName)))
+                                : engine.PropertyValues.GetItemLength(0);
+      EXPECT_EQ(got, c.size);
+      continue;
+    }
+    const std::string text = engine.lastErrorText.CStr();
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"Error 474 " + text}));
+  }
+}
+
+// Destinations, lock tokens and lock timeouts reach header lines: one with
+// CR or LF (a token also with "<" or ">") is refused with the HTTP
+// properties' code for a line break, and nothing goes out.
+TEST_F(WebDavScripted, HeaderValuesThatWouldBreakALineAreRefused) {
+  ScriptedPeer peer(folder_, OneAnswer("201 Created", ""));
+  REQUIRE_PEER(peer);
+  const std::string source = Url(peer, "/src");
+  const std::string clean = Url(peer, "/h.txt");
+  const struct {
+    const char* what;
+    const char* token;
+    const char* timeout;
+    std::function<int(WebDavClientEngine&)> call;
+    const char* text;
+  } cases[] = {
+      {"COPY", "", "", [&](WebDavClientEngine& e) { return e.CopyOrMoveResource("COPY", source.c_str(), (clean + "\r\nX-Inj: 1").c_str()); },
+       "Invalid character in Destination: CR, LF and NUL may not be part of a request value."},
+      {"MOVE", "", "", [&](WebDavClientEngine& e) { return e.CopyOrMoveResource("MOVE", source.c_str(), (clean + "\nX-Inj: 2").c_str()); },
+       "Invalid character in Destination: CR, LF and NUL may not be part of a request value."},
+      {"PUT", "tok>)\r\nX-Inj: 3", "", [&](WebDavClientEngine& e) { return e.PutResource(source.c_str()); },
+       "Invalid character in LockToken: CR, LF, NUL, < and > may not be part of a lock token."},
+      {"DELETE", "tok>) (<other", "", [&](WebDavClientEngine& e) { return e.DeleteResource(source.c_str()); },
+       "Invalid character in LockToken: CR, LF, NUL, < and > may not be part of a lock token."},
+      {"COPY", "tok\nX-Inj: 4", "", [&](WebDavClientEngine& e) { return e.CopyOrMoveResource("COPY", source.c_str(), clean.c_str()); },
+       "Invalid character in LockToken: CR, LF, NUL, < and > may not be part of a lock token."},
+      {"UNLOCK", "tok\r\nX-Inj: 5", "", [&](WebDavClientEngine& e) { return e.UnLockResource(source.c_str()); },
+       "Invalid character in LockToken: CR, LF, NUL, < and > may not be part of a lock token."},
+      {"LOCK", "", "Second-60\r\nX-Inj: 6", [&](WebDavClientEngine& e) { return e.LockResource(source.c_str()); },
+       "Invalid character in LockTimeout: CR, LF and NUL may not be part of a request value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.SetLockToken(c.token);
+    engine.LockTimeout.Assign(c.timeout);
+    EXPECT_EQ(c.call(engine), kHttpBadValue);
+    EXPECT_EQ(std::string(engine.lastErrorText.CStr()), c.text);
+    EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  }
+  // The first request on the wire is the clean one.
+  engine.SetLockToken("");
+  engine.LockTimeout.Clear();
+  ASSERT_EQ(engine.CopyOrMoveResource("COPY", source.c_str(), clean.c_str()), 0) << engine.lastErrorText.CStr();
+  const std::string log = peer.Log();
+  EXPECT_EQ(log.rfind("COPY /src HTTP/1.1\n", 0), 0u) << log;
+  EXPECT_EQ(log.find("X-Inj"), std::string::npos) << log;
 }
 
 }  // namespace
