@@ -414,6 +414,11 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString TransferredData;
   ByteString ResponseContentType;
   int64_t TransferredDataLimit = 0;
+  // Set by an engine that reads the body from the Transfer events as it
+  // arrives and bounds what it holds itself (the DAV readers): a body past a
+  // positive TransferredDataLimit then goes on to the events, TransferredData
+  // keeps its first limit bytes, and the request does not fail for it.
+  bool readsBodyFromEvents = false;
   ByteString headerLine;
   int64_t ContentLength = -1;
   uint8_t KeepAlive = 0;

@@ -162,7 +162,7 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
     }
     const char* tooLarge = nullptr;
     if (TransferredDataLimit > 0 && take < segmentLength) {
-      tooLarge = "The response body is larger than TransferredDataLimit.";
+      if (!readsBodyFromEvents) tooLarge = "The response body is larger than TransferredDataLimit.";
     } else if (TransferredDataLimit == 0 && ContentCoding != 0 &&
                TransferredData.Length() + take > std::max(kInflateFloor, kMaxInflateRatio * BytesTransferred)) {
       // What a small coded body decodes to is unbounded.

@@ -27,6 +27,10 @@ bool WebDavClientEngine::Reset() {
   ResponseReader.parser.Clear();
   ParseMultistatus = 0;
   TransferredDataLimit = 0;
+  // The readers take the answer as it arrives and bound what they hold by
+  // TransferredDataLimit themselves; a whole answer that the limit cut
+  // fails with 474 where it is read.
+  readsBodyFromEvents = true;
   Clear();
   ListingMode = false;
   SetHttpVersion("1.1");
@@ -173,11 +177,23 @@ int WebDavClientEngine::SetPropertyCount(int n) {
   }
   // New entries are appended one after the other (operation "0"): setting
   // an item by index would walk the list from its start for each.
+  const int before = PropertyNames.Count();
+  // Each new entry takes 4 bytes or more of every list's storage: a count
+  // past what the storage can hold is refused before anything is appended.
+  for (PackedStringList* list : lists) {
+    if (n > list->Count() && !list->CanGrowBy(int64_t{5} * (n - list->Count()))) return kNumberOutOfRange;
+  }
   int rc = kOk;
   for (PackedStringList* list : lists) {
     if (rc == kOk && list->Count() > n) rc = list->Resize(n);
     const bool operations = list == &PropertyOperations;
     while (rc == kOk && list->Count() < n) rc = list->AppendBytes("0", operations ? 1 : 0);
+  }
+  // A count the lists cannot hold leaves them as they were.
+  if (rc != kOk) {
+    for (PackedStringList* list : lists) {
+      if (list->Count() > before) list->Resize(before);
+    }
   }
   return rc;
 }
