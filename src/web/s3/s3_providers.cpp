@@ -1,6 +1,7 @@
 // The provider table and the addressing of S3ClientEngine: endpoints,
 // resource URLs, regions and signing regions, the custom URL, the
 // value-less sub-resources, refused operations and bucket-name checks.
+#include <array>
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
@@ -46,19 +47,17 @@ const ProviderRow* Row(int32_t id) { return id >= 0 && id < kS3ProviderSlots ? &
 
 // Bytes kept literal in object names and bucket names of paths: "*", "-",
 // ".", "0"-"9", "A"-"Z", "_", "a"-"z" and "~" (bit 0 per byte from 0x20).
-const unsigned char* UnreservedTable() {
-  static unsigned char table[96] = {};
-  static bool built = false;
-  if (!built) {
-    for (int c = 0x20; c < 0x80; ++c) {
-      const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
-                        c == '-' || c == '.' || c == '_' || c == '~';
-      table[c - 0x20] = keep ? 1 : 0;
-    }
-    built = true;
+// Built at compile time: one table for every object and thread.
+constexpr std::array<unsigned char, 96> kUnreservedTable = [] {
+  std::array<unsigned char, 96> table{};
+  for (int c = 0x20; c < 0x80; ++c) {
+    const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    table[c - 0x20] = keep ? 1 : 0;
   }
   return table;
-}
+}();
+const unsigned char* UnreservedTable() { return kUnreservedTable.data(); }
 
 int Oom(int rc) { return rc == kOk ? 0 : kOutOfMemory; }
 
