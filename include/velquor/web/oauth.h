@@ -48,8 +48,13 @@ extern "C" {
  * redirect server on this machine: it listens on 127.0.0.1 at WebServerPort
  * (0: a port the system picks) and ReturnURL names it as
  * "http://localhost:<port>" (WebServerHost). Only loopback clients are
- * accepted; a request line or header over 16 KiB or a posted body over
- * 64 KiB closes the connection. The authorization URL carries a random
+ * accepted; the request head (request line and headers) is read whole
+ * before anything is answered, and a head over 16 KiB or a posted body
+ * over 64 KiB closes the connection without an answer. A GET (or a POST in
+ * form-post mode) is served; any other method gets 405 "Method Not
+ * Allowed" with "Allow: GET, POST" and changes nothing. The query (or
+ * posted body) is read as HTML forms write it: each pair split at its
+ * first "=", "+" and %XX escapes of name and value decoded. The authorization URL carries a random
  * "state" (or the host's own "state" parameter): an answer without it or
  * with another one gets a 400 page, changes nothing and the wait goes on.
  * Each authorization URL is built from the current settings (its scope and
