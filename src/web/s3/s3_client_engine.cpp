@@ -260,6 +260,11 @@ const char* S3ClientEngine::GetResumableUploadState() {
     int rc = ResumableStateText.AppendString(ResumableUploadId);
     rc |= ResumableStateText.AppendText("<#[|]#>");
     rc |= ResumableStateText.AppendInt(ResumablePartCount);
+    // An encrypted upload's envelope (its salt and IV, no secret), so that a
+    // resumption elsewhere seals the source into the same bytes.
+    ByteString envelope;
+    rc |= KeptEnvelopeHex(envelope);
+    if (envelope.Length() > 0) rc |= ResumableStateText.AppendText("<#[|]#>") | ResumableStateText.AppendString(envelope);
     if (rc != 0) ResumableStateText.Clear();
   }
   return ResumableStateText.CStr();
@@ -269,7 +274,7 @@ int S3ClientEngine::SetResumableUploadState(const char* text) {
   PackedStringList pieces;
   if (const int rc = SplitToList(text, "<#[|]#>", pieces, true, false, true); rc != 0) return rc;
   int64_t next = 0;
-  bool valid = pieces.Count() == 2;
+  bool valid = pieces.Count() == 2 || pieces.Count() == 3;
   if (valid) {
     const char* digits = pieces.GetItem(1);
     valid = *digits != 0;
@@ -279,7 +284,9 @@ int S3ClientEngine::SetResumableUploadState(const char* text) {
     }
     valid = valid && next >= 1 && next <= 0x7FFFFFFF;
   }
+  if (valid && pieces.Count() == 3) valid = SetKeptEnvelopeHex(pieces.GetItem(2)) == 0;
   if (!valid) return SetError(kCloudInvalidValue, "Invalid ResumableUploadState value.");
+  if (pieces.Count() == 2) ForgetKeptEnvelope();
   if (ResumableUploadId.Assign(pieces.GetItem(0)) != kOk) return kOutOfMemory;
   ResumablePartCount = static_cast<int32_t>(next);
   return 0;

@@ -97,8 +97,9 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // UseSSL: the HTTPS-only providers keep it on (0, value unchanged).
   int SetUseSSL(int32_t on);
   int SetStorageClass(const char* text);
-  // The "ResumableUploadState" text: upload id, "<#[|]#>", next part number;
-  // empty without an upload id or a next part. The set takes the two back
+  // The "ResumableUploadState" text: upload id, "<#[|]#>", next part number,
+  // and for an encrypted upload "<#[|]#>" and its envelope header in hex;
+  // empty without an upload id or a next part. The set takes them back
   // (202 "Invalid ResumableUploadState value." for anything else).
   const char* GetResumableUploadState();
   int SetResumableUploadState(const char* text);
