@@ -16,7 +16,27 @@ extern "C" {
  * into the Schema* members; CreateEntry, UpdateEntry, UpdateProperty and
  * DeleteEntry write the current entry back. Without a listed entry the
  * Entry* members read and write the component's own edit entry, which
- * CreateEntry sends.
+ * CreateEntry sends (907 "The entry has no properties to create." for an
+ * edit entry the host set nothing of, and nothing is sent).
+ *
+ * EntryPropertiesCount set takes the entry's properties as its text has
+ * them and resizes the list: the count holds (a fresh handle grows empty
+ * properties), and the list counts as edited. A property the host names in
+ * an Atom entry gets the path it is written at (content/properties/ and
+ * the name). EntryPropertiesXPath gives full paths that GetEntryProperty
+ * and SetEntryProperty take, for the edit entry "/entry/..." (a JSON one
+ * "/json/...") whatever was read last. Once the list is edited, the
+ * entry's values by path read and write the list where it has a property
+ * of that path, a change of another value by path keeps the list, and
+ * EntryXML of an Atom entry is the document the list makes (as
+ * "GenerateEntryXML").
+ *
+ * The resource path is sent with "/" and the characters a path segment may
+ * hold as they are (RFC 3986 sections 2.2 and 3.3: key syntax such as
+ * People(1)/Friends or Orders(Id=1,Line='x')), the other bytes
+ * percent-encoded. A next link (@odata.nextLink, __next, an Atom next link)
+ * to another origin than ServiceRootURI is followed without the User,
+ * Password and Authorization credentials.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432 (CookieSecure and
@@ -35,7 +55,7 @@ extern "C" {
  * "NameAndEmailFormat" (0 "name <address>", 1 the name, 2 the address),
  * "GenerateEntryXML" (read only: the current entry as the Atom document
  * that would be sent, links included), "EncodeResourcePath" (1: the
- * resource path is percent-encoded), "RequestFormat" (0 JSON, 1 Atom
+ * resource path is percent-encoded as said above; 0: sent as it is), "RequestFormat" (0 JSON, 1 Atom
  * bodies at version 4.0). */
 #define VELQUOR_ODATA_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_ODATA_PROP_AUTHSCHEME 2 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */
@@ -307,6 +327,7 @@ extern "C" {
 #define VELQUOR_ODATA_ERR_RESPONSE 902          /* an OData error response, or a body that could not be read */
 #define VELQUOR_ODATA_ERR_METADATA 903          /* an unresolvable relationship or role in a metadata document */
 #define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
+#define VELQUOR_ODATA_ERR_EMPTY_ENTRY 907 /* CreateEntry of an edit entry the host set nothing of: "The entry has no properties to create." */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

@@ -256,7 +256,7 @@ void ODataEntryLink::Clear() {
 // ---- ODataEntry: loading and the entry document -----------------------------
 
 int ODataEntry::Load(XmlDomReader& reader) {
-  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = TextPending_ = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = TextPending_ = 0;
   ListTree_ = nullptr;
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return kOutOfMemory;
@@ -358,9 +358,12 @@ int ODataEntry::SetContents(const char* contents, int resetLinks) {
 }
 
 void ODataEntry::ForgetViews(int resetLinks) {
+  // A list the host edited outlives a change by path (its texts are the
+  // entry's own); a new entry text drops it.
+  if (PropsEdited != 0 && resetLinks == 0 && IsJson == 0) return;
   DropProperties();
   ListTree_ = nullptr;
-  PropsBuilt = PropsPrebuilt = 0;
+  PropsBuilt = PropsPrebuilt = PropsEdited = 0;
   if (resetLinks != 0) {
     Links.Clear();
     LinksBuilt = 0;
@@ -374,7 +377,21 @@ const char* ODataEntry::GetValue(const char* path) {
   return IsJson != 0 ? GetJsonValueAt(path) : GetAtomValue(path);
 }
 
+ODataEntryProperty* ODataEntry::EditedPropertyAt(const char* path) {
+  if (PropsEdited == 0 || IsJson != 0 || path == nullptr) return nullptr;
+  if (*path == '/') ++path;
+  if (std::strncmp(path, "entry/", 6) == 0) path += 6;
+  for (int i = 0; i < Properties.Count(); ++i) {
+    ODataEntryProperty* p = Properties.At(i);
+    if (p != nullptr && !p->XPath.IsEmpty() && std::strcmp(p->XPath.Data(), path) == 0) return p;
+  }
+  return nullptr;
+}
+
 const char* ODataEntry::GetAtomValue(const char* path) {
+  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
+    return edited->IsNull != 0 ? "" : edited->Value.Data();
+  }
   if (path == nullptr || PrepareDom() != kOk) return nullptr;
   // Steps: a path from "/" is one step; otherwise each "/" ends a step, and a
   // piece that would begin with "/" takes the rest of the path with it.
@@ -406,6 +423,9 @@ const char* ODataEntry::GetAtomValue(const char* path) {
 
 int ODataEntry::SetValue(const char* path, const char* value) {
   if (IsJson != 0) return SetJsonValue(path, value);
+  if (ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
+    return edited->SetValue(value != nullptr ? value : "");
+  }
   int rc = PrepareDom();
   if (rc != kOk) return rc;
   const char* subtree = EntryDom->GetSubTree();
@@ -892,7 +912,7 @@ int ODataEntry::Clear() {
   WipeTextBlock();
   TextUsed_ = 0;
   Links.Clear();
-  PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
+  PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
   return kOk;
 }
 
@@ -916,6 +936,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
   }
   d.PropsBuilt = PropsBuilt;
   d.PropsPrebuilt = PropsPrebuilt;
+  d.PropsEdited = PropsEdited;
   d.LinksBuilt = LinksBuilt;
   d.IsJson = IsJson;
   d.JsonMetadataLevel = JsonMetadataLevel;

@@ -289,10 +289,23 @@ class ODataEntry {
   ODataEntryProperty* PropertyAt(int i);
   // The count, or the error code when the list cannot be built.
   int GetPropertyCount();
+  // The list is built first (from the entry's text), then resized: the
+  // count set holds, added properties are empty, and the list counts as
+  // edited. 0, 200 or the building's code.
   int SetPropertyCount(int n) {
-    PropsPrebuilt = 0;
+    const int rc = LoadProperties();
+    if (rc != kOk) return rc;
+    PropsEdited = 1;
     return Properties.Resize(n);
   }
+  // The host changed the property list (its count or a property's name,
+  // value, type, null flag or attributes): from then on values by path
+  // read and write the list where it has a property of that path, and a
+  // change of the entry's text by path keeps the list (an Atom entry).
+  void MarkPropertiesEdited() { PropsEdited = 1; }
+  // The property of an edited Atom list whose XPath is path (a leading "/"
+  // and "entry/" ignored), or null.
+  ODataEntryProperty* EditedPropertyAt(const char* path);
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
   // A new record at the end of the list, in the record block while it has
   // room; null when memory runs out.
@@ -317,7 +330,11 @@ class ODataEntry {
   int EnsureLinks();
   ODataEntryLink* LinkAt(int i);
   int GetLinkCount();
-  int SetLinkCount(int n) { return Links.Resize(n); }
+  // The links are built first, so that the count set holds. 0 or a code.
+  int SetLinkCount(int n) {
+    const int rc = EnsureLinks();
+    return rc != kOk ? rc : Links.Resize(n);
+  }
   const char* GetETag();
   const char* GetResourcePath();
   int SetETag(const char* etag);
@@ -359,6 +376,7 @@ class ODataEntry {
   // The list was read from the response's tree when the entry was loaded;
   // it counts as built on first use unless the host set the list first.
   int32_t PropsPrebuilt = 0;
+  int32_t PropsEdited = 0;
   int32_t LinksBuilt = 0;
   int32_t IsJson = 0;
   // The parser of the entry's own text, made when the text is first parsed

@@ -65,7 +65,7 @@ int ODataEntry::EnsureJsonText() {
 int ODataEntry::LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                          const char* resourcePath, bool copyText) {
   IsJson = 1;
-  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
   // Into the text's kept block when it has one. The kept texts are left

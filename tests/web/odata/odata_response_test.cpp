@@ -111,10 +111,12 @@ TEST(ODataResponse, FeedEntryPropertiesMatchTheEntrysOwnDocument) {
   EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Name.Data(), "Addr/Geo/Lat");
   EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->XPath.Data(), "content/properties/Addr/Geo/Lat");
   EXPECT_EQ(e.Entries.At(0)->PropertyAt(3)->IsNull, 1);
-  // A list the host sets before reading it is read from the document.
+  // A list the host sizes before reading it is read from the document
+  // first, then takes the count.
   ASSERT_EQ(e.ParseXmlResponse(feed.c_str()), 0);
   ASSERT_EQ(e.Entries.At(1)->SetPropertyCount(3), 0);
-  EXPECT_EQ(e.Entries.At(1)->GetPropertyCount(), 1);
+  EXPECT_EQ(e.Entries.At(1)->GetPropertyCount(), 3);
+  EXPECT_FALSE(e.Entries.At(1)->PropertyAt(0)->Name.IsEmpty());
 }
 
 TEST(ODataResponse, SkipTokenFollowsTheLastPage) {
