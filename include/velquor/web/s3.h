@@ -38,6 +38,14 @@ extern "C" {
  * reused until a minute before their Expiration. Credentials and the
  * assertion are logged only as "******".
  *
+ * Memory: an XML answer (a listing) is parsed where it was received (its
+ * body moves to the parser, no copy); reading a listing holds at its peak
+ * about 7 times the answer's size (measured: 6.7 for a 100 MB
+ * ListObjectsV2 page of 462,893 objects: the text, the parsed document
+ * about 2.5 times it, the object records about 1.7 times), and about 5
+ * times it after, until the next answer replaces the document. Bound it
+ * with "TransferredDataLimit".
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts
  * "Invalid BucketsIndex (out of bounds).", "Invalid ObjectsIndex (out of
@@ -85,7 +93,12 @@ extern "C" {
  * referenced, not copied: they must stay valid and unchanged until
  * ObjectData is set again, Reset runs or the object is destroyed), "SimpleUploadLimit", "FragmentSize", "LastPartInfo",
  * "PartInfo", "PartInfoCount", "ResumableUploadState", "ProgressAbsolute",
- * "ProgressStep", "TempPath", "DownloadTempFile", "TransferredDataLimit",
+ * "ProgressStep", "TempPath", "DownloadTempFile", "TransferredDataLimit"
+ * (int64, 0: no limit; the most bytes of any answer kept in memory, a
+ * listing's or another XML answer's as well as ObjectData of a download:
+ * an answer over it fails with 613 "The response is larger than
+ * TransferredDataLimit." and its bytes are dropped, while the rest of it is
+ * read and discarded; a download to LocalFile or a stream is not bounded),
  * "RawRequest", "RawResponse", "OAuthResetData", "Interrupt",
  * "EncryptionIV", "EncryptionKey", "EncryptionPasswordKDF"; the response
  * document "XPath", "XElement", "XText", "XParent", "XSubTree",
@@ -318,6 +331,7 @@ extern "C" {
 #define VELQUOR_S3_ERR_FILE_EXISTS 608 /* LocalFile exists and Overwrite is off */
 #define VELQUOR_S3_ERR_FILE 611 /* LocalFile cannot be read or written */
 #define VELQUOR_S3_ERR_STREAM 612 /* an upload or download stream failed */
+#define VELQUOR_S3_ERR_TOO_LARGE 613 /* an answer over "TransferredDataLimit" */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

@@ -40,6 +40,7 @@ constexpr int kCloudFileExists = 608;
 constexpr int kCloudTempFileRequired = 610;
 constexpr int kCloudFileError = 611;
 constexpr int kCloudStreamError = 612;
+constexpr int kCloudTooLarge = 613;
 
 // Request actions beyond those of the HTTP engine: sent as PUT with the
 // method text replaced.

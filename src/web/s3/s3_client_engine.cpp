@@ -167,19 +167,23 @@ int S3ClientEngine::ParseResponse(const ByteString& body) { return LoadXmlRespon
 int S3ClientEngine::ParseErrorResponse(const ByteString& body) {
   // "Code: Message (Details: ...) (Endpoint: ...)" from an error document,
   // else the whole body; the code is 600 either way.
-  ByteString text;
-  ByteString part;
+  ByteString whole;
   int rc = PrepareResponseParser();
+  if (rc == 0) rc = whole.CopyFrom(body);  // the body may move to the parser
   if (rc != 0) return rc;
-  if (LoadXmlResponse(body) == 0 && GetTextAt("/Error/Code", text) == 1) {
-    if (GetTextAt("/Error/Message", part) == 1) rc |= text.AppendText(": ") | text.AppendString(part);
-    if (GetTextAt("/Error/Details", part) == 1) {
-      rc |= text.AppendText(" (Details: ") | text.AppendString(part) | text.AppendChar(')');
-    }
-    if (GetTextAt("/Error/Endpoint", part) == 1) rc |= text.AppendFormat(" (Endpoint: %s)", part.CStr());
-  } else {
-    rc |= text.CopyFrom(body);
+  if (LoadXmlResponse(body) == 0 && XPathExists("/Error/Code", "") != 0) return ErrorDocumentFailure();
+  return SetError(kCloudServerError, whole.CStr());
+}
+
+int S3ClientEngine::ErrorDocumentFailure() {
+  ByteString text, part;
+  int rc = 0;
+  GetTextAt("/Error/Code", text);
+  if (GetTextAt("/Error/Message", part) == 1) rc |= text.AppendText(": ") | text.AppendString(part);
+  if (GetTextAt("/Error/Details", part) == 1) {
+    rc |= text.AppendText(" (Details: ") | text.AppendString(part) | text.AppendChar(')');
   }
+  if (GetTextAt("/Error/Endpoint", part) == 1) rc |= text.AppendFormat(" (Endpoint: %s)", part.CStr());
   if (rc != 0) return kOutOfMemory;
   return SetError(kCloudServerError, text.CStr());
 }

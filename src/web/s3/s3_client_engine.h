@@ -69,6 +69,9 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // ---- Levels below -----------------------------------------------------------------
   int Config(ConfigSetting* setting, const char*& result) override;
   int ParseErrorResponse(const ByteString& body) override;
+  // 600 with the text of the loaded error document ("Code: Message" and
+  // its Details and Endpoint), or 200.
+  int ErrorDocumentFailure();
   int ParseResponse(const ByteString& body) override;
   int FireProgress(int32_t, int64_t, int64_t, int32_t) override { return 0; }
   // The head copies the HTTP engine logs, and every log line, go through

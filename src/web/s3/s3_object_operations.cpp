@@ -340,9 +340,7 @@ int S3ClientEngine::DeleteObject(const char* objectName) {
 
 int S3ClientEngine::CheckErrorDocument() {
   if (XPathExists("/Error/Code", "") == 0) return 0;
-  ByteString body;
-  if (body.CopyFrom(TransferredData) != kOk || body.TrimAny(" \t\r\n") != kOk) return kOutOfMemory;
-  return ParseErrorResponse(body);
+  return ErrorDocumentFailure();
 }
 
 int S3ClientEngine::CopyObject(const char* source, const char* destBucket, const char* destObject) {
