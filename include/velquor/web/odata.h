@@ -38,6 +38,15 @@ extern "C" {
  * to another origin than ServiceRootURI is followed without the User,
  * Password and Authorization credentials.
  *
+ * Memory: an answer is parsed where it was received (no copy of the body).
+ * Reading a feed holds at its peak about 2 times the answer's size for
+ * JSON (measured: 1.5 to 1.9 for a 100 MB version 4 feed of 49,366
+ * entries) and about 9 times it for Atom (measured: 8.8 for a 100 MB feed
+ * of 41,899 entries of 2.4 KB: the body, the feed's document with its
+ * text, and each entry's own text and property list); the entry list
+ * keeps most of that until the next answer. "TransferredDataLimit" (http.h)
+ * bounds the body.
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432 (CookieSecure and
  * EntryPropertiesIsNull 0 without an error), Set 432, CheckIndex 280; the

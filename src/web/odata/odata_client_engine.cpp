@@ -251,17 +251,23 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
     data += 3;
     size -= 3;
   }
-  ByteString text;
-  if (text.Assign(data, size) != kOk || text.TrimWhitespace() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // A body is read where it was received, past its leading white space (a
+  // copy would hold a large answer twice); only an error's text is copied.
+  while (size > 0 && static_cast<unsigned char>(*data) <= 0x20) {
+    ++data;
+    --size;
+  }
+  bool blank = true;
+  for (int i = size; blank && i > 0; --i) blank = static_cast<unsigned char>(data[i - 1]) <= 0x20;
 
   if (r == kOk) {
-    if (text.IsEmpty()) return kOk;
-    if (ResponseContentType.Contains("application/json")) {
-      return ParseJsonResponse(text.Data(), ResponseContentType.Data());
-    }
-    return ParseXmlResponse(text.Data());
+    if (blank) return kOk;
+    if (ResponseContentType.Contains("application/json")) return ParseJsonResponse(data, ResponseContentType.Data());
+    return ParseXmlResponse(data);
   }
-  if (text.IsEmpty()) return r;
+  if (blank) return r;
+  ByteString text;
+  if (text.Assign(data, size) != kOk || text.TrimWhitespace() != kOk) return SetOutOfMemoryText(kOutOfMemory);
   if (r == kHttpProtocolError && StatusCode >= 400 && StatusCode <= 499) return r;
   return SetError(kODataErrorResponse, text.Data());
 }

@@ -1,0 +1,127 @@
+// What an OData answer of hostile size costs: the peak memory of reading a
+// 100 MB Atom feed and a 100 MB JSON feed (the factors odata.h states),
+// each served once by a scripted endpoint.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "net/client/scripted_peer.h"
+#include "test_util.h"
+#include "web/odata/odata_client_engine.h"
+
+namespace velquor {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string Http(const std::string& type, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nDataServiceVersion: 3.0\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// An Atom feed of entries of about 2.4 KB (a long description each), at
+// least size bytes.
+std::string AtomFeed(size_t size, int* count) {
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xml:base=\"http://h/v3/\" xmlns=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "
+      "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\"><id>http://h/v3/Products</id>"
+      "<title type=\"text\">Products</title><updated>2026-01-01T00:00:00Z</updated>";
+  const std::string text(2000, 'd');
+  int n = 0;
+  for (; body.size() < size; ++n) {
+    const std::string id = std::to_string(n);
+    body += "<entry><id>http://h/v3/Products(" + id + ")</id><title type=\"text\">Item " + id +
+            "</title><updated>2026-01-01T00:00:00Z</updated><author><name/></author><link rel=\"edit\" title=\"Product\" "
+            "href=\"Products(" + id + ")\"/><category term=\"Shop.Product\" "
+            "scheme=\"http://schemas.microsoft.com/ado/2007/08/dataservices/scheme\"/><content type=\"application/xml\">"
+            "<m:properties><d:ID m:type=\"Edm.Int32\">" + id + "</d:ID><d:Name>Item " + id + "</d:Name><d:Text>" + text +
+            "</d:Text><d:Price m:type=\"Edm.Decimal\">2.5</d:Price></m:properties></content></entry>";
+  }
+  *count = n;
+  return body + "</feed>";
+}
+
+// A version 4 JSON feed of entries of about 2.4 KB, at least size bytes.
+std::string JsonFeed(size_t size, int* count) {
+  std::string body = "{\"@odata.context\":\"http://h/v4/$metadata#Products\",\"value\":[";
+  const std::string text(2000, 'd');
+  int n = 0;
+  for (; body.size() < size; ++n) {
+    const std::string id = std::to_string(n);
+    if (n > 0) body += ",";
+    body += "{\"@odata.id\":\"http://h/v4/Products(" + id + ")\",\"@odata.etag\":\"W/\\\"" + id + "\\\"\",\"ID\":" + id +
+            ",\"Name\":\"Item " + id + "\",\"Text\":\"" + text + "\",\"Price\":2.5}";
+  }
+  *count = n;
+  return body + "]}";
+}
+
+class ODataAnswerMemory : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder_.ok()); }
+  // Serves the answer file once to a query; the peak growth of reading it.
+  int Query(ODataClientEngine& e, int version, long* growthKib) {
+    peer_test::ScriptedPeer peer(folder_, R"(
+while line() != b"":
+    pass
+with open(folder + "/answer", "rb") as f:
+    while True:
+        block = f.read(1 << 20)
+        if not block:
+            break
+        try:
+            c.sendall(block)
+        except OSError:
+            break
+)");
+    if (!peer.ok()) return -1;
+    e.Reset();
+    e.Timeout = 60000;
+    e.SetODataVersion(version);
+    e.ServiceRootURI.Assign(("http://127.0.0.1:" + std::to_string(peer.port()) + "/v").c_str());
+    e.ResourcePath.Assign("Products");
+    int rc = 0;
+    *growthKib = test_util::PeakResidentGrowthKib([&] { rc = e.QueryService(); });
+    return rc;
+  }
+  peer_test::PeerFolder folder_;
+};
+
+TEST_F(ODataAnswerMemory, FeedsOf100MB) {
+  struct Case {
+    const char* name;
+    int version;
+    const char* type;
+    std::string (*make)(size_t, int*);
+    double bound;
+  } cases[] = {{"Atom", 1, "application/atom+xml;charset=utf-8", AtomFeed, 9.5},
+               {"JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 2.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int count = 0;
+    const std::string response = Http(c.type, c.make(100 << 20, &count));
+    std::ofstream(folder_.File("answer"), std::ios::binary) << response;
+    ODataClientEngine e;
+    long growth = 0;
+    ASSERT_EQ(Query(e, c.version, &growth), 0) << e.lastErrorText.CStr();
+    EXPECT_EQ(e.Entries.Count(), count);
+    const double factor = static_cast<double>(growth) * 1024 / static_cast<double>(response.size());
+    std::printf("OData %s feed of %zu bytes, %d entries: peak growth %ld KiB, %.2f times the answer\n", c.name,
+                response.size(), count, growth, factor);
+    ASSERT_GT(e.Entries.Count(), 1);
+    EXPECT_EQ(std::string(e.Entries.At(1)->GetId()).find("Products(1)") != std::string::npos, true);
+    if (!kSanitized) {
+      EXPECT_LT(factor, c.bound);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velquor
