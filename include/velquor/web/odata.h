@@ -38,14 +38,15 @@ extern "C" {
  * to another origin than ServiceRootURI is followed without the User,
  * Password and Authorization credentials.
  *
- * Memory: an answer is parsed where it was received (no copy of the body).
- * Reading a feed holds at its peak about 2 times the answer's size for
- * JSON (measured: 1.5 to 1.9 for a 100 MB version 4 feed of 49,366
- * entries) and about 9 times it for Atom (measured: 8.8 for a 100 MB feed
- * of 41,899 entries of 2.4 KB: the body, the feed's document with its
- * text, and each entry's own text and property list); the entry list
- * keeps most of that until the next answer. "TransferredDataLimit" (http.h)
- * bounds the body.
+ * Memory: an answer is parsed where it was received (no copy of the body),
+ * and an Atom entry's text is taken from the feed's document only when it
+ * is asked for (or before the next answer replaces the document). Reading
+ * a 100 MB feed in a fresh process peaked at 7.3 times its size for Atom
+ * (41,899 entries of 2.4 KB: the body, the document about 2.4 times it, the
+ * entries' property lists) and 6.4 times for version 4 JSON (49,366
+ * entries: the body, the JSON tree about 2.4 times it, the entries); the
+ * entry list keeps most of that until the next answer. "TransferredDataLimit"
+ * (http.h) bounds the body.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432 (CookieSecure and

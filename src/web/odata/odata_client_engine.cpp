@@ -68,6 +68,7 @@ const std::array<unsigned char, 96> kODataQueryEncodeTable = MakeTable("$&*-./=@
 
 bool ODataClientEngine::Reset() {
   if (!HttpClientEngine::Reset()) return false;
+  KeepEntryTexts();
   Xml.ClearLastError();
   Xml.parser.Clear();
   DetachEntries();

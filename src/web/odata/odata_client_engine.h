@@ -144,6 +144,9 @@ class ODataClientEngine : public HttpClientEngine {
 
   // ---- Responses (odata_responses.cpp) ---------------------------------------------
   int ParseXmlResponse(const char* body);
+  // The listed entries copy the texts they still read from Xml's document,
+  // before that document is replaced.
+  void KeepEntryTexts();
   int ParseJsonResponse(const char* body, const char* contentType);
   int ParseFeed();
   int ParseFeedMetadata();

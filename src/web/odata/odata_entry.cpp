@@ -255,15 +255,18 @@ void ODataEntryLink::Clear() {
 
 // ---- ODataEntry: loading and the entry document -----------------------------
 
-int ODataEntry::Load(XmlDomReader& reader) {
+int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
   DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = TextPending_ = 0;
   ListTree_ = nullptr;
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return kOutOfMemory;
   ByteString& decls = extra->NamespaceDecls;
-  const char* contents = reader.GetContents();
-  if (extra->EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
   XmlCompactDom& dom = reader.parser.Document();
+  // A borrowed text stays in the reader's document until it is asked for.
+  extra->EntryContents.Clear();
+  ContentsSource_ = &reader;
+  ContentsElement_ = dom.Current();
+  if (!borrow && KeepContents() != kOk) return kOutOfMemory;
   const uint32_t count = dom.GetNamespaceCount();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = dom.GetNamespaceDeclaration(i);
@@ -332,6 +335,7 @@ const char* ODataEntry::GetEntryXml() {
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return nullptr;
   extra->EntryXmlText.Clear();
+  if (KeepContents() != kOk) return nullptr;
   if (!extra->EntryContents.IsEmpty() && WrapContents(extra->EntryXmlText, extra->EntryContents.Data(), 0) != kOk) {
     return nullptr;
   }
@@ -352,6 +356,7 @@ int ODataEntry::SetEntryXml(const char* xml) {
 int ODataEntry::SetContents(const char* contents, int resetLinks) {
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr || extra->EntryContents.Assign(contents) != kOk) return kOutOfMemory;
+  ContentsSource_ = nullptr;
   DropDocument();
   ForgetViews(resetLinks);
   return kOk;
@@ -830,7 +835,25 @@ ODataEntryExtra* ODataEntry::Extra() {
   return Extra_.get();
 }
 
-const ByteString& ODataEntry::EntryContents() const { return Extra_ != nullptr ? Extra_->EntryContents : EmptyText(); }
+int ODataEntry::KeepContents() {
+  if (ContentsSource_ == nullptr) return kOk;
+  XmlDomReader& reader = *ContentsSource_;
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t at = dom.Current();
+  dom.SetCurrent(ContentsElement_);
+  const char* contents = reader.GetContents();
+  dom.SetCurrent(at);
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr || extra->EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
+  ContentsSource_ = nullptr;
+  return kOk;
+}
+
+const ByteString& ODataEntry::EntryContents() const {
+  // A borrowed text is copied on first use; on want of memory it reads empty.
+  if (ContentsSource_ != nullptr) (void)const_cast<ODataEntry*>(this)->KeepContents();
+  return Extra_ != nullptr ? Extra_->EntryContents : EmptyText();
+}
 
 const ByteString& ODataEntry::NamespaceDecls() const {
   return Extra_ != nullptr ? Extra_->NamespaceDecls : EmptyText();
@@ -907,6 +930,7 @@ int ODataEntry::Clear() {
   }
   TextPending_ = 0;
   ContextPending_ = nullptr;
+  ContentsSource_ = nullptr;
   DropProperties();
   ListTree_ = nullptr;
   WipeTextBlock();
@@ -920,6 +944,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
   // The text still in the tree is taken from there first (a cached copy:
   // the entry's state is unchanged).
   if (const_cast<ODataEntry*>(this)->EnsureJsonText() != kOk) return kOutOfMemory;
+  if (const_cast<ODataEntry*>(this)->KeepContents() != kOk) return kOutOfMemory;
   d.DropDocument();
   if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
   const ODataEntryExtra* from = Extra_.get();

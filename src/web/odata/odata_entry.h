@@ -213,8 +213,9 @@ class ODataEntry {
   int Clear();
 
   // Atom: keeps the inner text of the reader's current entry element and the
-  // namespace declarations in scope there.
-  int Load(XmlDomReader& reader);
+  // namespace declarations in scope there. With borrow the text stays in the
+  // reader's document, which must stay until KeepContents (or Clear).
+  int Load(XmlDomReader& reader, bool borrow = false);
   // JSON: the parser's current node becomes the entry.
   int Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context, const char* resourcePath);
   // After Load from parser: the property list may be read from parser's
@@ -440,10 +441,20 @@ class ODataEntry {
   // that tree (TextTree_ at TextTreeVersion_), copied when the entry
   // leaves the tree.
   const char* ContextPending_ = nullptr;
+  // An Atom entry loaded from a response's document keeps its text there
+  // (the reader and the entry element) until it is first asked for or the
+  // document goes (KeepContents): a feed then holds its entries' texts
+  // once, in the document, instead of once more per entry.
+  XmlDomReader* ContentsSource_ = nullptr;
+  uint32_t ContentsElement_ = 0;
 
  public:
-  // The kept texts (empty when never set). JsonText and JsonContext copy
-  // what an entry still borrows from a response's tree first.
+  // The entry's text is copied out of the response's document it was loaded
+  // from, before that document goes. 0 or 200.
+  int KeepContents();
+  bool ContentsBorrowed() const { return ContentsSource_ != nullptr; }
+  // The kept texts (empty when never set). EntryContents, JsonText and
+  // JsonContext copy what an entry still borrows from a response first.
   const ByteString& EntryContents() const;
   const ByteString& NamespaceDecls() const;
   const ByteString& JsonText();

@@ -152,7 +152,18 @@ int ODataClientEngine::TakeNextLink(const char* link) {
 
 // ---- XML ---------------------------------------------------------------------------------
 
+void ODataClientEngine::KeepEntryTexts() {
+  for (int i = 0; i < Entries.Count(); ++i) {
+    ODataEntry* entry = Entries.Peek(i);
+    // On want of memory the text reads empty from then on.
+    if (entry != nullptr && entry->ContentsBorrowed()) (void)entry->KeepContents();
+  }
+}
+
 int ODataClientEngine::ParseXmlResponse(const char* body) {
+  // The entries of the last answer may still read their texts from its
+  // document, which the new one replaces.
+  KeepEntryTexts();
   int rc = ODataEntry::PrepareDom(Xml);
   if (rc == kOk) rc = Xml.Input(body != nullptr ? body : "");
   // The body is whole: a document cut short is an error, not a partial tree.
@@ -203,7 +214,7 @@ int ODataClientEngine::ParseFeed() {
         dom.SetCurrent(feed);
         return SetOutOfMemoryText(kOutOfMemory);
       }
-      rc = entry->Load(Xml);
+      rc = entry->Load(Xml, true);
       if (rc != kOk) {
         dom.SetCurrent(feed);
         return rc;
@@ -300,7 +311,7 @@ int ODataClientEngine::ParseEntryDocument() {
   if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
   ODataEntry* entry = NewEntry();
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-  rc = entry->Load(Xml);
+  rc = entry->Load(Xml, true);
   if (rc != kOk) return rc;
   const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink().ETag.Data() : "";
   if (*etag == 0) {

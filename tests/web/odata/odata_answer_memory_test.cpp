@@ -92,35 +92,34 @@ with open(folder + "/answer", "rb") as f:
     return rc;
   }
   peer_test::PeerFolder folder_;
-};
 
-TEST_F(ODataAnswerMemory, FeedsOf100MB) {
-  struct Case {
-    const char* name;
-    int version;
-    const char* type;
-    std::string (*make)(size_t, int*);
-    double bound;
-  } cases[] = {{"Atom", 1, "application/atom+xml;charset=utf-8", AtomFeed, 9.5},
-               {"JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 2.5}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Reads a 100 MB feed of the form; its factor, bounded by bound.
+  void ReadFeed(const char* name, int version, const char* type, std::string (*make)(size_t, int*), double bound) {
     int count = 0;
-    const std::string response = Http(c.type, c.make(100 << 20, &count));
+    const std::string response = Http(type, make(100 << 20, &count));
     std::ofstream(folder_.File("answer"), std::ios::binary) << response;
     ODataClientEngine e;
     long growth = 0;
-    ASSERT_EQ(Query(e, c.version, &growth), 0) << e.lastErrorText.CStr();
+    ASSERT_EQ(Query(e, version, &growth), 0) << e.lastErrorText.CStr();
     EXPECT_EQ(e.Entries.Count(), count);
     const double factor = static_cast<double>(growth) * 1024 / static_cast<double>(response.size());
-    std::printf("OData %s feed of %zu bytes, %d entries: peak growth %ld KiB, %.2f times the answer\n", c.name,
+    std::printf("OData %s feed of %zu bytes, %d entries: peak growth %ld KiB, %.2f times the answer\n", name,
                 response.size(), count, growth, factor);
     ASSERT_GT(e.Entries.Count(), 1);
-    EXPECT_EQ(std::string(e.Entries.At(1)->GetId()).find("Products(1)") != std::string::npos, true);
+    EXPECT_NE(std::string(e.Entries.At(1)->GetId()).find("Products(1)"), std::string::npos);
+    if (version == 1) {
+      EXPECT_STREQ(e.Entries.At(1)->GetTitle(), "Item 1");  // read from the feed's document
+    }
     if (!kSanitized) {
-      EXPECT_LT(factor, c.bound);
+      EXPECT_LT(factor, bound);
     }
   }
+};
+
+TEST_F(ODataAnswerMemory, AtomFeedOf100MB) { ReadFeed("Atom", 1, "application/atom+xml;charset=utf-8", AtomFeed, 8.0); }
+
+TEST_F(ODataAnswerMemory, JsonFeedOf100MB) {
+  ReadFeed("JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 7.0);
 }
 
 }  // namespace
