@@ -38,13 +38,14 @@ extern "C" {
  * to another origin than ServiceRootURI is followed without the User,
  * Password and Authorization credentials.
  *
- * Memory: an answer is parsed where it was received (no copy of the body),
- * and an Atom entry's text is taken from the feed's document only when it
- * is asked for (or before the next answer replaces the document). Reading
- * a 100 MB feed in a fresh process peaked at 7.3 times its size for Atom
- * (41,899 entries of 2.4 KB: the body, the document about 2.4 times it, the
- * entries' property lists) and 6.4 times for version 4 JSON (49,366
- * entries: the body, the JSON tree about 2.4 times it, the entries); the
+ * Memory: an answer is parsed where it was received (no copy of the body;
+ * a JSON tree reads it in place), and an Atom entry's text is taken from
+ * the feed's document only when it is asked for (or before the next answer
+ * replaces the document). Reading a 100 MB feed in a fresh process peaked
+ * at 7.4 times its size for Atom (41,899 entries of 2.4 KB: the body, the
+ * document about 2.4 times it, the entries' property lists) and 5.4 times
+ * for version 4 JSON (49,366 entries: the body, the JSON tree, the
+ * entries); the
  * entry list keeps most of that until the next answer. "TransferredDataLimit"
  * (http.h) bounds the body.
  *

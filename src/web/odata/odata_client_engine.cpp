@@ -67,6 +67,7 @@ const std::array<unsigned char, 96> kODataQueryEncodeTable = MakeTable("$&*-./=@
 // ---- Reset ----------------------------------------------------------------------------
 
 bool ODataClientEngine::Reset() {
+  KeepJsonBody();
   if (!HttpClientEngine::Reset()) return false;
   KeepEntryTexts();
   Xml.ClearLastError();
@@ -101,6 +102,7 @@ int ODataClientEngine::ResetState() {
   Xml.ClearLastError();
   Xml.parser.Clear();
   ODataVersion = EffectiveVersion = kODataAuto;
+  KeepJsonBody();
   return PerformAction(kHttpResetRequest);
 }
 
@@ -242,6 +244,7 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
   if (!ODataOtherHeaders.IsEmpty() && OtherHeaders.AppendString(ODataOtherHeaders) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
+  KeepJsonBody();
   r = PerformAction(action);
   OtherHeaders.Clear();
 

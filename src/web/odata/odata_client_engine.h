@@ -147,6 +147,9 @@ class ODataClientEngine : public HttpClientEngine {
   // The listed entries copy the texts they still read from Xml's document,
   // before that document is replaced.
   void KeepEntryTexts();
+  // The JSON tree that reads the last body in place in TransferredData takes
+  // its storage, before TransferredData changes (a request, a reset).
+  void KeepJsonBody();
   int ParseJsonResponse(const char* body, const char* contentType);
   int ParseFeed();
   int ParseFeedMetadata();
@@ -203,6 +206,8 @@ class ODataClientEngine : public HttpClientEngine {
   ByteString QuerySkipToken;
   // The next link of the last response: QueryService requests it as it is
   // while QuerySkipToken holds the token taken from it.
+  // The tree that borrows TransferredData's bytes, or null.
+  velquor::JsonParser* jsonBodyHolder_ = nullptr;
   ByteString NextLink;
   ByteString nextLinkToken_;
   ByteString ODataOtherHeaders;  // the host's extra lines of this level

@@ -152,6 +152,12 @@ int ODataClientEngine::TakeNextLink(const char* link) {
 
 // ---- XML ---------------------------------------------------------------------------------
 
+void ODataClientEngine::KeepJsonBody() {
+  if (jsonBodyHolder_ == nullptr) return;
+  jsonBodyHolder_->TakeBorrowedInput(TransferredData);
+  jsonBodyHolder_ = nullptr;
+}
+
 void ODataClientEngine::KeepEntryTexts() {
   for (int i = 0; i < Entries.Count(); ++i) {
     ODataEntry* entry = Entries.Peek(i);
@@ -377,7 +383,13 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   Json->CacheContent = 1;
   Json->StringProcessingOptions = 3;
   const char* text = body != nullptr ? body : "";
-  int rc = Json->ParseChunk(text, static_cast<int>(std::strlen(text)));
+  // A response body is read and kept in place: the tree borrows it from
+  // TransferredData, and takes its storage before TransferredData changes
+  // (KeepJsonBody).
+  const char* received = TransferredData.Data();
+  const bool borrowed = !TransferredData.IsInline() && text >= received && text <= received + TransferredData.Length();
+  int rc = Json->ParseChunk(text, static_cast<int>(std::strlen(text)), borrowed);
+  if (borrowed) jsonBodyHolder_ = Json;
   if (rc == kOk) rc = Json->FinishParse();
   if (rc == kOk) rc = Json->SetXPath("/");
   if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());

@@ -119,7 +119,7 @@ with open(folder + "/answer", "rb") as f:
 TEST_F(ODataAnswerMemory, AtomFeedOf100MB) { ReadFeed("Atom", 1, "application/atom+xml;charset=utf-8", AtomFeed, 8.0); }
 
 TEST_F(ODataAnswerMemory, JsonFeedOf100MB) {
-  ReadFeed("JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 7.0);
+  ReadFeed("JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 6.0);
 }
 
 }  // namespace
