@@ -55,6 +55,17 @@ class OAuthRedirectServer : public ::testing::Test {
     return folder_.Read("curl.out");
   }
   std::string Url(const std::string& target) { return "'http://127.0.0.1:" + std::to_string(port_) + target + "'"; }
+  // A raw client of the server, connected (-1 when it cannot connect).
+  int Connect() const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
 
   PeerFolder folder_;
   BrowserPlayingEngine e_;
@@ -128,13 +139,8 @@ TEST_F(OAuthRedirectServer, OtherMethodsAndLongHeads) {
   // A GET whose headers go on past 16 KiB is closed without an answer,
   // and its code is not taken.
   e_.RedirectServer.WaitingForRedirect = true;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = Connect();
   ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port_));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   std::string request = "GET /?code=long&state=S1 HTTP/1.1\r\nHost: localhost\r\n";
   for (int i = 0; request.size() < 100000; ++i) request += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
   request += "\r\n";
@@ -169,13 +175,8 @@ TEST_F(OAuthRedirectServer, AnswersNotStartedByTheFlowAreRefused) {
   }
   // A request line without end is cut off; the server goes on.
   e_.RedirectServer.WaitingForRedirect = true;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = Connect();
   ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port_));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   const std::string chunk(65536, 'A');
   send(fd, "GET /", 5, MSG_NOSIGNAL);
   bool closed = false;
@@ -186,8 +187,8 @@ TEST_F(OAuthRedirectServer, AnswersNotStartedByTheFlowAreRefused) {
   EXPECT_TRUE(closed) << "the server kept reading a 10 MB request line";
   close(fd);
   // A client that connects and never sends holds nothing up: the code still arrives.
-  const int idle = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int idle = Connect();
+  ASSERT_GE(idle, 0);
   const std::string reply = Curl(Url("/?code=good&state=S1"));
   EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
   EXPECT_STREQ(e_.AuthorizationCode.CStr(), "good");

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "net/client/scripted_peer.h"
 #include "test_util.h"
+#include "web/answer_file_peer.h"
 #include "web/odata/odata_client_engine.h"
 
 namespace velquor {
@@ -68,19 +68,7 @@ class ODataAnswerMemory : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(folder_.ok()); }
   // Serves the answer file once to a query; the peak growth of reading it.
   int Query(ODataClientEngine& e, int version, long* growthKib) {
-    peer_test::ScriptedPeer peer(folder_, R"(
-while line() != b"":
-    pass
-with open(folder + "/answer", "rb") as f:
-    while True:
-        block = f.read(1 << 20)
-        if not block:
-            break
-        try:
-            c.sendall(block)
-        except OSError:
-            break
-)");
+    peer_test::AnswerFilePeer peer(folder_);
     if (!peer.ok()) return -1;
     e.Reset();
     e.Timeout = 60000;

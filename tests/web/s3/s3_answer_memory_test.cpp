@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "net/client/scripted_peer.h"
 #include "test_util.h"
+#include "web/answer_file_peer.h"
 #include "web/s3/s3_test_engine.h"
 
 namespace velquor {
@@ -42,20 +42,7 @@ class S3AnswerMemory : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(folder_.ok()); }
   // Serves the response file once; the engine lists the bucket.
   int List(s3_test::TestEngine& e, long* growthKib) {
-    peer_test::ScriptedPeer peer(folder_, R"(
-while line() != b"":
-    pass
-with open(folder + "/answer", "rb") as f:
-    while True:
-        block = f.read(1 << 20)
-        if not block:
-            break
-        try:
-            c.sendall(block)
-        except OSError:
-            log("closed by the client")
-            break
-)");
+    peer_test::AnswerFilePeer peer(folder_);
     if (!peer.ok()) return -1;
     e.SetServiceProvider(kS3Custom);
     e.SetServiceUrl(("http://127.0.0.1:" + std::to_string(peer.port())).c_str());

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "net/client/scripted_peer.h"
@@ -62,13 +60,6 @@ class S3rverPeer : public ::testing::Test {
   Host h;
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A custom endpoint's host (an address) names no region: requests are
 // signed for Region, and a link signed so is fetched by curl.
 TEST_F(S3rverPeer, CustomEndpointSignsForTheRegionSetting) {
@@ -84,7 +75,7 @@ TEST_F(S3rverPeer, CustomEndpointSignsForTheRegionSetting) {
     ASSERT_TRUE(folder.ok());
     const std::string command = "/usr/bin/curl -s --max-time 20 -o " + folder.File("got") + " '" + link + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadFile(folder.File("got")), "linked body");
+    EXPECT_EQ(peer_test::ReadWhole(folder.File("got")), "linked body");
   }
 }
 
@@ -137,9 +128,9 @@ TEST_F(S3rverPeer, PasswordObjectsSealedApartAndOldOnesRead) {
 
   // An object stored before the envelope: the fixture made by that code.
   const std::string fixtures = std::string(VELQUOR_CSE_FIXTURES) + "/";
-  ASSERT_EQ(raw.Put("old.bin", ReadFile(fixtures + "chacha20-md5chain.bin")), 0) << raw.LastError();
+  ASSERT_EQ(raw.Put("old.bin", peer_test::ReadWhole(fixtures + "chacha20-md5chain.bin")), 0) << raw.LastError();
   ASSERT_EQ(h.Get("old.bin", got), 0) << h.LastError();
-  EXPECT_EQ(got, ReadFile(fixtures + "plain.txt"));
+  EXPECT_EQ(got, peer_test::ReadWhole(fixtures + "plain.txt"));
 }
 
 }  // namespace
