@@ -28,7 +28,7 @@ constexpr int kEnvelopeMaxField = 64;
 // The count written, and the most a stored header may ask for (a larger
 // one is refused rather than run for minutes).
 constexpr uint32_t kEnvelopeIterations = 100000;
-constexpr uint32_t kEnvelopeMaxIterations = 10000000;
+constexpr uint32_t kEnvelopeMaxIterations = 1000000;
 
 struct CloudEnvelope {
   int32_t algorithm = 0;

@@ -32,6 +32,10 @@ class S3RecordText {
   int Assign(const char* text, int length);
   int CopyFrom(const S3RecordText& other) { return &other == this ? 0 : Assign(other.CStr(), other.length_); }
   int CopyFrom(const ByteString& other) { return Assign(other.Data(), other.Length()); }
+  // 1 when both hold the same bytes, else 0.
+  int Equals(const S3RecordText& other) const {
+    return length_ == other.length_ && std::memcmp(CStr(), other.CStr(), static_cast<size_t>(length_)) == 0 ? 1 : 0;
+  }
   int Clear() {
     Release();
     return 0;
