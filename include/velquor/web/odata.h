@@ -335,7 +335,7 @@ extern "C" {
 #define VELQUOR_ODATA_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_ODATA_ERR_CANNOT_READ_FILE 302 /* "Can't read file for reading." ("ReadFile", "ReadJSONFile") */
 #define VELQUOR_ODATA_ERR_NO_SERVICE_ROOT 901   /* a request that needs ServiceRootURI without one */
-#define VELQUOR_ODATA_ERR_RESPONSE 902          /* an OData error response, or a body that could not be read */
+#define VELQUOR_ODATA_ERR_RESPONSE 902          /* an OData error response, or a body that could not be read (its first 4096 bytes, and "..." after a longer one, as the text) */
 #define VELQUOR_ODATA_ERR_METADATA 903          /* an unresolvable relationship or role in a metadata document */
 #define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
 #define VELQUOR_ODATA_ERR_EMPTY_ENTRY 907 /* CreateEntry of an edit entry the host set nothing of: "The entry has no properties to create." */

@@ -270,9 +270,20 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
     return ParseXmlResponse(data);
   }
   if (blank) return r;
-  ByteString text;
-  if (text.Assign(data, size) != kOk || text.TrimWhitespace() != kOk) return SetOutOfMemoryText(kOutOfMemory);
   if (r == kHttpProtocolError && StatusCode >= 400 && StatusCode <= 499) return r;
+  return SetBodyError(data);
+}
+
+int ODataClientEngine::SetBodyError(const char* body) {
+  // The start of the body: a server's answer of any size does not become
+  // an error text of that size.
+  constexpr int kMaxErrorText = 4096;
+  const int length = static_cast<int>(strnlen(body != nullptr ? body : "", kMaxErrorText + 1));
+  ByteString text;
+  if (text.Assign(body != nullptr ? body : "", length < kMaxErrorText ? length : kMaxErrorText) != kOk ||
+      (length > kMaxErrorText && text.AppendText("...") != kOk) || text.TrimWhitespace() != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
   return SetError(kODataErrorResponse, text.Data());
 }
 

@@ -144,6 +144,9 @@ class ODataClientEngine : public HttpClientEngine {
 
   // ---- Responses (odata_responses.cpp) ---------------------------------------------
   int ParseXmlResponse(const char* body);
+  // 902 with the first 4096 bytes of a body (and "..." when there is more),
+  // trimmed, as the error text.
+  int SetBodyError(const char* body);
   // The listed entries copy the texts they still read from Xml's document,
   // before that document is replaced.
   void KeepEntryTexts();

@@ -198,7 +198,7 @@ int ODataClientEngine::ParseXmlResponse(const char* body) {
   }
   ResponseKind.Clear();
   // Not an OData document: the body stays unread, and the request says so.
-  return SetError(kODataErrorResponse, body);
+  return SetBodyError(body);
 }
 
 int ODataClientEngine::ParseFeed() {
@@ -399,7 +399,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   if (contextNode == nullptr) {
     if (Member(root, "d") != nullptr) return ParseVerboseJson();
     if (Member(root, "error") != nullptr) return ParseJsonError("/json/error");
-    return SetError(kODataErrorResponse, text);
+    return SetBodyError(text);
   }
   // The entries borrow the context from the tree, as their other texts.
   const char* context = TextOf(contextNode);

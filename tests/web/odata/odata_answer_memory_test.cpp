@@ -110,5 +110,26 @@ TEST_F(ODataAnswerMemory, JsonFeedOf100MB) {
   ReadFeed("JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 6.0);
 }
 
+// A 100 MB JSON answer that is no OData document fails with 902; its error
+// text is the start of the body, not all of it.
+TEST_F(ODataAnswerMemory, JsonThatIsNoODataOf100MB) {
+  std::string body = "{\"items\":[";
+  for (int i = 0; body.size() < (100u << 20); ++i) body += (i > 0 ? ",\"" : "\"") + std::string(1000, 'x') + "\"";
+  body += "]}";
+  const std::string response = Http("application/json", body);
+  std::ofstream(folder_.File("answer"), std::ios::binary) << response;
+  ODataClientEngine e;
+  long growth = 0;
+  EXPECT_EQ(Query(e, 2, &growth), 902);
+  EXPECT_EQ(e.lastErrorText.Length(), 4096 + 3);
+  EXPECT_EQ(std::string(e.lastErrorText.CStr()).rfind("{\"items\":[\"xxx", 0), 0u);
+  const double factor = static_cast<double>(growth) * 1024 / static_cast<double>(response.size());
+  std::printf("OData JSON answer of %zu bytes that is no OData document: peak growth %ld KiB, %.2f times the answer\n",
+              response.size(), growth, factor);
+  if (!kSanitized) {
+    EXPECT_LT(factor, 4.5);
+  }
+}
+
 }  // namespace
 }  // namespace velquor
