@@ -242,17 +242,18 @@ int OAuthClientEngine::SetTokenErrorText(const char* prefix, const char* error) 
 }
 
 int OAuthClientEngine::ParseResponseBody() {
-  ByteString trimmed;
-  if (trimmed.CopyFrom(TransferredData) != kOk || trimmed.TrimWhitespace() != kOk) return kOutOfMemory;
+  // Read where it was received, past leading white space and control bytes.
+  const char* text = TransferredData.Data();
+  int length = TransferredData.Length();
+  while (length > 0 && static_cast<unsigned char>(*text) <= 0x20) ++text, --length;
   ResponseParser.ResetParser();
   ResponseParser.BuildDOM = 1;
   // A whole JSON object or nothing: members read before a syntax error are
   // no answer of the server's (RFC 6749 section 5.1).
-  bool object = trimmed.Length() > 0 && trimmed[0] == '{';
+  bool object = length > 0 && text[0] == '{';
   if (object) {
-    object = ResponseParser.ParseChunk(trimmed.Data(), trimmed.Length()) == kOk &&
-             ResponseParser.FinishParse() == kOk && ResponseParser.Root() != nullptr &&
-             ResponseParser.Root()->type == kJsonObject;
+    object = ResponseParser.ParseChunk(text, length) == kOk && ResponseParser.FinishParse() == kOk &&
+             ResponseParser.Root() != nullptr && ResponseParser.Root()->type == kJsonObject;
   }
   if (!object) {
     ResponseParser.ResetParser();

@@ -14,6 +14,7 @@
 #include "foundation/frame/config_setting.h"
 #include "foundation/io/file_handle.h"
 #include "net/client/scripted_peer.h"
+#include "test_util.h"
 #include "tool_oracle.h"
 #include "velquor.h"
 #include "web/oauth/oauth_client_engine.h"
@@ -539,17 +540,24 @@ TEST_F(OAuthTokenEndpoint, WideAnswerInLinearTime) {
   e_.RefreshToken.Assign("r");
   e_.ServerTokenURL.Assign(Url("/token/wide?n=" + std::to_string(kMembers)).c_str());
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(e_.RequestToken(1), 0) << e_.lastErrorText.CStr();
+  int rc = 0;
+  const long growth = test_util::PeakResidentGrowthKib([&] { rc = e_.RequestToken(1); });
+  ASSERT_EQ(rc, 0) << e_.lastErrorText.CStr();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_STREQ(e_.AccessToken.CStr(), "wide");
   EXPECT_EQ(e_.AccessTokenExp, 60);
   EXPECT_EQ(e_.ParamCount(), kMembers + 3);
   EXPECT_STREQ(e_.GetResponseParam("expires_in"), "60");
   EXPECT_STREQ(e_.GetParam("m199999"), "v199999");
-  std::printf("token answer of %d members (%d bytes): %.3f s\n", kMembers, e_.TransferredData.Length(), seconds);
+  std::printf("token answer of %d members (%d bytes): %.3f s, peak growth %ld KiB (%.1f times the answer)\n", kMembers,
+              e_.TransferredData.Length(), seconds, growth, growth * 1024.0 / e_.TransferredData.Length());
   // Quadratic reading took minutes; linear takes well under a second
   // (a few under the sanitizers).
   EXPECT_LT(seconds, 20.0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The tree's records outweigh members this short (oauth.h).
+  EXPECT_LT(growth * 1024.0 / e_.TransferredData.Length(), 12.0);
+#endif
 }
 
 TEST_F(OAuthTokenEndpoint, SignedAssertionsAcceptedByTheServer) {
