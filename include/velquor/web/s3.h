@@ -40,11 +40,12 @@ extern "C" {
  *
  * Memory: an XML answer (a listing) is parsed where it was received (its
  * body moves to the parser, no copy); reading a listing holds at its peak
- * about 7 times the answer's size (measured: 6.7 for a 100 MB
+ * about 6.5 times the answer's size (measured: 6.5 for a 100 MB
  * ListObjectsV2 page of 462,893 objects: the text, the parsed document
- * about 2.5 times it, the object records about 1.7 times), and about 5
- * times it after, until the next answer replaces the document. Bound it
- * with "TransferredDataLimit".
+ * about 2.5 times it, the object records, 144 bytes each with their texts
+ * beside, the rest), and about 5 times it after, until the next answer
+ * replaces the document. Bound it with "TransferredDataLimit" (a listing
+ * over a 10 MB limit took 10.4 MB).
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts

@@ -40,13 +40,13 @@ int S3RecordText::Assign(const char* text, int length) {
   std::memcpy(block, text, static_cast<size_t>(length));
   block[length] = 0;
   Release();
-  heap_ = block;
+  std::memcpy(inline_, &block, sizeof block);
   length_ = length;
   return kOk;
 }
 
 void S3RecordText::Release() {
-  if (length_ >= kInline) std::free(heap_);
+  if (length_ >= kInline) std::free(Heap());
   length_ = 0;
   inline_[0] = 0;
 }

@@ -12,10 +12,11 @@
 
 namespace velquor {
 
-// A text of a list record: 24 bytes, up to 15 bytes held in place and a
-// longer text in a heap block of its own size, always NUL-terminated.
-// Listings hold one record per entry, so that a record costs about what its
-// texts take (a ByteString field alone is 128 bytes).
+// A text of a list record: 16 bytes, up to 11 bytes held in place and a
+// longer text in a heap block of its own size (its address kept in the
+// first bytes), always NUL-terminated. Listings hold one record per entry,
+// so that a record costs about what its texts take (a ByteString field
+// alone is 128 bytes).
 class S3RecordText {
  public:
   S3RecordText() { inline_[0] = 0; }
@@ -23,7 +24,7 @@ class S3RecordText {
   S3RecordText(const S3RecordText&) = delete;
   S3RecordText& operator=(const S3RecordText&) = delete;
 
-  const char* CStr() const { return length_ < kInline ? inline_ : heap_; }
+  const char* CStr() const { return length_ < kInline ? inline_ : Heap(); }
   const char* Data() const { return CStr(); }
   int Length() const { return length_; }
   bool IsEmpty() const { return length_ == 0; }
@@ -42,12 +43,14 @@ class S3RecordText {
   }
 
  private:
-  static constexpr int kInline = 16;
+  static constexpr int kInline = 12;
+  char* Heap() const {
+    char* heap;
+    std::memcpy(&heap, inline_, sizeof heap);
+    return heap;
+  }
   void Release();
-  union {
-    char inline_[kInline];
-    char* heap_;
-  };
+  char inline_[kInline];
   int32_t length_ = 0;
 };
 
