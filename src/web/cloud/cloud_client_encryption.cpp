@@ -223,9 +223,7 @@ int CloudStorageClientBase::NewEnvelope(CloudEnvelope& envelope) {
   return 0;
 }
 
-void CloudStorageClientBase::KeepEnvelope(bool keep) {
-  keepEnvelope_ = keep;
-}
+void CloudStorageClientBase::KeepEnvelope(bool keep) { keepEnvelope_ = keep; }
 
 void CloudStorageClientBase::ForgetKeptEnvelope() {
   haveKeptEnvelope_ = false;

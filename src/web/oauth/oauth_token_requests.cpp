@@ -296,7 +296,8 @@ int OAuthClientEngine::ApplyTokenMember(const JsonNode& member, bool check) {
   }
   if (CompareNoCase(name, "expires_in") == 0 && member.value.length > 0) {
     int32_t seconds = 0;
-    const bool counted = (member.type == kJsonNumber || member.type == kJsonString) && ParseSeconds(member.value, seconds);
+    const bool counted =
+        (member.type == kJsonNumber || member.type == kJsonString) && ParseSeconds(member.value, seconds);
     if (check) {
       if (!counted) {
         SetLastErrorText("The token answer's expires_in is not a number of seconds: ", value, "", "");

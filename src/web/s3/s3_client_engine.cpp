@@ -268,7 +268,9 @@ const char* S3ClientEngine::GetResumableUploadState() {
     // resumption elsewhere seals the source into the same bytes.
     ByteString envelope;
     rc |= KeptEnvelopeHex(envelope);
-    if (envelope.Length() > 0) rc |= ResumableStateText.AppendText("<#[|]#>") | ResumableStateText.AppendString(envelope);
+    if (envelope.Length() > 0) {
+      rc |= ResumableStateText.AppendText("<#[|]#>") | ResumableStateText.AppendString(envelope);
+    }
     if (rc != 0) ResumableStateText.Clear();
   }
   return ResumableStateText.CStr();

@@ -66,7 +66,8 @@ int S3ObjectRecord::Clear() {
   Deleted = 0;
   LatestVersion = 1;
   Size = 0;
-  S3RecordText* texts[] = {&ETag, &LastModified, &Name, &OwnerDisplayName, &OwnerId, &StorageClass, &UploadId, &VersionId};
+  S3RecordText* texts[] = {&ETag,         &LastModified, &Name,     &OwnerDisplayName,
+                           &OwnerId,      &StorageClass, &UploadId, &VersionId};
   for (S3RecordText* text : texts) text->Clear();
   return 0;
 }

@@ -23,7 +23,9 @@ class OAuthMockServerPeer : public ::testing::Test {
   void SetUp() override {
     const std::string script = std::string(VELQUOR_NPM_PEERS) + "/oauth2-mock-server/dist/oauth2-mock-server.js";
     if (access("/usr/bin/node", X_OK) != 0) GTEST_SKIP() << "node is not installed";
-    if (access(script.c_str(), R_OK) != 0) GTEST_SKIP() << script << " is missing (scripts/install-deps.sh installs it)";
+    if (access(script.c_str(), R_OK) != 0) {
+      GTEST_SKIP() << script << " is missing (scripts/install-deps.sh installs it)";
+    }
     ASSERT_TRUE(folder_.ok());
     ASSERT_TRUE(peer_.Start({"/usr/bin/node", script, "-a", "127.0.0.1", "-p", "0"}, folder_.File("peer.out")));
     port_ = peer_.WaitForNumberAfter("listening on http://127.0.0.1:");

@@ -425,7 +425,9 @@ TEST_F(OAuthTokenEndpoint, BasicHeaderOfAuthMethodOneIsClearedAfterwards) {
   e_.Username.Assign("owner");
   Config(e_, "PasswordGrantPassword=pw:1");
   for (int grant = 0; grant < 3; ++grant) {
-    const int rc = grant == 0 ? e_.RequestToken(0) : grant == 1 ? e_.RequestPasswordToken() : e_.RequestClientCredentialsToken();
+    const int rc = grant == 0   ? e_.RequestToken(0)
+                   : grant == 1 ? e_.RequestPasswordToken()
+                                : e_.RequestClientCredentialsToken();
     ASSERT_EQ(rc, 0) << grant << ": " << e_.lastErrorText.CStr();
     r = Last();
     const std::string header = r.Header("Authorization");
@@ -462,7 +464,8 @@ TEST_F(OAuthTokenEndpoint, AnswersAndTheirTexts) {
       {"/token/error", 4, 811, "Error: invalid_grant, description: bad"},
       {"/token/form", 0, 811, "Unexpected response: access_token=x&token_type=bearer"},
       // An RFC 6749 section 5.2 answer keeps the HTTP code and says why.
-      {"/token/400", 0, 151, "HTTP protocol error. 400 Bad Request. Error: invalid_client, description: unknown client"},
+      {"/token/400", 0, 151,
+       "HTTP protocol error. 400 Bad Request. Error: invalid_client, description: unknown client"},
   };
   for (const Case& c : cases) {
     e_.GrantType = c.grantType;

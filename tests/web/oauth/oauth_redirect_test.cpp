@@ -142,7 +142,9 @@ TEST_F(OAuthRedirectServer, OtherMethodsAndLongHeads) {
   const int fd = Connect();
   ASSERT_GE(fd, 0);
   std::string request = "GET /?code=long&state=S1 HTTP/1.1\r\nHost: localhost\r\n";
-  for (int i = 0; request.size() < 100000; ++i) request += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
+  for (int i = 0; request.size() < 100000; ++i) {
+    request += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
+  }
   request += "\r\n";
   size_t sent = 0;
   std::string answer;
