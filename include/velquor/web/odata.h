@@ -27,9 +27,10 @@ extern "C" {
  * and SetEntryProperty take, for the edit entry "/entry/..." (a JSON one
  * "/json/...") whatever was read last. Once the list is edited, the
  * entry's values by path read and write the list where it has a property
- * of that path, a change of another value by path keeps the list, and
- * EntryXML of an Atom entry is the document the list makes (as
- * "GenerateEntryXML").
+ * of that path, a change of another value by path keeps the list (of an
+ * Atom entry), and
+ * EntryXML is the document the list makes (an Atom entry's as
+ * "GenerateEntryXML", a JSON entry's the body UpdateEntry sends).
  *
  * The resource path is sent with "/" and the characters a path segment may
  * hold as they are (RFC 3986 sections 2.2 and 3.3: key syntax such as

@@ -131,9 +131,9 @@ class ODataClientEngine : public HttpClientEngine {
   // The counts of the current entry's properties and links; 0 with the
   // error kept when the entry's text cannot be read into them.
   int EntryPropertyCount();
-  // EntryXML: for an Atom entry whose property list the host edited, the
-  // Atom document the list makes (as "GenerateEntryXML"); otherwise the
-  // entry's text.
+  // EntryXML: for an entry whose property list the host edited, the
+  // document the list makes (an Atom entry's as "GenerateEntryXML", a JSON
+  // entry's body as UpdateEntry sends it); otherwise the entry's text.
   const char* EntryXml();
   int EntryLinkCount();
 

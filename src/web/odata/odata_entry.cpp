@@ -383,12 +383,17 @@ const char* ODataEntry::GetValue(const char* path) {
 }
 
 ODataEntryProperty* ODataEntry::EditedPropertyAt(const char* path) {
-  if (PropsEdited == 0 || IsJson != 0 || path == nullptr) return nullptr;
+  if (PropsEdited == 0 || path == nullptr) return nullptr;
+  // Atom paths name a property by its XPath, JSON paths ("/json/" and the
+  // member path) by its name.
   if (*path == '/') ++path;
-  if (std::strncmp(path, "entry/", 6) == 0) path += 6;
+  const char* root = IsJson != 0 ? "json/" : "entry/";
+  if (std::strncmp(path, root, std::strlen(root)) == 0) path += std::strlen(root);
   for (int i = 0; i < Properties.Count(); ++i) {
     ODataEntryProperty* p = Properties.At(i);
-    if (p != nullptr && !p->XPath.IsEmpty() && std::strcmp(p->XPath.Data(), path) == 0) return p;
+    if (p == nullptr) continue;
+    const ODataText& key = IsJson != 0 ? p->Name : p->XPath;
+    if (!key.IsEmpty() && std::strcmp(key.Data(), path) == 0) return p;
   }
   return nullptr;
 }

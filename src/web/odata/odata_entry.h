@@ -304,8 +304,10 @@ class ODataEntry {
   // read and write the list where it has a property of that path, and a
   // change of the entry's text by path keeps the list (an Atom entry).
   void MarkPropertiesEdited() { PropsEdited = 1; }
-  // The property of an edited Atom list whose XPath is path (a leading "/"
-  // and "entry/" ignored), or null.
+  // The property of an edited list that path names, or null: in an Atom
+  // entry the one whose XPath is path (a leading "/" and "entry/" ignored),
+  // in a JSON entry the one whose name is path (a leading "/" and "json/"
+  // ignored).
   ODataEntryProperty* EditedPropertyAt(const char* path);
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
   // A new record at the end of the list, in the record block while it has

@@ -137,9 +137,11 @@ const char* ODataClientEngine::GetEntryPropertyXPath(int i) {
 const char* ODataClientEngine::EntryXml() {
   ODataEntry* entry = CurrentEntry();
   if (entry == nullptr) return "";
-  if (entry->PropsEdited != 0 && entry->IsJson == 0) {
+  if (entry->PropsEdited != 0) {
     GeneratedEntryXml.Clear();
-    if (entry->WriteAtomEntry(GeneratedEntryXml, Xml, 1, EffectiveVersion) == kOk) return GeneratedEntryXml.CStr();
+    const int rc = entry->IsJson != 0 ? entry->WriteJsonBody(GeneratedEntryXml)
+                                      : entry->WriteAtomEntry(GeneratedEntryXml, Xml, 1, EffectiveVersion);
+    if (rc == kOk) return GeneratedEntryXml.CStr();
   }
   const char* text = entry->GetEntryXml();
   return text != nullptr ? text : "";

@@ -189,6 +189,16 @@ TEST_F(ODataSavedResponses, JsonCollectionPathsAndAtomFieldsOfAJsonEntry) {
     EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESXPATH, i), "/json/value/[2]/Name");
   }
   EXPECT_TRUE(found);
+  // A value changed in the list is what the entry's paths and EntryXML read.
+  for (int i = 0; i < h.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT); ++i) {
+    if (h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, i) != "Name") continue;
+    const std::string path = h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESXPATH, i);
+    ASSERT_EQ(h.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "Oat milk", i), 0);
+    EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "Oat milk");
+    EXPECT_NE(h.Text(VELQUOR_ODATA_PROP_ENTRYXML).find("\"Name\":\"Oat milk\""), std::string::npos);
+    ASSERT_EQ(h.Do(VELQUOR_ODATA_METHOD_SETENTRYPROPERTY, {path, "Rice milk"}), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, i), "Rice milk");
+  }
   // The Atom fields name nothing in a JSON entry: the write fails and the
   // entry stays (it used to succeed without a change).
   const std::string before = h.Text(VELQUOR_ODATA_PROP_ENTRYXML);
