@@ -257,6 +257,7 @@ void ODataEntryLink::Clear() {
 
 int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
   DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = TextPending_ = 0;
+  ValuesBorrowed_ = false;
   ListTree_ = nullptr;
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return kOutOfMemory;
@@ -283,7 +284,9 @@ int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
   // The property list comes from the reader's tree, so reading it needs no
   // second parse of the entry's text.
   if (reader.parser.buildDom != 0 && dom.IsKind(dom.Current(), 'E')) {
+    BorrowValues_ = borrow;
     ReadEntryProperties(reader);
+    BorrowValues_ = false;
     PropsPrebuilt = 1;
   }
   return kOk;
@@ -622,7 +625,14 @@ int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefi
         rc = property->SetIsNull(1);
       } else {
         property->IsNull = 0;
-        rc = PutText(property->Value, dom.GetText());
+        const char* text = dom.GetText();
+        if (BorrowValues_ && *text != 0) {
+          // Kept in the document's string storage until LeaveDocument.
+          property->Value.Borrow(text, static_cast<int>(std::strlen(text)));
+          ValuesBorrowed_ = true;
+        } else {
+          rc = PutText(property->Value, text);
+        }
       }
     }
     attributes.ClearKeepCapacity();
@@ -656,6 +666,7 @@ void ODataEntry::WipeTextBlock() {
 
 void ODataEntry::DropProperties() {
   ListBorrows_ = 0;
+  ValuesBorrowed_ = false;
   if (ZeroMemoryFlag() != 0) {
     Properties.Clear();
     return;
@@ -854,6 +865,18 @@ int ODataEntry::KeepContents() {
   return kOk;
 }
 
+int ODataEntry::LeaveDocument() {
+  int rc = KeepContents();
+  if (ValuesBorrowed_) {
+    for (int i = 0; i < Properties.Count(); ++i) {
+      ODataEntryProperty* p = Properties.Peek(i);
+      if (p != nullptr && !p->Value.IsOwned() && p->Value.Own() != kOk) rc = kOutOfMemory;
+    }
+    ValuesBorrowed_ = false;
+  }
+  return rc;
+}
+
 const ByteString& ODataEntry::EntryContents() const {
   // A borrowed text is copied on first use; on want of memory it reads empty.
   if (ContentsSource_ != nullptr) (void)const_cast<ODataEntry*>(this)->KeepContents();
@@ -936,6 +959,7 @@ int ODataEntry::Clear() {
   TextPending_ = 0;
   ContextPending_ = nullptr;
   ContentsSource_ = nullptr;
+  ValuesBorrowed_ = false;
   DropProperties();
   ListTree_ = nullptr;
   WipeTextBlock();

@@ -449,12 +449,21 @@ class ODataEntry {
   // once, in the document, instead of once more per entry.
   XmlDomReader* ContentsSource_ = nullptr;
   uint32_t ContentsElement_ = 0;
+  // The property values of such an entry point into that document too
+  // (while ReadPropertyElements runs with BorrowValues_, and until
+  // LeaveDocument).
+  bool BorrowValues_ = false;
+  bool ValuesBorrowed_ = false;
 
  public:
   // The entry's text is copied out of the response's document it was loaded
   // from, before that document goes. 0 or 200.
   int KeepContents();
-  bool ContentsBorrowed() const { return ContentsSource_ != nullptr; }
+  // Everything the entry still reads from the response's document (its
+  // text and property values) is copied out of it, before the document
+  // goes. 0 or 200.
+  int LeaveDocument();
+  bool BorrowsDocument() const { return ContentsSource_ != nullptr || ValuesBorrowed_; }
   // The kept texts (empty when never set). EntryContents, JsonText and
   // JsonContext copy what an entry still borrows from a response first.
   const ByteString& EntryContents() const;

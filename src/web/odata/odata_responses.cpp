@@ -162,7 +162,7 @@ void ODataClientEngine::KeepEntryTexts() {
   for (int i = 0; i < Entries.Count(); ++i) {
     ODataEntry* entry = Entries.Peek(i);
     // On want of memory the text reads empty from then on.
-    if (entry != nullptr && entry->ContentsBorrowed()) (void)entry->KeepContents();
+    if (entry != nullptr && entry->BorrowsDocument()) (void)entry->LeaveDocument();
   }
 }
 
