@@ -141,8 +141,25 @@ install_packages() {
   [ -z "$made_policy" ] || $sudo rm -f "$policy"
 }
 
+# npm peers, pinned, under peers_root/npm (the tests run them with node):
+# s3rver, the S3 server of the storage tests, and oauth2-mock-server, the
+# authorization server of the OAuth tests (7.2.1: the last line whose
+# engines name the nodejs that Debian ships).
+npm_peers=(s3rver@3.7.1 oauth2-mock-server@7.2.1)
+install_npm_peers() {
+  local dir=$peers_root/npm peer name
+  for peer in "${npm_peers[@]}"; do
+    name=${peer%@*}
+    grep -q "\"version\": \"${peer##*@}\"" "$dir/node_modules/$name/package.json" 2>/dev/null && continue
+    $sudo mkdir -p "$dir"
+    $sudo npm install --prefix "$dir" --no-audit --no-fund --loglevel=error "${npm_peers[@]}" >/dev/null
+    return
+  done
+}
+
 [ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
 unpack_peers
+install_npm_peers
 mapfile -t needed < <(missing_peer_dependencies)
 [ ${#needed[@]} -eq 0 ] || install_packages "${needed[@]}"
 exit 0

@@ -79,7 +79,7 @@ thread_tests() {
     cmake --build build-tsan -j "$jobs" --target net_tests web_tests &&
     TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/net_tests --gtest_filter='ObjectsOnThreads.*' &&
     TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/web_tests \
-      --gtest_filter='CloudUploadPath.*:CloudTransferPeer.Fragmented*:S3ObjectPeer.SingleOrMultipart*:S3ObjectPeer.Interrupted*'
+      --gtest_filter='CloudUploadPath.*:CloudTransferPeer.Fragmented*:S3ObjectPeer.SingleOrMultipart*:S3ObjectPeer.Interrupted*:S3OnThreads.*'
 }
 
 # A full run keeps four build trees; the free space is printed first, since

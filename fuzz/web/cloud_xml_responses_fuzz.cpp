@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (engine.SetIndexedXPath(listing.parent, index, "") != 0) break;
       S3ObjectRecord object;
       S3PartRecord part;
-      ByteString* into[] = {&object.Name, &object.ETag, &object.LastModified, &object.StorageClass};
+      S3RecordText* into[] = {&object.Name, &object.ETag, &object.LastModified, &object.StorageClass};
       for (int i = 0; i < 4 && listing.texts[i] != nullptr; ++i) {
         if (engine.SetIndexedXPath(listing.parent, index, listing.texts[i]) == 0) {
           into[i]->Assign(engine.CurrentText());

@@ -11,14 +11,23 @@ Routes:
                      with a refresh token and expires_in "3599"
   /token/error       200 with error invalid_grant, error_description bad
   /token/form        a form-encoded body instead of JSON
-  /token/400         400 with error invalid_client
+  /token/400         400 with error invalid_client, error_description
+                     "unknown client"
+  /token/echo        answers the request's form field "answer" as it is,
+                     with the status of the field "status" (default 200)
+  /token/wide?n=N    a token answer with N further members m0 .. m<N-1>
   /token/mac         a token of token_type MAC
   /jwt               checks the assertion or client_assertion (RS256, the
                      key of argv[2]) and answers a token, or error
                      invalid_assertion with the reason
   /device            the device answer: device_code dc1, user_code UC-1,
                      verification_uri, expires_in 60, interval 1
-  /devicetoken       authorization_pending, then slow_down, then a token
+  /devicetoken       authorization_pending, then slow_down, then a token;
+                     unsupported_grant_type (400) unless the request is
+                     RFC 8628's (grant type
+                     urn:ietf:params:oauth:grant-type:device_code with
+                     device_code dc1) or the draft's (grant type
+                     http://oauth.net/grant_type/device/1.0 with code dc1)
   /devicetoken/never authorization_pending for ever
   /tokeninfo         200 with Audience and expires_in for token "good",
                      400 with error invalid_token otherwise
@@ -149,7 +158,13 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/token/form":
             self.answer(200, "access_token=x&token_type=bearer", "application/x-www-form-urlencoded")
         elif path == "/token/400":
-            self.answer(400, {"error": "invalid_client"})
+            self.answer(400, {"error": "invalid_client", "error_description": "unknown client"})
+        elif path == "/token/echo":
+            self.answer(int(form.get("status", "200")), form.get("answer", ""))
+        elif path == "/token/wide":
+            n = int(parse_qs(urlsplit(self.path).query).get("n", ["0"])[0])
+            members = ",".join('"m%d":"v%d"' % (i, i) for i in range(n))
+            self.answer(200, '{"access_token":"wide","token_type":"bearer",%s,"expires_in":60}' % members)
         elif path == "/token/mac":
             token["token_type"] = "MAC"
             self.answer(200, token)
@@ -166,6 +181,11 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, {"device_code": "dc1", "user_code": "UC-1",
                               "verification_uri": "http://127.0.0.1/verify", "expires_in": 60, "interval": 1})
         elif path == "/devicetoken":
+            rfc = grant == "urn:ietf:params:oauth:grant-type:device_code" and form.get("device_code") == "dc1"
+            draft = grant == "http://oauth.net/grant_type/device/1.0" and form.get("code") == "dc1"
+            if not (rfc or draft):
+                self.answer(400, {"error": "unsupported_grant_type"})
+                return
             with LOCK:
                 DEVICE_POLLS[0] += 1
                 n = DEVICE_POLLS[0]

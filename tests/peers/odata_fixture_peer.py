@@ -12,6 +12,10 @@ Routes (the first path segment picks the version):
   /v1/...  DataServiceVersion 1.0;NetFx: verbose JSON when asked, else Atom
   /err/404, /err/500, /err/500empty, /err/xml (200 with an error document),
   /redirect (302 to /v4/Products)
+/v4/People(N)/Friends (N 7 to 13) is routed on the raw path split at "/",
+as routers do: a path whose "/" or key syntax was encoded is not found.
+/v4/Roaming has one entry and an @odata.nextLink to the same service on
+127.0.0.2 (a second listener, "PORT2 <n>"), which gives the second page.
 Products has three entries in pages of two: the first page links to the
 second with a skip token, the second has no next link.
 /v4/People has seven entries, IDs 7 to 13, in pages of three, with minimal
@@ -155,6 +159,21 @@ class Handler(BaseHTTPRequestHandler):
         vheaders = {"v1": [("DataServiceVersion", "1.0;NetFx")], "v2": [("DataServiceVersion", "2.0;NetFx")],
                     "v3": [("DataServiceVersion", "3.0")], "v4": [("OData-Version", "4.0")]}.get(version, [])
         rest = path[len(version) + 2:]
+        segments = target.partition("?")[0].split("/")
+        if version == "v4" and len(segments) == 4 and segments[3] == "Friends":
+            friend = segments[2]
+            if not (friend.startswith("People(") and friend.endswith(")")):
+                return self.reply(404, "", "")
+            doc = {"@odata.context": f"{base}/v4/$metadata#People", "value": [
+                {"ID": i, "Name": n} for i, n in PEOPLE[:2]]}
+            return self.reply(200, json.dumps(doc), "application/json;odata.metadata=minimal", vheaders)
+        if version == "v4" and rest == "Roaming":
+            second = "page=2" in query
+            doc = {"@odata.context": f"{base}/v4/$metadata#People",
+                   "value": [{"ID": 8 if second else 7, "Name": "Bob" if second else "Ann"}]}
+            if not second:
+                doc["@odata.nextLink"] = f"http://127.0.0.2:{SECOND_PORT[0]}/v4/Roaming?$skiptoken=r2&page=2"
+            return self.reply(200, json.dumps(doc), "application/json;odata.metadata=minimal", vheaders)
         if rest == "$metadata":
             doc = V4_METADATA if version == "v4" else V2_METADATA
             return self.reply(200, doc, "application/xml", vheaders)
@@ -240,10 +259,19 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_PATCH = do_MERGE = do_DELETE = handle_any
 
 
+SECOND_PORT = [0]
+
+
 def main():
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    second = ThreadingHTTPServer(("127.0.0.2", 0), Handler)
+    second.daemon_threads = True
+    SECOND_PORT[0] = second.server_port
+    threading.Thread(target=second.serve_forever, daemon=True).start()
     threading.Timer(LIFETIME, server.shutdown).start()
+    threading.Timer(LIFETIME, second.shutdown).start()
+    print("PORT2", second.server_port, flush=True)
     print("PORT", server.server_port, flush=True)
     server.serve_forever()
 

@@ -18,8 +18,13 @@ extern "C" {
  *
  * Token requests are form bodies whose values are percent-encoded (letters,
  * digits and * - . _ ~ stay). AuthMethod 1 sends ClientId and ClientSecret
- * in a Basic header instead of the body; the login is emptied again after
- * the request, whatever its result. A client without a secret, with
+ * in a Basic header instead of the body, each form-encoded before Base64
+ * (RFC 6749 section 2.3.1, so a ":" in the id stays part of it); the login
+ * is emptied again after the request, whatever its result. The client
+ * credentials grant without "IncludeClientCredsInBody" uses the same
+ * header. The password grant sends "username" ("Username", else ClientId)
+ * and "password" ("PasswordGrantPassword", the resource owner's) in the
+ * body and authenticates the client apart, as AuthMethod says. A client without a secret, with
  * JWTServiceProvider 1 and a JWTCertStore, authenticates with a signed
  * client assertion (RS256); when that assertion cannot be built the request
  * fails with the signing code and is not sent.
@@ -27,15 +32,33 @@ extern "C" {
  * A token answer is JSON: its members become the response parameters
  * (ParamName, ParamValue); access_token, refresh_token, token_type and
  * expires_in fill AccessToken, RefreshToken, the token type and
- * AccessTokenExp. An access token that is a JWT has its payload decoded
+ * AccessTokenExp. An answer that is not one whole JSON object fails with
+ * 811 "Unexpected response: " and the body; an access_token that is not a
+ * non-empty string without NUL bytes, or an expires_in that is not a count
+ * of seconds from 0 to 2147483647 (a number or a string of digits), fails
+ * with 811 and a text that names the member; such an answer stores
+ * nothing. Reading an answer takes time linear in its members, and
+ * memory of about 9 times its size when its members are as short as can be
+ * (measured: 8.6 for 200,000 members of 18 bytes, 3.8 MB, read in 0.1 s;
+ * the parsed tree's per-member records dominate), less for longer ones;
+ * the HTTP level's "TransferredDataLimit" bounds the answer. An error
+ * answer (RFC 6749 section 5.2) gives "Error: " and the error, then
+ * ", description: " and error_description when there is one: with 811 for
+ * a 200 answer, after the HTTP error text (the HTTP code kept, such as 151)
+ * for an error status. An access token that is a JWT has its payload decoded
  * into "JWTPayload" (navigated with "JWTXPath" and the JWTX settings).
  *
  * The browser grants (ClientProfile 0 and 3, GrantType 0, 1 and 4) run a
  * redirect server on this machine: it listens on 127.0.0.1 at WebServerPort
  * (0: a port the system picks) and ReturnURL names it as
  * "http://localhost:<port>" (WebServerHost). Only loopback clients are
- * accepted; a request line or header over 16 KiB or a posted body over
- * 64 KiB closes the connection. The authorization URL carries a random
+ * accepted; the request head (request line and headers) is read whole
+ * before anything is answered, and a head over 16 KiB or a posted body
+ * over 64 KiB closes the connection without an answer. A GET (or a POST in
+ * form-post mode) is served; any other method gets 405 "Method Not
+ * Allowed" with "Allow: GET, POST" and changes nothing. The query (or
+ * posted body) is read as HTML forms write it: each pair split at its
+ * first "=", "+" and %XX escapes of name and value decoded. The authorization URL carries a random
  * "state" (or the host's own "state" parameter): an answer without it or
  * with another one gets a 400 page, changes nothing and the wait goes on.
  * Each authorization URL is built from the current settings (its scope and
@@ -114,7 +137,10 @@ extern "C" {
  * "IncludeEmptyRedirectURI" (bool, True), "AccessTokenExp" (read only),
  * "AuthMethod" (int, 0: 0 credentials in the body, 1 a Basic header),
  * "CodeChallengeMethod" and "PKCEChallengeEncoding" (int, 0: 0 no PKCE, 1
- * plain, 2 S256), "DeviceGrantType" (text), "EncodeBearerToken" (bool,
+ * plain, 2 S256), "DeviceGrantType" (text,
+ * "urn:ietf:params:oauth:grant-type:device_code": the polls send the
+ * device code as device_code (RFC 8628 section 3.4); with the draft's
+ * "http://oauth.net/grant_type/device/1.0" as code), "EncodeBearerToken" (bool,
  * True: the token percent-encoded in the result),
  * "Microsoft365AdminConsentTenant", "Microsoft365AdminConsentError",
  * "Microsoft365AdminConsentErrorDesc" (read only), "ResponseSuccessHeading",
@@ -123,6 +149,7 @@ extern "C" {
  * "ResponseCompanyURL", "ResponseProductURL", "ResponseProductImage",
  * "ResponseCompanyImage" (texts of the result pages), "Username" and
  * "PasswordGrantUsername" (the user of the password grant),
+ * "PasswordGrantPassword" (text, "": the user's password of that grant),
  * "IncludeClientCredsInBody" (bool, False: client credentials of that grant
  * in the body), "PKCEVerifier" (text), "ResponseMode" (text: response_mode
  * of the authorization URL). */

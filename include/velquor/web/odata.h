@@ -16,7 +16,39 @@ extern "C" {
  * into the Schema* members; CreateEntry, UpdateEntry, UpdateProperty and
  * DeleteEntry write the current entry back. Without a listed entry the
  * Entry* members read and write the component's own edit entry, which
- * CreateEntry sends.
+ * CreateEntry sends (907 "The entry has no properties to create." for an
+ * edit entry the host set nothing of, and nothing is sent).
+ *
+ * EntryPropertiesCount set takes the entry's properties as its text has
+ * them and resizes the list: the count holds (a fresh handle grows empty
+ * properties), and the list counts as edited. A property the host names in
+ * an Atom entry gets the path it is written at (content/properties/ and
+ * the name). EntryPropertiesXPath gives full paths that GetEntryProperty
+ * and SetEntryProperty take, for the edit entry "/entry/..." (a JSON one
+ * "/json/...") whatever was read last. Once the list is edited, the
+ * entry's values by path read and write the list where it has a property
+ * of that path, a change of another value by path keeps the list (of an
+ * Atom entry), and
+ * EntryXML is the document the list makes (an Atom entry's as
+ * "GenerateEntryXML", a JSON entry's the body UpdateEntry sends).
+ *
+ * The resource path is sent with "/" and the characters a path segment may
+ * hold as they are (RFC 3986 sections 2.2 and 3.3: key syntax such as
+ * People(1)/Friends or Orders(Id=1,Line='x')), the other bytes
+ * percent-encoded. A next link (@odata.nextLink, __next, an Atom next link)
+ * to another origin than ServiceRootURI is followed without the User,
+ * Password and Authorization credentials.
+ *
+ * Memory: an answer is parsed where it was received (no copy of the body;
+ * a JSON tree reads it in place), and an Atom entry's text and property
+ * values stay in the feed's document until they are asked for or the next
+ * answer replaces the document. Reading a 100 MB feed in a fresh process
+ * peaked at 6.5 times its size for Atom (41,899 entries of 2.4 KB: the
+ * body, the document about 2.4 times it, the entries) and 5.4 times
+ * for version 4 JSON (49,366 entries: the body, the JSON tree, the
+ * entries); the
+ * entry list keeps most of that until the next answer. "TransferredDataLimit"
+ * (http.h) bounds the body.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432 (CookieSecure and
@@ -35,7 +67,7 @@ extern "C" {
  * "NameAndEmailFormat" (0 "name <address>", 1 the name, 2 the address),
  * "GenerateEntryXML" (read only: the current entry as the Atom document
  * that would be sent, links included), "EncodeResourcePath" (1: the
- * resource path is percent-encoded), "RequestFormat" (0 JSON, 1 Atom
+ * resource path is percent-encoded as said above; 0: sent as it is), "RequestFormat" (0 JSON, 1 Atom
  * bodies at version 4.0). */
 #define VELQUOR_ODATA_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_ODATA_PROP_AUTHSCHEME 2 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */
@@ -304,9 +336,10 @@ extern "C" {
 #define VELQUOR_ODATA_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */
 #define VELQUOR_ODATA_ERR_CANNOT_READ_FILE 302 /* "Can't read file for reading." ("ReadFile", "ReadJSONFile") */
 #define VELQUOR_ODATA_ERR_NO_SERVICE_ROOT 901   /* a request that needs ServiceRootURI without one */
-#define VELQUOR_ODATA_ERR_RESPONSE 902          /* an OData error response, or a body that could not be read */
+#define VELQUOR_ODATA_ERR_RESPONSE 902          /* an OData error response, or a body that could not be read (its first 4096 bytes, and "..." after a longer one, as the text) */
 #define VELQUOR_ODATA_ERR_METADATA 903          /* an unresolvable relationship or role in a metadata document */
 #define VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME 906 /* an Atom property without a name */
+#define VELQUOR_ODATA_ERR_EMPTY_ENTRY 907 /* CreateEntry of an edit entry the host set nothing of: "The entry has no properties to create." */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

@@ -38,6 +38,15 @@ extern "C" {
  * reused until a minute before their Expiration. Credentials and the
  * assertion are logged only as "******".
  *
+ * Memory: an XML answer (a listing) is parsed where it was received (its
+ * body moves to the parser, no copy); reading a listing holds at its peak
+ * about 6.5 times the answer's size (measured: 6.5 for a 100 MB
+ * ListObjectsV2 page of 462,893 objects: the text, the parsed document
+ * about 2.5 times it, the object records, 144 bytes each with their texts
+ * beside, the rest), and about 5 times it after, until the next answer
+ * replaces the document. Bound it with "TransferredDataLimit" (a listing
+ * over a 10 MB limit took 10.4 MB).
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts
  * "Invalid BucketsIndex (out of bounds).", "Invalid ObjectsIndex (out of
@@ -64,7 +73,10 @@ extern "C" {
  * addressing "URL" (also "ServiceProviderURL"), "CloudflareAccountID",
  * "OracleNamespace", "UseTransferAcceleration", "EnableTransferAcceleration",
  * "UseDirectoryBuckets", "EncodeSlashInObjectName",
- * "EnforceBucketNameRestrictions", "AutoDetectSigningRegion",
+ * "EnforceBucketNameRestrictions", "AutoDetectSigningRegion" (bool, True:
+ * the signing region is read from a host of a provider's form, such as
+ * s3.eu-west-2.amazonaws.com; any other host, such as the address of a
+ * custom "URL", signs for Region),
  * "ProviderHostPrefix", "ProviderHostSuffix", "InstanceMetadataEndpoint",
  * "STSEndpoint", "AccelerateHost", "AmazonGlobalHost", "WasabiGlobalHost",
  * "TencentServiceHost", "UseVirtualHosting" (also the property); requests "AccessPolicyBody", "IfMatch", "StorageClass",
@@ -82,7 +94,12 @@ extern "C" {
  * referenced, not copied: they must stay valid and unchanged until
  * ObjectData is set again, Reset runs or the object is destroyed), "SimpleUploadLimit", "FragmentSize", "LastPartInfo",
  * "PartInfo", "PartInfoCount", "ResumableUploadState", "ProgressAbsolute",
- * "ProgressStep", "TempPath", "DownloadTempFile", "TransferredDataLimit",
+ * "ProgressStep", "TempPath", "DownloadTempFile", "TransferredDataLimit"
+ * (int64, 0: no limit; the most bytes of any answer kept in memory, a
+ * listing's or another XML answer's as well as ObjectData of a download:
+ * an answer over it fails with 613 "The response is larger than
+ * TransferredDataLimit." and its bytes are dropped, while the rest of it is
+ * read and discarded; a download to LocalFile or a stream is not bounded),
  * "RawRequest", "RawResponse", "OAuthResetData", "Interrupt",
  * "EncryptionIV", "EncryptionKey", "EncryptionPasswordKDF"; the response
  * document "XPath", "XElement", "XText", "XParent", "XSubTree",
@@ -97,8 +114,8 @@ extern "C" {
 #define VELQUOR_S3_PROP_BUCKETSOWNERID 8 /* text, read only, indexed: the owner's id */
 #define VELQUOR_S3_PROP_COMPRESSIONMETHOD 9 /* int, 0: client-side compression 0 none, 1 and 2 raw deflate, 3 zlib (others 202 "Invalid compression method."): uploads are compressed (then encrypted) into a temporary file that is sent, downloads decrypted then inflated; explicit UploadPart refuses it with 601 */
 #define VELQUOR_S3_PROP_CONTENTDISPOSITION 10 /* text, "": Content-Disposition of uploads */
-#define VELQUOR_S3_PROP_CONTENTTYPE 11 /* text, "": Content-Type of uploads; after GetObjectInfo the object's */
-#define VELQUOR_S3_PROP_ENCRYPTIONALGORITHM 12 /* int, 0: client-side cipher 0 to 12 (others 202 "Invalid encryption algorithm."): 0 AES-256, 1 Blowfish, 2 CAST5, 3 DES, 4 IDEA, 5 RC2, 6 RC4, 7 XXTEA, 8 3DES, 9 Twofish, 10 Rijndael, 11 ChaCha20, 12 Salsa20, block ciphers in CBC with PKCS#7 padding; in force while EncryptionPassword, "EncryptionKey" or "EncryptionIV" is set: key and IV are the hexadecimal "EncryptionKey" and "EncryptionIV" (both, else 202 "EncryptionKey and EncryptionIV must be set together.") or derived from EncryptionPassword ("EncryptionPasswordKDF" 0 MD5 chain x10, 1 PBKDF2-HMAC-SHA256 x1000 salted with the password's SHA-256). The object holds only the ciphertext: no header, no random IV, no integrity check, so equal settings give equal bytes (a stream cipher reuses its keystream across objects, CBC shows equal prefixes); use a key and IV per object where that matters. Decrypt errors: 2003 "Input cannot be empty." / "Length must be a multiple of InputBlockSize.", 2004 "Invalid padding. This may be an indication that the key is incorrect." */
+#define VELQUOR_S3_PROP_CONTENTTYPE 11 /* text, "": Content-Type of uploads; GetObjectInfo sets it to the object's (its Content-Type header, "" without one) */
+#define VELQUOR_S3_PROP_ENCRYPTIONALGORITHM 12 /* int, 0: client-side cipher 0 to 12 (others 202 "Invalid encryption algorithm."): 0 AES-256, 1 Blowfish, 2 CAST5, 3 DES, 4 IDEA, 5 RC2, 6 RC4, 7 XXTEA, 8 3DES, 9 Twofish, 10 Rijndael, 11 ChaCha20, 12 Salsa20, block ciphers in CBC with PKCS#7 padding; in force while EncryptionPassword, "EncryptionKey" or "EncryptionIV" is set. With EncryptionPassword an upload is sealed per object: the stored bytes are a header ("VQCSE", 0, version 1, the algorithm, the big-endian PBKDF2 count (100000), a 16-byte random salt and a random IV each after its length byte), the ciphertext under the key PBKDF2-HMAC-SHA256 gives over that salt, and an HMAC-SHA256 tag (32 bytes, with the second half of the derived bytes as its key) over all before it; a download in that form is checked whole before it is decrypted, its own algorithm and count used (a count above 1,000,000 is refused), and a wrong password or a changed, cut or damaged object fails with 2010 "The object failed its integrity check: the password is wrong or the object was changed." with nothing written. A download not in that form is an object stored before it (the bare ciphertext, its key and IV derived from EncryptionPassword by "EncryptionPasswordKDF": 0 MD5 chain x10, 1 PBKDF2-HMAC-SHA256 x1000 salted with the password's SHA-256) and decrypts as it did; such objects have no check (a wrong password under a stream cipher gives other bytes with 0). The hexadecimal "EncryptionKey" and "EncryptionIV" (both, else 202 "EncryptionKey and EncryptionIV must be set together.") write and read that bare form. A resumed multipart upload keeps its envelope's salt and IV ("ResumableUploadState" carries them), so the resumed parts continue the same bytes. Decrypt errors: 2010 as above, 2003 "Input cannot be empty." / "Length must be a multiple of InputBlockSize.", 2004 "Invalid padding. This may be an indication that the key is incorrect." */
 #define VELQUOR_S3_PROP_ENCRYPTIONPASSWORD 13 /* text, "": the password of client-side encryption (see EncryptionAlgorithm) */
 #define VELQUOR_S3_PROP_FIREWALLAUTODETECT 14 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_S3_PROP_FIREWALLTYPE 15 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A ([firewall]) */
@@ -315,6 +332,7 @@ extern "C" {
 #define VELQUOR_S3_ERR_FILE_EXISTS 608 /* LocalFile exists and Overwrite is off */
 #define VELQUOR_S3_ERR_FILE 611 /* LocalFile cannot be read or written */
 #define VELQUOR_S3_ERR_STREAM 612 /* an upload or download stream failed */
+#define VELQUOR_S3_ERR_TOO_LARGE 613 /* an answer over "TransferredDataLimit" */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

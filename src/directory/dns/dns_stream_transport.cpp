@@ -1,6 +1,7 @@
 // The TCP, TLS and HTTPS roads of the DNS engine.
 #include "directory/dns/dns_stream_transport.h"
 
+#include <array>
 #include <cstring>
 
 #include "directory/dns/dns_resolver_engine.h"
@@ -16,19 +17,17 @@ constexpr int kPrefixLength = 2;
 constexpr char kDnsMessageType[] = "application/dns-message";
 
 // Unreserved characters of RFC 3986 stay, every other byte is percent-encoded.
-const unsigned char* UnreservedTable() {
-  static unsigned char table[96] = {};
-  static bool built = false;
-  if (!built) {
-    for (int c = 0x20; c < 0x80; ++c) {
-      const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '.' || c == '_' || c == '~';
-      table[c - 0x20] = keep ? 1 : 0;
-    }
-    built = true;
+// Built at compile time: one table for every object and thread.
+constexpr std::array<unsigned char, 96> kUnreservedTable = [] {
+  std::array<unsigned char, 96> table{};
+  for (int c = 0x20; c < 0x80; ++c) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
+    table[c - 0x20] = keep ? 1 : 0;
   }
   return table;
-}
+}();
+const unsigned char* UnreservedTable() { return kUnreservedTable.data(); }
 
 }  // namespace
 

@@ -2,16 +2,14 @@
 // compressed and/or encrypted into a temporary file before it is sent, and
 // a downloaded temporary file decrypted and/or decompressed into its target.
 //
-// The stored format is the bare transformed bytes: no header, no IV prefix,
-// no integrity tag, and no random value, so the same source and settings
-// always give the same bytes and a reader needs exactly the same settings.
-// That format is kept so that objects already stored this way stay
-// readable; it carries the weaknesses of a fixed key and IV per password:
-// equal plaintext prefixes give equal ciphertext prefixes under CBC, two
-// objects under a stream cipher (RC4, ChaCha20, Salsa20) share their
-// keystream, and a changed ciphertext is not detected beyond a padding
-// check. Use a distinct key and IV per object, or server-side encryption,
-// where that matters.
+// With a password, objects are written in the envelope of
+// cloud_encryption_envelope.h: a random salt and IV per object, a key from
+// PBKDF2 over that salt, and an HMAC-SHA-256 tag that is checked before a
+// download is decrypted. Objects stored before the envelope (the bare
+// transformed bytes, key and IV from the password alone) are still read as
+// they were written: a downloaded object that does not start with the
+// envelope's magic is taken as one of them. The bare form is also what the
+// host's own EncryptionKey and EncryptionIV write and read.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -26,8 +24,11 @@
 #include "codec/streams/memory_codec_stream.h"
 #include "crypto/cipher/cipher_result.h"
 #include "crypto/cipher/symmetric_cipher.h"
+#include "crypto/ct_utils.h"
 #include "crypto/kdf/password_key_deriver.h"
 #include "foundation/core/result_codes.h"
+#include "foundation/io/file_handle.h"
+#include "web/cloud/cloud_encryption_envelope.h"
 #include "web/cloud/cloud_storage_client_base.h"
 
 namespace velquor {
@@ -65,6 +66,15 @@ int DerivedIvLength(int32_t algorithm, int cipherId) {
   if (algorithm == 12) return 24;
   return CryptoProvider::CipherBlockBits(cipherId) / 8;
 }
+
+// The IV length of an algorithm's envelope, -1 for an algorithm outside 0-12.
+int EnvelopeIvLength(int32_t algorithm) {
+  const int cipherId = CloudStorageClientBase::CipherIdForAlgorithm(algorithm);
+  return cipherId < 0 ? -1 : DerivedIvLength(algorithm, cipherId);
+}
+
+constexpr char kIntegrityText[] =
+    "The object failed its integrity check: the password is wrong or the object was changed.";
 
 // The format selector of the compressing streams for CompressionMethod 1 to
 // 3: 1 and 2 raw deflate, 3 zlib.
@@ -176,13 +186,140 @@ int CloudStorageClientBase::DeriveKeyMaterial(WipingStringBuffer& key, WipingStr
   return 0;
 }
 
-int CloudStorageClientBase::EncryptOrDecrypt(CodecStream& input, CodecStream& output, bool encrypt,
-                                             bool& emptyInput) {
-  emptyInput = false;
+int CloudStorageClientBase::DeriveEnvelopeKeys(const CloudEnvelope& envelope, WipingStringBuffer& key,
+                                               WipingStringBuffer& macKey) {
+  const int cipherId = CipherIdForAlgorithm(envelope.algorithm);
+  const int keyLength = DerivedKeyLength(envelope.algorithm, cipherId);
+  WipingStringBuffer derived;
+  if (derived.Resize(keyLength + kEnvelopeTagLength) != kOk) return kOutOfMemory;
+  const int rc = CryptoProvider::DerivePbkdf2(
+      kHmacSha256Id, reinterpret_cast<const uint8_t*>(EncryptionPassword.Data()), EncryptionPassword.Length(),
+      envelope.salt, envelope.saltLength, static_cast<int>(envelope.iterations), keyLength + kEnvelopeTagLength,
+      reinterpret_cast<uint8_t*>(derived.MutableData()));
+  if (rc != 0) return SetError(rc, "The key derivation from EncryptionPassword failed.");
+  if (key.Assign(derived.Data(), keyLength) != kOk ||
+      macKey.Assign(derived.Data() + keyLength, kEnvelopeTagLength) != kOk) {
+    return kOutOfMemory;
+  }
+  return 0;
+}
+
+int CloudStorageClientBase::NewEnvelope(CloudEnvelope& envelope) {
+  if (keepEnvelope_ && haveKeptEnvelope_) {
+    envelope = keptEnvelope_;
+    return 0;
+  }
   const int cipherId = CipherIdForAlgorithm(EncryptionAlgorithm);
+  envelope.algorithm = EncryptionAlgorithm;
+  envelope.iterations = kEnvelopeIterations;
+  envelope.saltLength = kEnvelopeSaltLength;
+  envelope.ivLength = DerivedIvLength(EncryptionAlgorithm, cipherId);
+  CryptoProvider::SharedRandom.Fill(envelope.salt, 0, envelope.saltLength);
+  CryptoProvider::SharedRandom.Fill(envelope.iv, 0, envelope.ivLength);
+  if (keepEnvelope_) {
+    keptEnvelope_ = envelope;
+    haveKeptEnvelope_ = true;
+  }
+  return 0;
+}
+
+void CloudStorageClientBase::KeepEnvelope(bool keep) { keepEnvelope_ = keep; }
+
+void CloudStorageClientBase::ForgetKeptEnvelope() {
+  haveKeptEnvelope_ = false;
+  keptEnvelope_ = CloudEnvelope();
+}
+
+int CloudStorageClientBase::KeptEnvelopeHex(ByteString& out) const {
+  out.Clear();
+  if (!haveKeptEnvelope_) return 0;
+  uint8_t header[13 + 1 + 2 * kEnvelopeMaxField];
+  keptEnvelope_.Write(header);
+  return out.AppendHex(header, keptEnvelope_.HeaderLength()) == kOk ? 0 : kOutOfMemory;
+}
+
+int CloudStorageClientBase::SetKeptEnvelopeHex(const char* text) {
+  WipingStringBuffer bytes;
+  if (DecodeHexSetting(text, bytes) != 0) return kCloudInvalidValue;
+  CloudEnvelope envelope;
+  if (CloudEnvelope::Parse(reinterpret_cast<const uint8_t*>(bytes.Data()), bytes.Length(), EnvelopeIvLength,
+                           envelope) != 1 ||
+      envelope.HeaderLength() != bytes.Length()) {
+    return kCloudInvalidValue;
+  }
+  keptEnvelope_ = envelope;
+  haveKeptEnvelope_ = true;
+  return 0;
+}
+
+int CloudStorageClientBase::OpenEnvelope(const char* fileName, SealedObject& sealed) {
+  FileHandle file;
+  if (file.OpenForRead(fileName, 0) != kOk) return 0;  // the transform reports the file
+  uint8_t head[13 + 1 + 2 * kEnvelopeMaxField];
+  int have = 0;
+  for (int got = 1; got > 0 && have < static_cast<int>(sizeof head);) {
+    if (file.ReadSome(head + have, static_cast<int>(sizeof head) - have, got) != kOk) return 0;
+    have += got;
+  }
+  const int parsed = CloudEnvelope::Parse(head, have, EnvelopeIvLength, sealed.envelope);
+  if (parsed == 0) return 0;
+  const int64_t size = file.Size();
+  const int headerLength = parsed > 0 ? sealed.envelope.HeaderLength() : 0;
+  if (parsed < 0 || size < headerLength + kEnvelopeTagLength) return SetError(kCipherTagMismatch, kIntegrityText);
+  WipingStringBuffer macKey;
+  if (const int rc = DeriveEnvelopeKeys(sealed.envelope, sealed.key, macKey); rc != 0) return rc;
+  // The tag over header and ciphertext is checked before a byte is
+  // decrypted.
+  CryptoProvider mac;
+  int rc = mac.BeginHmac(kHmacSha256Id, macKey.Bytes(), macKey.Length(), CryptoProvider::kDefaultProvider);
+  if (rc != 0) return rc;
+  ReadBuffer buffer;
+  if (buffer.Bytes() == nullptr) return kOutOfMemory;
+  if (file.Seek(0, SEEK_SET) != 0) return SetError(kCipherTagMismatch, kIntegrityText);
+  const int64_t macked = size - kEnvelopeTagLength;
+  for (int64_t done = 0; done < macked;) {
+    const int want = static_cast<int>(macked - done < kReadSize ? macked - done : kReadSize);
+    if (file.Read(buffer.Bytes(), want) != kOk) return SetError(kCipherTagMismatch, kIntegrityText);
+    if ((rc = mac.Message()->Update(buffer.Bytes(), want, 0)) != 0) return rc;
+    done += want;
+  }
+  uint8_t tag[kEnvelopeTagLength];
+  if (file.Read(tag, kEnvelopeTagLength) != kOk) return SetError(kCipherTagMismatch, kIntegrityText);
+  if ((rc = mac.Message()->Update(nullptr, 0, 1)) != 0) return rc;
+  if (mac.Message()->ResultLength() != kEnvelopeTagLength ||
+      ct::BytesEqual(mac.Message()->ResultData(), tag, kEnvelopeTagLength) == 0) {
+    return SetError(kCipherTagMismatch, kIntegrityText);
+  }
+  sealed.cipherLength = macked - headerLength;
+  return 1;
+}
+
+int CloudStorageClientBase::EncryptOrDecrypt(CodecStream& input, CodecStream& output, bool encrypt, bool& emptyInput,
+                                             const SealedObject* sealed) {
+  emptyInput = false;
+  WipingStringBuffer key, iv, macKey;
+  CloudEnvelope envelope;
+  int32_t algorithm = EncryptionAlgorithm;
+  // Sealing: a password upload goes into the envelope; the host's own key
+  // and IV keep the bare form.
+  const bool seal = encrypt && EncryptionKey.Length() == 0 && EncryptionIV.Length() == 0;
+  int64_t remaining = -1;  // the ciphertext of a sealed object still to read
+  if (sealed != nullptr) {
+    envelope = sealed->envelope;
+    algorithm = envelope.algorithm;
+    remaining = sealed->cipherLength;
+    if (key.CopyFrom(sealed->key) != kOk || iv.Assign(envelope.iv, envelope.ivLength) != kOk) return kOutOfMemory;
+  } else if (seal) {
+    if (CipherIdForAlgorithm(algorithm) < 0) return SetError(kCloudInvalidValue, "Invalid EncryptionAlgorithm.");
+    int rc = NewEnvelope(envelope);
+    if (rc == 0) rc = DeriveEnvelopeKeys(envelope, key, macKey);
+    if (rc != 0) return rc;
+    if (iv.Assign(envelope.iv, envelope.ivLength) != kOk) return kOutOfMemory;
+  } else if (const int rc = DeriveKeyMaterial(key, iv); rc != 0) {
+    return rc;
+  }
+  const int cipherId = CipherIdForAlgorithm(algorithm);
   if (cipherId < 0) return SetError(kCloudInvalidValue, "Invalid EncryptionAlgorithm.");
-  WipingStringBuffer key, iv;
-  if (const int rc = DeriveKeyMaterial(key, iv); rc != 0) return rc;
   ReadBuffer buffer;
   if (buffer.Bytes() == nullptr) return kOutOfMemory;
   CryptoProvider provider;
@@ -190,18 +327,46 @@ int CloudStorageClientBase::EncryptOrDecrypt(CodecStream& input, CodecStream& ou
                                 CipherMode::CBC, CipherPadding::PKCS7, CryptoProvider::kDefaultProvider, "");
   if (rc != 0) return SetError(rc, "The cipher does not accept the key or IV.");
   SymmetricCipher* cipher = provider.Cipher();
-  const bool stream = IsStreamAlgorithm(EncryptionAlgorithm);
+  unsigned char* bytes = buffer.Bytes();
+  // What goes out when sealing also goes into the tag.
+  CryptoProvider mac;
+  if (seal) {
+    rc = mac.BeginHmac(kHmacSha256Id, macKey.Bytes(), macKey.Length(), CryptoProvider::kDefaultProvider);
+    if (rc != 0) return rc;
+  }
+  auto emit = [&](const void* data, int length) {
+    if (length <= 0) return 0;
+    if (seal) {
+      if (const int m = mac.Message()->Update(static_cast<const uint8_t*>(data), length, 0); m != 0) return m;
+    }
+    return output.WriteString(data, length);
+  };
+  if (seal) {
+    envelope.Write(bytes);
+    if ((rc = emit(bytes, envelope.HeaderLength())) != 0) return rc;
+  }
+  if (sealed != nullptr) {
+    // Past the header, which the tag check has read already.
+    for (int skipped = 0, header = envelope.HeaderLength(); skipped < header;) {
+      const int n = input.Read(bytes, header - skipped);
+      if (const int error = input.TakeError(); error != 0) return error;
+      if (n <= 0) return SetError(kCipherTagMismatch, kIntegrityText);
+      skipped += n;
+    }
+  }
+  const bool stream = IsStreamAlgorithm(algorithm);
   const int block = stream ? 1 : CryptoProvider::CipherBlockBits(cipherId) / 8;
   WipingStringBuffer out;
   int pending = 0;
   int64_t total = 0;
-  unsigned char* bytes = buffer.Bytes();
   for (;;) {
-    const int n = input.Read(bytes + pending, kReadSize);
+    const int want = remaining >= 0 && remaining < kReadSize ? static_cast<int>(remaining) : kReadSize;
+    const int n = want > 0 ? input.Read(bytes + pending, want) : 0;
     if (const int error = input.TakeError(); error != 0) return error;
     if (n <= 0) break;
     total += n;
     pending += n;
+    if (remaining >= 0) remaining -= n;
     // A block cipher keeps at least its last whole block for the final
     // step, which pads or unpads it.
     int now = stream ? pending : (pending / block - 1) * block;
@@ -212,17 +377,21 @@ int CloudStorageClientBase::EncryptOrDecrypt(CodecStream& input, CodecStream& ou
     if (rc != 0) return rc;
     std::memmove(bytes, bytes + now, static_cast<size_t>(pending - now));
     pending -= now;
-    if (out.Length() > 0 && (rc = output.WriteString(out.Data(), out.Length())) != 0) return rc;
+    if ((rc = emit(out.Data(), out.Length())) != 0) return rc;
   }
-  if (!encrypt && total == 0 && EncryptionAlgorithm != 6) {
+  if (!encrypt && total == 0 && sealed == nullptr && algorithm != 6) {
     emptyInput = true;
     return kCipherBadLength;
   }
   out.ClearKeepCapacity();
   rc = encrypt ? cipher->Encrypt(bytes, 0, pending, out, 1) : cipher->Decrypt(bytes, 0, pending, out, 1);
   if (rc != 0) return rc;
-  if (out.Length() > 0 && (rc = output.WriteString(out.Data(), out.Length())) != 0) return rc;
-  return 0;
+  if ((rc = emit(out.Data(), out.Length())) != 0) return rc;
+  if (seal) {
+    if ((rc = mac.Message()->Update(nullptr, 0, 1)) != 0) return rc;
+    rc = output.WriteString(mac.Message()->ResultData(), mac.Message()->ResultLength());
+  }
+  return rc;
 }
 
 int CloudStorageClientBase::TransformBody(const char* tempFile, bool encrypt, ByteString* target,
@@ -272,6 +441,10 @@ int CloudStorageClientBase::TransformBody(const char* tempFile, bool encrypt, By
   CodecStream& input = encrypt ? *plain : *tempStream;
   CodecStream& output = encrypt ? *tempStream : *plain;
   bool emptyInput = false;
+  // A download in the envelope is checked whole first.
+  SealedObject sealed;
+  int opened = 0;
+  if (!encrypt && EncryptionInForce()) opened = OpenEnvelope(tempFile, sealed);
   if (!EncryptionInForce()) {
     ReadBuffer buffer;
     if (buffer.Bytes() == nullptr) {
@@ -283,8 +456,10 @@ int CloudStorageClientBase::TransformBody(const char* tempFile, bool encrypt, By
         if ((rc = output.WriteString(buffer.Bytes(), n)) != 0) break;
       }
     }
+  } else if (opened > 1) {
+    rc = opened;
   } else {
-    rc = EncryptOrDecrypt(input, output, encrypt, emptyInput);
+    rc = EncryptOrDecrypt(input, output, encrypt, emptyInput, opened == 1 ? &sealed : nullptr);
   }
   switch (rc) {
     case kCipherBadLength:

@@ -315,7 +315,14 @@ int CloudStorageClientBase::RunStorageRequest(int32_t action, bool parseOnSucces
     methodSet = true;
     action = kHttpPut;
   }
+  // Every answer the engine keeps in memory is bounded by
+  // TransferredDataLimit, not only a download's: a listing or another XML
+  // answer over it is refused (its first bytes are dropped) rather than
+  // read whole.
+  const int64_t limit = static_cast<int64_t>(CloudTransferredDataLimit);
+  TransferredDataLimit = limit;
   int rc = PerformAction(action);
+  const bool overLimit = limit > 0 && TransferredData.Length() >= limit && DecodedBytes > TransferredData.Length();
   if (methodSet) HTTPMethod.Clear();
   if (KeepSentRequest != 0) {
     // A capture that fails does not hide the request's own result.
@@ -327,8 +334,13 @@ int CloudStorageClientBase::RunStorageRequest(int32_t action, bool parseOnSucces
     lastErrorText.CopyFrom(text);
   }
   if (rc == kCloudInterrupted) return SetError(kCloudInterrupted, "Interrupted.");
-  ByteString body;
-  if (body.CopyFrom(TransferredData) != kOk) return kOutOfMemory;
+  if (overLimit) {
+    TransferredData.Clear();
+    return SetError(kCloudTooLarge, "The response is larger than TransferredDataLimit.");
+  }
+  // The body is read where it is: a copy would double what a large listing
+  // holds.
+  const ByteString& body = TransferredData;
   if (rc != 0) {
     if (body.Length() > 0) {
       const int parsed = ParseErrorResponse(body);

@@ -23,6 +23,7 @@
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/string_pair.h"
 #include "http/engine/http_client_engine.h"
+#include "web/cloud/cloud_encryption_envelope.h"
 #include "web/cloud/cloud_fragment_reader.h"
 
 namespace velquor {
@@ -39,6 +40,7 @@ constexpr int kCloudFileExists = 608;
 constexpr int kCloudTempFileRequired = 610;
 constexpr int kCloudFileError = 611;
 constexpr int kCloudStreamError = 612;
+constexpr int kCloudTooLarge = 613;
 
 // Request actions beyond those of the HTTP engine: sent as PUT with the
 // method text replaced.
@@ -206,6 +208,16 @@ class CloudStorageClientBase : public HttpClientEngine {
                     int32_t sourceLength, DataStream* stream);
   // The provider cipher id of EncryptionAlgorithm 0-12, -1 for others.
   static int CipherIdForAlgorithm(int32_t algorithm);
+  // While on, the uploads' envelopes share one salt and IV (made by the
+  // first), so that a resumed multipart upload transforms its source into
+  // the same bytes again; ForgetKeptEnvelope lets the next upload make its
+  // own.
+  void KeepEnvelope(bool keep);
+  void ForgetKeptEnvelope();
+  // The kept envelope's header in hex ("" for none), and one taken back
+  // (202 for a text that is no such header). 0 or 200.
+  int KeptEnvelopeHex(ByteString& out) const;
+  int SetKeptEnvelopeHex(const char* text);
   // Hexadecimal text to bytes: digit pairs of either case, other characters
   // skipped. 0 or the decoder's code.
   int DecodeHexSetting(const char* text, WipingStringBuffer& out);
@@ -270,9 +282,34 @@ class CloudStorageClientBase : public HttpClientEngine {
   // must be set: 202), else derived from EncryptionPassword by
   // EncryptionPasswordKDF.
   int DeriveKeyMaterial(WipingStringBuffer& key, WipingStringBuffer& iv);
+  // A downloaded object in the envelope whose tag checked out: its header,
+  // its key and the length of its ciphertext.
+  struct SealedObject {
+    CloudEnvelope envelope;
+    WipingStringBuffer key;
+    int64_t cipherLength = 0;
+  };
   // Streams input through the cipher into output; emptyInput tells a
-  // decryption that read no byte.
-  int EncryptOrDecrypt(CodecStream& input, CodecStream& output, bool encrypt, bool& emptyInput);
+  // decryption that read no byte. A password upload is sealed in an
+  // envelope; sealed is a download's checked envelope (its header is
+  // skipped and its tag left unread).
+  int EncryptOrDecrypt(CodecStream& input, CodecStream& output, bool encrypt, bool& emptyInput,
+                       const SealedObject* sealed);
+  // The cipher key and MAC key of an envelope from EncryptionPassword. 0,
+  // 200 or the derivation's code.
+  int DeriveEnvelopeKeys(const CloudEnvelope& envelope, WipingStringBuffer& key, WipingStringBuffer& macKey);
+  // A new envelope for EncryptionAlgorithm (random salt and IV), or the
+  // kept one. 0.
+  int NewEnvelope(CloudEnvelope& envelope);
+  // Whether the file holds an object in the envelope: 0 not (an object
+  // written before it, or a file that cannot be read), 1 yes with its tag
+  // checked (sealed filled), else 2010 (a wrong password, a changed or cut
+  // object) or the code of the key derivation.
+  int OpenEnvelope(const char* fileName, SealedObject& sealed);
+
+  bool keepEnvelope_ = false;
+  bool haveKeptEnvelope_ = false;
+  CloudEnvelope keptEnvelope_;
 
   // The file opened by UploadInFragments for the fragments.
   FileHandle fragmentFile_;

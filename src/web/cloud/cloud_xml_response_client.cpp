@@ -1,5 +1,7 @@
 #include "web/cloud/cloud_xml_response_client.h"
 
+#include <utility>
+
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
 
@@ -45,8 +47,17 @@ int CloudXmlResponseClient::PrepareResponseParser() {
 int CloudXmlResponseClient::LoadXmlResponse(const ByteString& body) {
   if (const int rc = PrepareResponseParser(); rc != 0) return rc;
   if (body.Length() == 0) return 0;
-  if (responseXml.inputData.CopyFrom(body) != kOk) return kOutOfMemory;
+  // The response body itself moves to the parser, which may read and keep
+  // it in place, instead of being copied: a listing then holds its text
+  // once (the body is read through the document from here on).
+  if (&body == &TransferredData) {
+    responseXml.inputData = std::move(TransferredData);
+    TransferredData.Clear();
+  } else if (responseXml.inputData.CopyFrom(body) != kOk) {
+    return kOutOfMemory;
+  }
   const int rc = responseXml.Parse();
+  responseXml.reader.parser.TakeBorrowedInput(responseXml.inputData);
   responseXml.inputData.Clear();
   if (rc != 0) return SetError(rc, responseXml.lastErrorText.CStr());
   return 0;

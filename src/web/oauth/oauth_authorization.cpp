@@ -244,16 +244,15 @@ int OAuthClientEngine::ValidateToken() {
   ByteString kept;
   rc = ReadJsonAnswer(got, kept);
   if (rc != kOk) return rc;
-  if (ResponseParser.TrySetXPath("/json") != 0 && ResponseParser.Current() != nullptr) {
-    const int count = ResponseParser.Current()->childCount;
-    for (int i = 0; i < count; ++i) {
+  if (ResponseParser.Root() != nullptr) {
+    for (const JsonNode* m = ResponseParser.Root()->firstChild; m != nullptr; m = m->next) {
       ByteString name;
-      if (name.Assign(ResponseParser.GetChildName(i)) != kOk) return kOutOfMemory;
+      if (name.Assign(m->name.data) != kOk) return kOutOfMemory;
       for (int k = 0; k < name.Length(); ++k) {
         char& c = name.MutableData()[k];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
       }
-      const char* value = ResponseParser.GetChildValue(i);
+      const char* value = m->value.data;
       if (std::strcmp(name.CStr(), "error") == 0) kept.Assign(value);
       if (TokenInfoFieldName.AppendText(name.CStr()) != kOk || TokenInfoFieldValue.AppendText(value) != kOk) {
         return kOutOfMemory;

@@ -11,7 +11,7 @@ namespace velquor {
 namespace {
 
 constexpr char kDefaultTokenInfoUrl[] = "https://www.googleapis.com/oauth2/v1/tokeninfo";
-constexpr char kDefaultDeviceGrantType[] = "http://oauth.net/grant_type/device/1.0";
+constexpr char kDefaultDeviceGrantType[] = "urn:ietf:params:oauth:grant-type:device_code";
 constexpr char kDefaultDiscoveryUrl[] = "https://api.office.com/discovery/v2.0/me/services";
 constexpr char kDefaultDiscoveryResource[] = "https://api.office.com/discovery/";
 constexpr char kDefaultAdminConsentUrl[] = "https://login.microsoftonline.com/common/adminconsent";
@@ -232,9 +232,14 @@ int OAuthClientEngine::SetParamCount(int n) {
 
 int OAuthClientEngine::FindParam(const char* name, int origin) const {
   if (name == nullptr) return -1;
-  for (int i = 0; i < ParamCount(); ++i) {
+  // One walk over the packed names, not a walk from the first per item.
+  const char* item = nullptr;
+  int length = 0;
+  int i = 0;
+  for (int at = ParamNames.NextItem(0, item, length); at >= 0; at = ParamNames.NextItem(at, item, length), ++i) {
     const int itemOrigin = i < ParamOrigins.Length() ? ParamOrigins[i] : 0;
-    if (itemOrigin == origin && CompareNoCase(ParamNames.GetItem(i), name) == 0) return i;
+    if (origin >= 0 && itemOrigin != origin) continue;
+    if (CompareNoCase(item, name) == 0) return i;
   }
   return -1;
 }
@@ -269,11 +274,8 @@ int OAuthClientEngine::AddParam(const char* name, const char* value) {
 }
 
 const char* OAuthClientEngine::GetParam(const char* name) const {
-  if (name == nullptr) return "";
-  for (int i = 0; i < ParamCount(); ++i) {
-    if (CompareNoCase(ParamNames.GetItem(i), name) == 0) return ParamValues.GetItem(i);
-  }
-  return "";
+  const int i = FindParam(name, -1);
+  return i >= 0 ? ParamValues.GetItem(i) : "";
 }
 
 // ---- Form variables ---------------------------------------------------------------------
@@ -472,6 +474,7 @@ int OAuthClientEngine::Config(ConfigSetting* setting, const char*& result) {
   if (setting->NameIs("ResponseProductImage")) return pageText(ResponseProductImage, true, true);
   if (setting->NameIs("ResponseCompanyImage")) return pageText(ResponseCompanyImage, true, true);
   if (setting->NameIs("Username") || setting->NameIs("PasswordGrantUsername")) return text(Username);
+  if (setting->NameIs("PasswordGrantPassword")) return text(OwnerPassword);
   if (setting->NameIs("IncludeClientCredsInBody")) return flag(IncludeClientCredsInBody);
   if (setting->NameIs("PKCEVerifier")) return text(PKCEVerifier);
   if (setting->NameIs("ResponseMode")) return text(ResponseMode);

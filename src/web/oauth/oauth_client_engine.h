@@ -154,8 +154,8 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   // Resizes the list; new entries are request parameters. A negative n
   // changes nothing. 0, 169 or 200.
   int SetParamCount(int n);
-  // The first index with that origin whose name matches (ASCII case
-  // ignored), or -1.
+  // The first index with that origin (-1: either) whose name matches
+  // (ASCII case ignored), or -1.
   int FindParam(const char* name, int origin) const;
   const char* GetResponseParam(const char* name) const;
   // Appends a request parameter unless one of that name exists or the
@@ -182,7 +182,9 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   const char* GetResponseJsonValue(const char* path);
   // TransferredData as a token endpoint's answer: its members become the
   // response parameters and fill the token fields. 0, 811 for a body that is
-  // no JSON object, the payload decoder's code or 200.
+  // no JSON object, an access_token that is no string (or holds a NUL) and
+  // an expires_in that is no count of seconds up to 2^31 - 1, the payload
+  // decoder's code or 200. Nothing is stored from a refused answer.
   int ReadTokenResponse();
   // TransferredData, trimmed, into ResponseParser. 0, or 811 "Unexpected
   // response: " and the body when it is no JSON object.
@@ -271,6 +273,8 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   ByteString AuthorizationURL;
   int32_t AuthorizationUrlIsDerived = 1;
   ByteString Username;
+  // The resource owner's password of the password grant ("PasswordGrantPassword").
+  ByteString OwnerPassword;
   int32_t AuthorizationTokenType = 0;
   int32_t EncodeBearerToken = 1;
   int32_t IncludeEmptyRedirectURI = 1;
@@ -373,8 +377,22 @@ class OAuthClientEngine : public HttpEventRaisers<HttpClientEngine, OAuthEvents>
   int ApplyOffice365Resource();
   // The HTTP user and password emptied after a request with credentials.
   void ClearHttpCredentials();
-  // The token fields from the response parameters.
-  int ApplyTokenResponse();
+  // The client's Basic login: ClientId and ClientSecret form-encoded (RFC
+  // 6749 section 2.3.1), so that a ":" in the id is not taken as the end of
+  // it. 0 or 200.
+  int SetBasicClientLogin();
+  // The client's authentication of a token request by AuthMethod: 1 the
+  // Basic login, else client_id (and client_secret when set) in body.
+  // basic is set for the Basic login. 0 or 200.
+  int AuthenticateClient(ByteString& body, bool& basic);
+  // The text of an RFC 6749 section 5.2 error answer: "Error: " and the
+  // error, then ", description: " and its description when there is one,
+  // after prefix (with a space) when prefix is not empty. 0 or 200.
+  int SetTokenErrorText(const char* prefix, const char* error);
+  // The token fields from one member of a token answer, checked before
+  // anything is stored (check) or stored (!check). 0, 811 or the payload
+  // decoder's code.
+  int ApplyTokenMember(const JsonNode& member, bool check);
   int64_t NowSeconds() const;
   // The navigation settings over JwtPayloadParser.
   int ConfigJwtNavigation(ConfigSetting* setting, const char*& result, bool& handled);

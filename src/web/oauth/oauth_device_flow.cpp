@@ -8,6 +8,12 @@
 
 namespace velquor {
 
+namespace {
+
+constexpr char kDraftDeviceGrantType[] = "http://oauth.net/grant_type/device/1.0";
+
+}  // namespace
+
 int OAuthClientEngine::RequestDeviceAuthorization() {
   if (ClientId.IsEmpty()) {
     return SetError(oauth_codes::kNoClientId, "The ClientId property must be set before calling this method");
@@ -62,8 +68,11 @@ int OAuthClientEngine::PollDeviceToken() {
                     "No AuthorizationCode specified. Call GetAuthorizationURL first to populate AuthorizationCode "
                     "automatically.");
   }
+  // RFC 8628 section 3.4 names the code device_code; the draft grant type
+  // that a host may still set named it code.
+  const bool draft = std::strcmp(DeviceGrantType.CStr(), kDraftDeviceGrantType) == 0;
   ByteString body;
-  int rc = AppendPair(body, "code", AuthorizationCode.CStr());
+  int rc = AppendPair(body, draft ? "code" : "device_code", AuthorizationCode.CStr());
   if (rc == kOk) rc = AppendPair(body, "client_id", ClientId.CStr());
   if (rc == kOk && !ClientSecret.IsEmpty()) rc = AppendPair(body, "client_secret", ClientSecret.CStr());
   if (rc == kOk && (body.AppendBytes("&grant_type=", 12) != kOk ||

@@ -2,9 +2,10 @@
 // browser step of the interactive grants.
 #include "web/oauth/oauth_redirect_server.h"
 
+#include <strings.h>
+
 #include <cstring>
 
-#include "foundation/strings/string_tokenizer.h"
 #include "foundation/strings/text_utils.h"
 #include "platform/process_launch.h"
 #include "web/oauth/oauth_client_engine.h"
@@ -15,9 +16,24 @@ namespace {
 
 constexpr char kFragmentResolverPath[] = "/kestrivonURLFragmentResolver";
 
-bool StartsWith(const ByteString& text, const char* prefix) {
-  const int n = static_cast<int>(std::strlen(prefix));
-  return text.Length() >= n && std::memcmp(text.Data(), prefix, n) == 0;
+// out = text[0, length) decoded as the HTML standard's urlencoded parser
+// decodes a name or value: "+" is a space, %XX the byte, and a "%" without
+// two hexadecimal digits stays as it is. 0 or 200.
+int FormDecode(const char* text, int length, ByteString& out) {
+  if (out.Resize(length) != kOk) return kOutOfMemory;
+  char* p = out.MutableData();
+  int w = 0;
+  for (int i = 0; i < length; ++i) {
+    const int hi = text[i] == '%' && i + 2 < length ? HexDigitValue(static_cast<unsigned char>(text[i + 1])) : -1;
+    const int lo = hi >= 0 ? HexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
+    if (lo >= 0) {
+      p[w++] = static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      p[w++] = text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out.Resize(w);
 }
 
 }  // namespace
@@ -113,33 +129,38 @@ int OAuthRedirectWebServer::OnRequestData(int id, const char* data, int length, 
   auto* c = static_cast<OAuthRedirectConnection*>(connections.At(id));
   if (c == nullptr || engine == nullptr) return 0;
   if (!c->InBody) {
-    if (length > 0 && c->LineText.AppendBytes(data, length) != kOk) return kOutOfMemory;
-    if (c->LineText.Length() > kMaxRedirectLineBytes) {
-      // A request line or header no browser sends: the client goes.
+    c->HeadBytes += length + (lineComplete ? 2 : 0);
+    if (c->HeadBytes > kMaxRedirectLineBytes) {
+      // A head no browser sends: the client goes.
       c->LineText.Clear();
       return DisconnectConnection(id);
     }
+    if (length > 0 && c->LineText.AppendBytes(data, length) != kOk) return kOutOfMemory;
     if (!lineComplete) return 0;
-    if (StartsWith(c->LineText, "GET ")) {
+    if (c->Method.IsEmpty()) {
+      // The request line: method, target and version, split at spaces.
       const char* line = c->LineText.CStr();
-      const char* blank = c->LineText.Length() >= 6 ? std::strchr(line + 5, ' ') : nullptr;
-      if (blank == nullptr) return 0;
-      ByteString target;
-      if (target.Assign(line + 4, static_cast<int>(blank - line) - 4) != kOk) return kOutOfMemory;
-      c->LineText.Clear();
-      return engine->HandleRedirectRequest(id, target.CStr(), "");
-    }
-    if (StartsWith(c->LineText, "Content-Length:")) {
-      const int64_t n = ParseInt64(c->LineText.CStr() + (c->LineText.Length() >= 16 ? 16 : 15));
+      const char* blank = std::strchr(line, ' ');
+      const char* second = blank != nullptr ? std::strchr(blank + 1, ' ') : nullptr;
+      if (blank == nullptr || blank == line || second == nullptr || second == blank + 1) {
+        c->LineText.Clear();
+        return DisconnectConnection(id);
+      }
+      if (c->Method.Assign(line, static_cast<int>(blank - line)) != kOk ||
+          c->Target.Assign(blank + 1, static_cast<int>(second - blank - 1)) != kOk) {
+        return kOutOfMemory;
+      }
+    } else if (c->LineText.Length() == 0) {
+      return EndOfHead(id, *c);
+    } else if (c->LineText.Length() >= 15 && strncasecmp(c->LineText.CStr(), "Content-Length:", 15) == 0) {
+      const char* digits = c->LineText.CStr() + 15;
+      while (*digits == ' ' || *digits == '\t') ++digits;
+      const int64_t n = ParseInt64(digits);
       if (n < 0 || n > kMaxRedirectBodyBytes) {
         c->LineText.Clear();
         return DisconnectConnection(id);
       }
       c->ContentLength = n;
-    }
-    if (c->LineText.Length() == 0 && c->ContentLength >= 1) {
-      c->InBody = true;
-      SetConnectionEol(id, "", 0);
     }
     c->LineText.Clear();
     return 0;
@@ -150,6 +171,28 @@ int OAuthRedirectWebServer::OnRequestData(int id, const char* data, int length, 
   ByteString body;
   if (body.CopyFrom(c->BodyText) != kOk) return kOutOfMemory;
   return engine->HandleRedirectRequest(id, "/", body.CStr());
+}
+
+int OAuthRedirectWebServer::EndOfHead(int id, OAuthRedirectConnection& c) {
+  c.LineText.Clear();
+  const bool get = std::strcmp(c.Method.CStr(), "GET") == 0;
+  const bool post = std::strcmp(c.Method.CStr(), "POST") == 0;
+  if (post && c.ContentLength >= 1) {
+    // Form-post mode: the answer is the body.
+    c.InBody = true;
+    SetConnectionEol(id, "", 0);
+    return 0;
+  }
+  if (get || post) {
+    ByteString target;
+    if (target.CopyFrom(c.Target) != kOk) return kOutOfMemory;
+    return engine->HandleRedirectRequest(id, target.CStr(), "");
+  }
+  static constexpr char kNotAllowed[] =
+      "HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, POST\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  const int sent = Send(id, kNotAllowed, static_cast<int>(sizeof kNotAllowed - 1));
+  DisconnectConnection(id);
+  return sent;
 }
 
 // ---- The engine's side ----------------------------------------------------------------------
@@ -232,38 +275,41 @@ int OAuthClientEngine::HandleRedirectRequest(int id, const char* requestPath, co
 
   int rc = SetParamCount(0);
   if (rc != kOk) return rc;
-  StringTokenizer items;
-  if (items.SetText(query.Data(), query.Length(), "&") != kOk) return kOutOfMemory;
-  for (;;) {
-    const char* item = items.NextToken();
-    if (items.status != 0) break;
-    StringTokenizer parts;
-    if (parts.SetText(item, static_cast<int>(std::strlen(item)), "=") != kOk) return kOutOfMemory;
+  // The query as the HTML standard's urlencoded parser reads it: pairs
+  // between "&", each split at its first "=" (none: an empty value), "+"
+  // and the escapes of name and value decoded; empty pairs skipped.
+  for (const char* item = query.CStr(); *item != 0;) {
+    const char* end = std::strchr(item, '&');
+    const int length = end != nullptr ? static_cast<int>(end - item) : static_cast<int>(std::strlen(item));
+    const char* equals = static_cast<const char*>(std::memchr(item, '=', static_cast<size_t>(length)));
+    const int nameLength = equals != nullptr ? static_cast<int>(equals - item) : length;
     ByteString name, value;
-    int count = 0;
-    for (;;) {
-      const char* part = parts.NextToken();
-      if (parts.status != 0) break;
-      ++count;
-      if (count == 1) name.Assign(part);
-      if (count == 2) value.Assign(part);
+    if (length > 0) {
+      if (FormDecode(item, nameLength, name) != kOk) return kOutOfMemory;
+      if (equals != nullptr && FormDecode(equals + 1, length - nameLength - 1, value) != kOk) return kOutOfMemory;
+      if (ParamNames.AppendText(name.CStr()) != kOk || ParamValues.AppendText(value.CStr()) != kOk ||
+          ParamOrigins.AppendChar(0) != kOk) {
+        return kOutOfMemory;
+      }
     }
-    if (count != 2) continue;
-    if (value.PercentDecode(-1) != kOk) return kOutOfMemory;
-    if (ParamNames.AppendText(name.CStr()) != kOk || ParamValues.AppendText(value.CStr()) != kOk ||
-        ParamOrigins.AppendChar(0) != kOk) {
-      return kOutOfMemory;
-    }
+    item += length + (end != nullptr ? 1 : 0);
   }
 
   // The state must come back as it was sent: an answer without it, or with
   // another one, was not started by this flow (RFC 6749 10.12).
   const bool stateOk = ExpectedState.IsEmpty() || std::strcmp(GetResponseParam("state"), ExpectedState.CStr()) == 0;
   bool success = false;
+  // The pairs walked once each (GetItem would walk the packed list from its
+  // first item for every pair).
+  const char *name = nullptr, *value = nullptr;
+  int nameLength = 0, valueLength = 0;
+  auto next = [&](int& at, int& valueAt) {
+    at = ParamNames.NextItem(at, name, nameLength);
+    valueAt = ParamValues.NextItem(valueAt, value, valueLength);
+    return at >= 0 && valueAt >= 0;
+  };
   if (stateOk) {
-    for (int i = 0; i < ParamCount(); ++i) {
-      const char* name = ParamNames.GetItem(i);
-      const char* value = ParamValues.GetItem(i);
+    for (int at = 0, valueAt = 0; next(at, valueAt);) {
       if (GrantType == kGrantAdminConsent) {
         if (CompareNoCase(name, "tenant") == 0) Microsoft365AdminConsentTenant.Assign(value);
         if (CompareNoCase(name, "admin_consent") == 0) success = CompareNoCase(value, "true") == 0;
@@ -295,12 +341,10 @@ int OAuthClientEngine::HandleRedirectRequest(int id, const char* requestPath, co
     rc = BuildResultPage(ResponseFailureHeading.CStr(), ResponseFailureMessage.CStr(), FailureResponsePage);
     if (rc != kOk) return rc;
   }
-  if (stateOk && !success && ParamCount() > 0) {
-    for (int i = 0; i < ParamCount(); ++i) {
-      if (CompareNoCase(ParamNames.GetItem(i), "error") == 0) RedirectError.Assign(ParamValues.GetItem(i));
-      if (CompareNoCase(ParamNames.GetItem(i), "error_description") == 0) {
-        RedirectErrorDescription.Assign(ParamValues.GetItem(i));
-      }
+  if (stateOk && !success) {
+    for (int at = 0, valueAt = 0; next(at, valueAt);) {
+      if (CompareNoCase(name, "error") == 0) RedirectError.Assign(value);
+      if (CompareNoCase(name, "error_description") == 0) RedirectErrorDescription.Assign(value);
     }
   }
   const bool root = std::strcmp(path.CStr(), "/") == 0;

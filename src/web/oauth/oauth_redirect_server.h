@@ -15,8 +15,9 @@ namespace velquor {
 
 class OAuthClientEngine;
 
-// The longest request line or header line, and the largest posted body, that
-// a browser's redirect needs; a client that sends more is disconnected.
+// The longest request head (request line and headers together) and the
+// largest posted body that a browser's redirect needs; a client that sends
+// more is disconnected without an answer.
 constexpr int kMaxRedirectLineBytes = 16384;
 constexpr int64_t kMaxRedirectBodyBytes = 65536;
 
@@ -24,6 +25,10 @@ class OAuthRedirectConnection : public TcpServerConnection {
  public:
   bool InBody = false;
   int64_t ContentLength = 0;
+  // Bytes of the head read so far, its request line's method and target.
+  int HeadBytes = 0;
+  ByteString Method;
+  ByteString Target;
   ByteString BodyText;
   ByteString LineText;
 };
@@ -51,8 +56,13 @@ class OAuthRedirectWebServer : public TcpServerBase {
   // Run-loop mode of the listening socket and of the live connections.
   int SetProcessIdleEvents(bool on) override;
 
-  // One chunk of a connection's input (split at CR LF). 0 or the handler's code.
+  // One chunk of a connection's input (split at CR LF): the head is read
+  // whole, then a GET (or a POST, with its form body) goes to the engine;
+  // another method is answered with 405. 0 or the handler's code.
   int OnRequestData(int id, const char* data, int length, bool lineComplete);
+  // The head's end: the request goes to the engine, or 405 for a method
+  // other than GET and POST. 0 or a code.
+  int EndOfHead(int id, OAuthRedirectConnection& c);
 
   OAuthClientEngine* engine;
   bool WaitingForRedirect = false;

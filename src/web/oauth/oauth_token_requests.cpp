@@ -1,6 +1,7 @@
 // The token endpoint: one form POST per grant, the client authenticated in
 // the body, in a Basic header or by a signed assertion, and the JSON answer
 // read back into the engine.
+#include <climits>
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -82,20 +83,14 @@ int OAuthClientEngine::RequestToken(int refresh) {
         rc = AppendPair(body, "redirect_uri", ReturnURL.CStr());
       }
     }
-    if (rc == kOk && AuthMethod == 1) {
-      basic = true;
-    } else if (rc == kOk) {
-      rc = AppendPair(body, "client_id", ClientId.CStr());
-      if (rc == kOk && !ClientSecret.IsEmpty()) {
-        rc = AppendPair(body, "client_secret", ClientSecret.CStr());
-      } else if (rc == kOk && JWTServiceProvider == 1 && !JWTCertStore.IsEmpty()) {
-        // A client that authenticates by assertion and has none is not
-        // sent on without it: the request would go out unauthenticated.
-        rc = BuildJwtAssertion(JwtAssertion);
-        if (rc != kOk) return rc;
-        rc = AppendPair(body, "client_assertion_type", kJwtAssertionType);
-        if (rc == kOk) rc = AppendPair(body, "client_assertion", JwtAssertion.CStr());
-      }
+    if (rc == kOk) rc = AuthenticateClient(body, basic);
+    if (rc == kOk && !basic && ClientSecret.IsEmpty() && JWTServiceProvider == 1 && !JWTCertStore.IsEmpty()) {
+      // A client that authenticates by assertion and has none is not sent
+      // on without it: the request would go out unauthenticated.
+      rc = BuildJwtAssertion(JwtAssertion);
+      if (rc != kOk) return rc;
+      rc = AppendPair(body, "client_assertion_type", kJwtAssertionType);
+      if (rc == kOk) rc = AppendPair(body, "client_assertion", JwtAssertion.CStr());
     }
     if (rc == kOk && refresh == 0 && GrantType == kGrantAuthorizationCode && CodeChallengeMethod != 0) {
       rc = AppendPair(body, "code_verifier", PKCEVerifier.CStr());
@@ -107,15 +102,9 @@ int OAuthClientEngine::RequestToken(int refresh) {
   if (rc == kOk) rc = ApplyOffice365Resource();
   if (rc == kOk) rc = AppendFormVars(body);
   if (rc != kOk) return SetError(kOutOfMemory, "Out of memory.");
-  if (basic) {
-    SetAuthScheme(kAuthBasic);
-    rc = SetUser(ClientId.CStr());
-    if (rc == kOk) rc = SetPassword(ClientSecret.CStr());
-    if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
-    ClearHttpCredentials();
-  } else {
-    rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
-  }
+  if (basic) rc = SetBasicClientLogin();
+  if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
+  ClearHttpCredentials();
   if (rc != kOk) return rc;
   if (refresh == 0 && !AccessToken.IsEmpty() && !Office365ServiceCapability.IsEmpty() &&
       !Office365ServiceAPIVersion.IsEmpty()) {
@@ -124,22 +113,37 @@ int OAuthClientEngine::RequestToken(int refresh) {
   return kOk;
 }
 
-int OAuthClientEngine::RequestPasswordToken() {
-  ByteString body;
-  int rc = kOk;
-  if (!Username.IsEmpty()) {
-    rc = AppendPair(body, "client_id", ClientId.CStr());
-    if (rc == kOk) rc = AppendPair(body, "username", Username.CStr());
-  } else {
-    rc = AppendPair(body, "username", ClientId.CStr());
+int OAuthClientEngine::SetBasicClientLogin() {
+  ByteString id, secret;
+  if (AppendFormEncoded(id, ClientId.CStr()) != kOk || AppendFormEncoded(secret, ClientSecret.CStr()) != kOk) {
+    return kOutOfMemory;
   }
-  if (rc == kOk) rc = AppendPair(body, "password", ClientSecret.CStr());
+  SetAuthScheme(kAuthBasic);
+  const int rc = SetUser(id.CStr());
+  return rc == kOk ? SetPassword(secret.CStr()) : rc;
+}
+
+int OAuthClientEngine::AuthenticateClient(ByteString& body, bool& basic) {
+  basic = AuthMethod == 1;
+  if (basic) return kOk;
+  int rc = AppendPair(body, "client_id", ClientId.CStr());
+  if (rc == kOk && !ClientSecret.IsEmpty()) rc = AppendPair(body, "client_secret", ClientSecret.CStr());
+  return rc;
+}
+
+int OAuthClientEngine::RequestPasswordToken() {
+  // The owner's login goes in the body (RFC 6749 section 4.3.2); the client
+  // authenticates apart from it, as in the other grants.
+  ByteString body;
+  bool basic = false;
+  int rc = AppendPair(body, "username", !Username.IsEmpty() ? Username.CStr() : ClientId.CStr());
+  if (rc == kOk) rc = AppendPair(body, "password", OwnerPassword.CStr());
   if (rc == kOk && !AuthorizationScope.IsEmpty()) rc = AppendPair(body, "scope", AuthorizationScope.CStr());
   if (rc == kOk && !HasGrantTypeFormVar()) rc = AppendPair(body, "grant_type", "password");
+  if (rc == kOk) rc = AuthenticateClient(body, basic);
   if (rc == kOk) rc = AppendFormVars(body);
   if (rc != kOk) return SetError(kOutOfMemory, "Out of memory.");
-  rc = SetUser(!Username.IsEmpty() ? Username.CStr() : ClientId.CStr());
-  if (rc == kOk) rc = SetPassword(ClientSecret.CStr());
+  if (basic) rc = SetBasicClientLogin();
   if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
   ClearHttpCredentials();
   return rc;
@@ -165,8 +169,7 @@ int OAuthClientEngine::RequestClientCredentialsToken() {
       rc = kOutOfMemory;
     }
   } else if (rc == kOk) {
-    rc = SetUser(ClientId.CStr());
-    if (rc == kOk) rc = SetPassword(ClientSecret.CStr());
+    rc = SetBasicClientLogin();
   }
   if (rc == kOk) rc = PostTokenRequest(ServerTokenURL.CStr(), body.CStr(), 1);
   ClearHttpCredentials();
@@ -201,36 +204,116 @@ int OAuthClientEngine::PostTokenRequest(const char* url, const char* body, int r
     }
   }
   int rc = ReadTokenResponse();
-  if (rc != kOk) return rc;
-  if (reportServerError == 0) return kOk;
-  if (posted != kOk) {
+  if (rc != kOk) {
+    // An error page that is no JSON object: the POST's own failure.
+    if (posted == kOk) return rc;
     SetLastErrorText(postError.CStr());
     return posted;
   }
+  if (reportServerError == 0) return kOk;
   const char* error = GetResponseParam("error");
-  if (*error != 0) {
-    const char* description = GetResponseParam("error_description");
-    if (GrantType == kGrantAdminConsent && *description != 0) {
-      SetLastErrorText("Error: ", error, ", description: ", description);
-    } else {
-      SetLastErrorText("Error: ", error, "", "");
+  if (posted != kOk) {
+    // An error answer (RFC 6749 section 5.2) names what went wrong.
+    if (*error == 0) {
+      SetLastErrorText(postError.CStr());
+    } else if (SetTokenErrorText(postError.CStr(), error) != kOk) {
+      return SetError(kOutOfMemory, "Out of memory.");
     }
+    return posted;
+  }
+  if (*error != 0) {
+    if (SetTokenErrorText("", error) != kOk) return SetError(kOutOfMemory, "Out of memory.");
     return oauth_codes::kServerError;
   }
   return kOk;
 }
 
+int OAuthClientEngine::SetTokenErrorText(const char* prefix, const char* error) {
+  ByteString text;
+  const char* description = GetResponseParam("error_description");
+  int rc = text.AppendText(prefix);
+  if (rc == kOk && *prefix != 0) rc = text.AppendChar(' ');
+  if (rc == kOk) rc = text.AppendText("Error: ");
+  if (rc == kOk) rc = text.AppendText(error);
+  if (rc == kOk && *description != 0) rc = text.AppendText(", description: ");
+  if (rc == kOk) rc = text.AppendText(description);
+  if (rc == kOk) SetLastErrorText(text.CStr());
+  return rc;
+}
+
 int OAuthClientEngine::ParseResponseBody() {
-  ByteString trimmed;
-  if (trimmed.CopyFrom(TransferredData) != kOk || trimmed.TrimWhitespace() != kOk) return kOutOfMemory;
-  if (trimmed.Length() == 0 || trimmed[0] != '{') {
+  // Read where it was received, past leading white space and control bytes.
+  const char* text = TransferredData.Data();
+  int length = TransferredData.Length();
+  while (length > 0 && static_cast<unsigned char>(*text) <= 0x20) ++text, --length;
+  ResponseParser.ResetParser();
+  ResponseParser.BuildDOM = 1;
+  // A whole JSON object or nothing: members read before a syntax error are
+  // no answer of the server's (RFC 6749 section 5.1).
+  bool object = length > 0 && text[0] == '{';
+  if (object) {
+    object = ResponseParser.ParseChunk(text, length) == kOk && ResponseParser.FinishParse() == kOk &&
+             ResponseParser.Root() != nullptr && ResponseParser.Root()->type == kJsonObject;
+  }
+  if (!object) {
+    ResponseParser.ResetParser();
     SetLastErrorText("Unexpected response: ", TransferredData.CStr(), "", "");
     return oauth_codes::kServerError;
   }
-  // Parse and path errors are not reported: the members parsed are used.
-  ResponseParser.ResetParser();
-  ResponseParser.BuildDOM = 1;
-  if (ResponseParser.ParseChunk(trimmed.Data(), trimmed.Length()) == kOk) ResponseParser.FinishParse();
+  return kOk;
+}
+
+namespace {
+
+// A count of seconds: decimal digits alone, at most 2^31 - 1.
+bool ParseSeconds(const JsonText& text, int32_t& out) {
+  if (text.length < 1 || text.length > 10) return false;
+  int64_t value = 0;
+  for (int32_t i = 0; i < text.length; ++i) {
+    const char c = text.data[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > INT32_MAX) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int OAuthClientEngine::ApplyTokenMember(const JsonNode& member, bool check) {
+  const char* name = member.name.data;
+  const char* value = member.value.data;
+  if (CompareNoCase(name, "access_token") == 0) {
+    if (check) {
+      const bool text = member.type == kJsonString && member.value.length > 0 &&
+                        std::strlen(value) == static_cast<size_t>(member.value.length);
+      if (!text) return SetError(oauth_codes::kServerError, "The token answer's access_token is not a string.");
+      return kOk;
+    }
+    if (Store(AccessToken, value) != kOk) return kOutOfMemory;
+    return DecodeAccessTokenPayload();
+  }
+  if (CompareNoCase(name, "expires_in") == 0 && member.value.length > 0) {
+    int32_t seconds = 0;
+    const bool counted =
+        (member.type == kJsonNumber || member.type == kJsonString) && ParseSeconds(member.value, seconds);
+    if (check) {
+      if (!counted) {
+        SetLastErrorText("The token answer's expires_in is not a number of seconds: ", value, "", "");
+        return oauth_codes::kServerError;
+      }
+      return kOk;
+    }
+    AccessTokenExp = seconds;
+    return kOk;
+  }
+  if (check) return kOk;
+  if (CompareNoCase(name, "refresh_token") == 0) return Store(RefreshToken, value) != kOk ? kOutOfMemory : kOk;
+  if (CompareNoCase(name, "token_type") == 0) {
+    if (CompareNoCase(value, "Bearer") == 0) AuthorizationTokenType = 0;
+    if (CompareNoCase(value, "MAC") == 0) AuthorizationTokenType = 1;
+  }
   return kOk;
 }
 
@@ -239,35 +322,19 @@ int OAuthClientEngine::ReadTokenResponse() {
   if (rc != kOk) return rc;
   const int parsed = ParseResponseBody();
   if (parsed != kOk) return parsed;
-  if (ResponseParser.TrySetXPath("/json") != 0 && ResponseParser.Current() != nullptr) {
-    const int count = ResponseParser.Current()->childCount;
-    for (int i = 0; i < count; ++i) {
-      if (ParamNames.AppendText(ResponseParser.GetChildName(i)) != kOk ||
-          ParamValues.AppendText(ResponseParser.GetChildValue(i)) != kOk || ParamOrigins.AppendChar(0) != kOk) {
-        return SetError(kOutOfMemory, "Out of memory.");
-      }
+  // The members once each, in document order: checked, listed, then used.
+  const JsonNode* root = ResponseParser.Root();
+  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
+    if (int checked = ApplyTokenMember(*m, true); checked != kOk) return checked;
+  }
+  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
+    if (ParamNames.AppendText(m->name.data) != kOk || ParamValues.AppendText(m->value.data) != kOk ||
+        ParamOrigins.AppendChar(0) != kOk) {
+      return SetError(kOutOfMemory, "Out of memory.");
     }
   }
-  return ApplyTokenResponse();
-}
-
-int OAuthClientEngine::ApplyTokenResponse() {
-  for (int i = 0; i < ParamCount(); ++i) {
-    if (ParamOrigins[i] != 0) continue;
-    const char* name = ParamNames.GetItem(i);
-    const char* value = ParamValues.GetItem(i);
-    if (CompareNoCase(name, "access_token") == 0) {
-      if (Store(AccessToken, value) != kOk) return kOutOfMemory;
-      const int rc = DecodeAccessTokenPayload();
-      if (rc != kOk) return rc;
-    } else if (CompareNoCase(name, "refresh_token") == 0) {
-      if (Store(RefreshToken, value) != kOk) return kOutOfMemory;
-    } else if (CompareNoCase(name, "token_type") == 0) {
-      if (CompareNoCase(value, "Bearer") == 0) AuthorizationTokenType = 0;
-      if (CompareNoCase(value, "MAC") == 0) AuthorizationTokenType = 1;
-    } else if (CompareNoCase(name, "expires_in") == 0) {
-      if (*value != 0) AccessTokenExp = ParseInt32(value);
-    }
+  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
+    if (int applied = ApplyTokenMember(*m, false); applied != kOk) return applied;
   }
   return kOk;
 }

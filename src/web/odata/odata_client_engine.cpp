@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "foundation/core/result_codes.h"
 
@@ -58,12 +59,17 @@ int TextHasHeader(const char* text, const char* name) {
 }  // namespace
 
 const std::array<unsigned char, 96> kODataPathEncodeTable = MakeTable("*-._~");
+// A resource path keeps its segments and key syntax: "/" and the other
+// characters a path segment may hold (RFC 3986 sections 2.2 and 3.3).
+const std::array<unsigned char, 96> kODataResourcePathTable = MakeTable("-._~!$&'()*+,;=:@/");
 const std::array<unsigned char, 96> kODataQueryEncodeTable = MakeTable("$&*-./=@_");
 
 // ---- Reset ----------------------------------------------------------------------------
 
 bool ODataClientEngine::Reset() {
+  KeepJsonBody();
   if (!HttpClientEngine::Reset()) return false;
+  KeepEntryTexts();
   Xml.ClearLastError();
   Xml.parser.Clear();
   DetachEntries();
@@ -96,6 +102,7 @@ int ODataClientEngine::ResetState() {
   Xml.ClearLastError();
   Xml.parser.Clear();
   ODataVersion = EffectiveVersion = kODataAuto;
+  KeepJsonBody();
   return PerformAction(kHttpResetRequest);
 }
 
@@ -114,7 +121,7 @@ void ODataClientEngine::ClearResponseLists() {
 int ODataClientEngine::AppendPathSegment(ByteString& url, const char* segment, int encode) {
   if (segment == nullptr || *segment == 0) return kOk;
   if ((url.IsEmpty() || url[url.Length() - 1] != '/') && url.AppendChar('/') != kOk) return kOutOfMemory;
-  return encode != 0 ? url.AppendPercentEncoded(segment, kODataPathEncodeTable.data()) : url.AppendText(segment);
+  return encode != 0 ? url.AppendPercentEncoded(segment, kODataResourcePathTable.data()) : url.AppendText(segment);
 }
 
 int ODataClientEngine::AppendQueryOption(ByteString& url, const char* option, int encode) {
@@ -237,6 +244,7 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
   if (!ODataOtherHeaders.IsEmpty() && OtherHeaders.AppendString(ODataOtherHeaders) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
+  KeepJsonBody();
   r = PerformAction(action);
   OtherHeaders.Clear();
 
@@ -247,18 +255,35 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
     data += 3;
     size -= 3;
   }
-  ByteString text;
-  if (text.Assign(data, size) != kOk || text.TrimWhitespace() != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // A body is read where it was received, past its leading white space (a
+  // copy would hold a large answer twice); only an error's text is copied.
+  while (size > 0 && static_cast<unsigned char>(*data) <= 0x20) {
+    ++data;
+    --size;
+  }
+  bool blank = true;
+  for (int i = size; blank && i > 0; --i) blank = static_cast<unsigned char>(data[i - 1]) <= 0x20;
 
   if (r == kOk) {
-    if (text.IsEmpty()) return kOk;
-    if (ResponseContentType.Contains("application/json")) {
-      return ParseJsonResponse(text.Data(), ResponseContentType.Data());
-    }
-    return ParseXmlResponse(text.Data());
+    if (blank) return kOk;
+    if (ResponseContentType.Contains("application/json")) return ParseJsonResponse(data, ResponseContentType.Data());
+    return ParseXmlResponse(data);
   }
-  if (text.IsEmpty()) return r;
+  if (blank) return r;
   if (r == kHttpProtocolError && StatusCode >= 400 && StatusCode <= 499) return r;
+  return SetBodyError(data);
+}
+
+int ODataClientEngine::SetBodyError(const char* body) {
+  // The start of the body: a server's answer of any size does not become
+  // an error text of that size.
+  constexpr int kMaxErrorText = 4096;
+  const int length = static_cast<int>(strnlen(body != nullptr ? body : "", kMaxErrorText + 1));
+  ByteString text;
+  if (text.Assign(body != nullptr ? body : "", length < kMaxErrorText ? length : kMaxErrorText) != kOk ||
+      (length > kMaxErrorText && text.AppendText("...") != kOk) || text.TrimWhitespace() != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
   return SetError(kODataErrorResponse, text.Data());
 }
 
@@ -301,14 +326,44 @@ int ODataClientEngine::ApplyServiceVersion(const char* value) {
 
 // ---- Operations -------------------------------------------------------------------------------
 
+namespace {
+
+// The origin of an absolute URL (RFC 6454): the scheme and host in lower
+// case and the port, the scheme's default when none is given.
+std::string OriginOf(const char* url) {
+  std::string text(url != nullptr ? url : "");
+  const size_t colon = text.find("://");
+  if (colon == std::string::npos) return "";
+  std::string scheme = text.substr(0, colon);
+  const size_t start = colon + 3;
+  size_t end = text.find_first_of("/?#", start);
+  if (end == std::string::npos) end = text.size();
+  std::string authority = text.substr(start, end - start);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority = authority.substr(at + 1);
+  for (std::string* part : {&scheme, &authority}) {
+    for (char& c : *part) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  const size_t bracket = authority.rfind(']');
+  const size_t port = authority.rfind(':');
+  if (port == std::string::npos || (bracket != std::string::npos && port < bracket)) {
+    authority += scheme == "https" ? ":443" : ":80";
+  }
+  return scheme + "://" + authority;
+}
+
+}  // namespace
+
 int ODataClientEngine::QueryService() {
   if (ServiceRootURI.IsEmpty()) return SetError(kODataNoServiceRoot, "The ServiceRootURI must be set before do action.");
   ByteString url;
   int rc = kOk;
+  bool nextPage = false;
   if (!NextLink.IsEmpty() && QuerySkipToken.Equals(nextLinkToken_)) {
     // The next page is the service's link, opaque: none of the query
     // options is added again (OData JSON Format, section 4.5.5).
     rc = ResolveAgainstServiceRoot(NextLink.Data(), url);
+    nextPage = true;
   } else {
     rc = BuildEntityUrl(url);
     if (rc == kOk) rc = AppendQueryOptions(url);
@@ -317,7 +372,24 @@ int ODataClientEngine::QueryService() {
   rc = SetAcceptForVersion();
   if (rc == kOk) rc = AddVersionHeaders();
   if (rc != kOk) return rc;
-  return SendRequest(kHttpGet, url.Data(), nullptr, 0);
+  if (!nextPage || OriginOf(url.Data()) == OriginOf(ServiceRootURI.Data())) {
+    return SendRequest(kHttpGet, url.Data(), nullptr, 0);
+  }
+  // A next link to another origin is followed without the service's
+  // credentials, as a redirect there would be.
+  ShortString user, password, authorization;
+  if (user.Assign(User.CStr()) != kOk || password.Assign(Password.CStr()) != kOk ||
+      authorization.Assign(Authorization.CStr()) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
+  User.Clear();
+  Password.Clear();
+  Authorization.Clear();
+  rc = SendRequest(kHttpGet, url.Data(), nullptr, 0);
+  User.Assign(user.CStr());
+  Password.Assign(password.CStr());
+  Authorization.Assign(authorization.CStr());
+  return rc;
 }
 
 int ODataClientEngine::GetSchema() {
@@ -350,12 +422,22 @@ int ODataClientEngine::CreateEntry() {
   if (EffectiveVersion == kODataAuto && (rc = GetSchema()) != kOk) return rc;
   ODataEntry* entry = CurrentEntry();
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  // An entry the host set nothing of is not sent as an empty entity.
+  if (const int loaded = entry->LoadProperties(); loaded != kOk) {
+    return SetError(loaded, "The entry's properties cannot be read.");
+  }
+  if (entry->Properties.Count() == 0 && entry->IsJson == 0 && entry->EntryContents().IsEmpty()) {
+    return SetError(VELQUOR_ODATA_ERR_EMPTY_ENTRY, "The entry has no properties to create.");
+  }
   ByteString url, body;
   rc = BuildEntityUrl(url);
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = SetAcceptForVersion();
   if (rc == kOk) rc = AddVersionHeaders();
   if (rc == kOk) rc = WriteEntryBody(*this, *entry, body);
+  if (rc == VELQUOR_ODATA_ERR_EMPTY_PROPERTY_NAME || rc == VELQUOR_ODATA_ERR_BAD_BODY_PATH) {
+    return SetError(rc, "A property of the entry has no name.");
+  }
   if (rc != kOk) return SetOutOfMemoryText(rc);
   return SendRequest(kHttpPost, url.Data(), body.Data(), body.Length());
 }

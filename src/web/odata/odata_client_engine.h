@@ -131,6 +131,10 @@ class ODataClientEngine : public HttpClientEngine {
   // The counts of the current entry's properties and links; 0 with the
   // error kept when the entry's text cannot be read into them.
   int EntryPropertyCount();
+  // EntryXML: for an entry whose property list the host edited, the
+  // document the list makes (an Atom entry's as "GenerateEntryXML", a JSON
+  // entry's body as UpdateEntry sends it); otherwise the entry's text.
+  const char* EntryXml();
   int EntryLinkCount();
 
   // "TransferredHeaders", "ReadFile", "ReadJSONFile", "NameAndEmailFormat",
@@ -140,6 +144,15 @@ class ODataClientEngine : public HttpClientEngine {
 
   // ---- Responses (odata_responses.cpp) ---------------------------------------------
   int ParseXmlResponse(const char* body);
+  // 902 with the first 4096 bytes of a body (and "..." when there is more),
+  // trimmed, as the error text.
+  int SetBodyError(const char* body);
+  // The listed entries copy the texts they still read from Xml's document,
+  // before that document is replaced.
+  void KeepEntryTexts();
+  // The JSON tree that reads the last body in place in TransferredData takes
+  // its storage, before TransferredData changes (a request, a reset).
+  void KeepJsonBody();
   int ParseJsonResponse(const char* body, const char* contentType);
   int ParseFeed();
   int ParseFeedMetadata();
@@ -196,6 +209,8 @@ class ODataClientEngine : public HttpClientEngine {
   ByteString QuerySkipToken;
   // The next link of the last response: QueryService requests it as it is
   // while QuerySkipToken holds the token taken from it.
+  // The tree that borrows TransferredData's bytes, or null.
+  velquor::JsonParser* jsonBodyHolder_ = nullptr;
   ByteString NextLink;
   ByteString nextLinkToken_;
   ByteString ODataOtherHeaders;  // the host's extra lines of this level

@@ -96,6 +96,12 @@ ODataEntryProperty* EntryProperty(E& e, int i) {
   ODataEntry* entry = e.CurrentEntry();
   return entry != nullptr && i >= 0 && i < e.EntryPropertyCount() ? entry->PropertyAt(i) : nullptr;
 }
+// The same for a change: the entry's list counts as edited from then on.
+ODataEntryProperty* EditedEntryProperty(E& e, int i) {
+  ODataEntryProperty* p = EntryProperty(e, i);
+  if (p != nullptr) e.CurrentEntry()->MarkPropertiesEdited();
+  return p;
+}
 int NoEntryProperty(E& e) { return e.SetError(kArrayIndexOutOfRange, "Invalid index (out of bounds)."); }
 // The most links or properties a count Set makes: more would only be empty
 // slots, gigabytes of them for a count near 2^31.
@@ -162,13 +168,27 @@ const char* EntryValue(E& e, const char* path) {
      return Text(o, p != nullptr ? Safe(p->field.Data()) : "");                                           \
    },                                                                                                     \
    [](E& e, int i, const PV& v) {                                                                         \
-     ODataEntryProperty* p = EntryProperty(e, i);                                                         \
+     ODataEntryProperty* p = EditedEntryProperty(e, i);                                                   \
      return p != nullptr ? Stored(p->setter(Safe(v.data))) : NoEntryProperty(e);                          \
    },                                                                                                     \
    CountProperties, false, kIndexText},
+// Name: a property the host added to an Atom entry gets the path it will
+// be written at, so that EntryPropertiesXPath and the entry paths find it.
+int SetEntryPropertyName(E& e, int i, const char* name) {
+  ODataEntryProperty* p = EditedEntryProperty(e, i);
+  if (p == nullptr) return NoEntryProperty(e);
+  if (p->SetName(Safe(name)) != kOk) return kOutOfMemory;
+  if (e.CurrentEntry()->IsJson == 0 && p->XPath.IsEmpty() && *Safe(name) != 0) {
+    ByteString path;
+    if (path.Assign("content/properties/") != kOk || path.AppendText(name) != kOk || p->SetXPath(path.CStr()) != kOk) {
+      return kOutOfMemory;
+    }
+  }
+  return kOk;
+}
 // Value: an empty value makes the property null, another one not null.
 int SetEntryPropertyValue(E& e, int i, const char* value) {
-  ODataEntryProperty* p = EntryProperty(e, i);
+  ODataEntryProperty* p = EditedEntryProperty(e, i);
   if (p == nullptr) return NoEntryProperty(e);
   if (p->SetValue(Safe(value)) != kOk) return kOutOfMemory;
   p->IsNull = *Safe(value) == 0 ? 1 : 0;
@@ -242,7 +262,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) {
        ODataEntry* entry = e.CurrentEntry();
        if (int rc = CheckListCount(e, v.number, "EntryLinksCount"); rc != kOk) return rc;
-       return entry != nullptr ? Stored(entry->SetLinkCount(static_cast<int>(v.number))) : kOutOfMemory;
+       if (entry == nullptr) return static_cast<int>(kOutOfMemory);
+       const int rc = entry->SetLinkCount(static_cast<int>(v.number));
+       return rc == kOk || rc == kOutOfMemory ? rc : e.SetError(rc, "The entry's links cannot be read.");
      },
      nullptr},
     {PROP(ENTRYLINKSRESOURCEPATH, "EntryLinksResourcePath"), PropertyKind::kString,
@@ -264,7 +286,9 @@ constexpr PropertyInfo<E> kProperties[] = {
      [](E& e, int, const PV& v) {
        ODataEntry* entry = e.CurrentEntry();
        if (int rc = CheckListCount(e, v.number, "EntryPropertiesCount"); rc != kOk) return rc;
-       return entry != nullptr ? Stored(entry->SetPropertyCount(static_cast<int>(v.number))) : kOutOfMemory;
+       if (entry == nullptr) return static_cast<int>(kOutOfMemory);
+       const int rc = entry->SetPropertyCount(static_cast<int>(v.number));
+       return rc == kOk || rc == kOutOfMemory ? rc : e.SetError(rc, "The entry's properties cannot be read.");
      },
      nullptr},
     ENTRY_PROPERTY(ENTRYPROPERTIESATTRIBUTES, "EntryPropertiesAttributes", Attributes, SetAttributes)
@@ -279,11 +303,16 @@ constexpr PropertyInfo<E> kProperties[] = {
        return Number(o, p != nullptr ? p->IsNull : 0);
      },
      [](E& e, int i, const PV& v) {
-       ODataEntryProperty* p = EntryProperty(e, i);
+       ODataEntryProperty* p = EditedEntryProperty(e, i);
        return p != nullptr ? Stored(p->SetIsNull(static_cast<int>(v.number))) : NoEntryProperty(e);
      },
      CountProperties, true, kIndexText},
-    ENTRY_PROPERTY(ENTRYPROPERTIESNAME, "EntryPropertiesName", Name, SetName)
+    {PROP(ENTRYPROPERTIESNAME, "EntryPropertiesName"), PropertyKind::kString,
+     [](E& e, int i, PV& o) {
+       ODataEntryProperty* p = EntryProperty(e, i);
+       return Text(o, p != nullptr ? Safe(p->Name.Data()) : "");
+     },
+     [](E& e, int i, const PV& v) { return SetEntryPropertyName(e, i, v.data); }, CountProperties, false, kIndexText},
     ENTRY_PROPERTY(ENTRYPROPERTIESTYPE, "EntryPropertiesType", Type, SetType)
     {PROP(ENTRYPROPERTIESVALUE, "EntryPropertiesValue"), PropertyKind::kString,
      [](E& e, int i, PV& o) {
@@ -309,10 +338,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(ENTRYUPDATED, "EntryUpdated"), PropertyKind::kString,
      [](E& e, int, PV& o) { return Text(o, EntryValue(e, "/entry/updated")); }, nullptr, nullptr},
     {PROP(ENTRYXML, "EntryXML"), PropertyKind::kString,
-     [](E& e, int, PV& o) {
-       ODataEntry* entry = e.CurrentEntry();
-       return Text(o, entry != nullptr ? Safe(entry->GetEntryXml()) : "");
-     },
+     [](E& e, int, PV& o) { return Text(o, Safe(e.EntryXml())); },
      [](E& e, int, const PV& v) {
        ODataEntry* entry = e.CurrentEntry();
        return entry != nullptr ? entry->SetEntryXml(Safe(v.data)) : kOutOfMemory;

@@ -255,15 +255,19 @@ void ODataEntryLink::Clear() {
 
 // ---- ODataEntry: loading and the entry document -----------------------------
 
-int ODataEntry::Load(XmlDomReader& reader) {
-  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = TextPending_ = 0;
+int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
+  DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = TextPending_ = 0;
+  ValuesBorrowed_ = false;
   ListTree_ = nullptr;
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return kOutOfMemory;
   ByteString& decls = extra->NamespaceDecls;
-  const char* contents = reader.GetContents();
-  if (extra->EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
   XmlCompactDom& dom = reader.parser.Document();
+  // A borrowed text stays in the reader's document until it is asked for.
+  extra->EntryContents.Clear();
+  ContentsSource_ = &reader;
+  ContentsElement_ = dom.Current();
+  if (!borrow && KeepContents() != kOk) return kOutOfMemory;
   const uint32_t count = dom.GetNamespaceCount();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = dom.GetNamespaceDeclaration(i);
@@ -280,7 +284,9 @@ int ODataEntry::Load(XmlDomReader& reader) {
   // The property list comes from the reader's tree, so reading it needs no
   // second parse of the entry's text.
   if (reader.parser.buildDom != 0 && dom.IsKind(dom.Current(), 'E')) {
+    BorrowValues_ = borrow;
     ReadEntryProperties(reader);
+    BorrowValues_ = false;
     PropsPrebuilt = 1;
   }
   return kOk;
@@ -332,6 +338,7 @@ const char* ODataEntry::GetEntryXml() {
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return nullptr;
   extra->EntryXmlText.Clear();
+  if (KeepContents() != kOk) return nullptr;
   if (!extra->EntryContents.IsEmpty() && WrapContents(extra->EntryXmlText, extra->EntryContents.Data(), 0) != kOk) {
     return nullptr;
   }
@@ -352,15 +359,19 @@ int ODataEntry::SetEntryXml(const char* xml) {
 int ODataEntry::SetContents(const char* contents, int resetLinks) {
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr || extra->EntryContents.Assign(contents) != kOk) return kOutOfMemory;
+  ContentsSource_ = nullptr;
   DropDocument();
   ForgetViews(resetLinks);
   return kOk;
 }
 
 void ODataEntry::ForgetViews(int resetLinks) {
+  // A list the host edited outlives a change by path (its texts are the
+  // entry's own); a new entry text drops it.
+  if (PropsEdited != 0 && resetLinks == 0 && IsJson == 0) return;
   DropProperties();
   ListTree_ = nullptr;
-  PropsBuilt = PropsPrebuilt = 0;
+  PropsBuilt = PropsPrebuilt = PropsEdited = 0;
   if (resetLinks != 0) {
     Links.Clear();
     LinksBuilt = 0;
@@ -374,7 +385,26 @@ const char* ODataEntry::GetValue(const char* path) {
   return IsJson != 0 ? GetJsonValueAt(path) : GetAtomValue(path);
 }
 
+ODataEntryProperty* ODataEntry::EditedPropertyAt(const char* path) {
+  if (PropsEdited == 0 || path == nullptr) return nullptr;
+  // Atom paths name a property by its XPath, JSON paths ("/json/" and the
+  // member path) by its name.
+  if (*path == '/') ++path;
+  const char* root = IsJson != 0 ? "json/" : "entry/";
+  if (std::strncmp(path, root, std::strlen(root)) == 0) path += std::strlen(root);
+  for (int i = 0; i < Properties.Count(); ++i) {
+    ODataEntryProperty* p = Properties.At(i);
+    if (p == nullptr) continue;
+    const ODataText& key = IsJson != 0 ? p->Name : p->XPath;
+    if (!key.IsEmpty() && std::strcmp(key.Data(), path) == 0) return p;
+  }
+  return nullptr;
+}
+
 const char* ODataEntry::GetAtomValue(const char* path) {
+  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
+    return edited->IsNull != 0 ? "" : edited->Value.Data();
+  }
   if (path == nullptr || PrepareDom() != kOk) return nullptr;
   // Steps: a path from "/" is one step; otherwise each "/" ends a step, and a
   // piece that would begin with "/" takes the rest of the path with it.
@@ -406,6 +436,9 @@ const char* ODataEntry::GetAtomValue(const char* path) {
 
 int ODataEntry::SetValue(const char* path, const char* value) {
   if (IsJson != 0) return SetJsonValue(path, value);
+  if (ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
+    return edited->SetValue(value != nullptr ? value : "");
+  }
   int rc = PrepareDom();
   if (rc != kOk) return rc;
   const char* subtree = EntryDom->GetSubTree();
@@ -592,7 +625,14 @@ int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefi
         rc = property->SetIsNull(1);
       } else {
         property->IsNull = 0;
-        rc = PutText(property->Value, dom.GetText());
+        const char* text = dom.GetText();
+        if (BorrowValues_ && *text != 0) {
+          // Kept in the document's string storage until LeaveDocument.
+          property->Value.Borrow(text, static_cast<int>(std::strlen(text)));
+          ValuesBorrowed_ = true;
+        } else {
+          rc = PutText(property->Value, text);
+        }
       }
     }
     attributes.ClearKeepCapacity();
@@ -626,6 +666,7 @@ void ODataEntry::WipeTextBlock() {
 
 void ODataEntry::DropProperties() {
   ListBorrows_ = 0;
+  ValuesBorrowed_ = false;
   if (ZeroMemoryFlag() != 0) {
     Properties.Clear();
     return;
@@ -810,7 +851,37 @@ ODataEntryExtra* ODataEntry::Extra() {
   return Extra_.get();
 }
 
-const ByteString& ODataEntry::EntryContents() const { return Extra_ != nullptr ? Extra_->EntryContents : EmptyText(); }
+int ODataEntry::KeepContents() {
+  if (ContentsSource_ == nullptr) return kOk;
+  XmlDomReader& reader = *ContentsSource_;
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t at = dom.Current();
+  dom.SetCurrent(ContentsElement_);
+  const char* contents = reader.GetContents();
+  dom.SetCurrent(at);
+  ODataEntryExtra* extra = Extra();
+  if (extra == nullptr || extra->EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
+  ContentsSource_ = nullptr;
+  return kOk;
+}
+
+int ODataEntry::LeaveDocument() {
+  int rc = KeepContents();
+  if (ValuesBorrowed_) {
+    for (int i = 0; i < Properties.Count(); ++i) {
+      ODataEntryProperty* p = Properties.Peek(i);
+      if (p != nullptr && !p->Value.IsOwned() && p->Value.Own() != kOk) rc = kOutOfMemory;
+    }
+    ValuesBorrowed_ = false;
+  }
+  return rc;
+}
+
+const ByteString& ODataEntry::EntryContents() const {
+  // A borrowed text is copied on first use; on want of memory it reads empty.
+  if (ContentsSource_ != nullptr) (void)const_cast<ODataEntry*>(this)->KeepContents();
+  return Extra_ != nullptr ? Extra_->EntryContents : EmptyText();
+}
 
 const ByteString& ODataEntry::NamespaceDecls() const {
   return Extra_ != nullptr ? Extra_->NamespaceDecls : EmptyText();
@@ -887,12 +958,14 @@ int ODataEntry::Clear() {
   }
   TextPending_ = 0;
   ContextPending_ = nullptr;
+  ContentsSource_ = nullptr;
+  ValuesBorrowed_ = false;
   DropProperties();
   ListTree_ = nullptr;
   WipeTextBlock();
   TextUsed_ = 0;
   Links.Clear();
-  PropsBuilt = PropsPrebuilt = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
+  PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
   return kOk;
 }
 
@@ -900,6 +973,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
   // The text still in the tree is taken from there first (a cached copy:
   // the entry's state is unchanged).
   if (const_cast<ODataEntry*>(this)->EnsureJsonText() != kOk) return kOutOfMemory;
+  if (const_cast<ODataEntry*>(this)->KeepContents() != kOk) return kOutOfMemory;
   d.DropDocument();
   if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
   const ODataEntryExtra* from = Extra_.get();
@@ -916,6 +990,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
   }
   d.PropsBuilt = PropsBuilt;
   d.PropsPrebuilt = PropsPrebuilt;
+  d.PropsEdited = PropsEdited;
   d.LinksBuilt = LinksBuilt;
   d.IsJson = IsJson;
   d.JsonMetadataLevel = JsonMetadataLevel;

@@ -213,8 +213,9 @@ class ODataEntry {
   int Clear();
 
   // Atom: keeps the inner text of the reader's current entry element and the
-  // namespace declarations in scope there.
-  int Load(XmlDomReader& reader);
+  // namespace declarations in scope there. With borrow the text stays in the
+  // reader's document, which must stay until KeepContents (or Clear).
+  int Load(XmlDomReader& reader, bool borrow = false);
   // JSON: the parser's current node becomes the entry.
   int Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context, const char* resourcePath);
   // After Load from parser: the property list may be read from parser's
@@ -289,10 +290,25 @@ class ODataEntry {
   ODataEntryProperty* PropertyAt(int i);
   // The count, or the error code when the list cannot be built.
   int GetPropertyCount();
+  // The list is built first (from the entry's text), then resized: the
+  // count set holds, added properties are empty, and the list counts as
+  // edited. 0, 200 or the building's code.
   int SetPropertyCount(int n) {
-    PropsPrebuilt = 0;
+    const int rc = LoadProperties();
+    if (rc != kOk) return rc;
+    PropsEdited = 1;
     return Properties.Resize(n);
   }
+  // The host changed the property list (its count or a property's name,
+  // value, type, null flag or attributes): from then on values by path
+  // read and write the list where it has a property of that path, and a
+  // change of the entry's text by path keeps the list (an Atom entry).
+  void MarkPropertiesEdited() { PropsEdited = 1; }
+  // The property of an edited list that path names, or null: in an Atom
+  // entry the one whose XPath is path (a leading "/" and "entry/" ignored),
+  // in a JSON entry the one whose name is path (a leading "/" and "json/"
+  // ignored).
+  ODataEntryProperty* EditedPropertyAt(const char* path);
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
   // A new record at the end of the list, in the record block while it has
   // room; null when memory runs out.
@@ -317,7 +333,11 @@ class ODataEntry {
   int EnsureLinks();
   ODataEntryLink* LinkAt(int i);
   int GetLinkCount();
-  int SetLinkCount(int n) { return Links.Resize(n); }
+  // The links are built first, so that the count set holds. 0 or a code.
+  int SetLinkCount(int n) {
+    const int rc = EnsureLinks();
+    return rc != kOk ? rc : Links.Resize(n);
+  }
   const char* GetETag();
   const char* GetResourcePath();
   int SetETag(const char* etag);
@@ -359,6 +379,7 @@ class ODataEntry {
   // The list was read from the response's tree when the entry was loaded;
   // it counts as built on first use unless the host set the list first.
   int32_t PropsPrebuilt = 0;
+  int32_t PropsEdited = 0;
   int32_t LinksBuilt = 0;
   int32_t IsJson = 0;
   // The parser of the entry's own text, made when the text is first parsed
@@ -422,10 +443,29 @@ class ODataEntry {
   // that tree (TextTree_ at TextTreeVersion_), copied when the entry
   // leaves the tree.
   const char* ContextPending_ = nullptr;
+  // An Atom entry loaded from a response's document keeps its text there
+  // (the reader and the entry element) until it is first asked for or the
+  // document goes (KeepContents): a feed then holds its entries' texts
+  // once, in the document, instead of once more per entry.
+  XmlDomReader* ContentsSource_ = nullptr;
+  uint32_t ContentsElement_ = 0;
+  // The property values of such an entry point into that document too
+  // (while ReadPropertyElements runs with BorrowValues_, and until
+  // LeaveDocument).
+  bool BorrowValues_ = false;
+  bool ValuesBorrowed_ = false;
 
  public:
-  // The kept texts (empty when never set). JsonText and JsonContext copy
-  // what an entry still borrows from a response's tree first.
+  // The entry's text is copied out of the response's document it was loaded
+  // from, before that document goes. 0 or 200.
+  int KeepContents();
+  // Everything the entry still reads from the response's document (its
+  // text and property values) is copied out of it, before the document
+  // goes. 0 or 200.
+  int LeaveDocument();
+  bool BorrowsDocument() const { return ContentsSource_ != nullptr || ValuesBorrowed_; }
+  // The kept texts (empty when never set). EntryContents, JsonText and
+  // JsonContext copy what an entry still borrows from a response first.
   const ByteString& EntryContents() const;
   const ByteString& NamespaceDecls() const;
   const ByteString& JsonText();

@@ -65,7 +65,7 @@ int ODataEntry::EnsureJsonText() {
 int ODataEntry::LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                          const char* resourcePath, bool copyText) {
   IsJson = 1;
-  DomLoaded = PropsBuilt = PropsPrebuilt = LinksBuilt = 0;
+  DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
   // Into the text's kept block when it has one. The kept texts are left
@@ -422,6 +422,9 @@ int ODataEntry::BuildIdFromContext(ByteString& out) {
 }
 
 const char* ODataEntry::GetJsonValueAt(const char* path) {
+  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
+    return edited->IsNull != 0 ? "" : edited->Value.Data();
+  }
   ODataEntryExtra* extra = Extra();
   if (extra == nullptr) return "";
   ByteString& value = extra->JsonValueText;
@@ -436,6 +439,9 @@ const char* ODataEntry::GetJsonValueAt(const char* path) {
 }
 
 int ODataEntry::SetJsonValue(const char* path, const char* value) {
+  if (ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
+    return edited->SetValue(value != nullptr ? value : "");
+  }
   int rc = PrepareJson();
   if (rc != kOk) return rc;
   const char* member = path != nullptr ? path : "";

@@ -116,7 +116,11 @@ const char* ODataClientEngine::GetEntryPropertyXPath(int i) {
   if (property == nullptr) return nullptr;
   ByteString prefix;
   const char* kind = ResponseKind.CStr();
-  if (CompareNoCase(kind, "feed") == 0) {
+  if (entry == &EditEntry) {
+    // The edit entry's own paths, which GetEntryProperty and
+    // SetEntryProperty take whatever was read last.
+    prefix.Assign(entry->IsJson != 0 ? "/json/" : "/entry");
+  } else if (CompareNoCase(kind, "feed") == 0) {
     prefix.Assign("/feed/entry");
     if (EntryIndex >= 0) prefix.AppendFormat("[%d]", EntryIndex + 1);
   } else if (CompareNoCase(kind, "entry") == 0) {
@@ -128,6 +132,19 @@ const char* ODataClientEngine::GetEntryPropertyXPath(int i) {
     prefix.Assign("/json/");
   }
   return property->GetFullXPath(prefix.CStr());
+}
+
+const char* ODataClientEngine::EntryXml() {
+  ODataEntry* entry = CurrentEntry();
+  if (entry == nullptr) return "";
+  if (entry->PropsEdited != 0) {
+    GeneratedEntryXml.Clear();
+    const int rc = entry->IsJson != 0 ? entry->WriteJsonBody(GeneratedEntryXml)
+                                      : entry->WriteAtomEntry(GeneratedEntryXml, Xml, 1, EffectiveVersion);
+    if (rc == kOk) return GeneratedEntryXml.CStr();
+  }
+  const char* text = entry->GetEntryXml();
+  return text != nullptr ? text : "";
 }
 
 int ODataClientEngine::EntryPropertyCount() {

@@ -152,7 +152,24 @@ int ODataClientEngine::TakeNextLink(const char* link) {
 
 // ---- XML ---------------------------------------------------------------------------------
 
+void ODataClientEngine::KeepJsonBody() {
+  if (jsonBodyHolder_ == nullptr) return;
+  jsonBodyHolder_->TakeBorrowedInput(TransferredData);
+  jsonBodyHolder_ = nullptr;
+}
+
+void ODataClientEngine::KeepEntryTexts() {
+  for (int i = 0; i < Entries.Count(); ++i) {
+    ODataEntry* entry = Entries.Peek(i);
+    // On want of memory the text reads empty from then on.
+    if (entry != nullptr && entry->BorrowsDocument()) (void)entry->LeaveDocument();
+  }
+}
+
 int ODataClientEngine::ParseXmlResponse(const char* body) {
+  // The entries of the last answer may still read their texts from its
+  // document, which the new one replaces.
+  KeepEntryTexts();
   int rc = ODataEntry::PrepareDom(Xml);
   if (rc == kOk) rc = Xml.Input(body != nullptr ? body : "");
   // The body is whole: a document cut short is an error, not a partial tree.
@@ -181,7 +198,7 @@ int ODataClientEngine::ParseXmlResponse(const char* body) {
   }
   ResponseKind.Clear();
   // Not an OData document: the body stays unread, and the request says so.
-  return SetError(kODataErrorResponse, body);
+  return SetBodyError(body);
 }
 
 int ODataClientEngine::ParseFeed() {
@@ -203,7 +220,7 @@ int ODataClientEngine::ParseFeed() {
         dom.SetCurrent(feed);
         return SetOutOfMemoryText(kOutOfMemory);
       }
-      rc = entry->Load(Xml);
+      rc = entry->Load(Xml, true);
       if (rc != kOk) {
         dom.SetCurrent(feed);
         return rc;
@@ -300,7 +317,7 @@ int ODataClientEngine::ParseEntryDocument() {
   if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
   ODataEntry* entry = NewEntry();
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-  rc = entry->Load(Xml);
+  rc = entry->Load(Xml, true);
   if (rc != kOk) return rc;
   const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink().ETag.Data() : "";
   if (*etag == 0) {
@@ -366,7 +383,13 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   Json->CacheContent = 1;
   Json->StringProcessingOptions = 3;
   const char* text = body != nullptr ? body : "";
-  int rc = Json->ParseChunk(text, static_cast<int>(std::strlen(text)));
+  // A response body is read and kept in place: the tree borrows it from
+  // TransferredData, and takes its storage before TransferredData changes
+  // (KeepJsonBody).
+  const char* received = TransferredData.Data();
+  const bool borrowed = !TransferredData.IsInline() && text >= received && text <= received + TransferredData.Length();
+  int rc = Json->ParseChunk(text, static_cast<int>(std::strlen(text)), borrowed);
+  if (borrowed) jsonBodyHolder_ = Json;
   if (rc == kOk) rc = Json->FinishParse();
   if (rc == kOk) rc = Json->SetXPath("/");
   if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());
@@ -376,7 +399,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   if (contextNode == nullptr) {
     if (Member(root, "d") != nullptr) return ParseVerboseJson();
     if (Member(root, "error") != nullptr) return ParseJsonError("/json/error");
-    return SetError(kODataErrorResponse, text);
+    return SetBodyError(text);
   }
   // The entries borrow the context from the tree, as their other texts.
   const char* context = TextOf(contextNode);

@@ -167,19 +167,23 @@ int S3ClientEngine::ParseResponse(const ByteString& body) { return LoadXmlRespon
 int S3ClientEngine::ParseErrorResponse(const ByteString& body) {
   // "Code: Message (Details: ...) (Endpoint: ...)" from an error document,
   // else the whole body; the code is 600 either way.
-  ByteString text;
-  ByteString part;
+  ByteString whole;
   int rc = PrepareResponseParser();
+  if (rc == 0) rc = whole.CopyFrom(body);  // the body may move to the parser
   if (rc != 0) return rc;
-  if (LoadXmlResponse(body) == 0 && GetTextAt("/Error/Code", text) == 1) {
-    if (GetTextAt("/Error/Message", part) == 1) rc |= text.AppendText(": ") | text.AppendString(part);
-    if (GetTextAt("/Error/Details", part) == 1) {
-      rc |= text.AppendText(" (Details: ") | text.AppendString(part) | text.AppendChar(')');
-    }
-    if (GetTextAt("/Error/Endpoint", part) == 1) rc |= text.AppendFormat(" (Endpoint: %s)", part.CStr());
-  } else {
-    rc |= text.CopyFrom(body);
+  if (LoadXmlResponse(body) == 0 && XPathExists("/Error/Code", "") != 0) return ErrorDocumentFailure();
+  return SetError(kCloudServerError, whole.CStr());
+}
+
+int S3ClientEngine::ErrorDocumentFailure() {
+  ByteString text, part;
+  int rc = 0;
+  GetTextAt("/Error/Code", text);
+  if (GetTextAt("/Error/Message", part) == 1) rc |= text.AppendText(": ") | text.AppendString(part);
+  if (GetTextAt("/Error/Details", part) == 1) {
+    rc |= text.AppendText(" (Details: ") | text.AppendString(part) | text.AppendChar(')');
   }
+  if (GetTextAt("/Error/Endpoint", part) == 1) rc |= text.AppendFormat(" (Endpoint: %s)", part.CStr());
   if (rc != 0) return kOutOfMemory;
   return SetError(kCloudServerError, text.CStr());
 }
@@ -260,6 +264,13 @@ const char* S3ClientEngine::GetResumableUploadState() {
     int rc = ResumableStateText.AppendString(ResumableUploadId);
     rc |= ResumableStateText.AppendText("<#[|]#>");
     rc |= ResumableStateText.AppendInt(ResumablePartCount);
+    // An encrypted upload's envelope (its salt and IV, no secret), so that a
+    // resumption elsewhere seals the source into the same bytes.
+    ByteString envelope;
+    rc |= KeptEnvelopeHex(envelope);
+    if (envelope.Length() > 0) {
+      rc |= ResumableStateText.AppendText("<#[|]#>") | ResumableStateText.AppendString(envelope);
+    }
     if (rc != 0) ResumableStateText.Clear();
   }
   return ResumableStateText.CStr();
@@ -269,7 +280,7 @@ int S3ClientEngine::SetResumableUploadState(const char* text) {
   PackedStringList pieces;
   if (const int rc = SplitToList(text, "<#[|]#>", pieces, true, false, true); rc != 0) return rc;
   int64_t next = 0;
-  bool valid = pieces.Count() == 2;
+  bool valid = pieces.Count() == 2 || pieces.Count() == 3;
   if (valid) {
     const char* digits = pieces.GetItem(1);
     valid = *digits != 0;
@@ -279,7 +290,9 @@ int S3ClientEngine::SetResumableUploadState(const char* text) {
     }
     valid = valid && next >= 1 && next <= 0x7FFFFFFF;
   }
+  if (valid && pieces.Count() == 3) valid = SetKeptEnvelopeHex(pieces.GetItem(2)) == 0;
   if (!valid) return SetError(kCloudInvalidValue, "Invalid ResumableUploadState value.");
+  if (pieces.Count() == 2) ForgetKeptEnvelope();
   if (ResumableUploadId.Assign(pieces.GetItem(0)) != kOk) return kOutOfMemory;
   ResumablePartCount = static_cast<int32_t>(next);
   return 0;

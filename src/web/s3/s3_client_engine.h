@@ -69,6 +69,9 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // ---- Levels below -----------------------------------------------------------------
   int Config(ConfigSetting* setting, const char*& result) override;
   int ParseErrorResponse(const ByteString& body) override;
+  // 600 with the text of the loaded error document ("Code: Message" and
+  // its Details and Endpoint), or 200.
+  int ErrorDocumentFailure();
   int ParseResponse(const ByteString& body) override;
   int FireProgress(int32_t, int64_t, int64_t, int32_t) override { return 0; }
   // The head copies the HTTP engine logs, and every log line, go through
@@ -97,8 +100,9 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // UseSSL: the HTTPS-only providers keep it on (0, value unchanged).
   int SetUseSSL(int32_t on);
   int SetStorageClass(const char* text);
-  // The "ResumableUploadState" text: upload id, "<#[|]#>", next part number;
-  // empty without an upload id or a next part. The set takes the two back
+  // The "ResumableUploadState" text: upload id, "<#[|]#>", next part number,
+  // and for an encrypted upload "<#[|]#>" and its envelope header in hex;
+  // empty without an upload id or a next part. The set takes them back
   // (202 "Invalid ResumableUploadState value." for anything else).
   const char* GetResumableUploadState();
   int SetResumableUploadState(const char* text);

@@ -1,5 +1,6 @@
 #include "web/s3/s3_list_records.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,36 @@ T* Finish(T* copy, int rc) {
 
 }  // namespace
 
+int S3RecordText::Assign(const char* text, int length) {
+  if (length <= 0 || text == nullptr) {
+    Release();
+    return kOk;
+  }
+  if (length < kInline) {
+    char copy[kInline];
+    std::memcpy(copy, text, static_cast<size_t>(length));  // text may be this one's
+    Release();
+    std::memcpy(inline_, copy, static_cast<size_t>(length));
+    inline_[length] = 0;
+    length_ = length;
+    return kOk;
+  }
+  char* block = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+  if (block == nullptr) return kOutOfMemory;
+  std::memcpy(block, text, static_cast<size_t>(length));
+  block[length] = 0;
+  Release();
+  std::memcpy(inline_, &block, sizeof block);
+  length_ = length;
+  return kOk;
+}
+
+void S3RecordText::Release() {
+  if (length_ >= kInline) std::free(Heap());
+  length_ = 0;
+  inline_[0] = 0;
+}
+
 S3BucketRecord* S3BucketRecord::Clone() const {
   auto* copy = new (std::nothrow) S3BucketRecord();
   if (copy == nullptr) return nullptr;
@@ -35,10 +66,9 @@ int S3ObjectRecord::Clear() {
   Deleted = 0;
   LatestVersion = 1;
   Size = 0;
-  ByteString* texts[] = {&ETag, &LastModified, &Name, &OwnerDisplayName, &OwnerId, &StorageClass, &UploadId, &VersionId};
-  for (ByteString* text : texts) {
-    if (const int rc = text->Clear(); rc != kOk) return rc;
-  }
+  S3RecordText* texts[] = {&ETag,         &LastModified, &Name,     &OwnerDisplayName,
+                           &OwnerId,      &StorageClass, &UploadId, &VersionId};
+  for (S3RecordText* text : texts) text->Clear();
   return 0;
 }
 

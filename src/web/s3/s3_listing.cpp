@@ -224,7 +224,7 @@ int S3ClientEngine::ListBucketContents(int32_t kind) {
         rc = Oom(ObjectMarker.CopyFrom(marker));
       } else if (Objects.Count() > 0) {
         // No NextMarker: the listing goes on after the last key read.
-        rc = Oom(ObjectMarker.CopyFrom(Objects.At(Objects.Count() - 1)->Name));
+        rc = Oom(ObjectMarker.Assign(Objects.At(Objects.Count() - 1)->Name.CStr()));
       } else {
         ObjectMarker.Clear();
       }

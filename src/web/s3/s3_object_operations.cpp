@@ -201,6 +201,9 @@ int S3ClientEngine::CreateObject(const char* objectName) {
 int S3ClientEngine::UploadObjectInParts(const char* objectName, int64_t size) {
   int rc = 0;
   if (ResumableUploadId.Length() == 0) {
+    // A new upload seals its source in an envelope of its own; its
+    // resumptions in this object use the same one again.
+    ForgetKeptEnvelope();
     ByteString id;
     rc = StartMultipartUpload(objectName, id);
     if (rc == 0 && ResumableUploadId.CopyFrom(id) != kOk) rc = kOutOfMemory;
@@ -213,11 +216,13 @@ int S3ClientEngine::UploadObjectInParts(const char* objectName, int64_t size) {
     if (uploadObjectName.Assign(objectName) != kOk) rc = kOutOfMemory;
     int32_t length = 0;
     const char* data = UploadData(length);
-    // The whole source is transformed again on every resumption; the
-    // transform has no random part, so the bytes are the same.
+    // The whole source is transformed again on every resumption, with the
+    // envelope kept from the first time, so the bytes are the same.
     if (rc == 0 && TransformInForce()) {
       rc = MakeDownloadTempFile(transformed);
+      KeepEnvelope(true);
       if (rc == 0) rc = TransformBody(transformed.CStr(), true, nullptr, data, length, UploadStreamSource);
+      KeepEnvelope(false);
       if (rc == 0) size = GetLocalFileSize(transformed.CStr());
     }
     if (rc == 0 && StartByte < size) {
@@ -231,6 +236,7 @@ int S3ClientEngine::UploadObjectInParts(const char* objectName, int64_t size) {
     StartByte = 0;
     ResumableUploadId.Clear();
     ResumablePartCount = 0;
+    ForgetKeptEnvelope();
   }
   uploadObjectName.Clear();
   EndRequest();
@@ -313,6 +319,8 @@ int S3ClientEngine::GetObjectInfo(const char* objectName) {
   ReadResponseHeaders();
   if (rc != 0) return rc;
   if ((rc = ReadObjectHeaders(objectName, VersionId.CStr(), record)) != 0) return rc;
+  // ContentType reads the object's type from now on (s3.h).
+  if (ObjectContentType.Assign(responseHeaders.GetHeader("Content-Type")) != kOk) return kOutOfMemory;
   Objects.Clear();
   if (Objects.AppendCopy(record) != kOk) return kOutOfMemory;
   Metadata.Clear();
@@ -332,9 +340,7 @@ int S3ClientEngine::DeleteObject(const char* objectName) {
 
 int S3ClientEngine::CheckErrorDocument() {
   if (XPathExists("/Error/Code", "") == 0) return 0;
-  ByteString body;
-  if (body.CopyFrom(TransferredData) != kOk || body.TrimAny(" \t\r\n") != kOk) return kOutOfMemory;
-  return ParseErrorResponse(body);
+  return ErrorDocumentFailure();
 }
 
 int S3ClientEngine::CopyObject(const char* source, const char* destBucket, const char* destObject) {
@@ -510,7 +516,8 @@ int S3ClientEngine::SendCustomRequest(const char* httpMethod, const char* object
   if (rc == 0) rc = FinishDownload(ObjectData, false);
   EndDownload();
   if (rc == 0) rc = ReadEtagAndRange();
-  if (rc == 0 && ResponseContentType.Contains("application/xml")) rc = LoadXmlResponse(ObjectData);
+  // The answer's own type (the HTTP level's), not the response override.
+  if (rc == 0 && HttpClientEngine::ResponseContentType.Contains("application/xml")) rc = LoadXmlResponse(ObjectData);
   return rc;
 }
 

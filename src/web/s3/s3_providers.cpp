@@ -1,6 +1,7 @@
 // The provider table and the addressing of S3ClientEngine: endpoints,
 // resource URLs, regions and signing regions, the custom URL, the
 // value-less sub-resources, refused operations and bucket-name checks.
+#include <array>
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
@@ -46,21 +47,33 @@ const ProviderRow* Row(int32_t id) { return id >= 0 && id < kS3ProviderSlots ? &
 
 // Bytes kept literal in object names and bucket names of paths: "*", "-",
 // ".", "0"-"9", "A"-"Z", "_", "a"-"z" and "~" (bit 0 per byte from 0x20).
-const unsigned char* UnreservedTable() {
-  static unsigned char table[96] = {};
-  static bool built = false;
-  if (!built) {
-    for (int c = 0x20; c < 0x80; ++c) {
-      const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
-                        c == '-' || c == '.' || c == '_' || c == '~';
-      table[c - 0x20] = keep ? 1 : 0;
-    }
-    built = true;
+// Built at compile time: one table for every object and thread.
+constexpr std::array<unsigned char, 96> kUnreservedTable = [] {
+  std::array<unsigned char, 96> table{};
+  for (int c = 0x20; c < 0x80; ++c) {
+    const bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    table[c - 0x20] = keep ? 1 : 0;
   }
   return table;
-}
+}();
+const unsigned char* UnreservedTable() { return kUnreservedTable.data(); }
 
 int Oom(int rc) { return rc == kOk ? 0 : kOutOfMemory; }
+
+// Whether the host name of a lower-case URL without its scheme (up to its
+// port or path) ends with the host suffix of a provider.
+bool HasProviderHostForm(const char* host) {
+  size_t length = std::strcspn(host, "/?#");
+  if (length > 0 && host[0] == '[') return false;  // an IPv6 address
+  const char* colon = static_cast<const char*>(std::memchr(host, ':', length));
+  if (colon != nullptr) length = static_cast<size_t>(colon - host);
+  for (const ProviderRow& row : kProviders) {
+    const size_t n = std::strlen(row.suffix);
+    if (n > 0 && length >= n && std::memcmp(host + length - n, row.suffix, n) == 0) return true;
+  }
+  return false;
+}
 
 // Removes leading and trailing spaces, then one trailing "/".
 int TidyEndpoint(ByteString& out) {
@@ -369,6 +382,10 @@ int S3ClientEngine::DetermineSigningRegion(const char* url, ByteString& out) {
   if (id == kS3Custom && ServiceUrl.Contains("%region%")) return Oom(out.CopyFrom(Region));
   ByteString host;
   if (host.Assign(AfterScheme(url != nullptr ? url : "")) != kOk || host.ToLowerAscii() != kOk) return kOutOfMemory;
+  // A region is read from the host only where the host has a provider's
+  // form: an address or another name (a custom endpoint such as
+  // 127.0.0.1:9000) says nothing of the region, which is then Region.
+  if (!HasProviderHostForm(host.CStr())) return Oom(out.Assign(fallback));
   auto after = [&](int at, int n) { return host.Substring(at + n) == kOk; };
   auto answer = [&](const ByteString& text) -> int {
     if (out.CopyFrom(text) != kOk) return kOutOfMemory;

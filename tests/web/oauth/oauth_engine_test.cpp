@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "foundation/frame/config_setting.h"
 #include "foundation/io/file_handle.h"
 #include "net/client/scripted_peer.h"
+#include "test_util.h"
 #include "tool_oracle.h"
 #include "velquor.h"
 #include "web/oauth/oauth_client_engine.h"
@@ -361,13 +364,14 @@ TEST_F(OAuthTokenEndpoint, EveryRequestBody) {
        },
        [](OAuthClientEngine& e) { return e.RequestToken(0); },
        "code=c&client_id=cid&grant_type=custom&a b=x%20y&Grant_Type="},
-      {"password grant",
+      {"password grant: the owner's password, the client apart",
        [](OAuthClientEngine& e) {
          e.Username.Assign("u");
+         Config(e, "PasswordGrantPassword=owner pw");
          e.ClientSecret.Assign("pw");
        },
        [](OAuthClientEngine& e) { return e.RequestPasswordToken(); },
-       "client_id=cid&username=u&password=pw&grant_type=password"},
+       "username=u&password=owner%20pw&grant_type=password&client_id=cid&client_secret=pw"},
       {"client credentials after a grant_type variable",
        [](OAuthClientEngine& e) {
          Config(e, "FormVarCount=1");
@@ -396,7 +400,7 @@ TEST_F(OAuthTokenEndpoint, EveryRequestBody) {
     EXPECT_EQ(c.run(e_), 0) << c.name << ": " << e_.lastErrorText.CStr();
     EXPECT_EQ(Last().body, c.body) << c.name;
   }
-  // The password grant's login goes in a Basic header and is gone after it.
+  // No login is left behind for later requests.
   EXPECT_TRUE(e_.User.IsEmpty());
 }
 
@@ -413,6 +417,24 @@ TEST_F(OAuthTokenEndpoint, BasicHeaderOfAuthMethodOneIsClearedAfterwards) {
   EXPECT_EQ(r.Header("Authorization"), "Basic Y2lkOnNlYw==");  // base64 of cid:sec
   EXPECT_TRUE(e_.User.IsEmpty());
   EXPECT_TRUE(e_.Password.IsEmpty());
+  // Id and secret are form-encoded before Base64 (RFC 6749 section 2.3.1),
+  // in every grant that sends them in the header; the password grant sends
+  // the owner's password in the body.
+  e_.ClientId.Assign("id:with%colon");
+  e_.ClientSecret.Assign("s/c");
+  e_.Username.Assign("owner");
+  Config(e_, "PasswordGrantPassword=pw:1");
+  for (int grant = 0; grant < 3; ++grant) {
+    const int rc = grant == 0   ? e_.RequestToken(0)
+                   : grant == 1 ? e_.RequestPasswordToken()
+                                : e_.RequestClientCredentialsToken();
+    ASSERT_EQ(rc, 0) << grant << ": " << e_.lastErrorText.CStr();
+    r = Last();
+    const std::string header = r.Header("Authorization");
+    ASSERT_EQ(header.rfind("Basic ", 0), 0u) << grant;
+    EXPECT_EQ(Base64UrlDecode(header.substr(6)), "id%3Awith%25colon:s%2Fc") << grant;
+  }
+  EXPECT_EQ(Last(1).body, "username=owner&password=pw%3A1&grant_type=password");
   // A later request carries no Basic header.
   e_.TokenInfoURL.Assign(Url("/tokeninfo").c_str());
   e_.AccessToken.Assign("good");
@@ -438,10 +460,12 @@ TEST_F(OAuthTokenEndpoint, AnswersAndTheirTexts) {
     int code;
     const char* text;
   } cases[] = {
-      {"/token/error", 0, 811, "Error: invalid_grant"},
+      {"/token/error", 0, 811, "Error: invalid_grant, description: bad"},
       {"/token/error", 4, 811, "Error: invalid_grant, description: bad"},
       {"/token/form", 0, 811, "Unexpected response: access_token=x&token_type=bearer"},
-      {"/token/400", 0, 151, nullptr},
+      // An RFC 6749 section 5.2 answer keeps the HTTP code and says why.
+      {"/token/400", 0, 151,
+       "HTTP protocol error. 400 Bad Request. Error: invalid_client, description: unknown client"},
   };
   for (const Case& c : cases) {
     e_.GrantType = c.grantType;
@@ -461,6 +485,82 @@ TEST_F(OAuthTokenEndpoint, AnswersAndTheirTexts) {
   e_.AuthorizationCode.Assign("c");
   const char* value = "";
   EXPECT_EQ(e_.GetAuthorization(value), 806);
+}
+
+// Token answers that are no JSON object with a string access_token, or whose
+// expires_in is no count of seconds, are refused and change nothing.
+TEST_F(OAuthTokenEndpoint, MalformedAnswersAreRefused) {
+  struct Case {
+    const char* answer;
+    const char* text;  // the start of the error text
+  } cases[] = {
+      {R"({"access_token":"abc", this is not json)", "Unexpected response: "},
+      {R"({"access_token":"abc","token_type":"bearer")", "Unexpected response: "},
+      {R"({"access_token":"abc"} trailing)", "Unexpected response: "},
+      {"null", "Unexpected response: "},
+      {R"({"access_token":null})", "The token answer's access_token is not a string."},
+      {R"({"access_token":42})", "The token answer's access_token is not a string."},
+      {R"({"access_token":""})", "The token answer's access_token is not a string."},
+      {R"({"access_token":"ab\u0000cd"})", "The token answer's access_token is not a string."},
+      {R"({"access_token":"abc","expires_in":99999999999999999999})", "The token answer's expires_in is not"},
+      {R"({"access_token":"abc","expires_in":2147483648})", "The token answer's expires_in is not"},
+      {R"({"access_token":"abc","expires_in":-5})", "The token answer's expires_in is not"},
+      {R"({"access_token":"abc","expires_in":"12x"})", "The token answer's expires_in is not"},
+      {R"({"access_token":"abc","expires_in":1.5})", "The token answer's expires_in is not"},
+  };
+  e_.ClientId.Assign("cid");
+  e_.ServerTokenURL.Assign(Url("/token/echo").c_str());
+  Config(e_, "FormVarCount=1");
+  Config(e_, "FormVarName[0]=answer");
+  for (const Case& c : cases) {
+    e_.AccessToken.Clear();
+    e_.AccessTokenExp = 1000;
+    e_.RefreshToken.Assign("r");
+    Config(e_, std::string("FormVarValue[0]=") + c.answer);
+    const char* value = "";
+    EXPECT_EQ(e_.GetAuthorization(value), 811) << c.answer;
+    EXPECT_EQ(std::string(e_.lastErrorText.CStr()).rfind(c.text, 0), 0u) << c.answer << ": " << e_.lastErrorText.CStr();
+    EXPECT_TRUE(e_.AccessToken.IsEmpty()) << c.answer;
+    EXPECT_EQ(e_.AccessTokenExp, 1000) << c.answer;
+  }
+  // The largest count of seconds, as a number or a string, is taken.
+  for (const char* answer : {R"({"access_token":"abc","expires_in":2147483647})",
+                             R"({"access_token":"abc","expires_in":"2147483647"})"}) {
+    e_.AccessToken.Clear();
+    e_.RefreshToken.Assign("r");
+    Config(e_, std::string("FormVarValue[0]=") + answer);
+    const char* value = "";
+    ASSERT_EQ(e_.GetAuthorization(value), 0) << answer << ": " << e_.lastErrorText.CStr();
+    EXPECT_STREQ(value, "Bearer abc");
+    EXPECT_EQ(e_.AccessTokenExp, 2147483647);
+  }
+}
+
+// A token answer of 200,000 members is read in one pass over them.
+TEST_F(OAuthTokenEndpoint, WideAnswerInLinearTime) {
+  constexpr int kMembers = 200000;
+  e_.ClientId.Assign("cid");
+  e_.RefreshToken.Assign("r");
+  e_.ServerTokenURL.Assign(Url("/token/wide?n=" + std::to_string(kMembers)).c_str());
+  const auto start = std::chrono::steady_clock::now();
+  int rc = 0;
+  const long growth = test_util::PeakResidentGrowthKib([&] { rc = e_.RequestToken(1); });
+  ASSERT_EQ(rc, 0) << e_.lastErrorText.CStr();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_STREQ(e_.AccessToken.CStr(), "wide");
+  EXPECT_EQ(e_.AccessTokenExp, 60);
+  EXPECT_EQ(e_.ParamCount(), kMembers + 3);
+  EXPECT_STREQ(e_.GetResponseParam("expires_in"), "60");
+  EXPECT_STREQ(e_.GetParam("m199999"), "v199999");
+  std::printf("token answer of %d members (%d bytes): %.3f s, peak growth %ld KiB (%.1f times the answer)\n", kMembers,
+              e_.TransferredData.Length(), seconds, growth, growth * 1024.0 / e_.TransferredData.Length());
+  // Quadratic reading took minutes; linear takes well under a second
+  // (a few under the sanitizers).
+  EXPECT_LT(seconds, 20.0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The tree's records outweigh members this short (oauth.h).
+  EXPECT_LT(growth * 1024.0 / e_.TransferredData.Length(), 12.0);
+#endif
 }
 
 TEST_F(OAuthTokenEndpoint, SignedAssertionsAcceptedByTheServer) {
@@ -513,6 +613,14 @@ TEST_F(OAuthTokenEndpoint, DeviceFlowPollsThroughSlowDown) {
   ASSERT_EQ(e_.GetAuthorization(value), 0) << e_.lastErrorText.CStr();
   EXPECT_EQ(e_.PollingInterval, 5);
   EXPECT_EQ(Requests().size(), 4u);
+  // RFC 8628 section 3.4's grant type and device_code by default.
+  EXPECT_EQ(Last().body, "device_code=dc1&client_id=cid&grant_type=urn:ietf:params:oauth:grant-type:device_code");
+  // A grant type the host sets goes as set (the draft's with code=).
+  e_.AccessToken.Clear();
+  e_.RefreshToken.Clear();
+  e_.PollingInterval = 0;
+  Config(e_, "DeviceGrantType=http://oauth.net/grant_type/device/1.0");
+  ASSERT_EQ(e_.GetAuthorization(value), 0) << e_.lastErrorText.CStr();
   EXPECT_EQ(Last().body, "code=dc1&client_id=cid&grant_type=http://oauth.net/grant_type/device/1.0");
 
   // A device code that runs out while the server still waits.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -54,6 +55,17 @@ class OAuthRedirectServer : public ::testing::Test {
     return folder_.Read("curl.out");
   }
   std::string Url(const std::string& target) { return "'http://127.0.0.1:" + std::to_string(port_) + target + "'"; }
+  // A raw client of the server, connected (-1 when it cannot connect).
+  int Connect() const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
 
   PeerFolder folder_;
   BrowserPlayingEngine e_;
@@ -92,6 +104,70 @@ TEST_F(OAuthRedirectServer, CodeFaviconErrorAndFormPost) {
   EXPECT_EQ(Config(e_, "WebServerActive"), "False");
 }
 
+// The query as a browser's form encoding writes it: each pair split at its
+// first "=", name and value percent-decoded; curl plays the browser.
+TEST_F(OAuthRedirectServer, QueryPairsSplitAtTheFirstEquals) {
+  struct Case {
+    const char* query;
+    const char* code;
+    const char* extra;  // the value of the pair x
+  } cases[] = {
+      {"code=ab==&state=S1", "ab==", ""},
+      {"x=a=b=c&code=c%3D%2B+d&state=S1", "c=+ d", "a=b=c"},
+      {"&&code=%41%zz&x&state=S1&", "A%zz", ""},
+  };
+  for (const Case& c : cases) {
+    e_.AuthorizationCode.Clear();
+    const std::string reply = Curl(Url(std::string("/?") + c.query));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.query << ": " << reply;
+    EXPECT_STREQ(e_.AuthorizationCode.CStr(), c.code) << c.query;
+    EXPECT_STREQ(e_.GetResponseParam("x"), c.extra) << c.query;
+  }
+}
+
+// Methods other than GET and POST get 405 at once; a head is read whole
+// (and only within 16 KiB) before anything is answered.
+TEST_F(OAuthRedirectServer, OtherMethodsAndLongHeads) {
+  for (const char* method : {"DELETE", "PUT", "HEAD"}) {
+    const std::string reply = Curl(std::string(std::strcmp(method, "HEAD") == 0 ? "-I " : "-X ") +
+                                   (std::strcmp(method, "HEAD") == 0 ? "" : method) + " " + Url("/?code=x&state=S1"));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 405 Method Not Allowed\r\n", 0), 0u) << method << ": " << reply;
+    EXPECT_NE(reply.find("Allow: GET, POST\r\n"), std::string::npos) << method;
+    EXPECT_TRUE(e_.AuthorizationCode.IsEmpty()) << method;
+    EXPECT_TRUE(e_.RedirectServer.WaitingForRedirect) << method;
+  }
+  // A GET whose headers go on past 16 KiB is closed without an answer,
+  // and its code is not taken.
+  e_.RedirectServer.WaitingForRedirect = true;
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  std::string request = "GET /?code=long&state=S1 HTTP/1.1\r\nHost: localhost\r\n";
+  for (int i = 0; request.size() < 100000; ++i) {
+    request += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
+  }
+  request += "\r\n";
+  size_t sent = 0;
+  std::string answer;
+  bool closed = false;
+  for (int round = 0; round < 1500 && !closed; ++round) {
+    if (sent < request.size()) {
+      const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN) closed = true;
+    }
+    e_.RedirectServer.Wait(10, &e_.RedirectServer);
+    char buffer[4096];
+    const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) answer.append(buffer, static_cast<size_t>(got));
+    if (got == 0) closed = true;
+  }
+  close(fd);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(answer, "");
+  EXPECT_TRUE(e_.AuthorizationCode.IsEmpty());
+  EXPECT_TRUE(e_.RedirectServer.WaitingForRedirect);
+}
+
 TEST_F(OAuthRedirectServer, AnswersNotStartedByTheFlowAreRefused) {
   for (const char* target : {"/?code=evil", "/?code=evil&state=S2"}) {
     const std::string reply = Curl(Url(target));
@@ -101,13 +177,8 @@ TEST_F(OAuthRedirectServer, AnswersNotStartedByTheFlowAreRefused) {
   }
   // A request line without end is cut off; the server goes on.
   e_.RedirectServer.WaitingForRedirect = true;
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = Connect();
   ASSERT_GE(fd, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port_));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   const std::string chunk(65536, 'A');
   send(fd, "GET /", 5, MSG_NOSIGNAL);
   bool closed = false;
@@ -118,8 +189,8 @@ TEST_F(OAuthRedirectServer, AnswersNotStartedByTheFlowAreRefused) {
   EXPECT_TRUE(closed) << "the server kept reading a 10 MB request line";
   close(fd);
   // A client that connects and never sends holds nothing up: the code still arrives.
-  const int idle = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_EQ(connect(idle, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int idle = Connect();
+  ASSERT_GE(idle, 0);
   const std::string reply = Curl(Url("/?code=good&state=S1"));
   EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
   EXPECT_STREQ(e_.AuthorizationCode.CStr(), "good");

@@ -110,9 +110,10 @@ class OAuthTokenEndpoint : public OAuthJwt {
   }
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   std::vector<Request> Requests() { return peer_test::ParseRequestLog(folder_.Read("requests.log")); }
-  Request Last() {
+  // The last request logged, or the one back that many before it.
+  Request Last(size_t back = 0) {
     const std::vector<Request> list = Requests();
-    return list.empty() ? Request{} : list.back();
+    return list.size() <= back ? Request{} : list[list.size() - 1 - back];
   }
   PeerProcess peer_;
   int port_ = 0;

@@ -189,6 +189,16 @@ TEST_F(ODataSavedResponses, JsonCollectionPathsAndAtomFieldsOfAJsonEntry) {
     EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESXPATH, i), "/json/value/[2]/Name");
   }
   EXPECT_TRUE(found);
+  // A value changed in the list is what the entry's paths and EntryXML read.
+  for (int i = 0; i < h.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT); ++i) {
+    if (h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, i) != "Name") continue;
+    const std::string path = h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESXPATH, i);
+    ASSERT_EQ(h.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "Oat milk", i), 0);
+    EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "Oat milk");
+    EXPECT_NE(h.Text(VELQUOR_ODATA_PROP_ENTRYXML).find("\"Name\":\"Oat milk\""), std::string::npos);
+    ASSERT_EQ(h.Do(VELQUOR_ODATA_METHOD_SETENTRYPROPERTY, {path, "Rice milk"}), 0) << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, i), "Rice milk");
+  }
   // The Atom fields name nothing in a JSON entry: the write fails and the
   // entry stays (it used to succeed without a change).
   const std::string before = h.Text(VELQUOR_ODATA_PROP_ENTRYXML);
@@ -271,10 +281,9 @@ TEST_F(ODataComponentFixture, AFeedThroughTheComponent) {
 
 TEST_F(ODataComponentFixture, AJsonEntryCreatedFromAFreshHandle) {
   // The version automatic, so the service's metadata chooses the JSON body;
-  // the count read first (a count set before the list was ever read does
-  // not survive that read).
-  EXPECT_EQ(h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), 0);
+  // the count is set on the fresh handle before anything was read.
   ASSERT_EQ(h_.SetInt(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT, 4), 0);
+  EXPECT_EQ(h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), 4);
   const char* properties[][3] = {
       {"Name", "Rye \"bread\"", ""}, {"ID", "7", "Edm.Int32"}, {"Address/City", "Lyon", ""}, {"Tags/[1]", "new", ""}};
   for (int i = 0; i < 4; ++i) {
@@ -289,6 +298,71 @@ TEST_F(ODataComponentFixture, AJsonEntryCreatedFromAFreshHandle) {
   const peer_test::LoggedRequest post = Last();
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.body, "{\"Address\":{\"City\":\"Lyon\"},\"ID\":7,\"Name\":\"Rye \\\"bread\\\"\",\"Tags\":[\"new\"]}");
+}
+
+// CreateEntry on a fresh handle sends what the host set, in Atom at
+// version 3.0, and refuses an entry the host set nothing of.
+TEST_F(ODataComponentFixture, AnAtomEntryCreatedFromAFreshHandle) {
+  h_.SetInt(VELQUOR_ODATA_PROP_ODATAVERSION, 1);
+  h_.SetText(VELQUOR_ODATA_PROP_SERVICEROOTURI, Root("v3"));
+  h_.SetText(VELQUOR_ODATA_PROP_RESOURCEPATH, "Products");
+  const size_t before = service_.Requests().size();
+  EXPECT_EQ(h_.Do(VELQUOR_ODATA_METHOD_CREATEENTRY), 907);
+  EXPECT_EQ(h_.LastError(), "The entry has no properties to create.");
+  EXPECT_EQ(service_.Requests().size(), before);
+
+  ASSERT_EQ(h_.SetInt(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT, 2), 0);
+  EXPECT_EQ(h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), 2);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, "Name", 0), 0);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "Rye & Oat", 0), 0);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, "ID", 1), 0);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "7", 1), 0);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESTYPE, "Edm.Int32", 1), 0);
+  ASSERT_EQ(h_.Do(VELQUOR_ODATA_METHOD_CREATEENTRY), 0) << h_.LastError();
+  const peer_test::LoggedRequest post = Last();
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_NE(post.body.find("<d:Name>Rye &amp; Oat</d:Name>"), std::string::npos) << post.body;
+  EXPECT_NE(post.body.find("<d:ID m:type=\"Edm.Int32\">7</d:ID>"), std::string::npos) << post.body;
+}
+
+// The edit entry's paths are those GetEntryProperty and SetEntryProperty
+// take, before any answer and after one; a value changed in the property
+// list is what the paths, EntryXML and GenerateEntryXML read.
+TEST_F(ODataComponentFixture, EntryPathsReadTheListWhereItChanged) {
+  ASSERT_EQ(h_.SetInt(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT, 1), 0);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, "Note", 0), 0);
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "first", 0), 0);
+  std::string path = h_.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESXPATH, 0);
+  EXPECT_EQ(path, "/entry/content/properties/Note");
+  EXPECT_EQ(h_.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "first");
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "second", 0), 0);
+  EXPECT_EQ(h_.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "second");
+  EXPECT_NE(h_.Text(VELQUOR_ODATA_PROP_ENTRYXML).find(">second<"), std::string::npos);
+  ASSERT_EQ(h_.Do(VELQUOR_ODATA_METHOD_SETENTRYPROPERTY, {path, "third"}), 0) << h_.LastError();
+  EXPECT_EQ(h_.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, 0), "third");
+  // A title set by path keeps the edited list.
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYTITLE, "Memo"), 0);
+  EXPECT_EQ(h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), 1);
+  EXPECT_EQ(h_.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "third");
+
+  // An entry of a feed: its property's path, changed through the list.
+  h_.SetInt(VELQUOR_ODATA_PROP_ODATAVERSION, 1);
+  h_.SetText(VELQUOR_ODATA_PROP_SERVICEROOTURI, Root("v3"));
+  h_.SetText(VELQUOR_ODATA_PROP_RESOURCEPATH, "Products");
+  ASSERT_EQ(h_.Do(VELQUOR_ODATA_METHOD_QUERYSERVICE), 0) << h_.LastError();
+  ASSERT_EQ(h_.SetInt(VELQUOR_ODATA_PROP_ENTRYINDEX, 1), 0);
+  int name = -1;
+  for (int i = 0; i < h_.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT); ++i) {
+    if (h_.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESNAME, i) == "Name") name = i;
+  }
+  ASSERT_GE(name, 0);
+  path = h_.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESXPATH, name);
+  EXPECT_EQ(path, "/feed/entry[2]/content/properties/Name");
+  EXPECT_EQ(h_.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "Milk");
+  ASSERT_EQ(h_.SetText(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, "Oat milk", name), 0);
+  EXPECT_EQ(h_.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {path}), "Oat milk");
+  EXPECT_NE(h_.Text(VELQUOR_ODATA_PROP_ENTRYXML).find("Oat milk"), std::string::npos);
+  EXPECT_NE(h_.Config("GenerateEntryXML").find("Oat milk"), std::string::npos);
 }
 
 TEST_F(ODataComponentFixture, TheSchemaThroughTheComponent) {

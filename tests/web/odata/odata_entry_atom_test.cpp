@@ -204,13 +204,22 @@ TEST(ODataAtomEntry, EntryTextRoundTripsWithoutItsDeclarations) {
   EXPECT_STREQ(entry.GetTitle(), "First");  // a failed set leaves the entry
 }
 
-TEST(ODataAtomEntry, ListsSetBeforeTheyAreBuiltAreReadFromTheDocument) {
+// A count set takes the list as the document has it and resizes it: the
+// count holds, the first properties stay, and a fresh entry grows empty ones.
+TEST(ODataAtomEntry, CountsSetHold) {
   ODataEntry entry;
   LoadEntry(entry, kFeed, 1);
   ASSERT_EQ(entry.SetPropertyCount(3), 0);
-  EXPECT_EQ(entry.GetPropertyCount(), 8);
-  ASSERT_EQ(entry.SetPropertyCount(2), 0);  // once built, the count set stays
-  EXPECT_EQ(entry.GetPropertyCount(), 2);
+  EXPECT_EQ(entry.GetPropertyCount(), 3);
+  EXPECT_STREQ(entry.PropertyAt(0)->Name.Data(), "ID");
+  ASSERT_EQ(entry.SetPropertyCount(10), 0);
+  EXPECT_EQ(entry.GetPropertyCount(), 10);
+  EXPECT_TRUE(entry.PropertyAt(9)->Name.IsEmpty());
+  ODataEntry fresh;
+  ASSERT_EQ(fresh.SetPropertyCount(2), 0);
+  EXPECT_EQ(fresh.GetPropertyCount(), 2);
+  ASSERT_EQ(fresh.SetLinkCount(1), 0);
+  EXPECT_EQ(fresh.GetLinkCount(), 1);
 }
 
 TEST(ODataAtomEntry, ClonesCarryTextListsAndEditLink) {

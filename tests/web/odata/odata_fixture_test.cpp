@@ -50,6 +50,40 @@ class ODataFixture : public ::testing::Test {
   Sink sink_;
 };
 
+// A resource path keeps its "/" and key syntax, so a router that splits
+// the raw path at "/" finds it.
+TEST_F(ODataFixture, KeyPathsReachARouterThatSplitsAtSlashes) {
+  engine_.SetODataVersion(2);
+  engine_.ServiceRootURI.Assign(Root("v4").c_str());
+  engine_.ResourcePath.Assign("People(7)/Friends");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().target, "/v4/People(7)/Friends");
+  EXPECT_EQ(engine_.Entries.Count(), 2);
+}
+
+// A next link to another origin (127.0.0.2) is followed without the
+// service's credentials; the service's own requests keep them.
+TEST_F(ODataFixture, NextLinkToAnotherOriginGoesWithoutCredentials) {
+  engine_.SetODataVersion(2);
+  engine_.ServiceRootURI.Assign(Root("v4").c_str());
+  engine_.ResourcePath.Assign("Roaming");
+  ASSERT_EQ(engine_.SetUser("ann"), 0);
+  ASSERT_EQ(engine_.SetPassword("secret"), 0);
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().Header("Authorization").rfind("Basic ", 0), 0u);
+  ASSERT_STREQ(engine_.QuerySkipToken.Data(), "r2");
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  const Request next = Last();
+  EXPECT_EQ(next.target, "/v4/Roaming?$skiptoken=r2&page=2");
+  EXPECT_EQ(next.Header("Host").rfind("127.0.0.2:", 0), 0u) << next.Header("Host");
+  EXPECT_EQ(next.Header("Authorization"), "");
+  ASSERT_EQ(engine_.Entries.Count(), 1);
+  EXPECT_STREQ(engine_.User.CStr(), "ann");
+  engine_.QuerySkipToken.Clear();
+  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+  EXPECT_EQ(Last().Header("Authorization").rfind("Basic ", 0), 0u);
+}
+
 TEST_F(ODataFixture, AutomaticModeReadsVerboseJsonThenAtomPagesToTheEnd) {
   engine_.ServiceRootURI.Assign(Root("v2").c_str());
   engine_.ResourcePath.Assign("Products");
@@ -153,7 +187,7 @@ TEST_F(ODataFixture, Version3AtomFeedAndEntry) {
   engine_.QuerySkipToken.Clear();
   engine_.ResourcePath.Assign("Products(3)");
   ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
-  EXPECT_EQ(Last().target, "/v3/Products%283%29");
+  EXPECT_EQ(Last().target, "/v3/Products(3)");
   EXPECT_STREQ(engine_.ResponseKind.Data(), "entry");
   ASSERT_EQ(engine_.Entries.Count(), 1);
   EXPECT_STREQ(engine_.Entries.At(0)->GetTitle(), "Wine");
@@ -202,7 +236,7 @@ TEST_F(ODataFixture, Version4JsonPagingMetadataAndUpdates) {
   ASSERT_EQ(engine_.UpdateEntry(), 0) << engine_.lastErrorText.Data();
   Request put = Last();
   EXPECT_EQ(put.method, "PUT");
-  EXPECT_EQ(put.target, "/v4/Products%281%29");
+  EXPECT_EQ(put.target, "/v4/Products(1)");
   EXPECT_EQ(put.Header("If-Match"), "W/\"1\"");
   EXPECT_EQ(put.Header("X-If-Match-Policy"), "strict");
   EXPECT_EQ(put.Header("Content-Type"), "application/json");
@@ -238,7 +272,7 @@ TEST_F(ODataFixture, PropertyUpdateAndDeletesInAFeed) {
   ASSERT_EQ(engine_.UpdateProperty("/entry/content/properties/Name", "Rye"), 0) << engine_.lastErrorText.Data();
   Request put = Last();
   EXPECT_EQ(put.method, "PUT");
-  EXPECT_EQ(put.target, "/v3/Products%281%29");
+  EXPECT_EQ(put.target, "/v3/Products(1)");
   EXPECT_EQ(put.Header("Content-Type"), "application/xml");
   EXPECT_EQ(put.Header("If-Match"), "W/\"1\"");
   EXPECT_NE(put.body.find("standalone=\"yes\""), std::string::npos) << put.body;
@@ -257,7 +291,7 @@ TEST_F(ODataFixture, PropertyUpdateAndDeletesInAFeed) {
   ASSERT_EQ(engine_.SetEntryIndex(1), 0);
   EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(2)");
   ASSERT_EQ(engine_.DeleteEntry(), 0) << engine_.lastErrorText.Data();
-  EXPECT_EQ(Last().target, "/v3/Products%282%29");
+  EXPECT_EQ(Last().target, "/v3/Products(2)");
   EXPECT_EQ(Last().Header("If-Match"), "W/\"2\"");
   EXPECT_EQ(engine_.EntryIndex, 0);
   EXPECT_STREQ(engine_.ResourcePath.Data(), "Products(1)");

@@ -38,11 +38,15 @@ TEST(ODataRequest, ResourcePathEncoding) {
     int encode;
     const char* url;
   } cases[] = {
-      {"http://h/svc", "Products(1)", 1, "http://h/svc/Products%281%29"},
-      {"http://h/svc", "Customers('A B')", 1, "http://h/svc/Customers%28%27A%20B%27%29"},
-      {"http://h/svc", "Categories(1)/Products", 1, "http://h/svc/Categories%281%29%2FProducts"},
+      // Segments and key syntax stay (RFC 3986 sections 2.2 and 3.3); what
+      // a path segment may not hold is encoded.
+      {"http://h/svc", "Products(1)", 1, "http://h/svc/Products(1)"},
+      {"http://h/svc", "Customers('A B')", 1, "http://h/svc/Customers('A%20B')"},
+      {"http://h/svc", "Categories(1)/Products", 1, "http://h/svc/Categories(1)/Products"},
+      {"http://h/svc", "Orders(Id=1,Line='x')/$value", 1, "http://h/svc/Orders(Id=1,Line='x')/$value"},
       {"http://h/svc", "a*b-c.d_e~f", 1, "http://h/svc/a*b-c.d_e~f"},
-      {"http://h/svc", "Caf\xC3\xA9=\x01", 1, "http://h/svc/Caf%C3%A9%3D%01"},
+      {"http://h/svc", "Caf\xC3\xA9=\x01", 1, "http://h/svc/Caf%C3%A9=%01"},
+      {"http://h/svc", "Files('a?b#c%d\"')", 1, "http://h/svc/Files('a%3Fb%23c%25d%22')"},
       {"http://h/svc", "Products(1)", 0, "http://h/svc/Products(1)"},
       {"http://h/svc", "Customers('A B')", 0, "http://h/svc/Customers('A B')"},
       {"http://h/svc", "Categories(1)/Products", 0, "http://h/svc/Categories(1)/Products"},

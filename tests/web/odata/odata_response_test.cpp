@@ -111,10 +111,12 @@ TEST(ODataResponse, FeedEntryPropertiesMatchTheEntrysOwnDocument) {
   EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->Name.Data(), "Addr/Geo/Lat");
   EXPECT_STREQ(e.Entries.At(0)->PropertyAt(2)->XPath.Data(), "content/properties/Addr/Geo/Lat");
   EXPECT_EQ(e.Entries.At(0)->PropertyAt(3)->IsNull, 1);
-  // A list the host sets before reading it is read from the document.
+  // A list the host sizes before reading it is read from the document
+  // first, then takes the count.
   ASSERT_EQ(e.ParseXmlResponse(feed.c_str()), 0);
   ASSERT_EQ(e.Entries.At(1)->SetPropertyCount(3), 0);
-  EXPECT_EQ(e.Entries.At(1)->GetPropertyCount(), 1);
+  EXPECT_EQ(e.Entries.At(1)->GetPropertyCount(), 3);
+  EXPECT_FALSE(e.Entries.At(1)->PropertyAt(0)->Name.IsEmpty());
 }
 
 TEST(ODataResponse, SkipTokenFollowsTheLastPage) {
@@ -281,6 +283,43 @@ TEST(ODataResponse, JsonEntriesOutliveResponsesThatKeepThem) {
   ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"c\",\"value\":[{\"Id\":7}]}", "application/json"), 0);
   ASSERT_EQ(e.Entries.Count(), 1);
   EXPECT_STREQ(e.Entries.At(0)->PropertyAt(0)->Value.Data(), "7");
+}
+
+// Atom entries read their texts and values from the feed's document until
+// the next answer replaces it: they keep them through answers that fail,
+// a JSON answer and a reset of the reader, whether read before or not.
+TEST(ODataResponse, AtomEntriesOutliveTheFeedsDocument) {
+  const std::string feed = std::string(kFeedStart) +
+                           "<entry><id>urn:x</id><title>First</title><content type=\"application/xml\"><m:properties>"
+                           "<d:Id m:type=\"Edm.Int32\">4</d:Id><d:Name>Bread &amp; milk</d:Name></m:properties>"
+                           "</content></entry><entry><id>urn:y</id><content type=\"application/xml\"><m:properties>"
+                           "<d:Name>Wine</d:Name></m:properties></content></entry></feed>";
+  for (const char* next : {"<feed><broken", "{\"x\":1}", "reset"}) {
+    SCOPED_TRACE(next);
+    Engine e;
+    ASSERT_EQ(e.ParseXmlResponse(feed.c_str()), 0) << e.lastErrorText.Data();
+    ASSERT_EQ(e.Entries.Count(), 2);
+    ODataEntryProperty* name = e.Entries.At(0)->PropertyAt(1);  // read now; entry 2 is read later
+    ASSERT_NE(name, nullptr);
+    if (std::string(next) == "reset") {
+      e.KeepEntryTexts();
+      e.Xml.parser.Clear();
+    } else if (next[0] == '{') {
+      EXPECT_NE(e.ParseJsonResponse(next, "application/json"), 0);
+    } else {
+      EXPECT_NE(e.ParseXmlResponse(next), 0);
+    }
+    ASSERT_EQ(e.Entries.Count(), 2);
+    EXPECT_STREQ(name->Value.Data(), "Bread & milk");
+    EXPECT_STREQ(e.Entries.At(0)->GetTitle(), "First");
+    EXPECT_NE(std::string(e.Entries.At(1)->GetEntryXml()).find("<d:Name>Wine</d:Name>"), std::string::npos);
+    ASSERT_EQ(e.Entries.At(1)->GetPropertyCount(), 1);
+    EXPECT_STREQ(e.Entries.At(1)->PropertyAt(0)->Value.Data(), "Wine");
+    ODataEntry* copy = e.Entries.At(1)->Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->PropertyAt(0)->Value.Data(), "Wine");
+    delete copy;
+  }
 }
 
 TEST(ODataResponse, VerboseJson) {

@@ -1,7 +1,8 @@
 // The client-side transform of the storage engines against independent
 // implementations: what we encrypt, `openssl enc -K -iv` (legacy provider
 // for the old ciphers) or pycryptodome decrypts, and what they encrypt we
-// decrypt; the password derivations against hashlib; the compression stage
+// decrypt; objects of the old form and the password envelope against
+// hashlib, hmac and pycryptodome; the compression stage
 // against zlib; the error codes and texts; a caller stream left open or
 // closed; and encrypted objects through the S3 fake, in one PUT, in parts
 // and downloaded to a file.
@@ -148,59 +149,131 @@ TEST_F(Transform, AlgorithmsMatchOpenssl) {
   }
 }
 
-// The password derivations: method 0 chains MD5 ten times per block, method 1
-// is PBKDF2-HMAC-SHA256 salted with the password's hash; the oracle derives
-// the key and IV with hashlib and decrypts what we wrote. RC4 needs 264 bytes
-// (17 MD5 blocks, the last one cut) and Blowfish 56 key bytes.
-TEST_F(Transform, PasswordDerivationsMatchHashlib) {
+// Objects written before the envelope (the bare ciphertext, key and IV from
+// the password alone) still decrypt: fixtures made by that code, under the
+// password "pw". The oracle derives their key and IV with hashlib (method 0
+// chains MD5 ten times per block, method 1 is PBKDF2-HMAC-SHA256 salted
+// with the password's hash) and decrypts them too, so the fixtures are of
+// that form.
+TEST_F(Transform, ObjectsOfTheOldFormStillDecrypt) {
   struct {
+    const char* file;
     int algorithm;
     int kdf;
-    const char* password;
+    int compression;
+    const char* peer;  // "openssl", the oracle's cipher name, or "" (ours alone)
     int keyBytes;
     int ivBytes;
-    const char* peer;  // "openssl" or the oracle's cipher name
   } cases[] = {
-      {0, 0, "correct horse", 32, 16, "openssl"}, {0, 1, "correct horse", 32, 16, "openssl"},
-      {0, 0, "", 32, 16, "openssl"},               {6, 0, "rc4 pass", 256, 8, "rc4"},
-      {1, 1, "blowfish pass", 56, 8, "bf"},        {1, 0, "blowfish pass", 56, 8, "bf"},
+      {"aes256-md5chain.bin", 0, 0, 0, "openssl", 32, 16}, {"aes256-pbkdf2.bin", 0, 1, 0, "openssl", 32, 16},
+      {"rc4-md5chain.bin", 6, 0, 0, "rc4", 256, 8},        {"chacha20-md5chain.bin", 11, 0, 0, "", 0, 0},
+      {"blowfish-md5chain-zlib.bin", 1, 0, 3, "", 0, 0},
   };
-  const std::string plain = Pattern(70000);
+  const std::string fixtures = std::string(VELQUOR_CSE_FIXTURES) + "/";
+  const std::string plain = Read(fixtures + "plain.txt");
+  ASSERT_FALSE(plain.empty());
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.algorithm) + "/" + std::to_string(c.kdf) + "/" + c.password);
+    SCOPED_TRACE(c.file);
     s3_test::TestEngine e;
     e.EncryptionAlgorithm = c.algorithm;
     e.EncryptionPasswordKDF = c.kdf;
-    e.SetEncryptionPassword(c.password);
-    if (*c.password == 0) {
-      // An empty password is no password: nothing is in force.
-      EXPECT_FALSE(e.EncryptionInForce());
-      continue;
-    }
-    ASSERT_EQ(Encrypt(e, plain, "ours"), 0) << e.Error();
-    const std::string derive = std::string("/usr/bin/python3 ") + VELQUOR_CSE_ORACLE + " kdf " +
-                               std::to_string(c.kdf) + " '" + c.password + "' " + std::to_string(c.keyBytes) + " " +
-                               std::to_string(c.ivBytes) + " > " + File("kdf");
-    ASSERT_TRUE(Run(derive));
+    e.CompressionMethod = c.compression;
+    e.SetEncryptionPassword("pw");
+    Write(File("old"), Read(fixtures + c.file));
+    std::string back;
+    ASSERT_EQ(Decrypt(e, "old", back), 0) << e.Error();
+    EXPECT_EQ(back, plain);
+    if (*c.peer == 0) continue;
+    ASSERT_TRUE(Run(std::string("/usr/bin/python3 ") + VELQUOR_CSE_ORACLE + " kdf " + std::to_string(c.kdf) +
+                    " pw " + std::to_string(c.keyBytes) + " " + std::to_string(c.ivBytes) + " > " + File("kdf")));
     std::istringstream derived(Read(File("kdf")));
     std::string key, iv;
     derived >> key >> iv;
-    ASSERT_EQ(key.size(), static_cast<size_t>(c.keyBytes) * 2);
     if (std::string(c.peer) == "openssl") {
-      ASSERT_TRUE(Run("openssl enc -d -aes-256-cbc -K " + key + " -iv " + iv + " -in " + File("ours") + " -out " +
+      ASSERT_TRUE(Run("openssl enc -d -aes-256-cbc -K " + key + " -iv " + iv + " -in " + File("old") + " -out " +
                       File("back")));
     } else {
       ASSERT_TRUE(Run(std::string("/usr/bin/python3 ") + VELQUOR_CSE_ORACLE + " dec " + c.peer + " " + key + " " +
-                      iv + " " + File("ours") + " " + File("back")))
+                      iv + " " + File("old") + " " + File("back")))
           << "python3-pycryptodome";
     }
-    EXPECT_TRUE(Read(File("back")) == plain);
-    // The same settings give the same bytes again, and they decrypt.
-    ASSERT_EQ(Encrypt(e, plain, "again"), 0);
-    EXPECT_TRUE(Read(File("again")) == Read(File("ours")));
+    EXPECT_EQ(Read(File("back")), plain);
+  }
+}
+
+// A password upload is sealed per object: its own random salt and IV, a key
+// from PBKDF2 over that salt with the count stored beside it, and an
+// HMAC-SHA-256 tag. The oracle (hashlib, hmac, pycryptodome) opens what we
+// seal and seals what we open; a wrong password and any changed byte fail
+// with 2010 before anything is decrypted.
+TEST_F(Transform, PasswordObjectsSealedPerObject) {
+  const std::string plain = Pattern(70000);
+  for (int algorithm : {0, 1, 6, 11}) {
+    SCOPED_TRACE(algorithm);
+    const bool oracle = algorithm != 11;  // the oracle's ciphers
+    s3_test::TestEngine e;
+    e.EncryptionAlgorithm = algorithm;
+    e.EncryptionPasswordKDF = 1;  // read for old objects only
+    e.SetEncryptionPassword("correct horse");
+    ASSERT_EQ(Encrypt(e, plain, "one"), 0) << e.Error();
+    ASSERT_EQ(Encrypt(e, plain, "two"), 0) << e.Error();
+    const std::string one = Read(File("one")), two = Read(File("two"));
+    ASSERT_GT(one.size(), 50u);
+    EXPECT_EQ(one.substr(0, 8), std::string("VQCSE\0\x01", 7) + static_cast<char>(algorithm));
+    EXPECT_EQ(Hex(one.substr(8, 4)), "000186a0");  // 100000 rounds
+    EXPECT_EQ(one.size(), two.size());
+    // Equal plaintexts under one password share neither salt, IV nor
+    // keystream: XOR of the ciphertexts and one plaintext is not the other.
+    EXPECT_NE(one.substr(13, 16), two.substr(13, 16));
+    const size_t header = 13 + 16 + 1 + static_cast<unsigned char>(one[29]);
+    std::string xored(plain.size(), '\0');
+    for (size_t i = 0; i < plain.size() && header + i < one.size() - 32; ++i) {
+      xored[i] = static_cast<char>(one[header + i] ^ two[header + i] ^ plain[i]);
+    }
+    EXPECT_NE(xored.substr(0, 64), plain.substr(0, 64));
     std::string back;
-    ASSERT_EQ(Decrypt(e, "again", back), 0) << e.Error();
+    ASSERT_EQ(Decrypt(e, "one", back), 0) << e.Error();
     EXPECT_TRUE(back == plain);
+    if (oracle) {
+      ASSERT_TRUE(Run(std::string("/usr/bin/python3 ") + VELQUOR_CSE_ORACLE + " open 'correct horse' " + File("one") +
+                      " " + File("opened")))
+          << "python3-pycryptodome";
+      EXPECT_TRUE(Read(File("opened")) == plain);
+      Write(File("plain"), plain);
+      ASSERT_TRUE(Run(std::string("/usr/bin/python3 ") + VELQUOR_CSE_ORACLE + " seal 'correct horse' " +
+                      std::to_string(algorithm) + " " + File("plain") + " " + File("theirs")));
+      back.clear();
+      ASSERT_EQ(Decrypt(e, "theirs", back), 0) << e.Error();
+      EXPECT_TRUE(back == plain);
+    }
+    // A wrong password, a changed byte anywhere, a cut object or a hostile
+    // count: 2010, and nothing reaches the target (the check is the same
+    // for every cipher).
+    if (algorithm != 0) continue;
+    struct Damage {
+      const char* name;
+      size_t at;  // the byte flipped (npos: none)
+      size_t cut;  // bytes cut off the end
+      const char* password;
+    } damages[] = {{"wrong password", std::string::npos, 0, "wrong horse"},
+                   {"salt", 14, 0, nullptr},
+                   {"ciphertext", header + 100, 0, nullptr},
+                   {"tag", one.size() - 1, 0, nullptr},
+                   {"cut", std::string::npos, 1, nullptr},
+                   {"count", 8, 0, nullptr}};
+    for (const Damage& d : damages) {
+      SCOPED_TRACE(d.name);
+      std::string body = one.substr(0, one.size() - d.cut);
+      if (d.at != std::string::npos) body[d.at] = static_cast<char>(body[d.at] ^ 0x40);
+      Write(File("damaged"), body);
+      s3_test::TestEngine reader;
+      reader.SetEncryptionPassword(d.password != nullptr ? d.password : "correct horse");
+      back = "untouched";
+      EXPECT_EQ(Decrypt(reader, "damaged", back), 2010);
+      EXPECT_EQ(reader.Error(),
+                "The object failed its integrity check: the password is wrong or the object was changed.");
+      EXPECT_EQ(back, "");
+    }
   }
 }
 
@@ -247,9 +320,11 @@ TEST_F(Transform, EdgesAndErrors) {
     std::string plain;
     size_t sealedSize;
   } sizes[] = {
-      {"empty aes", 0, "pw", "", 16},
-      {"empty rc4", 6, "pw", "", 0},
-      {"one block", 0, "pw", std::string(16, 'a'), 32},
+      // The envelope adds its header (46 bytes for AES, 38 for RC4) and
+      // its 32-byte tag.
+      {"empty aes", 0, "pw", "", 46 + 16 + 32},
+      {"empty rc4", 6, "pw", "", 38 + 0 + 32},
+      {"one block", 0, "pw", std::string(16, 'a'), 46 + 32 + 32},
   };
   for (const auto& c : sizes) {
     SCOPED_TRACE(c.name);
@@ -276,7 +351,10 @@ TEST_F(Transform, EdgesAndErrors) {
   } failures[] = {
       {"empty body", 0, "", "", 2003, "Input cannot be empty."},
       {"17 bytes", 0, "", std::string(17, 'z'), 2003, "Length must be a multiple of InputBlockSize."},
-      {"wrong password", 0, "", "", 2004, "Invalid padding. This may be an indication that the key is incorrect."},
+      {"wrong password", 0, "", "", 2010,
+       "The object failed its integrity check: the password is wrong or the object was changed."},
+      {"wrong key of an object of the old form", 0, "", "", 2004,
+       "Invalid padding. This may be an indication that the key is incorrect."},
       {"key without IV", 0, "EncryptionKey=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff", "",
        202, "EncryptionKey and EncryptionIV must be set together."},
       {"IV without key", 0, "EncryptionIV=00112233445566778899aabbccddeeff", "", 202,
@@ -289,10 +367,17 @@ TEST_F(Transform, EdgesAndErrors) {
     e.SetEncryptionPassword("pw");
     std::string body = c.body;
     if (std::string(c.name) == "wrong password") {
-      // Sealed under another password: the last block's padding is wrong
-      // (the plaintext is chosen so that it is).
       s3_test::TestEngine other;
       other.SetEncryptionPassword("other");
+      ASSERT_EQ(Encrypt(other, Pattern(1000), "other"), 0);
+      body = Read(File("other"));
+    }
+    if (std::string(c.name) == "wrong key of an object of the old form") {
+      // The bare form under another key: the last block's padding is wrong
+      // (the plaintext is chosen so that it is).
+      s3_test::TestEngine other;
+      ASSERT_EQ(other.Set("EncryptionKey=" + Hex(Bytes(32, 7))), 0);
+      ASSERT_EQ(other.Set("EncryptionIV=" + Hex(Bytes(16, 8))), 0);
       ASSERT_EQ(Encrypt(other, Pattern(1000), "other"), 0);
       body = Read(File("other"));
     }

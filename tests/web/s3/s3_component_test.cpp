@@ -219,7 +219,8 @@ TEST_F(S3ComponentPeer, TransformedTransfersRoundTrip) {
     if (c.text == nullptr) {
       EXPECT_EQ(stored.substr(0, 2), "\x78\x9c");
     } else {
-      EXPECT_EQ(stored.size(), 4000u + 16u);
+      // The envelope: a 46-byte header, the padded ciphertext, a 32-byte tag.
+      EXPECT_EQ(stored.size(), 46u + 4000u + 16u + 32u);
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "foundation/io/memory_stream.h"
@@ -289,11 +290,14 @@ TEST_F(S3ObjectPeer, InterruptedUploadResumesWithTheSameBytes) {
   peer_test::PeerFolder scratch;
   ASSERT_TRUE(scratch.ok());
   std::ofstream(scratch.File("body.bin"), std::ios::binary) << body;
-  // From memory, and from a file whose parts are sent from it (the resumed
-  // ones from their offsets).
-  for (const bool file : {false, true}) {
-    SCOPED_TRACE(file ? "file" : "data");
-    const std::string name = file ? "resumed-file.bin" : "resumed.bin";
+  // From memory, from a file whose parts are sent from it (the resumed ones
+  // from their offsets), and sealed with a password: the state carries the
+  // envelope's salt and IV, so the resumed parts continue the same bytes.
+  for (const char* mode : {"data", "file", "sealed"}) {
+    SCOPED_TRACE(mode);
+    const bool file = std::strcmp(mode, "file") == 0;
+    const bool sealed = std::strcmp(mode, "sealed") == 0;
+    const std::string name = std::string("resumed-") + mode + ".bin";
     Engine first;
     first.Use(server);
     ASSERT_EQ(first.Set("FragmentSize=5242880"), 0);
@@ -303,10 +307,12 @@ TEST_F(S3ObjectPeer, InterruptedUploadResumesWithTheSameBytes) {
     } else {
       first.Data(body);
     }
+    if (sealed) first.SetEncryptionPassword("pw");
     first.stopAfter = 1;
     EXPECT_EQ(first.CreateObject(name.c_str()), 606);
     const std::string state = first.Query("ResumableUploadState");
     EXPECT_NE(state.find("<#[|]#>2"), std::string::npos) << state;
+    EXPECT_EQ(state.find("<#[|]#>2<#[|]#>5651435345000100") != std::string::npos, sealed) << state;
     EXPECT_EQ(first.StartByte, 5 * kMiB);
     // A second engine takes the upload up from the state and the start byte.
     Engine later;
@@ -320,15 +326,18 @@ TEST_F(S3ObjectPeer, InterruptedUploadResumesWithTheSameBytes) {
     } else {
       later.Data(body);
     }
+    if (sealed) later.SetEncryptionPassword("pw");
     const size_t mark = Mark();
     ASSERT_EQ(later.CreateObject(name.c_str()), 0) << later.Error();
     const std::vector<std::string> lines = Since(mark);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].find("PUT /alpha/" + name + "?partNumber=2&uploadId="), 0u) << lines[0];
     EXPECT_EQ(later.Query("ResumableUploadState"), "");
-    std::string got;
-    ASSERT_EQ(Fetch(name.c_str(), got), 0);
-    EXPECT_TRUE(got == body);
+    Engine reader;
+    reader.Use(server);
+    if (sealed) reader.SetEncryptionPassword("pw");
+    ASSERT_EQ(reader.GetObject(name.c_str()), 0) << reader.Error();
+    EXPECT_TRUE(reader.Got() == body);
   }
   // A part that fails leaves the state to resume from.
   Engine failing;

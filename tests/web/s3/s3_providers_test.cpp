@@ -124,7 +124,7 @@ TEST(S3Addressing, ProviderRegionSslStyleDirectoryAccelerate) {
       {255, "eu-west-3", false, kPath, "mybucket", false, false, false, "URL=s3.example.test:9000",
        "http://s3.example.test:9000", "http://s3.example.test:9000/mybucket/", "eu-west-3"},
       {255, "eu-west-3", true, kPath, "mybucket", false, false, false, "URL=store.region-7.example.test",
-       "https://store.region-7.example.test", "https://store.region-7.example.test/mybucket/", "store"},
+       "https://store.region-7.example.test", "https://store.region-7.example.test/mybucket/", "eu-west-3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.provider) + " " + (c.region != nullptr ? c.region : "-") + " " + c.bucket + " " +
