@@ -5,6 +5,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELQUOR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELQUOR_TEST_ASAN 1
+#endif
+#endif
+#ifdef VELQUOR_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +40,17 @@ inline std::string Hex(const std::string& s) {
     out += d[c & 15];
   }
   return out;
+}
+
+// The bytes the heap holds for live allocations (freed blocks that the
+// address sanitizer keeps in quarantine do not count).
+inline size_t LiveHeapBytes() {
+#ifdef VELQUOR_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
 }
 
 inline std::string Unhex(const std::string& hex) {
