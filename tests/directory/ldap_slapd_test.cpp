@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "directory/ldap/ldap_client_engine.h"
+#include "directory/ldap/ldap_filter.h"
 #include "directory/slapd_peer.h"
 #include "test_util.h"
 
@@ -435,6 +437,42 @@ TEST_F(LdapSlapd, ZLostLinkIsAProtocolError) {
   EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), kLdapProtocolError);
   EXPECT_EQ(test_util::Str(engine_.lastErrorText), "Protocol error.");
   why_ = "slapd was stopped by the lost-link case";
+}
+
+// Search filters: refused exactly where ldapsearch (OpenLDAP's RFC 4515
+// parser) refuses them with "Bad search filter", and the others searched.
+// (ldapsearch takes a lone ")", which RFC 4515 and this library refuse.)
+TEST_F(LdapSlapd, FiltersRefusedAsLdapsearchRefusesThem) {
+  const std::string deep = std::string(5000, '(') + "cn=a" + std::string(5000, ')');
+  const std::string cases[] = {
+      // refused by RFC 4515
+      "(cn=a)(cn=b)", "(!(cn=a)(cn=b))", "((cn=a))", "(=a)", deep, "(cn=a))", "(&(cn=a)", "(cn=a", "(", "()",
+      "(&(cn=a)x)", "(!cn=a)", "(cn=\\zz)", "(cn)", "(!)", "(cn=a)x", "(c n=a)", "  (cn=x)  ", "(cn=a**b)",
+      "(cn=a(b)c)", "(cn>=*)", "(!(cn=a) )", "(_cn=a)", "(1cn=a)", "(:=a)", "(cn:=a*)", " cn=a",
+      // taken
+      "(cn=a)", "cn=a", "  (cn=x)  ", "(&(cn=a)(sn=b))", "(|(cn=a)(!(sn=b)))", "(!(cn=a))", "(&)", "(|)",
+      "(cn=a**b)", "(cn=*)", "(cn:caseExactMatch:=delta)", "(cn;lang-en=a)", "(2.5.4.3=a)", "(cn=a(b)c)",
+      "(&  (cn=a)\t(sn=b) )", "(cn>=*)",
+  };
+  for (const std::string& filter : cases) {
+    SCOPED_TRACE(filter.size() > 60 ? filter.substr(0, 60) + "..." : filter);
+    const std::string command = "ldapsearch -x -LLL -H ldap://127.0.0.1:" + std::to_string(peer_->port()) +
+                                " -b ou=people,dc=example,dc=com '" + filter + "' dn 2>&1";
+    std::string output;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+      pclose(p);
+    }
+    const bool oracleRefuses = output.find("Bad search filter") != std::string::npos;
+    DerBuffer encoded;
+    const int rc = EncodeLdapFilter(encoded, filter.data(), static_cast<int>(filter.size()));
+    EXPECT_EQ(rc == kLdapFilterError, oracleRefuses) << output;
+    if (!oracleRefuses) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(Search("ou=people,dc=example,dc=com", filter.c_str()), 0) << test_util::Str(engine_.lastErrorText);
+    }
+  }
 }
 
 }  // namespace
