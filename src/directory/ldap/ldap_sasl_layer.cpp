@@ -61,8 +61,9 @@ int LdapClientEngine::BuildKerberosCredentials() {
     case 0: {
       ResetSecurityLayer();
       ByteString principal;
+      // The service is "ldap" at the server's host (RFC 4752 section 3.1).
       rc = !KerberosSPN.IsEmpty() ? principal.Assign(KerberosSPN.Data(), KerberosSPN.Length())
-                                  : principal.Format("LDAP/%s", GetRemoteHost());
+                                  : principal.Format("ldap/%s", GetRemoteHost());
       if (rc == kOk) rc = SetNtlmCredentials("Kerberos", DN.CStr(), Password.CStr());
       if (rc != kOk) return rc;
       const NtlmAuthenticator& credentials = *HeldNtlm();  // made by SetNtlmCredentials
