@@ -18,10 +18,32 @@ namespace {
 
 using namespace ldap_test;
 
+// The standard output and error of a shell command.
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+    pclose(p);
+  }
+  return output;
+}
+
 struct Events : LdapEventInterface {
   int FireSearchResult(int, const char* dn) override {
     results.emplace_back(dn);
     if (engine != nullptr && sn != nullptr) values.emplace_back(engine->GetAttrValueByType(sn));
+    if (engine != nullptr && captureRows) {
+      // Each row as ldapsearch prints it: "type: value", and "type:" without one.
+      std::string entry;
+      for (int i = 0; i < engine->AttrCount(); ++i) {
+        const char* value = nullptr;
+        int length = 0;
+        engine->GetAttrValue(i, value, length);
+        entry += std::string(engine->GetAttrType(i)) + ":" + (length > 0 ? " " + std::string(value, length) : "") + "\n";
+      }
+      rows.push_back(entry);
+    }
     return 0;
   }
   int FireSearchResultReference(int, const char* url) override {
@@ -65,6 +87,8 @@ struct Events : LdapEventInterface {
   }
   LdapClientEngine* engine = nullptr;
   const char* sn = nullptr;
+  bool captureRows = false;
+  std::vector<std::string> rows;
   SlapdPeer* peerToKill = nullptr;
   int cancelPages = 0, pages = 0, complete = 0, completeCode = -1, lastResult = -1;
   bool acceptServer = false;
@@ -428,17 +452,6 @@ TEST_F(LdapSlapd, PausedDataWaitsForProcessData) {
   EXPECT_EQ(engine_.CurrentAction, 0);
 }
 
-// The peer goes away while the engine waits for the next page. Last: it
-// stops the shared slapd.
-TEST_F(LdapSlapd, ZLostLinkIsAProtocolError) {
-  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
-  ASSERT_EQ(engine_.SetPageSize(1), 0);
-  events_.peerToKill = peer_;
-  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), kLdapProtocolError);
-  EXPECT_EQ(test_util::Str(engine_.lastErrorText), "Protocol error.");
-  why_ = "slapd was stopped by the lost-link case";
-}
-
 // Search filters: refused exactly where ldapsearch (OpenLDAP's RFC 4515
 // parser) refuses them with "Bad search filter", and the others searched.
 // (ldapsearch takes a lone ")", which RFC 4515 and this library refuse.)
@@ -458,12 +471,7 @@ TEST_F(LdapSlapd, FiltersRefusedAsLdapsearchRefusesThem) {
     SCOPED_TRACE(filter.size() > 60 ? filter.substr(0, 60) + "..." : filter);
     const std::string command = "ldapsearch -x -LLL -H ldap://127.0.0.1:" + std::to_string(peer_->port()) +
                                 " -b ou=people,dc=example,dc=com '" + filter + "' dn 2>&1";
-    std::string output;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
-      pclose(p);
-    }
+    const std::string output = RunCommand(command);
     const bool oracleRefuses = output.find("Bad search filter") != std::string::npos;
     DerBuffer encoded;
     const int rc = EncodeLdapFilter(encoded, filter.data(), static_cast<int>(filter.size()));
@@ -473,6 +481,40 @@ TEST_F(LdapSlapd, FiltersRefusedAsLdapsearchRefusesThem) {
       EXPECT_EQ(Search("ou=people,dc=example,dc=com", filter.c_str()), 0) << test_util::Str(engine_.lastErrorText);
     }
   }
+}
+
+// Types only (SearchReturnValues off): a row with an empty value for each
+// type, the types ldapsearch -A lists for the same search.
+TEST_F(LdapSlapd, TypesOnlyGiveARowPerType) {
+  engine_.DN.Assign(kAdmin);
+  engine_.Password.Assign(kAdminPassword);
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  events_.captureRows = true;
+  for (const bool values : {false, true}) {
+    SCOPED_TRACE(values ? "with values" : "types only");
+    events_.rows.clear();
+    engine_.SearchReturnValues = values ? 1 : 0;
+    ASSERT_EQ(Search("ou=people,dc=example,dc=com", "(cn=alpha)"), 0) << test_util::Str(engine_.lastErrorText);
+    ASSERT_EQ(events_.rows.size(), 1u);
+    const std::string oracle = RunCommand(
+        "ldapsearch -x -LLL " + std::string(values ? "" : "-A ") + "-H ldap://127.0.0.1:" +
+        std::to_string(peer_->port()) + " -D '" + kAdmin + "' -w '" + kAdminPassword +
+        "' -b ou=people,dc=example,dc=com '(cn=alpha)' 2>&1");
+    // ldapsearch's lines after the dn, in the server's order.
+    const std::string listed = oracle.substr(oracle.find('\n') + 1);
+    EXPECT_EQ(events_.rows[0] + "\n", listed) << oracle;
+  }
+}
+
+// The peer goes away while the engine waits for the next page. Last: it
+// stops the shared slapd.
+TEST_F(LdapSlapd, ZLostLinkIsAProtocolError) {
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  ASSERT_EQ(engine_.SetPageSize(1), 0);
+  events_.peerToKill = peer_;
+  EXPECT_EQ(Search("ou=people,dc=example,dc=com", "(objectClass=inetOrgPerson)"), kLdapProtocolError);
+  EXPECT_EQ(test_util::Str(engine_.lastErrorText), "Protocol error.");
+  why_ = "slapd was stopped by the lost-link case";
 }
 
 }  // namespace

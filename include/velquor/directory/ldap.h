@@ -68,7 +68,7 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_RESULTDESCRIPTION 25 /* text, read only: its diagnostic message (or the code's standard text) */
 #define VELQUOR_LDAP_PROP_RESULTDN 26 /* text, read only: the DN of the last entry or result; in single-result mode each read waits for the next entry ("" after the last) */
 #define VELQUOR_LDAP_PROP_SEARCHDEREFALIASES 27 /* int, 0: 0 never, 1 in searching, 2 finding the base, 3 always */
-#define VELQUOR_LDAP_PROP_SEARCHRETURNVALUES 28 /* bool: entries carry values, not only types (default true) */
+#define VELQUOR_LDAP_PROP_SEARCHRETURNVALUES 28 /* bool: entries carry values, not only types (default true); false gives one attribute row per type with an empty value */
 #define VELQUOR_LDAP_PROP_SEARCHSCOPE 29 /* int: 0 base object, 1 one level, 2 subtree (default) */
 #define VELQUOR_LDAP_PROP_SEARCHSIZELIMIT 30 /* int, 0: at most this many entries (0: no limit) */
 #define VELQUOR_LDAP_PROP_SEARCHTIMELIMIT 31 /* int, 0: seconds the server may search (0: no limit) */
