@@ -74,6 +74,7 @@ int LdapClientEngine::BuildKerberosCredentials() {
       request.user = credentials.User.CStr();
       request.domain = credentials.Domain.CStr();
       request.password = credentials.Password.CStr();
+      request.timeoutMillis = Timeout;
       rc = ProcessKerberosTokenProvider().PrepareClient(Kerberos, request);
       if (rc == kOk) rc = Kerberos.Authenticate();
       const char* token = nullptr;
