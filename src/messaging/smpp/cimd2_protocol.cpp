@@ -270,9 +270,8 @@ int SmsGatewayClientEngine::Cimd2HandlePacket(Cimd2Packet& packet, bool& consume
           case 32: {
             header.Clear();
             header.AppendHexDecoded(value, valueLength);
-            const int h = UserDataHeaderLength(header.Data(), header.Length());
             SmsConcatenation part;
-            if (h > 0 && FindConcatenation(header.Data(), h, part)) {
+            if (ReadConcatenationHeader(header.Data(), header.Length(), part) > 0) {
               ref = part.reference;
               partCount = part.count;
               partNumber = part.number;

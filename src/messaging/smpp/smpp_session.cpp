@@ -595,15 +595,12 @@ int SmsGatewayClientEngine::ParseDeliverSm(const char* pdu, int length, uint32_t
   }
   // A user data header with a concatenation element gives the part fields
   // and leaves the text; other headers stay in it.
-  if ((esmClass & 0x40) != 0) {
-    const int h = UserDataHeaderLength(message.Data(), message.Length());
-    SmsConcatenation part;
-    if (h > 0 && FindConcatenation(message.Data(), h, part)) {
-      ref = part.reference;
-      partCount = part.count;
-      partNumber = part.number;
-      message.DropFront(h);
-    }
+  SmsConcatenation part;
+  if (const int h = (esmClass & 0x40) != 0 ? ReadConcatenationHeader(message.Data(), message.Length(), part) : 0) {
+    ref = part.reference;
+    partCount = part.count;
+    partNumber = part.number;
+    message.DropFront(h);
   }
   ByteString text;
   rc = DecodeMessageText(message, dataCoding, text);

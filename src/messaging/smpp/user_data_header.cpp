@@ -35,4 +35,9 @@ bool FindConcatenation(const char* header, int headerLength, SmsConcatenation& o
   return false;
 }
 
+int ReadConcatenationHeader(const char* text, int length, SmsConcatenation& out) {
+  const int h = UserDataHeaderLength(text, length);
+  return h > 0 && FindConcatenation(text, h, out) ? h : 0;
+}
+
 }  // namespace velquor

@@ -21,4 +21,8 @@ int UserDataHeaderLength(const char* text, int length);
 // holds none.
 bool FindConcatenation(const char* header, int headerLength, SmsConcatenation& out);
 
+// The length of the header at the start of text when it is valid and holds
+// a concatenation element (read into out), else 0.
+int ReadConcatenationHeader(const char* text, int length, SmsConcatenation& out);
+
 }  // namespace velquor

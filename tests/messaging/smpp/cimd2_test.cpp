@@ -353,7 +353,7 @@ TEST(Cimd2Session, DeliveredTextHeadersAndMoreToSend) {
   START_CENTRE(centre, "answer()\n"
                        "send(20, 2, [(21, b'42'), (23, b'4711'), (33, b'_Oa_XX(x_XX)_L-_XX_gl_--_')])\n"
                        "packet()\n"
-                       "send(20, 4, [(21, b'42'), (32, b'0608041234030201'), (33, b'b')])\n"
+                       "send(20, 4, [(21, b'42'), (32, b'06080412340302'), (33, b'b')])\n"
                        "packet()\n"
                        "send(20, 6, [(21, b'42'), (32, b'0b05040b8423f0000309020101'), (33, b'c')])\n"
                        "packet()\n"

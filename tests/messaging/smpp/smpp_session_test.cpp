@@ -23,10 +23,6 @@ using smpp_test::PointAt;
 using smpp_test::RecordingEngine;
 using smpp_test::Smsc;
 
-#define START_SMSC(name, script)                               \
-  Smsc name(script);                                           \
-  if (name.Port() <= 0) GTEST_SKIP() << "SMSC peer: " << name.Why()
-
 // Dispatches until done() holds or about five seconds have passed.
 template <class Done>
 void Pump(RecordingEngine& e, Done done) {

@@ -22,10 +22,6 @@ using smpp_test::PointAt;
 using smpp_test::RecordingEngine;
 using smpp_test::Smsc;
 
-#define START_SMSC(name, script)                               \
-  Smsc name(script);                                           \
-  if (name.Port() <= 0) GTEST_SKIP() << "SMSC peer: " << name.Why()
-
 // The short messages of the submits the centre read, in hexadecimal.
 std::vector<std::string> Submitted(Smsc& smsc) {
   std::vector<std::string> parts;

@@ -164,6 +164,10 @@ class Smsc {
   int port_ = 0;
 };
 
+#define START_SMSC(name, script)                               \
+  ::velquor::smpp_test::Smsc name(script);                     \
+  if (name.Port() <= 0) GTEST_SKIP() << "SMSC peer: " << name.Why()
+
 // Connects the engine to the peer on 127.0.0.1 with short timeouts.
 inline void PointAt(SmsGatewayClientEngine& e, int port) {
   e.SetRemoteHost("127.0.0.1");
