@@ -15,7 +15,8 @@
 #endif
 #endif
 #ifdef VELQUOR_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's runtime (its header ships with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <cstdlib>

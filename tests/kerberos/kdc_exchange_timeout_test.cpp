@@ -52,7 +52,7 @@ constexpr int kTimeout = 2;
 // The Timeout and what connecting and failing around it may add.
 constexpr double kLongest = kTimeout + 3.0;
 
-TEST(SilentKdc, HttpNegotiateKeepsTheRequestsTimeout) {
+TEST(KdcExchangeTimeout, HttpNegotiateKeepsTheRequestsTimeout) {
   LoopbackSocket kdc(SOCK_DGRAM), web(SOCK_STREAM);
   ASSERT_NE(kdc.port, 0);
   ASSERT_NE(web.port, 0);
@@ -69,7 +69,7 @@ TEST(SilentKdc, HttpNegotiateKeepsTheRequestsTimeout) {
   EXPECT_TRUE(kdc.Heard()) << "the KDC was asked";
 }
 
-TEST(SilentKdc, LdapKerberosBindKeepsTheEnginesTimeout) {
+TEST(KdcExchangeTimeout, LdapKerberosBindKeepsTheEnginesTimeout) {
   LoopbackSocket kdc(SOCK_DGRAM), directory(SOCK_STREAM);
   ASSERT_NE(kdc.port, 0);
   ASSERT_NE(directory.port, 0);
