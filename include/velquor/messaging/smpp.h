@@ -43,7 +43,7 @@ extern "C" {
  *
  * Long messages ("SplitLargeMessages"): with "UseGSM7bitEncoding" septets
  * count against the octets of one message, packed or one code a byte
- * alike: MaxSMSLength × 8 / 7 septets (160 in 140 octets) whole, 7 fewer
+ * alike: MaxSMSLength * 8 / 7 septets (160 in 140 octets) whole, 7 fewer
  * in a part with a user data header (153); an extension character counts
  * two and is never cut. Otherwise bytes count against MaxSMSLength (a
  * part: MaxSMSLength - 6); UCS-2 text (DataCoding bit 0x08 without 0x04)

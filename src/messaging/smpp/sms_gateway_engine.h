@@ -157,7 +157,7 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int PrepareMessage(const char* text, int length, int binary, ByteString& message);
   // The parts of a prepared message too long for one message, empty when
   // it fits. With UseGSM7bitEncoding septets count against the octets of a
-  // message (MaxSMSLength × 8 / 7 septets; CIMD2: MaxCIMDSMSLength), else
+  // message (MaxSMSLength * 8 / 7 septets; CIMD2: MaxCIMDSMSLength), else
   // bytes against MaxSMSLength (CIMD2: MaxCIMDSMSLength, halved for binary
   // data); UCS-2 parts (DataCoding bit 0x08 without 0x04) end on a code
   // unit and never after a high surrogate. headerSize: the bytes of the
