@@ -40,7 +40,8 @@ struct Events : LdapEventInterface {
         const char* value = nullptr;
         int length = 0;
         engine->GetAttrValue(i, value, length);
-        entry += std::string(engine->GetAttrType(i)) + ":" + (length > 0 ? " " + std::string(value, length) : "") + "\n";
+        entry += std::string(engine->GetAttrType(i)) + ":";
+        entry += (length > 0 ? " " + std::string(value, length) : "") + "\n";
       }
       rows.push_back(entry);
     }

@@ -22,7 +22,8 @@ extern "C" {
  * and raised as PacketIn (as RFC 3164 section 4.3 says: a PRI that is
  * empty, above 191 or has a leading zero counts as none, giving facility 1,
  * severity 5 and the whole packet as the message; a PRI without a valid
- * timestamp gives all that follows it as the message); over TCP messages are reassembled per peer (address and port), and a
+ * timestamp gives all that follows it as the message); over TCP messages
+ * are reassembled per peer (address and port), and a
  * message to a peer that is connected to the listener goes back over that
  * connection. The certificate sets are read only but Store, StorePassword,
  * StoreType, Subject and Encoded; SSLCert is written to the sender and to the

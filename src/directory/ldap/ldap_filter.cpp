@@ -24,10 +24,6 @@ int AppendPair(DerBuffer& out, const char* a, int aLength, const ByteString& b, 
   return rc == kOk ? out.AppendBytes(item.Data(), item.Length()) : rc;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads one parenthesised filter at text[at] (an opening parenthesis) into
 // out and moves at past its closing parenthesis. 0, 335 or the buffer's code.
 int ParseFilter(DerBuffer& out, const char* text, int length, int& at, int depth) {
@@ -69,7 +65,8 @@ int ParseFilter(DerBuffer& out, const char* text, int length, int& at, int depth
   return rc;
 }
 
-bool IsKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsKeyChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '-'; }
 
 // An attribute description of RFC 4512 section 2.5: a descriptor (a letter,
 // then letters, digits and hyphens) or a numeric OID, then ";" options.
@@ -88,7 +85,7 @@ bool IsAttributeDescription(const char* text, int length) {
     }
     if (!digit) return false;
   } else {
-    if (length == 0 || !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'))) return false;
+    if (length == 0 || !IsLetter(text[0])) return false;
     while (i < length && text[i] != ';') {
       if (!IsKeyChar(text[i++])) return false;
     }
@@ -110,7 +107,7 @@ bool IsExtensibleLeft(const char* text, int length) {
     const char* colon = static_cast<const char*>(std::memchr(text + from, ':', static_cast<size_t>(length - from)));
     const int end = colon != nullptr ? static_cast<int>(colon - text) : length;
     const int n = end - from;
-    const bool dn = n == 2 && (text[from] == 'd' || text[from] == 'D') && (text[from + 1] == 'n' || text[from + 1] == 'N');
+    const bool dn = n == 2 && (text[from] | 0x20) == 'd' && (text[from + 1] | 0x20) == 'n';
     if (n > 0 && !dn && !IsAttributeDescription(text + from, n)) return false;
     if (n == 0 && pieces > 0) return false;
     if (n > 0 && !dn) ++named;

@@ -264,16 +264,16 @@ TEST(SysLogComponent, UdpWithLoggerAndRsyslog) {
   // Header fields RFC 5424 does not allow would shift the fields rsyslog
   // reads ("a b"), end the header or leave ASCII: refused, nothing sent, the
   // fields kept.
+  const std::string rule = " printable US-ASCII characters without spaces (RFC 5424).";
   const struct {
     std::string setting;
-    const char* error;
+    std::string error;
   } refused[] = {
-      {"AppName=a b", "AppName must be empty or 1 to 48 printable US-ASCII characters without spaces (RFC 5424)."},
-      {"AppName=\"a\r\nb\"", "AppName must be empty or 1 to 48 printable US-ASCII characters without spaces (RFC 5424)."},
-      {"ProcID=caf\xc3\xa9", "ProcID must be empty or 1 to 128 printable US-ASCII characters without spaces (RFC 5424)."},
-      {"MsgID=" + std::string(33, 'm'), "MsgID must be empty or 1 to 32 printable US-ASCII characters without spaces (RFC 5424)."},
-      {"AppName=" + std::string(49, 'a'),
-       "AppName must be empty or 1 to 48 printable US-ASCII characters without spaces (RFC 5424)."},
+      {"AppName=a b", "AppName must be empty or 1 to 48" + rule},
+      {"AppName=\"a\r\nb\"", "AppName must be empty or 1 to 48" + rule},
+      {"ProcID=caf\xc3\xa9", "ProcID must be empty or 1 to 128" + rule},
+      {"MsgID=" + std::string(33, 'm'), "MsgID must be empty or 1 to 32" + rule},
+      {"AppName=" + std::string(49, 'a'), "AppName must be empty or 1 to 48" + rule},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.setting);
