@@ -189,15 +189,21 @@ int XmppClientEngine::AppendTextElement(ByteString& out, const char* name, const
 
 int XmppClientEngine::SendMessage(const char* to) {
   const bool connected = IsConnected();
+  // Every text goes in as character data (RFC 6120 section 11.1), checked
+  // before anything is sent: a refused message keeps its properties.
+  ByteString children;
+  int rc = 0;
+  if (!MessageThread.IsEmpty()) rc = AppendTextElement(children, "thread", "MessageThread", MessageThread.CStr());
+  if (rc == 0 && !MessageSubject.IsEmpty()) {
+    rc = AppendTextElement(children, "subject", "MessageSubject", MessageSubject.CStr());
+  }
+  if (rc == 0 && !MessageText.IsEmpty()) rc = AppendTextElement(children, "body", "MessageText", MessageText.CStr());
+  if (rc != 0) return rc;
   // The message properties are taken and cleared first; the stanza is built
   // after an automatic login, when the own JID has its domain.
-  ByteString thread;
-  ByteString subject;
   ByteString body;
   ByteString html;
   ByteString other;
-  thread.CopyFrom(MessageThread);
-  subject.CopyFrom(MessageSubject);
   body.CopyFrom(MessageText);
   html.CopyFrom(MessageHTML);
   other.CopyFrom(MessageOtherData);
@@ -206,14 +212,6 @@ int XmppClientEngine::SendMessage(const char* to) {
   MessageSubject.Clear();
   MessageThread.Clear();
   MessageOtherData.Clear();
-  // Every text goes in as character data (RFC 6120 section 11.1), checked
-  // before anything is sent.
-  ByteString children;
-  int rc = 0;
-  if (!thread.IsEmpty()) rc = AppendTextElement(children, "thread", "MessageThread", thread.CStr());
-  if (rc == 0 && !subject.IsEmpty()) rc = AppendTextElement(children, "subject", "MessageSubject", subject.CStr());
-  if (rc == 0 && !body.IsEmpty()) rc = AppendTextElement(children, "body", "MessageText", body.CStr());
-  if (rc != 0) return rc;
   if (!connected) {
     rc = Connect(User(), Password.CStr());
     if (rc != 0) return rc;

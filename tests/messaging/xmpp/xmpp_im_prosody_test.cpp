@@ -234,7 +234,10 @@ TEST_F(XmppProsodyIm, MessagesAndReceipts) {
     alice.MessageText.Assign(r.text);
     EXPECT_EQ(alice.SendMessage("bob"), 603);
     EXPECT_EQ(Str(alice.lastErrorText), r.error);
+    EXPECT_EQ(Str(alice.MessageText), r.text) << "a refused message keeps its properties";
   }
+  alice.MessageSubject.Clear();
+  alice.MessageText.Clear();
   EXPECT_EQ(alice.sent.size(), sentBefore);
   EXPECT_EQ(alice.ChangePresence(3, "busy\x07"), 603);
   EXPECT_EQ(alice.sent.size(), sentBefore);
