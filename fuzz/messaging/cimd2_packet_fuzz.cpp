@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SmsGatewayClientEngine engine;
   engine.Protocol = kProtocolCimd2;
   engine.input.Clear();
-  engine.cimdQueue.Clear();
+  engine.inputStart = 0;
   const int cut = size == 0 ? 0 : data[0] % (length + 1);
   engine.Cimd2HandleInput(bytes.data(), cut);
   engine.Cimd2HandleInput(bytes.data() + cut, length - cut);

@@ -180,6 +180,9 @@ class KerberosClient : public CUDPPort {
   int TracePacket(int direction, const char* label, const ByteString& packet);
 
   // ---- Initial state ---------------------------------------------------------
+  // Takes the Timeout of the engine the exchange runs for (milliseconds, 0
+  // for none), so that a KDC that never answers ends the exchange within it.
+  void KeepTimeout(int32_t millis) { Timeout = millis; }
   // UDP reset, Timeout 60 in the socket level's unit, RemotePort 88, Clear.
   // 1, or 0 when a step fails.
   int Reset();

@@ -25,7 +25,11 @@ const char* Environment(const char* name) {
 // Puts the request and the settings into the client. 0 or a code.
 int Prepare(KerberosClient& client, const KerberosTokenProvider& p, const SecurityTokenRequest& r) {
   if (client.Reset() != 1) return kOutOfMemory;
-  client.SetTimeout(p.Timeout, false);
+  if (r.timeoutMillis >= 0) {
+    client.KeepTimeout(r.timeoutMillis);
+  } else {
+    client.SetTimeout(p.Timeout, false);
+  }
   client.UseTcp = p.UseTcp;
   int rc = p.Krb5ConfigPath.IsEmpty() ? client.LoadSystemKrb5Config() : client.Krb5Config.Parse(p.Krb5ConfigPath.CStr());
   if (rc != kOk) return client.SetError(rc, client.Krb5Config.lastErrorText.CStr());

@@ -71,19 +71,17 @@ const FilterCase kItems[] = {
     {"(cn=*)", "8702636e"},
     {"(cn=\\2a)", "a3070402636e04012a"},
     {"(cn=a\\29b)", "a3090402636e0403612962"},
-    {"(cn=a(b)c)", "a30b0402636e0405612862296" "3"},
     {"cn=John", "a30a0402636e04044a6f686e"},
     {"(|)", "a100"},
     {"(&)", "a000"},
-    {"(!(a=1)(b=2))", "a210a3060401610401" "31" "a3060401620401" "32"},
     {"(age>=30)", "a50904036167650402" "3330"},
     {"(age<=30)", "a60904036167650402" "3330"},
     {"(cn~=jon)", "a8090402636e04036a6f6e"},
-    {"(cn>=*)", "a5070402636e04012a"},
     {"(cn=*b*)", "a4090402636e3003810162"},
-    {"(cn=a**b)", "a40c0402636e3006800161820162"},
     {"(&  (a=1)\t(b=2) )", "a010a3060401610401" "31" "a3060401620401" "32"},
-    {"  (cn=x)  ", "a3070402636e040178"},
+    {"( cn=x)", "a3070402636e040178"},
+    {"(cn;lang-en=x)", "a30f040a636e3b6c616e672d656e040178"},
+    {"(2.5.4.3=x)", "a30c0407322e352e342e33040178"},
 };
 
 TEST(LdapFilter, ItemKindsAndComposites) {
@@ -100,6 +98,11 @@ TEST(LdapFilter, SyntaxErrors) {
       "(&(cn=a)", "(cn=a", "(", "(cn)", "()", ")", "(&(cn=a)x)", "(cn=a\\)", "(!cn=a)", "(cn=a\\",
       // escapes that are no backslash and two hex digits
       "(cn=\\zz)", "(cn=a\\4g)", "(cn=\\z)", "(cn=a\\4)", "(cn=*\\g0*)", "(cn>=\\x1)", "(cn:dn:=\\q0)",
+      // more than one filter, "!" with two, no attribute, parentheses or '*'
+      // where no value may hold them, whitespace around the filter
+      "(cn=a)(cn=b)", "(!(cn=a)(cn=b))", "((cn=a))", "(=a)", "(cn=a(b)c)", "(cn>=*)", "(cn=a**b)", "(!)",
+      "(!(cn=a) )", "  (cn=x)", "(cn=x)  ", " cn=a", "cn=a)", "(c n=a)", "(_cn=a)", "(1cn=a)", "(1..2=a)", "(cn;=a)",
+      "(:=a)", "(cn::=a)", "(cn:=a*)",
   };
   for (const char* text : kBad) {
     std::string hex;
@@ -107,14 +110,21 @@ TEST(LdapFilter, SyntaxErrors) {
   }
 }
 
-TEST(LdapFilter, FindClosingParen) {
-  const struct {
-    const char* text;
-    int at;
-  } kCases[] = {{"a)", 1}, {"a(b)c)", 5}, {"a\\)b)", 4}, {"a\\\\)b)", 3}, {"", -1}, {"abc", -1}, {"(a)", -1}};
-  for (const auto& c : kCases) {
-    EXPECT_EQ(FindClosingParen(c.text, static_cast<int>(std::strlen(c.text))), c.at) << c.text;
-  }
+// Nesting is bounded: 5,000 parentheses and filters nested past the limit
+// are refused without walking the text again per level.
+TEST(LdapFilter, NestingIsBounded) {
+  std::string hex;
+  const std::string parentheses = std::string(5000, '(') + "cn=a" + std::string(5000, ')');
+  EXPECT_EQ(Encode(parentheses.c_str(), &hex), kLdapFilterError);
+  auto nested = [](int depth) {
+    std::string text;
+    for (int i = 1; i < depth; ++i) text += "(!";
+    text += "(cn=a)";
+    for (int i = 1; i < depth; ++i) text += ")";
+    return text;
+  };
+  EXPECT_EQ(Encode(nested(kLdapFilterMaxDepth).c_str(), &hex), 0);
+  EXPECT_EQ(Encode(nested(kLdapFilterMaxDepth + 1).c_str(), &hex), kLdapFilterError);
 }
 
 // Extensible matches: the rule and type are lower-cased, dnAttributes is

@@ -158,11 +158,11 @@ TEST(LdapSasl, ContinuedBindsAgainstScriptedServer) {
   }
 }
 
-// Kerberos binds with a ticket from the KDC. The scripted server
-// (python3-gssapi) accepts GSS-SPNEGO for the service the engine names by
-// default, LDAP/ and the host; a wrong password fails at the KDC, and no
-// bind goes out. slapd (Cyrus SASL's GSSAPI plugin, libsasl2-modules-gssapi-
-// mit, service ldap/ named through KerberosSPN) takes GSSAPI (3: GSS-SPNEGO,
+// Kerberos binds with a ticket from the KDC, which knows the service only
+// as ldap/ and the host (RFC 4752 section 3.1), the one the engine names by
+// default. The scripted server (python3-gssapi) accepts GSS-SPNEGO; a wrong
+// password fails at the KDC, and no bind goes out. slapd (Cyrus SASL's
+// GSSAPI plugin, libsasl2-modules-gssapi-mit) takes GSSAPI (3: GSS-SPNEGO,
 // 6: GSSAPI) under security properties that allow no layer, demand
 // privacy, or allow integrity only; a search and a whoami after the bind
 // show the layer working both ways, as MIT's GSS-API unwraps and wraps it.
@@ -171,8 +171,7 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
   std::string why;
   if (!kdc.Start(krb5_peers::KdcPeer::kMit, "LDAP.TEST", &why)) GTEST_SKIP() << "MIT KDC: " << why;
   const std::string keytab = kdc.Path("ldap.keytab");
-  if (!kdc.AddPrincipal("alice", "kpw") || !kdc.AddService("LDAP/127.0.0.1", keytab) ||
-      !kdc.AddService("ldap/127.0.0.1", keytab)) {
+  if (!kdc.AddPrincipal("alice", "kpw") || !kdc.AddService("ldap/127.0.0.1", keytab)) {
     GTEST_SKIP() << "kadmin.local could not make the principals";
   }
   const bool haveGssapi =
@@ -247,7 +246,6 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
     Events events;
     engine.SetEventInterface(&events);
     Connect(engine, directory.port());
-    engine.KerberosSPN.Assign("ldap/127.0.0.1");
     engine.SetAuthMechanism(c.mechanism);
     engine.DN.Assign("alice@LDAP.TEST");
     engine.Password.Assign("kpw");

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "directory/ldap/ldap_client_engine.h"
+#include "directory/ldap/ldap_filter.h"
 #include "directory/slapd_peer.h"
 #include "test_util.h"
 
@@ -16,10 +18,33 @@ namespace {
 
 using namespace ldap_test;
 
+// The standard output and error of a shell command.
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+    pclose(p);
+  }
+  return output;
+}
+
 struct Events : LdapEventInterface {
   int FireSearchResult(int, const char* dn) override {
     results.emplace_back(dn);
     if (engine != nullptr && sn != nullptr) values.emplace_back(engine->GetAttrValueByType(sn));
+    if (engine != nullptr && captureRows) {
+      // Each row as ldapsearch prints it: "type: value", and "type:" without one.
+      std::string entry;
+      for (int i = 0; i < engine->AttrCount(); ++i) {
+        const char* value = nullptr;
+        int length = 0;
+        engine->GetAttrValue(i, value, length);
+        entry += std::string(engine->GetAttrType(i)) + ":";
+        entry += (length > 0 ? " " + std::string(value, length) : "") + "\n";
+      }
+      rows.push_back(entry);
+    }
     return 0;
   }
   int FireSearchResultReference(int, const char* url) override {
@@ -63,6 +88,8 @@ struct Events : LdapEventInterface {
   }
   LdapClientEngine* engine = nullptr;
   const char* sn = nullptr;
+  bool captureRows = false;
+  std::vector<std::string> rows;
   SlapdPeer* peerToKill = nullptr;
   int cancelPages = 0, pages = 0, complete = 0, completeCode = -1, lastResult = -1;
   bool acceptServer = false;
@@ -424,6 +451,60 @@ TEST_F(LdapSlapd, PausedDataWaitsForProcessData) {
   EXPECT_EQ(events_.results.size(), 5u);
   EXPECT_EQ(events_.complete, 1);
   EXPECT_EQ(engine_.CurrentAction, 0);
+}
+
+// Search filters: refused exactly where ldapsearch (OpenLDAP's RFC 4515
+// parser) refuses them with "Bad search filter", and the others searched.
+// (ldapsearch takes a lone ")", which RFC 4515 and this library refuse.)
+TEST_F(LdapSlapd, FiltersRefusedAsLdapsearchRefusesThem) {
+  const std::string deep = std::string(5000, '(') + "cn=a" + std::string(5000, ')');
+  const std::string cases[] = {
+      // refused by RFC 4515
+      "(cn=a)(cn=b)", "(!(cn=a)(cn=b))", "((cn=a))", "(=a)", deep, "(cn=a))", "(&(cn=a)", "(cn=a", "(", "()",
+      "(&(cn=a)x)", "(!cn=a)", "(cn=\\zz)", "(cn)", "(!)", "(cn=a)x", "(c n=a)", "  (cn=x)  ", "(cn=a**b)",
+      "(cn=a(b)c)", "(cn>=*)", "(!(cn=a) )", "(_cn=a)", "(1cn=a)", "(:=a)", "(cn:=a*)", " cn=a",
+      // taken
+      "(cn=a)", "cn=a", "  (cn=x)  ", "(&(cn=a)(sn=b))", "(|(cn=a)(!(sn=b)))", "(!(cn=a))", "(&)", "(|)",
+      "(cn=a**b)", "(cn=*)", "(cn:caseExactMatch:=delta)", "(cn;lang-en=a)", "(2.5.4.3=a)", "(cn=a(b)c)",
+      "(&  (cn=a)\t(sn=b) )", "(cn>=*)",
+  };
+  for (const std::string& filter : cases) {
+    SCOPED_TRACE(filter.size() > 60 ? filter.substr(0, 60) + "..." : filter);
+    const std::string command = "ldapsearch -x -LLL -H ldap://127.0.0.1:" + std::to_string(peer_->port()) +
+                                " -b ou=people,dc=example,dc=com '" + filter + "' dn 2>&1";
+    const std::string output = RunCommand(command);
+    const bool oracleRefuses = output.find("Bad search filter") != std::string::npos;
+    DerBuffer encoded;
+    const int rc = EncodeLdapFilter(encoded, filter.data(), static_cast<int>(filter.size()));
+    EXPECT_EQ(rc == kLdapFilterError, oracleRefuses) << output;
+    if (!oracleRefuses) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(Search("ou=people,dc=example,dc=com", filter.c_str()), 0) << test_util::Str(engine_.lastErrorText);
+    }
+  }
+}
+
+// Types only (SearchReturnValues off): a row with an empty value for each
+// type, the types ldapsearch -A lists for the same search.
+TEST_F(LdapSlapd, TypesOnlyGiveARowPerType) {
+  engine_.DN.Assign(kAdmin);
+  engine_.Password.Assign(kAdminPassword);
+  ASSERT_EQ(Bind(engine_, kAdmin, kAdminPassword), 0);
+  events_.captureRows = true;
+  for (const bool values : {false, true}) {
+    SCOPED_TRACE(values ? "with values" : "types only");
+    events_.rows.clear();
+    engine_.SearchReturnValues = values ? 1 : 0;
+    ASSERT_EQ(Search("ou=people,dc=example,dc=com", "(cn=alpha)"), 0) << test_util::Str(engine_.lastErrorText);
+    ASSERT_EQ(events_.rows.size(), 1u);
+    const std::string oracle = RunCommand(
+        "ldapsearch -x -LLL " + std::string(values ? "" : "-A ") + "-H ldap://127.0.0.1:" +
+        std::to_string(peer_->port()) + " -D '" + kAdmin + "' -w '" + kAdminPassword +
+        "' -b ou=people,dc=example,dc=com '(cn=alpha)' 2>&1");
+    // ldapsearch's lines after the dn, in the server's order.
+    const std::string listed = oracle.substr(oracle.find('\n') + 1);
+    EXPECT_EQ(events_.rows[0] + "\n", listed) << oracle;
+  }
 }
 
 // The peer goes away while the engine waits for the next page. Last: it

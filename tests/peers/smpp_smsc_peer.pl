@@ -73,7 +73,8 @@ sub read_one {
   if (!defined $pdu) { print $log "EOF\n"; exit 0; }
   log_pdu($pdu);
   $last = $pdu;
-  $read{$pdu->{seq}} = $pdu;
+  # Responses carry the centre's own numbers: only requests are answered by number.
+  $read{$pdu->{seq}} = $pdu unless $pdu->{cmd} & 0x80000000;
   return $pdu;
 }
 

@@ -46,7 +46,7 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_ATTRTYPE 3 /* text, indexed: the row's attribute type; an empty type continues the attribute of the row before */
 #define VELQUOR_LDAP_PROP_ATTRMODOP 4 /* int, indexed: the row's modification, 0 add, 1 delete, 2 replace */
 #define VELQUOR_LDAP_PROP_ATTRVALUE 5 /* bytes, indexed: the row's value; GUID and SID values as text with FriendlyGUID and FriendlySID */
-#define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int, 0: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 Kerberos in GSS-SPNEGO (the context asks for confidentiality: every message after the bind goes through the privacy layer), 6 Kerberos in SASL GSSAPI (no layer where the server allows it, else privacy, else integrity), 7 EXTERNAL; other values store 0 */
+#define VELQUOR_LDAP_PROP_AUTHMECHANISM 6 /* int, 0: 0 simple, 1 DIGEST-MD5, 2 NTLM, 3 Kerberos in GSS-SPNEGO (the context asks for confidentiality: every message after the bind goes through the privacy layer), 6 Kerberos in SASL GSSAPI (no layer where the server allows it, else privacy, else integrity), 7 EXTERNAL; other values store 0. Kerberos asks for the service ldap/<LDAPServer> (RFC 4752 section 3.1) unless the "KerberosSPN" setting names one */
 #define VELQUOR_LDAP_PROP_CONNECTED 7 /* bool, read only: the connection stands */
 #define VELQUOR_LDAP_PROP_DELETEOLDRDN 8 /* bool: the deleteoldrdn flag of ModifyRDN (default true) */
 #define VELQUOR_LDAP_PROP_DN 9 /* text, "": the entry of every operation, and the bind DN */
@@ -68,7 +68,7 @@ extern "C" {
 #define VELQUOR_LDAP_PROP_RESULTDESCRIPTION 25 /* text, read only: its diagnostic message (or the code's standard text) */
 #define VELQUOR_LDAP_PROP_RESULTDN 26 /* text, read only: the DN of the last entry or result; in single-result mode each read waits for the next entry ("" after the last) */
 #define VELQUOR_LDAP_PROP_SEARCHDEREFALIASES 27 /* int, 0: 0 never, 1 in searching, 2 finding the base, 3 always */
-#define VELQUOR_LDAP_PROP_SEARCHRETURNVALUES 28 /* bool: entries carry values, not only types (default true) */
+#define VELQUOR_LDAP_PROP_SEARCHRETURNVALUES 28 /* bool: entries carry values, not only types (default true); false gives one attribute row per type with an empty value */
 #define VELQUOR_LDAP_PROP_SEARCHSCOPE 29 /* int: 0 base object, 1 one level, 2 subtree (default) */
 #define VELQUOR_LDAP_PROP_SEARCHSIZELIMIT 30 /* int, 0: at most this many entries (0: no limit) */
 #define VELQUOR_LDAP_PROP_SEARCHTIMELIMIT 31 /* int, 0: seconds the server may search (0: no limit) */

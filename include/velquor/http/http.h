@@ -38,7 +38,7 @@ extern "C" {
  *   "HTTP2KeepaliveInterval" N, "HTTP2LocalWindowSize" N (2097152),
  *   "HTTPMethodOverride" TF, "HTTPVersion" T, "HttpCookies" T (a Cookie line's text),
  *   "IfModifiedSince" T, "InterruptImmediately" TF (True), "KeepAlive" TF,
- *   "KerberosIncludePAC" TF, "KerberosKDC" T, "KerberosKeytabFile" (the Kerberos
+ *   "KerberosIncludePAC" TF, "KerberosKDC" T (its exchange keeps Timeout), "KerberosKeytabFile" (the Kerberos
  *   client's), "KerberosMaxAuthRetryCount" N, "KerberosToken" (write only: AuthScheme 2
  *   and "Negotiate <token>" as the Authorization), "LocalFile" T, "Loglevel" N (1),
  *   "MaxRedirectAttempts" N (20), "MaxTransferredData" N and "TransferredDataLimit" N,

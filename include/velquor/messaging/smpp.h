@@ -21,7 +21,13 @@ extern "C" {
  * handler while another one waits is sent and waits in turn, each ending
  * with the response of its own sequence number; at most 16 wait inside one
  * another, a further one ends with VELQUOR_ERR_FAILED "Too many requests
- * wait inside one another.". Every PDU is raised as PITrail,
+ * wait inside one another.". A response with a request's sequence number
+ * but another command id (or a generic_nack with status 0) fails the
+ * request with 660 "SMPP protocol error (<response> received for
+ * <request>)."; a request past its deadline fails with 301 "Timeout.". A
+ * request from the centre with a command id SMPP does not define is
+ * answered by generic_nack with status 3 (ESME_RINVCMDID). Every PDU is
+ * raised as PITrail,
  * the bind password as stars. A PDU whose command_length is below 16 or
  * above 69632 is answered by generic_nack (status 2) and the link closed:
  * the waiting request ends with 660; a link lost while a request waits ends
@@ -29,7 +35,30 @@ extern "C" {
  * answered with status 1 and dropped (Error event 660). Incoming text by
  * data_coding: 0 and others GSM 7-bit, one code a byte, decoded to Latin-1
  * ('?' for characters beyond it); 1 (IA5) and 3 (Latin-1) and 8-bit data
- * (bit 0x04) as received; UCS-2 (bit 0x08) as UTF-8.
+ * (bit 0x04) as received; UCS-2 (bit 0x08) as UTF-8. MessageIn carries the
+ * text as bytes with their length. With esm_class bit 0x40 a user data
+ * header that holds a concatenation element (8-bit or 16-bit reference,
+ * wherever it stands) gives MessagePart, MessagePartCount and
+ * MessagePartReference and is removed from the text; other headers stay.
+ *
+ * Long messages ("SplitLargeMessages"): with "UseGSM7bitEncoding" septets
+ * count against the octets of one message, packed or one code a byte
+ * alike: MaxSMSLength * 8 / 7 septets (160 in 140 octets) whole, 7 fewer
+ * in a part with a user data header (153); an extension character counts
+ * two and is never cut. Otherwise bytes count against MaxSMSLength (a
+ * part: MaxSMSLength - 6); UCS-2 text (DataCoding bit 0x08 without 0x04)
+ * is cut on code-unit boundaries, never after a high surrogate.
+ * "DoSplitLargeMessages" shows the split a send makes. A character without
+ * a GSM 7-bit code (the escape 0x1B itself among them) fails the send with
+ * -1 "The text holds a character that GSM 7-bit cannot encode (0x<code> at
+ * offset <n>)." and nothing is sent.
+ *
+ * CIMD2: a response no request waits for is dropped and an operation the
+ * client does not take is answered by a general error response (98) with
+ * error code 1; nothing is queued beyond one response per waiting request.
+ * Incoming user text (parameter 033) is decoded from its CIMD2 forms
+ * ("_Oa" '@', "_XX(" '{', "_L-" '\xa3', ...) to Latin-1 as GSM 7-bit text
+ * is; parameter 044 of a part says 1 while more parts follow.
  *
  * Properties (Get also takes the number + 10000 and + 20000). Read only
  * (Set -1): Connected, Idle, MessageId, the SSLServerCert members and every
@@ -55,8 +84,8 @@ extern "C" {
  *   "HexString"                   set only: the hexadecimal value sent as binary data; the message id
  *   "IncomingDestinationAddress", "MessageInDestinationAddress"  query only: the destination of the message in MessageIn
  *   "IntermediateNotification"    registered_delivery bit 4 (False)
- *   "MaxCIMDSMSLength"            the longest CIMD2 message (160)
- *   "MaxSMSLength"                the longest SMPP short message in bytes (140); a split needs more than the 6-byte header (else 664)
+ *   "MaxCIMDSMSLength"            the longest CIMD2 message (160; with UseGSM7bitEncoding in septets)
+ *   "MaxSMSLength"                the longest SMPP short message in octets (140); a split needs more than the 6-byte header (else 664)
  *   "MCReceipt"                   registered_delivery bits 1-0, 0 to 3 (0); else 664
  *   "MessageInDataCoding"         query only: data_coding of the message in MessageIn
  *   "MessageInReceiptedMessageId" query only: receipted_message_id of the message in MessageIn
@@ -217,7 +246,7 @@ extern "C" {
 #define VELQUOR_SMPP_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
 #define VELQUOR_SMPP_EVENT_DISCONNECTED 3 /* (int statusCode, text description) */
 #define VELQUOR_SMPP_EVENT_ERROR 4 /* (int errorCode, text description) */
-#define VELQUOR_SMPP_EVENT_MESSAGEIN 5 /* (text sourceAddress, text scheduleDeliveryTime, text validityPeriod, text text, int messagePart, int messagePartCount, int messagePartReference, text destinationAddress, int& responseErrorCode) */
+#define VELQUOR_SMPP_EVENT_MESSAGEIN 5 /* (text sourceAddress, text scheduleDeliveryTime, text validityPeriod, bytes text, int messagePart, int messagePartCount, int messagePartReference, text destinationAddress, int& responseErrorCode) */
 #define VELQUOR_SMPP_EVENT_MESSAGESTATUS 6 /* (text messageId, int messageState, int errorCode, text finalDate) */
 #define VELQUOR_SMPP_EVENT_PITRAIL 7 /* (int direction, bytes pdu, int commandLength, int commandId, text commandDescription, text commandStatus, int sequenceNumber) */
 #define VELQUOR_SMPP_EVENT_READYTOSEND 8 /* () */

@@ -14,9 +14,16 @@ extern "C" {
  * over TCP, optionally TLS, framed by octet counting or a delimiter. A new
  * object sends to the limited broadcast address 255.255.255.255 port 514.
  * In the RFC 3164 layout a set AppName goes out as the TAG ("AppName: "
- * before the message). Every received message is parsed in either layout
- * and raised as PacketIn (a PRI above 191 counts as none: facility 1,
- * severity 5, the whole packet the message); over TCP messages are reassembled per peer (address and port), and a
+ * before the message). In the RFC 5424 layout SendPacket refuses an
+ * AppName, ProcID or MsgID that is not empty ("-") or 1 to 48, 128 and 32
+ * printable US-ASCII characters without spaces (RFC 5424 sections 6.2.5 to
+ * 6.2.7) with VELQUOR_SYSLOG_ERR_HEADER_FIELD, sending nothing and keeping
+ * the fields. Every received message is parsed in either layout
+ * and raised as PacketIn (as RFC 3164 section 4.3 says: a PRI that is
+ * empty, above 191 or has a leading zero counts as none, giving facility 1,
+ * severity 5 and the whole packet as the message; a PRI without a valid
+ * timestamp gives all that follows it as the message); over TCP messages
+ * are reassembled per peer (address and port), and a
  * message to a peer that is connected to the listener goes back over that
  * connection. The certificate sets are read only but Store, StorePassword,
  * StoreType, Subject and Encoded; SSLCert is written to the sender and to the
@@ -151,6 +158,7 @@ extern "C" {
 #define VELQUOR_SYSLOG_ERR_CERTIFICATE_REQUIRED 282 /* Activate with UseTCP and SSLEnabled without SSLCert and its key */
 #define VELQUOR_SYSLOG_ERR_TLS_WHILE_ACTIVE 306   /* "You cannot change the SSLCert when control is Active." ("the SSLEnabled" for SSLEnabled) */
 #define VELQUOR_SYSLOG_ERR_NO_SYSTEM_TIME 451     /* "Unable to acquire valid system time." */
+#define VELQUOR_SYSLOG_ERR_HEADER_FIELD 452       /* "<AppName|ProcID|MsgID> must be empty or 1 to <48|128|32> printable US-ASCII characters without spaces (RFC 5424)." */
 
 /* Config names of this component: [component settings], [socket settings],
  * [UDP settings] (common.h, udp.h), beside those named above. */

@@ -35,7 +35,7 @@ extern "C" {
  *                                 ("AuthIQ/Plaintext,AuthIQ/Digest")
  *   "Domain"                      as UserDomain
  *   "EnableMessageDeliveryReceipts"  request and answer receipts (False)
- *   "EscapeNameAndGroup"          roster names and groups escaped (True)
+ *   "EscapeNameAndGroup"          roster names and groups escaped (True); False: taken as escaped already, and one holding '<', a quote or a control byte fails with 603
  *   "FireAsMessage"               error codes raised as MessageIn too ("503,404")
  *   "IgnorePresence"              send no presence at all (False)
  *   "IgnoreSubscriptionRequests"  subscription requests are not answered (False)
@@ -71,9 +71,9 @@ extern "C" {
 #define VELQUOR_XMPP_PROP_LOCALHOST 20 /* text: the local address to bind */
 #define VELQUOR_XMPP_PROP_MESSAGEHTML 21 /* text, "": the HTML part of the next message (converted to MessageText with "ParseHTML") */
 #define VELQUOR_XMPP_PROP_MESSAGEOTHERDATA 22 /* text, "": XML appended to the next message as it is */
-#define VELQUOR_XMPP_PROP_MESSAGESUBJECT 23 /* text, "": the subject of the next message, sent as it is */
-#define VELQUOR_XMPP_PROP_MESSAGETEXT 24 /* text, "": the body of the next message */
-#define VELQUOR_XMPP_PROP_MESSAGETHREAD 25 /* text, "": the thread of the next message */
+#define VELQUOR_XMPP_PROP_MESSAGESUBJECT 23 /* text, "": the subject of the next message, escaped as character data */
+#define VELQUOR_XMPP_PROP_MESSAGETEXT 24 /* text, "": the body of the next message, escaped as character data */
+#define VELQUOR_XMPP_PROP_MESSAGETHREAD 25 /* text, "": the thread of the next message, escaped as character data */
 #define VELQUOR_XMPP_PROP_MESSAGETYPE 26 /* int, 0: 0 normal, 1 chat, 2 groupchat, 3 headline, 4 error */
 #define VELQUOR_XMPP_PROP_PASSWORD 27 /* text, "": the login password */
 #define VELQUOR_XMPP_PROP_PRESENCE 28 /* int, read only: the own presence code (changePresence) */
@@ -225,7 +225,7 @@ extern "C" {
 #define VELQUOR_XMPP_ERR_PROTOCOL 600           /* a stream error or an error reply: "XMPP protocol error..." */
 #define VELQUOR_XMPP_ERR_DISCONNECTED 601       /* "Server disconnected." */
 #define VELQUOR_XMPP_ERR_CONNECTED 602          /* "Cannot change User (Resource) while connected." */
-#define VELQUOR_XMPP_ERR_INVALID_XML 603        /* "XML data is invalid: ..."; for a server stream holding a DTD, or nesting elements deeper than 128, the client first sends a stream error (restricted-xml, policy-violation) and closes its stream */
+#define VELQUOR_XMPP_ERR_INVALID_XML 603        /* "XML data is invalid: ..."; "<property> holds a control character (0x<nn>) that XML does not allow." for a host text (subject, thread, body, status, roster name or group, registration value) with a byte below 0x20 other than TAB, LF and CR, refused before anything is sent; for a server stream holding a DTD, or nesting elements deeper than 128, the client first sends a stream error (restricted-xml, policy-violation) and closes its stream */
 #define VELQUOR_XMPP_ERR_SASL_RESPONSE 604      /* an invalid SASL challenge */
 #define VELQUOR_XMPP_ERR_TLS_NOT_OFFERED 606    /* "User requires SSL, but the server does not support it." */
 #define VELQUOR_XMPP_ERR_AUTHENTICATION 607     /* no usable method, or the login was refused */

@@ -24,86 +24,110 @@ int AppendPair(DerBuffer& out, const char* a, int aLength, const ByteString& b, 
   return rc == kOk ? out.AppendBytes(item.Data(), item.Length()) : rc;
 }
 
+// Reads one parenthesised filter at text[at] (an opening parenthesis) into
+// out and moves at past its closing parenthesis. 0, 335 or the buffer's code.
+int ParseFilter(DerBuffer& out, const char* text, int length, int& at, int depth) {
+  if (depth > kLdapFilterMaxDepth || at >= length || text[at] != '(') return kLdapFilterError;
+  ++at;
+  while (at < length && IsFilterSpace(text[at])) ++at;
+  if (at >= length) return kLdapFilterError;
+  const char op = text[at];
+  if (op == '&' || op == '|' || op == '!') {
+    ++at;
+    DerBuffer list;
+    int count = 0;
+    for (;;) {
+      while (at < length && IsFilterSpace(text[at])) ++at;
+      if (at >= length) return kLdapFilterError;
+      if (text[at] == ')') break;
+      // "!" takes one filter, closed at once.
+      if (op == '!' && count == 1) return kLdapFilterError;
+      const int rc = ParseFilter(list, text, length, at, depth + 1);
+      if (rc != kOk) return rc;
+      ++count;
+      if (op == '!' && (at >= length || text[at] != ')')) return kLdapFilterError;
+    }
+    if (op == '!' && count != 1) return kLdapFilterError;
+    ++at;
+    int rc = list.WrapContentsAnyLength(op == '&' ? kAnd : op == '|' ? kOr : kNot);
+    return rc == kOk ? out.AppendBytes(list.Data(), list.Length()) : rc;
+  }
+  // An item ends at the first ')' that no backslash escapes; a '(' before
+  // it belongs to no value.
+  const int start = at;
+  while (at < length && text[at] != ')') {
+    if (text[at] == '(') return kLdapFilterError;
+    at += text[at] == '\\' ? 2 : 1;
+  }
+  if (at >= length) return kLdapFilterError;
+  const int rc = EncodeLdapFilterItem(out, text + start, at - start);
+  ++at;
+  return rc;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsKeyChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+// An attribute description of RFC 4512 section 2.5: a descriptor (a letter,
+// then letters, digits and hyphens) or a numeric OID, then ";" options.
+bool IsAttributeDescription(const char* text, int length) {
+  int i = 0;
+  if (length > 0 && text[0] >= '0' && text[0] <= '9') {
+    bool digit = false;
+    for (; i < length && text[i] != ';'; ++i) {
+      if (text[i] >= '0' && text[i] <= '9') {
+        digit = true;
+      } else if (text[i] == '.' && digit) {
+        digit = false;
+      } else {
+        return false;
+      }
+    }
+    if (!digit) return false;
+  } else {
+    if (length == 0 || !IsLetter(text[0])) return false;
+    while (i < length && text[i] != ';') {
+      if (!IsKeyChar(text[i++])) return false;
+    }
+  }
+  while (i < length) {  // options
+    if (text[i++] != ';' || i >= length) return false;
+    while (i < length && text[i] != ';') {
+      if (!IsKeyChar(text[i++])) return false;
+    }
+  }
+  return true;
+}
+
+// The part of an extensible item before ":=": [attr] [":dn"] [":" rule],
+// with an attribute or a rule.
+bool IsExtensibleLeft(const char* text, int length) {
+  int pieces = 0, named = 0;
+  for (int from = 0; from <= length;) {
+    const char* colon = static_cast<const char*>(std::memchr(text + from, ':', static_cast<size_t>(length - from)));
+    const int end = colon != nullptr ? static_cast<int>(colon - text) : length;
+    const int n = end - from;
+    const bool dn = n == 2 && (text[from] | 0x20) == 'd' && (text[from + 1] | 0x20) == 'n';
+    if (n > 0 && !dn && !IsAttributeDescription(text + from, n)) return false;
+    if (n == 0 && pieces > 0) return false;
+    if (n > 0 && !dn) ++named;
+    ++pieces;
+    from = end + 1;
+  }
+  return named > 0;
+}
+
 }  // namespace
 
-int FindClosingParen(const char* text, int length) {
-  int depth = 1;
-  for (int i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;  // the next character is literal
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return i;
-    }
-  }
-  return -1;
-}
-
 int EncodeLdapFilter(DerBuffer& out, const char* text, int length) {
-  int stray = 0;
-  int i = 0;
-  while (true) {
-    while (i < length && text[i] == ' ') ++i;
-    if (i >= length) return stray == 0 ? kOk : kLdapFilterError;
-    const char c = text[i];
-    if (c == ')') {
-      --stray;
-      ++i;
-      continue;
-    }
-    if (c != '(') return EncodeLdapFilterItem(out, text + i, length - i);
-    if (i + 1 >= length) return kLdapFilterError;
-    const char op = text[i + 1];
-    if (op == '&' || op == '|' || op == '!') {
-      int code = kOk;
-      const int used = EncodeLdapFilterComposite(out, text + i + 1, length - i - 1,
-                                                 op == '&' ? kAnd : op == '|' ? kOr : kNot, &code);
-      if (used < 0) return code;
-      i += 1 + used;
-      continue;
-    }
-    const int close = FindClosingParen(text + i + 1, length - i - 1);
-    if (close < 0) return kLdapFilterError;
-    const int rc = EncodeLdapFilterItem(out, text + i + 1, close);
-    if (rc != kOk) return rc;
-    i += close + 2;
-  }
-}
-
-int EncodeLdapFilterComposite(DerBuffer& out, const char* text, int length, uint8_t tag, int* code) {
-  const int close = FindClosingParen(text + 1, length - 1);
-  if (close < 0) {
-    *code = kLdapFilterError;
-    return -1;
-  }
-  DerBuffer list;
-  int rc = EncodeLdapFilterList(list, text + 1, close);
-  if (rc == kOk) rc = list.WrapContentsAnyLength(tag);
-  if (rc == kOk) rc = out.AppendBytes(list.Data(), list.Length());
-  if (rc != kOk) {
-    *code = rc;
-    return -1;
-  }
-  *code = kOk;
-  return close + 2;  // past the operator and the ')'
-}
-
-int EncodeLdapFilterList(DerBuffer& out, const char* text, int length) {
-  int i = 0;
-  while (true) {
-    while (i < length && IsFilterSpace(text[i])) ++i;
-    if (i >= length) return kOk;
-    const int close = FindClosingParen(text + i + 1, length - i - 1);
-    if (close < 0) return kLdapFilterError;
-    const int itemLength = close + 2;
-    DerBuffer item;
-    int rc = EncodeLdapFilter(item, text + i, itemLength);
-    if (rc == kOk) rc = out.AppendBytes(item.Data(), item.Length());
-    if (rc != kOk) return rc;
-    i += itemLength;
-  }
+  if (length <= 0) return kLdapFilterError;
+  if (text[0] != '(') return EncodeLdapFilterItem(out, text, length);
+  DerBuffer filter;
+  int at = 0;
+  const int rc = ParseFilter(filter, text, length, at, 1);
+  if (rc != kOk) return rc;
+  if (at != length) return kLdapFilterError;  // one filter, nothing after it
+  return out.AppendBytes(filter.Data(), filter.Length());
 }
 
 int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length) {
@@ -120,6 +144,7 @@ int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length) {
   for (int i = 0; i < valueLength; ++i) {
     char c = value[i];
     char mark = c;
+    if (c == '(' || c == ')' || c == '\0') return kLdapFilterError;
     if (c == '\\') {
       // An escape is a backslash and two hex digits, nothing else (RFC 4515).
       const int high = i + 1 < valueLength ? HexDigitValue(value[i + 1]) : -1;
@@ -133,6 +158,13 @@ int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length) {
   }
 
   const char last = attributeLength > 0 ? text[attributeLength - 1] : 0;
+  // '*' stands for substrings in the value of '=' only, never two in a row.
+  const bool equality = last != ':' && last != '<' && last != '>' && last != '~';
+  if (pattern.IndexOf(equality ? "**" : "*") >= 0) return kLdapFilterError;
+  const int nameLength = equality ? attributeLength : attributeLength - 1;
+  if (last == ':' ? !IsExtensibleLeft(text, nameLength) : !IsAttributeDescription(text, nameLength)) {
+    return kLdapFilterError;
+  }
   if (last == ':') {
     ByteString left;
     if (left.Assign(text, attributeLength) != kOk) return kOutOfMemory;

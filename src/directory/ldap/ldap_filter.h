@@ -11,26 +11,25 @@ namespace velquor {
 
 constexpr int kLdapFilterError = 335;  // "Error in search filter."
 
-// Appends the encoded filter; 0, 335 on a syntax error or the buffer's code (200).
+// Appends the encoded filter; 0, 335 on a syntax error or the buffer's code
+// (200). The text is one filter as RFC 4515 writes it, or one item without
+// its parentheses ("cn=a"), as OpenLDAP's ldapsearch takes it: whitespace
+// only after an opening parenthesis and between and after the filters of
+// "&" and "|"; nothing before or after the filter; "!" with exactly one
+// filter; an attribute description (RFC 4512) before every operator; no
+// unescaped '(' or NUL in a value, '*' only in the value of '=' and never
+// two in a row. Filters nest at most kLdapFilterMaxDepth deep.
 int EncodeLdapFilter(DerBuffer& out, const char* text, int length);
 inline int EncodeLdapFilter(DerBuffer& out, const ByteString& text) {
   return EncodeLdapFilter(out, text.Data(), text.Length());
 }
-// text starts at the operator character ('&', '|', '!'); the sub-filters up
-// to the balancing ')' are wrapped with tag. Returns the offset after that
-// ')', or -1 on a syntax error (*code 335) or a buffer failure (*code 200).
-int EncodeLdapFilterComposite(DerBuffer& out, const char* text, int length, uint8_t tag, int* code);
-// The parenthesised sub-filters of a composite; 0, 335 or the buffer's code.
-int EncodeLdapFilterList(DerBuffer& out, const char* text, int length);
+constexpr int kLdapFilterMaxDepth = 128;
 // One attr<op>value item without parentheses; 0, 335 or the buffer's code.
 int EncodeLdapFilterItem(DerBuffer& out, const char* text, int length);
 // A substrings item from the decoded value and its pattern (same length; '*'
 // in the pattern marks a wildcard); 0 or the buffer's code.
 int EncodeLdapSubstrings(DerBuffer& out, const char* attribute, int attributeLength, const ByteString& value,
                          const ByteString& pattern);
-// Offset of the ')' that balances an opening parenthesis just before text
-// (backslash escapes honoured, nested pairs counted), or -1.
-int FindClosingParen(const char* text, int length);
 
 // The extensibleMatch item [9]: left is the text before '=' ending in ':'
 // (lower-cased and cut in place). 0, the buffer's code, or -1 when left does

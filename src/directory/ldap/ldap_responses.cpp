@@ -460,6 +460,13 @@ int LdapClientEngine::ParseEntryAttributes(const uint8_t* list, int32_t length) 
     int32_t setLength = room - static_cast<int32_t>(set - attribute);
     const uint8_t* value = setLength > 0 ? DecodeDerHeader(set, &setLength, &tag) : nullptr;
     if (value == nullptr) return kDerElementMissing;
+    // A type without values (a search for types only) is one row with an
+    // empty value.
+    if (setLength == 0 && (AttrType.AppendBytes(type, typeLength) != kOk || AttrValue.AppendBytes(nullptr, 0) != kOk ||
+                           AttrModOp.AppendBytes(nullptr, 0) != kOk)) {
+      ClearAttributes();
+      return kOutOfMemory;
+    }
     for (bool first = true; setLength > 0; first = false) {
       int32_t valueLength = setLength;
       const uint8_t* content = DecodeDerHeader(value, &valueLength, &tag);

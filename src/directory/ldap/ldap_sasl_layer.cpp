@@ -61,8 +61,9 @@ int LdapClientEngine::BuildKerberosCredentials() {
     case 0: {
       ResetSecurityLayer();
       ByteString principal;
+      // The service is "ldap" at the server's host (RFC 4752 section 3.1).
       rc = !KerberosSPN.IsEmpty() ? principal.Assign(KerberosSPN.Data(), KerberosSPN.Length())
-                                  : principal.Format("LDAP/%s", GetRemoteHost());
+                                  : principal.Format("ldap/%s", GetRemoteHost());
       if (rc == kOk) rc = SetNtlmCredentials("Kerberos", DN.CStr(), Password.CStr());
       if (rc != kOk) return rc;
       const NtlmAuthenticator& credentials = *HeldNtlm();  // made by SetNtlmCredentials
@@ -73,6 +74,7 @@ int LdapClientEngine::BuildKerberosCredentials() {
       request.user = credentials.User.CStr();
       request.domain = credentials.Domain.CStr();
       request.password = credentials.Password.CStr();
+      request.timeoutMillis = Timeout;
       rc = ProcessKerberosTokenProvider().PrepareClient(Kerberos, request);
       if (rc == kOk) rc = Kerberos.Authenticate();
       const char* token = nullptr;

@@ -143,6 +143,7 @@ int HttpClientEngine::BuildKerberosToken(const char* spn, ByteString& token) {
     code = Kerberos.LoadSystemKrb5Config();
   }
   Kerberos.EncodeAuthToken = 1;
+  Kerberos.KeepTimeout(Timeout);  // a silent KDC ends the request within its Timeout
   if (code == 0) code = Kerberos.Authenticate();
   const char* data = nullptr;
   int length = 0;

@@ -18,6 +18,8 @@ constexpr char kCimd2Etx = 0x03;
 constexpr int kCimd2InvalidPacket = 669;
 constexpr int kCimd2InvalidMessageId = 670;
 constexpr int kCimd2Error = 760;
+// Error code 1 of a general error response: "Unexpected operation".
+constexpr int kCimd2UnexpectedOperation = 1;
 // The longest packet taken from a centre: the largest user data (binary,
 // as hexadecimal) with every other parameter fits many times over.
 constexpr int kCimd2MaxPacketLength = 16384;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "messaging/smpp/gsm7_codec.h"
 #include "messaging/smpp/sms_gateway_engine.h"
+#include "messaging/smpp/user_data_header.h"
 
 namespace velquor {
 
@@ -41,11 +43,13 @@ int SmsGatewayClientEngine::Cimd2Trail(int direction, const char* bytes, int len
 
 int SmsGatewayClientEngine::Cimd2SendPacket(Cimd2Packet& packet) {
   // Bytes that wait before a packet start are not part of any packet.
-  const char* stx = static_cast<const char*>(std::memchr(input.Data(), kCimd2Stx, static_cast<size_t>(input.Length())));
-  const int other = stx == nullptr ? input.Length() : static_cast<int>(stx - input.Data());
+  const char* begin = input.Data() + inputStart;
+  const int buffered = input.Length() - inputStart;
+  const char* stx = static_cast<const char*>(std::memchr(begin, kCimd2Stx, static_cast<size_t>(buffered)));
+  const int other = stx == nullptr ? buffered : static_cast<int>(stx - begin);
   if (other > 0) {
-    Cimd2Trail(kTrailReceived, input.Data(), other, -1, "", -1);
-    input.DropFront(other);
+    Cimd2Trail(kTrailReceived, begin, other, -1, "", -1);
+    inputStart += other;
   }
   if (packet.Finish() != kOk) return SetOutOfMemoryText(kOutOfMemory);
   if (packet.operation == kCimd2Login && GetMaskSensitiveData()) {
@@ -64,48 +68,38 @@ int SmsGatewayClientEngine::Cimd2SendPacket(Cimd2Packet& packet) {
 
 int SmsGatewayClientEngine::Cimd2Exchange(Cimd2Packet& request, Cimd2Packet& response, bool allowDisconnect) {
   response.Clear();
+  if (CheckAwaitDepth() != kOk) return kFailed;
   cimdFailure = 0;
   int rc = Cimd2SendPacket(request);
   if (rc != kOk) return rc;
+  const bool wasBusy = busy;
   busy = true;
+  AwaitedResponse awaitedResponse;
+  awaitedResponse.commandId = static_cast<uint32_t>(request.operation + kCimd2ResponseOffset);
+  awaitedResponse.sequence = static_cast<uint32_t>(request.packetNumber);
+  BeginAwait(awaitedResponse);
   StartDeadline();
-  for (;;) {
-    while (cimdQueue.Count() == 0) {
-      if (cimdFailure != 0 || inputFailure != 0) break;
-      if (!IsConnected()) {
-        busy = false;
-        if (allowDisconnect) return kOk;
-        return SetError(kSmppServerDisconnected, "Server disconnected before responding.");
-      }
-      SetAcceptData(true);
-      if (Wait(SelectWaitMillis, this) == 0) {
-        busy = false;
-        response.Clear();
-        return kInterrupted;
-      }
+  while (!awaitedResponse.ready && cimdFailure == 0 && inputFailure == 0) {
+    if (!IsConnected()) {
+      rc = allowDisconnect ? kOk : SetError(kSmppServerDisconnected, "Server disconnected before responding.");
+      break;
     }
-    if (inputFailure != 0) {
-      busy = false;
-      return SetError(inputFailure, inputFailureText.CStr());
+    SetAcceptData(true);
+    if (WaitReadingNested(SelectWaitMillis) == 0) {
+      rc = kInterrupted;
+      break;
     }
-    if (cimdFailure != 0 && cimdQueue.Count() == 0) {
-      busy = false;
-      return SetError(cimdFailure, cimdFailureText.CStr());
-    }
-    rc = response.Parse(cimdQueue.GetItem(0), cimdQueue.GetItemLength(0));
-    cimdQueue.RemoveAt(0);
-    if (rc != kOk) {
-      busy = false;
-      return SetError(rc, "Invalid CIMD message.");
-    }
-    if (response.operation == request.operation + kCimd2ResponseOffset &&
-        response.packetNumber == request.packetNumber) {
-      busy = false;
-      return kOk;
-    }
-    // A response to an earlier request that is no longer awaited.
-    response.Clear();
   }
+  EndAwait(awaitedResponse);
+  busy = wasBusy;
+  if (awaited != nullptr) StartDeadline();
+  if (rc != kOk || !awaitedResponse.ready) {
+    if (rc == kOk && inputFailure != 0) rc = SetError(inputFailure, inputFailureText.CStr());
+    if (rc == kOk && cimdFailure != 0) rc = SetError(cimdFailure, cimdFailureText.CStr());
+    return rc;
+  }
+  rc = response.Parse(awaitedResponse.pdu.Data(), awaitedResponse.pdu.Length());
+  return rc != kOk ? SetError(rc, "Invalid CIMD message.") : kOk;
 }
 
 int SmsGatewayClientEngine::Cimd2CheckResponse(const Cimd2Packet& response) {
@@ -131,7 +125,6 @@ int SmsGatewayClientEngine::Cimd2Login() {
       if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
     }
   }
-  cimdQueue.Clear();
   Cimd2Packet request, response;
   request.Init(kCimd2Login, Cimd2NextPacketNumber());
   request.AddParameter(10, UserId.Data(), UserId.Length(), false);
@@ -162,39 +155,49 @@ int SmsGatewayClientEngine::Cimd2Alive() {
 int SmsGatewayClientEngine::Cimd2HandleInput(const char* data, int length) {
   if (inputFailure != 0) return kOk;
   if (length > 0 && input.AppendBytes(data, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  for (;;) {
-    const char* begin = input.Data();
-    const char* stx = static_cast<const char*>(std::memchr(begin, kCimd2Stx, static_cast<size_t>(input.Length())));
+  // Packets are taken from inputStart on; the bytes before it are dropped
+  // once at the end, so that a read holding many packets is not moved once
+  // for each. A packet leaves the input before it is handled: a handler
+  // that waits again sees only what follows it.
+  int rc = kOk;
+  while (rc == kOk && inputStart < input.Length()) {
+    const char* begin = input.Data() + inputStart;
+    const int buffered = input.Length() - inputStart;
+    const char* stx = static_cast<const char*>(std::memchr(begin, kCimd2Stx, static_cast<size_t>(buffered)));
     if (stx == nullptr) {
       // Text without a packet (a banner) waits for the next STX, within bounds.
-      if (input.Length() > kCimd2MaxPacketLength) {
-        Cimd2Trail(kTrailReceived, input.Data(), input.Length(), -1, "", -1);
-        input.Clear();
+      if (buffered > kCimd2MaxPacketLength) {
+        Cimd2Trail(kTrailReceived, begin, buffered, -1, "", -1);
+        inputStart = input.Length();
       }
-      return kOk;
+      break;
     }
     if (stx > begin) {
       const int other = static_cast<int>(stx - begin);
       Cimd2Trail(kTrailReceived, begin, other, -1, "", -1);
-      input.DropFront(other);
+      inputStart += other;
       continue;
     }
-    const char* etx = static_cast<const char*>(std::memchr(begin, kCimd2Etx, static_cast<size_t>(input.Length())));
+    const char* etx = static_cast<const char*>(std::memchr(begin, kCimd2Etx, static_cast<size_t>(buffered)));
     if (etx == nullptr) {
-      if (input.Length() <= kCimd2MaxPacketLength) return kOk;
+      if (buffered <= kCimd2MaxPacketLength) break;
       // No packet is this long: the centre is not speaking CIMD2.
       SetError(kCimd2InvalidPacket, "Invalid CIMD message (no end within 16384 bytes).");
       inputFailure = kCimd2InvalidPacket;
       inputFailureText.CopyFrom(lastErrorText);
       input.Clear();
+      inputStart = 0;
       FireError(inputFailure, inputFailureText.CStr());
       TlsClientSocket::SetConnected(false, 0);
       return inputFailure;
     }
     const int packetLength = static_cast<int>(etx - begin) + 1;
     ByteString bytes;
-    if (bytes.Assign(begin, packetLength) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    input.DropFront(packetLength);
+    if (bytes.Assign(begin, packetLength) != kOk) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      break;
+    }
+    inputStart += packetLength;
     Cimd2Packet packet;
     if (packet.Parse(bytes.Data(), bytes.Length()) != kOk) {
       Cimd2Trail(kTrailReceived, bytes.Data(), bytes.Length(), -1, "", -1);
@@ -204,12 +207,30 @@ int SmsGatewayClientEngine::Cimd2HandleInput(const char* data, int length) {
     }
     Cimd2Trail(kTrailReceived, bytes.Data(), bytes.Length(), packet.operation, packet.ErrorText(), packet.packetNumber);
     bool consumed = true;
-    const int rc = Cimd2HandlePacket(packet, consumed);
-    if (!consumed && cimdQueue.AppendBytes(bytes.Data(), bytes.Length()) != kOk) {
-      return SetOutOfMemoryText(kOutOfMemory);
-    }
-    if (rc != kOk && rc != kCimd2Error) return rc;
+    int handled = Cimd2HandlePacket(packet, consumed);
+    if (!consumed) handled = Cimd2TakeUnhandled(packet, bytes);
+    if (handled != kOk && handled != kCimd2Error) rc = handled;
   }
+  if (inputStart > 0) {
+    input.DropFront(inputStart);
+    inputStart = 0;
+  }
+  return rc;
+}
+
+int SmsGatewayClientEngine::Cimd2TakeUnhandled(const Cimd2Packet& packet, const ByteString& bytes) {
+  AwaitedResponse* r = AwaitedFor(static_cast<uint32_t>(packet.packetNumber));
+  if (r != nullptr && r->commandId == static_cast<uint32_t>(packet.operation)) {
+    r->ready = true;
+    return r->pdu.CopyFrom(bytes) != kOk ? SetOutOfMemoryText(kOutOfMemory) : kOk;
+  }
+  // A response nothing waits for was shown in the trail and is dropped; an
+  // operation this client does not take is refused as unexpected.
+  if (packet.operation >= kCimd2ResponseOffset) return kOk;
+  Cimd2Packet answer;
+  answer.Init(kCimd2GeneralError, packet.packetNumber);
+  if (answer.AddIntParameter(900, kCimd2UnexpectedOperation) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  return Cimd2SendPacket(answer);
 }
 
 int SmsGatewayClientEngine::Cimd2HandlePacket(Cimd2Packet& packet, bool& consumed) {
@@ -223,14 +244,12 @@ int SmsGatewayClientEngine::Cimd2HandlePacket(Cimd2Packet& packet, bool& consume
       answer.Init(kCimd2Alive + kCimd2ResponseOffset, packet.packetNumber);
       return Cimd2SendPacket(answer);
     case kCimd2Nack: {
-      busy = false;
       cimdFailureText.Assign("Nack error: ");
       if (packet.NextField(code, value, valueLength)) cimdFailureText.AppendBytes(value, valueLength);
       cimdFailure = kCimd2Error;
       return SetError(kCimd2Error, cimdFailureText.CStr());
     }
     case kCimd2GeneralError:
-      busy = false;
       cimdFailureText.Clear();
       cimdFailureText.AppendInt(packet.errorCode);
       cimdFailureText.AppendText(": ");
@@ -248,16 +267,21 @@ int SmsGatewayClientEngine::Cimd2HandlePacket(Cimd2Packet& packet, bool& consume
           case 21: MessageInDestinationAddress.Assign(value, valueLength); break;
           case 23: origin.Assign(value, valueLength); break;
           case 30: MessageInDataCoding = std::atoi(value); break;
-          case 32:
+          case 32: {
             header.Clear();
             header.AppendHexDecoded(value, valueLength);
-            if (header.Length() >= 6 && header[header.Length() - 4] == 3) {
-              ref = static_cast<unsigned char>(header[header.Length() - 3]);
-              partCount = static_cast<unsigned char>(header[header.Length() - 2]);
-              partNumber = static_cast<unsigned char>(header[header.Length() - 1]);
+            SmsConcatenation part;
+            if (ReadConcatenationHeader(header.Data(), header.Length(), part) > 0) {
+              ref = part.reference;
+              partCount = part.count;
+              partNumber = part.number;
             }
             break;
-          case 33: text.Assign(value, valueLength); break;
+          }
+          case 33:
+            text.Clear();
+            if (Cimd2DecodeUserText(value, valueLength, text) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+            break;
           case 34:
             text.Clear();
             text.AppendHexDecoded(value, valueLength);
@@ -369,26 +393,6 @@ int SmsGatewayClientEngine::Cimd2Command(int operation, const char* payload, int
   return response.CopyFrom(answer.raw) != kOk ? SetOutOfMemoryText(kOutOfMemory) : kOk;
 }
 
-namespace {
-
-// A user data header at the start of text: its length with the length byte,
-// or 0 when the bytes are no valid header.
-int UserDataHeaderLength(const char* text, int length) {
-  if (length < 1) return 0;
-  const int l = static_cast<signed char>(text[0]);
-  if (l < 2 || l >= length) return 0;
-  int at = 1;
-  int elements = 0;
-  while (at < l + 1) {
-    if (at + 1 >= length) return 0;
-    at += 2 + static_cast<unsigned char>(text[at + 1]);
-    ++elements;
-  }
-  return at == l + 1 && elements > 0 ? l + 1 : 0;
-}
-
-}  // namespace
-
 int SmsGatewayClientEngine::SubmitCimd2(const char* text, int length, int binary, int udhFlag) {
   int rc = CheckProtocol(kProtocolCimd2);
   if (rc != kOk) return rc;
@@ -416,14 +420,9 @@ int SmsGatewayClientEngine::SubmitCimd2(const char* text, int length, int binary
     const int h = UserDataHeaderLength(text, length);
     if (h > 0) {
       request.AddParameter(32, text, h, true);
-      // The first concatenation element (identifier 0) tells whether this
-      // is the last part.
-      for (int at = 1; at + 1 < h; at += 2 + static_cast<unsigned char>(text[at + 1])) {
-        if (text[at] == 0 && text[at + 1] == 3 && at + 4 < h) {
-          request.AddIntParameter(44, text[at + 4] == text[at + 3] ? 1 : 0);
-          break;
-        }
-      }
+      // More messages to send: 1 before the last part of a concatenation.
+      SmsConcatenation part;
+      if (FindConcatenation(text, h, part)) request.AddIntParameter(44, part.number < part.count ? 1 : 0);
       text += h;
       length -= h;
     }

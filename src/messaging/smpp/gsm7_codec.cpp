@@ -58,12 +58,16 @@ namespace {
 
 // Per character below 256: 0x80 | code for a default code, 0x100 | code for
 // an extension code, 0 for none; the first match of each table as searched
-// in order, the default table first.
+// in order, the default table first. The escape itself is no character: a
+// raw 0x1B would make the receiver read the next character from the
+// extension table.
 constexpr std::array<uint16_t, 256> BuildLatinIndex() {
   std::array<uint16_t, 256> index{};
   for (int c = 0; c < 256; ++c) {
     for (int i = 0; i < 128 && index[c] == 0; ++i) {
-      if (kGsm7DefaultAlphabet[i] == static_cast<uint32_t>(c)) index[c] = static_cast<uint16_t>(0x80 | i);
+      if (i != kGsm7Escape && kGsm7DefaultAlphabet[i] == static_cast<uint32_t>(c)) {
+        index[c] = static_cast<uint16_t>(0x80 | i);
+      }
     }
     for (int i = 1; i < 128 && index[c] == 0; ++i) {
       if (kExtension[i] != 0 && kExtension[i] == static_cast<uint32_t>(c)) {
@@ -194,18 +198,33 @@ int Gsm7UnpackSeptets(const uint8_t* octets, int length, int fillBits, int septe
   return kOk;
 }
 
-int SmsSplitGsm7Parts(const uint16_t* codes, int count, int limit, int reference, bool headerFlag, bool packed,
+int SmsSplitGsm7Parts(const uint16_t* codes, int count, int septetLimit, int reference, bool headerFlag, bool packed,
                       PackedStringList& parts) {
+  // The header's 6 octets take 7 septets with the fill bit that aligns the
+  // text to a septet boundary (3GPP TS 23.040 9.2.3.24).
+  const int room = headerFlag ? septetLimit - kGsm7HeaderSeptets : septetLimit;
+  const int fillBits = headerFlag ? 1 : 0;
   const int first = parts.Count();
   int position = 0;
   int part = 1;
+  ByteString septets;
   ByteString bytes;
   ByteString item;
   while (position < count) {
     int consumed = 0;
-    bytes.Clear();
-    Gsm7EncodeText(codes, position, count - position, headerFlag ? 1 : 0, headerFlag ? limit - kGsm7HeaderLength : limit,
-                   consumed, packed, bytes);
+    // A part holds at most room characters: no more of the text is looked at.
+    const int take = count - position < room ? count - position : room;
+    int rc = Gsm7EncodeText(codes, position, take, 0, room, consumed, false, septets);
+    if (rc != kOk) return rc;
+    if (consumed == 0) return kGsm7TooManyParts;  // no room for an extension character
+    if (packed) {
+      int packedCount = 0;
+      rc = Gsm7PackSeptets(reinterpret_cast<const uint8_t*>(septets.Data()), septets.Length(), fillBits, 0,
+                           packedCount, bytes);
+      if (rc != kOk) return rc;
+    } else if (bytes.CopyFrom(septets) != kOk) {
+      return kOutOfMemory;
+    }
     item.Clear();
     if (headerFlag) {
       const char header[kGsm7HeaderLength] = {5, 0, 3, static_cast<char>(reference & 0xFF), 0,
@@ -275,6 +294,67 @@ int Cimd2EncodeUserText(const uint16_t* codes, int from, int to, ByteString& byt
     }
     const int rc = form != nullptr ? bytes.AppendText(form) : bytes.AppendChar(static_cast<char>(c & 0xFF));
     if (rc != kOk) return kOutOfMemory;
+  }
+  return kOk;
+}
+
+namespace {
+
+// The CIMD2 special combinations and the 7-bit codes they stand for.
+struct Cimd2Combination {
+  char first, second;
+  uint8_t code;
+};
+constexpr Cimd2Combination kCimd2Combinations[] = {
+    {'O', 'a', 0},   {'L', '-', 1},   {'Y', '-', 3},   {'e', '`', 4},    {'e', '\'', 5},  {'u', '`', 6},
+    {'i', '`', 7},   {'o', '`', 8},   {'C', ',', 9},   {'O', '/', 11},   {'o', '/', 12},  {'A', '*', 14},
+    {'a', '*', 15},  {'g', 'd', 16},  {'-', '-', 17},  {'g', 'f', 18},   {'g', 'g', 19},  {'g', 'l', 20},
+    {'g', 'o', 21},  {'g', 'p', 22},  {'g', 'i', 23},  {'g', 's', 24},   {'g', 't', 25},  {'g', 'x', 26},
+    {'X', 'X', 27},  {'A', 'E', 28},  {'a', 'e', 29},  {'s', 's', 30},   {'E', '\'', 31}, {'q', 'q', 34},
+    {'o', 'x', 36},  {'!', '!', 64},  {'A', '"', 91},  {'O', '"', 92},   {'N', '~', 93},  {'U', '"', 94},
+    {'s', 'o', 95},  {'?', '?', 96},  {'a', '"', 123}, {'o', '"', 124},  {'n', '~', 125}, {'u', '"', 126},
+    {'a', '`', 127},
+};
+
+// One unit of CIMD2 user data at text[at]: true with its 7-bit code, or
+// false with a byte that stands for itself; at moves past the unit.
+bool NextCimd2Unit(const char* text, int length, int& at, uint8_t& value) {
+  if (text[at] == '_' && at + 2 < length) {
+    for (const Cimd2Combination& c : kCimd2Combinations) {
+      if (text[at + 1] == c.first && text[at + 2] == c.second) {
+        at += 3;
+        value = c.code;
+        return true;
+      }
+    }
+  }
+  value = static_cast<uint8_t>(text[at++]);
+  uint8_t code[2];
+  if (Lookup(value, code) != 1) return false;
+  value = code[0];
+  return true;
+}
+
+}  // namespace
+
+int Cimd2DecodeUserText(const char* text, int length, ByteString& out) {
+  int at = 0;
+  while (at < length) {
+    uint8_t codes[2];
+    if (!NextCimd2Unit(text, length, at, codes[0])) {
+      if (out.AppendChar(static_cast<char>(codes[0])) != kOk) return kOutOfMemory;
+      continue;
+    }
+    int n = 1;
+    if (codes[0] == kGsm7Escape && at < length) {
+      const int before = at;
+      if (NextCimd2Unit(text, length, at, codes[1])) {
+        n = 2;
+      } else {
+        at = before;  // a byte without code after the escape stands for itself
+      }
+    }
+    if (Gsm7DecodeText(codes, 0, n, out) != kOk) return kOutOfMemory;
   }
   return kOk;
 }

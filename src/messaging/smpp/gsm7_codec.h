@@ -21,8 +21,10 @@ constexpr int kGsm7NoCode = -1;
 constexpr int kGsm7TooManyParts = 667;
 constexpr int kGsm7MaxParts = 256;
 constexpr uint8_t kGsm7Escape = 27;
-// The concatenation header: 05 00 03 reference count number.
+// The concatenation header: 05 00 03 reference count number; with the fill
+// bit before the text it takes 7 septets.
 constexpr int kGsm7HeaderLength = 6;
+constexpr int kGsm7HeaderSeptets = 7;
 
 // The code points of the 128 default-alphabet codes and of the 128 codes
 // that follow an escape (0 where the extension table holds nothing).
@@ -53,12 +55,15 @@ int Gsm7PackSeptets(const uint8_t* septets, int count, int fillBits, int octetLi
 // past the octets are not produced. 0 or 200.
 int Gsm7UnpackSeptets(const uint8_t* octets, int length, int fillBits, int septetCount, ByteString& septets);
 
-// Splits count codes into the parts of a concatenated message of at most
-// limit bytes each, appended to parts: with headerFlag each part is the
-// header 05 00 03 reference N k and then the codes (packed after one fill
-// bit, or one a byte) in limit - 6 bytes; without it the codes in limit
-// bytes. 0; 667 when 256 parts are reached; 200.
-int SmsSplitGsm7Parts(const uint16_t* codes, int count, int limit, int reference, bool headerFlag, bool packed,
+// Splits count codes into the parts of a concatenated message whose whole
+// user data holds septetLimit septets (160 in 140 octets), appended to
+// parts: with headerFlag each part is the header 05 00 03 reference N k and
+// then the codes of septetLimit - 7 septets (the header takes 7 with its
+// fill bit), packed after that fill bit or one a byte; without it the codes
+// of septetLimit septets. An extension character counts two and is never
+// cut. 0; -1 for a character without code; 667 when 256 parts are reached
+// (or no part can take the next character); 200.
+int SmsSplitGsm7Parts(const uint16_t* codes, int count, int septetLimit, int reference, bool headerFlag, bool packed,
                       PackedStringList& parts);
 
 // Decodes count 7-bit codes (one a byte) from start into text (appended):
@@ -68,6 +73,13 @@ int SmsSplitGsm7Parts(const uint16_t* codes, int count, int limit, int reference
 // code the extension table leaves empty gives that code's default
 // character. 0 or 200.
 int Gsm7DecodeText(const uint8_t* bytes, int start, int count, ByteString& text);
+
+// The text of CIMD2 user data (appended): each special combination ('_'
+// and two characters, such as "_Oa" for '@' and "_XX" for the escape) and
+// each character of the default alphabet stand for their 7-bit code, and
+// the codes decode as Gsm7DecodeText does ("_XX(" is '{'); other bytes stay
+// as they are. 0 or 200.
+int Cimd2DecodeUserText(const char* text, int length, ByteString& out);
 
 // The CIMD2 user-data form of the codes from up to to (appended): '@', '"',
 // '_', the escape and the extension characters as their CIMD2 combinations,

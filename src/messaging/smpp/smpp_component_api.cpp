@@ -19,7 +19,7 @@ inline constexpr Event<Int, Text> kConnected{VELQUOR_EVENT(SMPP, CONNECTED, "Con
 inline constexpr Event<Text, Int, Text> kConnectionStatus{VELQUOR_EVENT(SMPP, CONNECTIONSTATUS, "ConnectionStatus")};
 inline constexpr Event<Int, Text> kDisconnected{VELQUOR_EVENT(SMPP, DISCONNECTED, "Disconnected")};
 inline constexpr Event<Int, Text> kError{VELQUOR_EVENT(SMPP, ERROR, "Error"), EventRole::kError};
-inline constexpr Event<Text, Text, Text, Text, Int, Int, Int, Text, IntRef> kMessageIn{
+inline constexpr Event<Text, Text, Text, Bytes, Int, Int, Int, Text, IntRef> kMessageIn{
     VELQUOR_EVENT(SMPP, MESSAGEIN, "MessageIn")};
 inline constexpr Event<Text, Int, Int, Text> kMessageStatus{VELQUOR_EVENT(SMPP, MESSAGESTATUS, "MessageStatus")};
 inline constexpr Event<Int, Bytes, Int, Int, Text, Text, Int> kPITrail{VELQUOR_EVENT(SMPP, PITRAIL, "PITrail")};
@@ -43,9 +43,12 @@ class SmppComponentEngine : public SmsGatewayClientEngine {
     return smpp_events::kDisconnected.Fire(*this, code, text);
   }
   int FireError(int code, const char* text) override { return smpp_events::kError.Fire(*this, code, text); }
+  // The text is handed out with its length (binary data holds NULs), from a copy.
   int FireMessageIn(const SmppMessageIn& m, int32_t& responseStatus) override {
     int32_t answer = responseStatus;
-    smpp_events::kMessageIn.Fire(*this, m.sourceAddress, m.scheduleDeliveryTime, m.validityPeriod, m.text, m.partNumber,
+    event_arg::ByteSpan text;
+    if (event_arg::CopyBytes(messageCopy, m.text, m.textLength, text) != 0) return 0;
+    smpp_events::kMessageIn.Fire(*this, m.sourceAddress, m.scheduleDeliveryTime, m.validityPeriod, text, m.partNumber,
                                  m.partCount, m.reference, m.destinationAddress, answer);
     responseStatus = answer;
     return 0;
@@ -78,6 +81,7 @@ class SmppComponentEngine : public SmsGatewayClientEngine {
   }
 
   ByteString pduCopy;
+  ByteString messageCopy;
   ByteString commandResponse;
 };
 

@@ -1,6 +1,6 @@
 // Long messages: one text sent whole or split into concatenated parts (a
 // user data header in each part, or the SAR parameters), and the split
-// preview of "DoSplitLargeMessages".
+// preview of "DoSplitLargeMessages", which splits as a send does.
 #include <memory>
 #include <new>
 
@@ -15,12 +15,22 @@ constexpr const char* kTooManyParts = "message part count cannot be longer than 
 constexpr const char* kNoRoom = "message length limit must be above the header size";
 
 // The text's bytes widened to character codes, 0-terminated.
-std::unique_ptr<uint16_t[]> WidenedCodes(const char* text, int length) {
+std::unique_ptr<uint16_t[]> WidenedCodes(const ByteString& text) {
+  const int length = text.Length();
   std::unique_ptr<uint16_t[]> codes(new (std::nothrow) uint16_t[static_cast<size_t>(length) + 1]);
   if (codes == nullptr) return codes;
   for (int i = 0; i < length; ++i) codes[i] = static_cast<unsigned char>(text[i]);
   codes[length] = 0;
   return codes;
+}
+
+// UCS-2 by data_coding, as incoming text is read: bit 0x08 without the
+// 8-bit bit 0x04.
+bool IsUcs2Coding(int dataCoding) { return (dataCoding & 0x0C) == 0x08; }
+
+bool IsHighSurrogate(const char* unit) {
+  const int first = static_cast<unsigned char>(unit[0]);
+  return first >= 0xD8 && first <= 0xDB;
 }
 
 }  // namespace
@@ -29,140 +39,156 @@ int SmsGatewayClientEngine::SendMessage(const char* text, int length, const char
   return SendLongMessage(text, length, 0, DetectCIMDUDH ? 1 : 0, messageId);
 }
 
-int SmsGatewayClientEngine::SendLongMessage(const char* text, int length, int binary, int udhFlag,
-                                            const char*& messageId) {
-  messageId = MessageId.CStr();
-  if (Protocol < -1 || Protocol > 1) return SetError(kSmppInvalidProtocol, "Invalid protocol.");
-  const bool cimd = Protocol == kProtocolCimd2;
-  int limit = cimd ? (binary == 1 ? MaxCIMDSMSLength / 2 : MaxCIMDSMSLength) : MaxSMSLength;
-  ByteString message;
+int SmsGatewayClientEngine::PrepareMessage(const char* text, int length, int binary, ByteString& message) {
   if (DecodeHexStrings) {
     if (message.AppendHexDecoded(text, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   } else if (message.Assign(text, length) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
-  if (cimd && binary == 0 && !UseGSM7bitEncoding) {
-    std::unique_ptr<uint16_t[]> codes = WidenedCodes(message.Data(), message.Length());
-    if (codes == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    ByteString converted;
-    if (Cimd2EncodeUserText(codes.get(), 0, message.Length(), converted) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    message.CopyFrom(converted);
+  if (Protocol != kProtocolCimd2 || binary != 0 || UseGSM7bitEncoding) return kOk;
+  std::unique_ptr<uint16_t[]> codes = WidenedCodes(message);
+  ByteString converted;
+  if (codes == nullptr || Cimd2EncodeUserText(codes.get(), 0, message.Length(), converted) != kOk ||
+      message.CopyFrom(converted) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
   }
+  return kOk;
+}
 
-  ByteString ids;
-  if (!SplitLargeMessages || !SendSubmitPDU || message.Length() <= limit) {
-    ByteString encoded;
+int SmsGatewayClientEngine::NoGsmCodeError(const uint16_t* codes, int count) {
+  int at = 0;
+  uint8_t out[3];
+  while (at < count && Gsm7EncodeChar(codes[at], out) == kOk) ++at;
+  ByteString text;
+  text.Format("The text holds a character that GSM 7-bit cannot encode (0x%02X at offset %d).",
+              at < count ? codes[at] : 0, at);
+  return SetError(kGsm7NoCode, text.CStr());
+}
+
+int SmsGatewayClientEngine::SplitParts(const ByteString& message, int binary, int presetReference,
+                                       PackedStringList& parts, int& headerSize) {
+  parts.Clear();
+  const bool cimd = Protocol == kProtocolCimd2;
+  const bool header = cimd || SplitMessageMethod == 0;
+  headerSize = header ? kGsm7HeaderLength : 0;
+  auto takeReference = [&] {
+    return presetReference >= 0 ? static_cast<uint8_t>(presetReference) : ++reference;
+  };
+  if (UseGSM7bitEncoding) {
+    // Septets against the octets of one message: 160 in 140 octets, packed
+    // or not; an extension character counts two, the header 7.
+    const int budget = cimd ? MaxCIMDSMSLength : MaxSMSLength * 8 / 7;
+    std::unique_ptr<uint16_t[]> codes = WidenedCodes(message);
+    if (codes == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    ByteString septets;
+    int consumed = 0;
+    int rc = Gsm7EncodeText(codes.get(), 0, message.Length(), 0, 0, consumed, false, septets);
+    if (rc == kGsm7NoCode) return NoGsmCodeError(codes.get(), message.Length());
+    if (rc != kOk) return SetOutOfMemoryText(rc);
+    if (septets.Length() <= budget) return kOk;
+    if (budget - (header ? kGsm7HeaderSeptets : 0) < 2) return SmppError(kSmppOutOfRange, kNoRoom);
+    rc = SmsSplitGsm7Parts(codes.get(), message.Length(), budget, takeReference(), header,
+                           UseGSM7bitEncodingCompression, parts);
+    if (rc == kGsm7TooManyParts) return SmppError(kSmppParameterTooLong, kTooManyParts);
+    if (rc != kOk) return SetOutOfMemoryText(rc);
+    return kOk;
+  }
+  // Bytes: binary CIMD2 data travels as two hexadecimal characters a byte.
+  const int limit = cimd ? (binary == 1 ? MaxCIMDSMSLength / 2 : MaxCIMDSMSLength) : MaxSMSLength;
+  const int length = message.Length();
+  if (length <= limit) return kOk;
+  const bool ucs2 = IsUcs2Coding(DataCoding);
+  // UCS-2 parts end on a code unit, never between the halves of a pair.
+  const int capacity = ucs2 ? (limit - headerSize) & ~1 : limit - headerSize;
+  if (capacity < (ucs2 ? 2 : 1)) return SmppError(kSmppOutOfRange, kNoRoom);
+  auto slice = [&](int from) {
+    int n = length - from < capacity ? length - from : capacity;
+    if (ucs2 && from + n < length && n > 2 && IsHighSurrogate(message.Data() + from + n - 2)) n -= 2;
+    return n;
+  };
+  int count = 0;
+  for (int from = 0; from < length; from += slice(from)) ++count;
+  if (count >= kGsm7MaxParts) return SmppError(kSmppParameterTooLong, kTooManyParts);
+  const uint8_t r = takeReference();
+  ByteString part;
+  for (int from = 0, k = 1; from < length; ++k) {
+    const int n = slice(from);
+    part.Clear();
+    if (header) {
+      const char h[kGsm7HeaderLength] = {5, 0, 3, static_cast<char>(r), static_cast<char>(count), static_cast<char>(k)};
+      part.AppendBytes(h, kGsm7HeaderLength);
+    }
+    if (part.AppendBytes(message.Data() + from, n) != kOk || parts.AppendBytes(part.Data(), part.Length()) != kOk) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
+    from += n;
+  }
+  return kOk;
+}
+
+int SmsGatewayClientEngine::SendLongMessage(const char* text, int length, int binary, int udhFlag,
+                                            const char*& messageId) {
+  messageId = MessageId.CStr();
+  if (Protocol < -1 || Protocol > 1) return SetError(kSmppInvalidProtocol, "Invalid protocol.");
+  ByteString message;
+  int rc = PrepareMessage(text, length, binary, message);
+  if (rc != kOk) return rc;
+  PackedStringList parts;
+  int headerSize = 0;
+  if (SplitLargeMessages && SendSubmitPDU) {
+    rc = SplitParts(message, binary, -1, parts, headerSize);
+    if (rc != kOk) return rc;
+  }
+  if (parts.Count() == 0) {
     if (UseGSM7bitEncoding) {
-      std::unique_ptr<uint16_t[]> codes = WidenedCodes(message.Data(), message.Length());
+      std::unique_ptr<uint16_t[]> codes = WidenedCodes(message);
       if (codes == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+      ByteString encoded;
       int consumed = 0;
-      const int rc = Gsm7EncodeText(codes.get(), 0, message.Length(), 0, 0, consumed, UseGSM7bitEncodingCompression,
-                                    encoded);
-      if (rc == kGsm7NoCode) return SetError(kGsm7NoCode, "The text holds a character that GSM 7-bit cannot encode.");
-      if (rc != kOk) return SetOutOfMemoryText(rc);
-      message.CopyFrom(encoded);
+      rc = Gsm7EncodeText(codes.get(), 0, message.Length(), 0, 0, consumed, UseGSM7bitEncodingCompression, encoded);
+      if (rc == kGsm7NoCode) return NoGsmCodeError(codes.get(), message.Length());
+      if (rc != kOk || message.CopyFrom(encoded) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     }
     const char* id = nullptr;
-    const int rc = SendMessagePart(message.Data(), message.Length(), binary, udhFlag, 0, id);
+    rc = SendMessagePart(message.Data(), message.Length(), binary, udhFlag, 0, id);
     if (rc != kOk) return rc;
-  } else {
-    const bool header = cimd || SplitMessageMethod == 0;
-    const int headerSize = header ? kGsm7HeaderLength : 0;
-    if (limit <= headerSize) return SmppError(kSmppOutOfRange, kNoRoom);
-    const int esmUdhi = !cimd && header ? 1 : 0;
-    const uint8_t r = ++reference;
-    PackedStringList parts;
-    if (UseGSM7bitEncoding) {
-      std::unique_ptr<uint16_t[]> codes = WidenedCodes(message.Data(), message.Length());
-      if (codes == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-      const int rc = SmsSplitGsm7Parts(codes.get(), message.Length(), limit, r, header, UseGSM7bitEncodingCompression,
-                                       parts);
-      if (rc == kGsm7TooManyParts) return SmppError(kSmppParameterTooLong, kTooManyParts);
-      if (rc != kOk) return SetOutOfMemoryText(rc);
-    } else {
-      const int capacity = limit - headerSize;
-      const int count = (message.Length() + capacity - 1) / capacity;
-      if (count >= kGsm7MaxParts) return SmppError(kSmppParameterTooLong, kTooManyParts);
-      ByteString part;
-      for (int k = 1; k <= count; ++k) {
-        part.Clear();
-        if (header) {
-          const char h[kGsm7HeaderLength] = {5, 0, 3, static_cast<char>(r), static_cast<char>(count), static_cast<char>(k)};
-          part.AppendBytes(h, kGsm7HeaderLength);
-        }
-        const int from = (k - 1) * capacity;
-        const int n = message.Length() - from < capacity ? message.Length() - from : capacity;
-        if (part.AppendBytes(message.Data() + from, n) != kOk || parts.AppendBytes(part.Data(), part.Length()) != kOk) {
-          return SetOutOfMemoryText(kOutOfMemory);
-        }
-      }
-    }
-    const int count = parts.Count();
-    if (count >= kGsm7MaxParts) return SmppError(kSmppParameterTooLong, kTooManyParts);
-    const bool sar = !cimd && SplitMessageMethod != 0;
-    if (sar) {
-      sarBlock.Clear();
-      const char block[] = {0x02, 0x0C, 0, 2, 0, static_cast<char>(r), 0x02, 0x0E, 0, 1, static_cast<char>(count),
-                            0x02, 0x0F, 0, 1, 0};
-      if (sarBlock.Assign(block, sizeof block) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    }
-    int rc = kOk;
-    for (int k = 1; k <= count; ++k) {
-      if (sar) sarBlock.MutableData()[sarBlock.Length() - 1] = static_cast<char>(k);
-      const char* id = nullptr;
-      rc = SendMessagePart(parts.GetItem(k - 1), parts.GetItemLength(k - 1), binary, 1, esmUdhi, id);
-      if (rc != kOk) break;
-      ids.AppendString(MessageId);
-      if (k < count) ids.AppendChar(' ');
-    }
-    sarBlock.Clear();
-    if (rc != kOk) return rc;
-    MessageId.CopyFrom(ids);
+    messageId = MessageId.CStr();
+    return kOk;
   }
+  const bool cimd = Protocol == kProtocolCimd2;
+  const int esmUdhi = !cimd && headerSize != 0 ? 1 : 0;
+  const int count = parts.Count();
+  const bool sar = !cimd && SplitMessageMethod != 0;
+  if (sar) {
+    const char block[] = {0x02, 0x0C, 0, 2, 0, static_cast<char>(reference), 0x02, 0x0E, 0, 1, static_cast<char>(count),
+                          0x02, 0x0F, 0, 1, 0};
+    if (sarBlock.Assign(block, sizeof block) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  }
+  ByteString ids;
+  for (int k = 1; k <= count; ++k) {
+    if (sar) sarBlock.MutableData()[sarBlock.Length() - 1] = static_cast<char>(k);
+    const char* id = nullptr;
+    rc = SendMessagePart(parts.GetItem(k - 1), parts.GetItemLength(k - 1), binary, 1, esmUdhi, id);
+    if (rc != kOk) break;
+    ids.AppendString(MessageId);
+    if (k < count) ids.AppendChar(' ');
+  }
+  sarBlock.Clear();
+  if (rc != kOk) return rc;
+  MessageId.CopyFrom(ids);
   messageId = MessageId.CStr();
   return kOk;
 }
 
 int SmsGatewayClientEngine::SplitPreview(const char* text, int length, ByteString& result) {
   result.Clear();
-  const bool cimd = Protocol == kProtocolCimd2;
-  const int headerSize = cimd || SplitMessageMethod == 0 ? kGsm7HeaderLength : 0;
-  const int limit = cimd ? MaxCIMDSMSLength : MaxSMSLength;
-  const uint8_t r = ++reference;
+  const int r = ++reference;
+  ByteString message;
+  int rc = PrepareMessage(text, length, 0, message);
   PackedStringList parts;
-  if (UseGSM7bitEncoding) {
-    std::unique_ptr<uint16_t[]> codes = WidenedCodes(text, length);
-    if (codes == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    ByteString whole;
-    int consumed = 0;
-    const int rc = Gsm7EncodeText(codes.get(), 0, length, 0, 0, consumed, UseGSM7bitEncodingCompression, whole);
-    if (rc == kOk && whole.Length() <= limit) return kOk;
-    if (limit <= kGsm7HeaderLength) return SmppError(kSmppOutOfRange, kNoRoom);
-    const int split = SmsSplitGsm7Parts(codes.get(), length, limit, r, headerSize != 0, UseGSM7bitEncodingCompression,
-                                        parts);
-    if (split == kGsm7TooManyParts) return SmppError(kSmppParameterTooLong, kTooManyParts);
-    if (split != kOk) return SetOutOfMemoryText(split);
-  } else {
-    if (length <= limit) return kOk;
-    if (limit <= headerSize) return SmppError(kSmppOutOfRange, kNoRoom);
-    const int capacity = limit - headerSize;
-    const int count = (length + capacity - 1) / capacity;
-    if (count > 255) return SmppError(kSmppParameterTooLong, kTooManyParts);
-    ByteString part;
-    for (int k = 1; k <= count; ++k) {
-      part.Clear();
-      if (headerSize != 0) {
-        const char h[kGsm7HeaderLength] = {5, 0, 3, static_cast<char>(r), static_cast<char>(count), static_cast<char>(k)};
-        part.AppendBytes(h, kGsm7HeaderLength);
-      }
-      const int from = (k - 1) * capacity;
-      const int n = length - from < capacity ? length - from : capacity;
-      if (part.AppendBytes(text + from, n) != kOk || parts.AppendBytes(part.Data(), part.Length()) != kOk) {
-        return SetOutOfMemoryText(kOutOfMemory);
-      }
-    }
-  }
-  if (parts.Count() > 255) return SmppError(kSmppParameterTooLong, kTooManyParts);
+  int headerSize = 0;
+  if (rc == kOk) rc = SplitParts(message, 0, r, parts, headerSize);
+  if (rc != kOk) return rc;
   for (int k = 0; k < parts.Count(); ++k) {
     const char* p = parts.GetItem(k);
     const int n = parts.GetItemLength(k);

@@ -7,6 +7,7 @@
 #include "foundation/io/wire_buffer.h"
 #include "messaging/smpp/gsm7_codec.h"
 #include "messaging/smpp/sms_gateway_engine.h"
+#include "messaging/smpp/user_data_header.h"
 
 namespace velquor {
 
@@ -79,7 +80,6 @@ int SmsGatewayClientEngine::ResetComponent() {
   SubAddr = 0;
   WaitForBanner.Clear();
   StatusReportRequest = 0;
-  cimdQueue.Clear();
   DetectCIMDUDH = false;
   UseGSM7bitEncoding = false;
   UseGSM7bitEncodingCompression = true;
@@ -224,12 +224,33 @@ int SmsGatewayClientEngine::TrailPdu(int direction, const char* pdu, int length,
                       sequenceNumber);
 }
 
-int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bodyLength, bool wait) {
+int SmsGatewayClientEngine::CheckAwaitDepth() {
   // Requests made from handlers while others wait nest their waits: their
   // number is bounded, so that a centre's flow cannot nest them without end.
-  if (wait && awaitDepth >= kMaxNestedRequests) {
-    return SetError(kFailed, "Too many requests wait inside one another.");
+  if (awaitDepth < kMaxNestedRequests) return kOk;
+  return SetError(kFailed, "Too many requests wait inside one another.");
+}
+
+void SmsGatewayClientEngine::BeginAwait(AwaitedResponse& request) {
+  request.outer = awaited;
+  awaited = &request;
+  ++awaitDepth;
+}
+
+void SmsGatewayClientEngine::EndAwait(AwaitedResponse& request) {
+  awaited = request.outer;
+  --awaitDepth;
+}
+
+SmsGatewayClientEngine::AwaitedResponse* SmsGatewayClientEngine::AwaitedFor(uint32_t sequenceNumber) {
+  for (AwaitedResponse* r = awaited; r != nullptr; r = r->outer) {
+    if (r->sequence == sequenceNumber && !r->ready) return r;
   }
+  return nullptr;
+}
+
+int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bodyLength, bool wait) {
+  if (wait && CheckAwaitDepth() != kOk) return kFailed;
   ByteString pdu;
   const uint32_t number = ++sequence;
   PutUInt32(pdu, static_cast<uint32_t>(bodyLength) + kSmppHeaderLength);
@@ -265,12 +286,13 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
   }
 
   AwaitedResponse request;
+  request.commandId = commandId | kSmppResponseBit;
   request.sequence = number;
-  request.outer = awaited;
-  awaited = &request;
-  ++awaitDepth;
+  BeginAwait(request);
   StartDeadline();
   enum class End { kResponse, kInputFailure, kLinkLost, kWaitStopped } end = End::kResponse;
+  // "Timeout." or "Interrupted." as the wait step said.
+  ByteString waitText;
   while (!request.ready) {
     if (inputFailure != 0) {
       end = End::kInputFailure;
@@ -283,11 +305,11 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
     SetAcceptData(true);
     if (WaitReadingNested(SelectWaitMillis) == 0) {
       end = End::kWaitStopped;
+      waitText.CopyFrom(lastErrorText);
       break;
     }
   }
-  awaited = request.outer;
-  --awaitDepth;
+  EndAwait(request);
   busy = wasBusy;
   // The wait this one ran within has its time again from here.
   if (awaited != nullptr) StartDeadline();
@@ -297,7 +319,16 @@ int SmsGatewayClientEngine::SendPdu(uint32_t commandId, const char* body, int bo
     case End::kResponse: break;
     case End::kInputFailure: rc = SetError(inputFailure, inputFailureText.CStr()); break;
     case End::kLinkLost: rc = SmppError(kSmppServerDisconnected, ""); break;
-    case End::kWaitStopped: rc = kInterrupted; break;
+    case End::kWaitStopped: rc = SetError(kInterrupted, waitText.CStr()); break;
+  }
+  if (rc == kOk && request.mismatchedId != 0) {
+    // A response with the request's number that answers another command.
+    ByteString detail, name;
+    CommandName(request.mismatchedId, detail);
+    detail.AppendText(" received for ");
+    CommandName(commandId, name);
+    detail.AppendString(name);
+    rc = SmppError(kSmppProtocolError, detail.CStr());
   }
   if (rc == kOk && responseBody.LoadPdu(request.pdu.Data(), request.pdu.Length()) != kOk) {
     rc = SetError(kSmppPduLength, responseBody.ErrorText());
@@ -408,19 +439,24 @@ int SmsGatewayClientEngine::HandlePdu(const char* pdu, int length) {
       bound = false;
       return kOk;
     }
-    // Other requests (alert_notification) need no answer.
+    // A command SMPP does not define gets generic_nack (SMPP 3.4 section
+    // 4.3); the others it defines (alert_notification, outbind) need no
+    // answer here.
+    if (!IsSmppCommand(commandId)) return SendResponse(kSmppGenericNack, kSmppStatusInvalidCommandId, number);
     return kOk;
   }
   // A response: the awaited one ends the wait; others are shown in the
   // trail only. A generic_nack of the awaited request ends it with its
-  // status too.
-  for (AwaitedResponse* r = awaited; r != nullptr; r = r->outer) {
-    if (r->sequence != number || r->ready) continue;
-    if (r->pdu.Assign(pdu, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    r->status = lastCommandStatus;
-    r->ready = true;
-    break;
+  // status too; a response of another command with its number fails it.
+  AwaitedResponse* r = AwaitedFor(number);
+  if (r == nullptr) return kOk;
+  if (commandId != r->commandId && !(commandId == kSmppGenericNack && lastCommandStatus != 0)) {
+    r->mismatchedId = commandId;
+  } else if (r->pdu.Assign(pdu, length) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
   }
+  r->status = lastCommandStatus;
+  r->ready = true;
   return kOk;
 }
 
@@ -557,11 +593,14 @@ int SmsGatewayClientEngine::ParseDeliverSm(const char* pdu, int length, uint32_t
   } else if ((esmClass & 0x24) == 0x04) {
     MessageType = 1;
   }
-  if (GSMSpecificFeatures == 1 && message.Length() >= 6 && message[0] == 5 && message[1] == 0 && message[2] == 3) {
-    ref = static_cast<unsigned char>(message[3]);
-    partCount = static_cast<unsigned char>(message[4]);
-    partNumber = static_cast<unsigned char>(message[5]);
-    message.DropFront(6);
+  // A user data header with a concatenation element gives the part fields
+  // and leaves the text; other headers stay in it.
+  SmsConcatenation part;
+  if (const int h = (esmClass & 0x40) != 0 ? ReadConcatenationHeader(message.Data(), message.Length(), part) : 0) {
+    ref = part.reference;
+    partCount = part.count;
+    partNumber = part.number;
+    message.DropFront(h);
   }
   ByteString text;
   rc = DecodeMessageText(message, dataCoding, text);

@@ -5,6 +5,32 @@ namespace velquor {
 
 const char* const kSmppServiceTypes[kSmppServiceTypeCount] = {"", "CMT", "CPT", "VMN", "VMA", "WAP", "USSD", "CBS"};
 
+bool IsSmppCommand(uint32_t commandId) {
+  if (commandId == kSmppGenericNack) return true;
+  switch (commandId & ~kSmppResponseBit) {
+    case kSmppBindReceiver:
+    case kSmppBindTransmitter:
+    case kSmppQuerySm:
+    case kSmppSubmitSm:
+    case kSmppDeliverSm:
+    case kSmppUnbind:
+    case kSmppReplaceSm:
+    case kSmppCancelSm:
+    case kSmppBindTransceiver:
+    case 0x0B:   // outbind
+    case kSmppEnquireLink:
+    case kSmppSubmitMulti:
+    case 0x102:  // alert_notification
+    case kSmppDataSm:
+    case 0x111:  // broadcast_sm
+    case 0x112:  // query_broadcast_sm
+    case 0x113:  // cancel_broadcast_sm
+      return true;
+    default:
+      return false;
+  }
+}
+
 void SmsGatewayClientEngine::CommandName(uint32_t commandId, ByteString& out) {
   const char* name = "Unrecognized command";
   switch (commandId & ~kSmppResponseBit) {

@@ -77,6 +77,11 @@ constexpr int kSmppServiceTypeCount = 8;
 // command_status of a deliver_sm_resp for a deliver_sm that cannot be read.
 constexpr uint32_t kSmppStatusInvalidLength = 1;
 constexpr uint32_t kSmppStatusInvalidCommandLength = 2;
+// generic_nack's command_status for a command SMPP does not define.
+constexpr uint32_t kSmppStatusInvalidCommandId = 3;
+
+// True for the command ids of SMPP 3.3 to 5.0, requests and responses.
+bool IsSmppCommand(uint32_t commandId);
 
 // The service_type texts ServiceType indexes.
 extern const char* const kSmppServiceTypes[kSmppServiceTypeCount];
@@ -143,9 +148,25 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int SubmitSm(const char* text, int length, int gsmFeatures);
   int DataSm(const char* data, int length);
   // The "DoSplitLargeMessages" answer: the parts as hexadecimal header ","
-  // hexadecimal data, separated by ";"; empty when the text fits. 0, 664
-  // when the limit leaves no room for data, 667.
+  // hexadecimal data, separated by ";"; empty when the text fits. The
+  // split is the one a send makes. 0, -1 for a character GSM 7-bit cannot
+  // encode, 664 when the limit leaves no room for data, 667.
   int SplitPreview(const char* text, int length, ByteString& result);
+  // A message text as it is sent: hexadecimal digits decoded with
+  // DecodeHexStrings, CIMD2 text in its user-data form. 0 or 200.
+  int PrepareMessage(const char* text, int length, int binary, ByteString& message);
+  // The parts of a prepared message too long for one message, empty when
+  // it fits. With UseGSM7bitEncoding septets count against the octets of a
+  // message (MaxSMSLength * 8 / 7 septets; CIMD2: MaxCIMDSMSLength), else
+  // bytes against MaxSMSLength (CIMD2: MaxCIMDSMSLength, halved for binary
+  // data); UCS-2 parts (DataCoding bit 0x08 without 0x04) end on a code
+  // unit and never after a high surrogate. headerSize: the bytes of the
+  // user data header at the start of each part (6 or 0). The reference is
+  // presetReference, or (below 0) the next one. 0, -1, 664, 667, 200.
+  int SplitParts(const ByteString& message, int binary, int presetReference, PackedStringList& parts,
+                 int& headerSize);
+  // -1 with a text that names the first character without a GSM 7-bit code.
+  int NoGsmCodeError(const uint16_t* codes, int count);
   const char* GetSenderAddress();
 
   // ---- Recipients ---------------------------------------------------------------
@@ -214,6 +235,10 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int Cimd2CheckResponse(const Cimd2Packet& response);
   // Reacts to a packet the centre sent; consumed false for responses.
   int Cimd2HandlePacket(Cimd2Packet& packet, bool& consumed);
+  // A packet Cimd2HandlePacket left: the response of a waiting exchange, a
+  // response nothing waits for (dropped), or an operation this client does
+  // not take (a general error response with code 1).
+  int Cimd2TakeUnhandled(const Cimd2Packet& packet, const ByteString& bytes);
 
   // ---- Events -------------------------------------------------------------------
   int FireConnected(int, const char*) override { return 0; }
@@ -289,7 +314,6 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int32_t SubAddr = 0;
   ByteString WaitForBanner;
   int32_t StatusReportRequest = 0;
-  PackedStringList cimdQueue;
   bool DetectCIMDUDH = false;
   bool UseGSM7bitEncoding = false;
   bool UseGSM7bitEncodingCompression = true;
@@ -302,20 +326,34 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   ByteString splitResult;
 
  private:
-  // A request waiting for its response: its sequence number, whether the
-  // response came, its status and PDU. A request made from a handler while
-  // another one waits links to that one: a response goes to the request of
-  // its sequence number, whichever wait reads it.
+  // A request waiting for its response: the command id (CIMD2: the
+  // operation) and sequence number (CIMD2: packet number) of the response,
+  // whether it came, its status and PDU (CIMD2: packet text), and the
+  // command id of a response with the request's number that does not
+  // answer it. A request made from a handler while another one waits links
+  // to that one: a response goes to the request of its number, whichever
+  // wait reads it. What no request waits for is answered or dropped at
+  // once, so that nothing the centre sends is held beyond one response per
+  // waiting request.
   struct AwaitedResponse {
+    uint32_t commandId = 0;
     uint32_t sequence = 0;
     bool ready = false;
     uint32_t status = 0;
+    uint32_t mismatchedId = 0;
     ByteString pdu;
     AwaitedResponse* outer = nullptr;
   };
   AwaitedResponse* awaited = nullptr;  // the innermost waiting request
   static constexpr int kMaxNestedRequests = 16;
   int awaitDepth = 0;
+  // 0, or -1 with its text when kMaxNestedRequests already wait.
+  int CheckAwaitDepth();
+  // Links a request as the innermost waiting one, and unlinks it.
+  void BeginAwait(AwaitedResponse& request);
+  void EndAwait(AwaitedResponse& request);
+  // The waiting request of this sequence (packet) number, or nullptr.
+  AwaitedResponse* AwaitedFor(uint32_t sequence);
   uint32_t responseStatus = 0;
   // A PDU that could not be taken ended the link: its code and text, for
   // the waiting request.

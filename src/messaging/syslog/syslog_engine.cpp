@@ -80,8 +80,33 @@ void SyslogEngine::AddressHostname(ByteString& out) {
   out.CopyFrom(HostnameText);
 }
 
+int SyslogEngine::CheckHeaderFields() {
+  // RFC 5424 sections 6.2.5 to 6.2.7: 1*48, 1*128 and 1*32 PRINTUSASCII, so
+  // that no field shifts the others or ends the header; empty sends "-".
+  const struct {
+    const char* name;
+    const ByteString& field;
+    int longest;
+  } fields[] = {{"AppName", AppName, 48}, {"ProcID", ProcID, 128}, {"MsgID", MsgID, 32}};
+  for (const auto& f : fields) {
+    bool ok = f.field.Length() <= f.longest;
+    for (int i = 0; ok && i < f.field.Length(); ++i) ok = f.field[i] >= 33 && f.field[i] <= 126;
+    if (ok) continue;
+    ByteString text;
+    text.Format("%s must be empty or 1 to %d printable US-ASCII characters without spaces (RFC 5424).", f.name,
+                f.longest);
+    return SetError(kSyslogHeaderField, text.CStr());
+  }
+  return kOk;
+}
+
 int SyslogEngine::SendPacket(int32_t facility, int32_t severity, const char* message) {
   ClearLastError();
+  // A refused message keeps its fields for the host to mend.
+  if (Version == 1) {
+    const int rc = CheckHeaderFields();
+    if (rc != kOk) return rc;
+  }
   ByteString host;
   if (UseHostname) {
     host.CopyFrom(HostnameText);

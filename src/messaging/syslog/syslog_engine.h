@@ -18,6 +18,8 @@ namespace velquor {
 constexpr int kSyslogNoSystemTime = 451;
 constexpr int kSyslogIndexOutOfRange = 105;
 constexpr int kSyslogActive = 117;
+// An AppName, ProcID or MsgID that RFC 5424 does not allow.
+constexpr int kSyslogHeaderField = 452;
 constexpr int kSyslogTlsWhileActive = 306;
 
 // The fields PacketIn carries.
@@ -50,6 +52,9 @@ class SyslogEngine : public CUDPPort {
   // the event. 0 or 200.
   int OnPacket(const char* data, int length, const char* address, int port);
   int Config(ConfigSetting* setting, const char*& result) override;
+  // In the RFC 5424 layout: 0, or 452 with a text naming the first of
+  // AppName, ProcID and MsgID that RFC 5424 does not allow.
+  int CheckHeaderFields();
   // With UseTCP the transport's state and activation, else the UDP socket's.
   bool IsActive() override { return UseTCP ? Transport.IsActive() : CUDPPort::IsActive(); }
   int SetActive(bool on) override { return UseTCP ? Transport.SetActive(on) : CUDPPort::SetActive(on); }

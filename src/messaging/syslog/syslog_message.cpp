@@ -383,7 +383,11 @@ int ParseSyslogPacket(const char* data, int length, SyslogReceived& out) {
   if (length > 0 && data[0] == '<') {
     while (digits < 3 && 1 + digits < length && IsDigit(data[1 + digits])) ++digits;
   }
-  if (length == 0 || data[0] != '<' || 1 + digits >= length || data[1 + digits] != '>') {
+  // A PRI is 1 to 3 digits without a leading zero (RFC 3164 section 4.1.1,
+  // RFC 5424 section 6.2.1); without one the facility and severity stay
+  // user and notice and all of the packet is the message (RFC 3164 4.3.3).
+  if (length == 0 || data[0] != '<' || digits == 0 || (digits > 1 && data[1] == '0') || 1 + digits >= length ||
+      data[1 + digits] != '>') {
     return out.message.Assign(data != nullptr ? data : "", length);
   }
   int pri = 0;
@@ -398,7 +402,8 @@ int ParseSyslogPacket(const char* data, int length, SyslogReceived& out) {
     out.version = 1;
     return ParseRfc5424(data, length, out);
   }
-  if (length - after <= 15) return kOk;
+  // Without a valid TIMESTAMP all that follows the PRI is the message (RFC
+  // 3164 section 4.3.1).
   out.version = 0;
   return ParseBsd(data + after, length - after, out);
 }

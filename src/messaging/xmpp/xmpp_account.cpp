@@ -218,9 +218,8 @@ int XmppClientEngine::RegisterUser(const char* server) {
                                               nullptr, nullptr),
                                 connectedHere);
     }
-    ByteString escaped;
-    XmppAppendEscaped(value, escaped);
-    AppendElement(text, field, escaped.CStr());
+    rc = AppendTextElement(text, field, "UserInfoValue", value);
+    if (rc != 0) return FinishRegistration(rc, connectedHere);
   }
   text.AppendText("</query></iq>");
   rc = SendAndWait(text.CStr(), "iq", "");

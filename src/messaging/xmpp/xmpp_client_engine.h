@@ -162,6 +162,16 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int FindTransfer(const char* text, bool bySid, int direction) const;
   void CloseAllTransfers();
   int SetErrorParts(int code, const char* text, const char* extra1, const char* extra2);
+  // Appends the host's text (named what in the error) as character data; 603
+  // "<what> holds a control character (0x<nn>) that XML does not allow."
+  // and nothing appended for a control byte other than TAB, LF and CR; 200.
+  int AppendCharacterData(const char* what, const char* text, ByteString& out);
+  // Appends "<name>" text as character data "</name>"; as AppendCharacterData.
+  int AppendTextElement(ByteString& out, const char* name, const char* what, const char* text);
+  // A roster name or group: escaped with "EscapeNameAndGroup", else taken as
+  // escaped already and refused (603) when it holds '<', a quote or a
+  // control byte that would end the element or attribute.
+  int AppendRosterText(const char* what, const char* text, ByteString& out);
 
   // ---- Stanzas ---------------------------------------------------------------
   // Checks text for well-formedness, traces a masked copy (maskContent:

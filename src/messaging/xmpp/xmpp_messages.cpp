@@ -168,17 +168,42 @@ int XmppClientEngine::SetMessageHtml(const char* text) {
   return 0;
 }
 
+int XmppClientEngine::AppendCharacterData(const char* what, const char* text, ByteString& out) {
+  const int bad = XmppFindForbiddenControl(text);
+  if (bad >= 0) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, " holds a control character (0x%02X) that XML does not allow.",
+                  static_cast<unsigned char>(text[bad]));
+    return SetErrorParts(kXmppInvalidXml, what, detail, nullptr);
+  }
+  const int rc = XmppAppendEscaped(text, out);
+  return rc == kOk ? kOk : SetErrorParts(rc, "Out of memory.", nullptr, nullptr);
+}
+
+int XmppClientEngine::AppendTextElement(ByteString& out, const char* name, const char* what, const char* text) {
+  ByteString escaped;
+  const int rc = AppendCharacterData(what, text, escaped);
+  if (rc != kOk) return rc;
+  return AppendElement(out, name, escaped.CStr());
+}
+
 int XmppClientEngine::SendMessage(const char* to) {
   const bool connected = IsConnected();
+  // Every text goes in as character data (RFC 6120 section 11.1), checked
+  // before anything is sent: a refused message keeps its properties.
+  ByteString children;
+  int rc = 0;
+  if (!MessageThread.IsEmpty()) rc = AppendTextElement(children, "thread", "MessageThread", MessageThread.CStr());
+  if (rc == 0 && !MessageSubject.IsEmpty()) {
+    rc = AppendTextElement(children, "subject", "MessageSubject", MessageSubject.CStr());
+  }
+  if (rc == 0 && !MessageText.IsEmpty()) rc = AppendTextElement(children, "body", "MessageText", MessageText.CStr());
+  if (rc != 0) return rc;
   // The message properties are taken and cleared first; the stanza is built
   // after an automatic login, when the own JID has its domain.
-  ByteString thread;
-  ByteString subject;
   ByteString body;
   ByteString html;
   ByteString other;
-  thread.CopyFrom(MessageThread);
-  subject.CopyFrom(MessageSubject);
   body.CopyFrom(MessageText);
   html.CopyFrom(MessageHTML);
   other.CopyFrom(MessageOtherData);
@@ -187,7 +212,6 @@ int XmppClientEngine::SendMessage(const char* to) {
   MessageSubject.Clear();
   MessageThread.Clear();
   MessageOtherData.Clear();
-  int rc = 0;
   if (!connected) {
     rc = Connect(User(), Password.CStr());
     if (rc != 0) return rc;
@@ -206,13 +230,7 @@ int XmppClientEngine::SendMessage(const char* to) {
   text.AppendText("' id='");
   text.AppendString(lastMessageId);
   text.AppendText("'>");
-  if (!thread.IsEmpty()) AppendElement(text, "thread", thread.CStr());
-  if (!subject.IsEmpty()) AppendElement(text, "subject", subject.CStr());
-  if (!body.IsEmpty()) {
-    ByteString escaped;
-    XmppAppendEscaped(body.CStr(), escaped);
-    AppendElement(text, "body", escaped.CStr());
-  }
+  text.AppendString(children);
   if (!html.IsEmpty()) {
     if (body.IsEmpty()) text.AppendText("<body/>");
     text.AppendString(html);

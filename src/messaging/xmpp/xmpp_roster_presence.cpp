@@ -152,22 +152,35 @@ int XmppClientEngine::MergeRosterItem(const XmppRosterItem& item) {
   return roster.RemoveAt(index);
 }
 
+int XmppClientEngine::AppendRosterText(const char* what, const char* text, ByteString& out) {
+  if (EscapeNameAndGroup) return AppendCharacterData(what, text, out);
+  // The host's text is already escaped: it must stay character data of an
+  // element or of an attribute in single quotes.
+  if (XmppFindForbiddenControl(text) >= 0 || std::strpbrk(text, "<'\"") != nullptr) {
+    return SetErrorParts(kXmppInvalidXml, "The roster ", what,
+                         " is not escaped character data (EscapeNameAndGroup is off).");
+  }
+  return out.AppendText(text);
+}
+
 int XmppClientEngine::SetRosterItem(const char* buddy, const char* name, const char* groups) {
   ByteString groupPart;
   if (groups != nullptr && *groups != '\0') {
     bool any = false;
-    ForEachGroup(groups, [&](const ByteString& piece) {
+    const int rc = ForEachGroup(groups, [&](const ByteString& piece) {
       any = true;
       ByteString value;
-      if (EscapeNameAndGroup) {
-        XmppAppendEscaped(piece.CStr(), value);
-      } else {
-        value.CopyFrom(piece);
-      }
-      return AppendElement(groupPart, "group", value.CStr());
+      const int escaped = AppendRosterText("group", piece.CStr(), value);
+      return escaped != 0 ? escaped : AppendElement(groupPart, "group", value.CStr());
     });
+    if (rc != 0) return rc;
     // A text of commas only still names one (empty) group.
     if (!any) groupPart.AppendText("<group></group>");
+  }
+  ByteString nameValue;
+  if (name != nullptr && *name != '\0') {
+    const int rc = AppendRosterText("name", name, nameValue);
+    if (rc != 0) return rc;
   }
   ByteString text("<iq from='");
   XmppAppendEscaped(jid.GetFull(1), text);
@@ -178,13 +191,9 @@ int XmppClientEngine::SetRosterItem(const char* buddy, const char* name, const c
   QualifyJid(buddy, qualified);
   XmppAppendEscaped(qualified.CStr(), text);
   text.AppendChar('\'');
-  if (name != nullptr && *name != '\0') {
+  if (!nameValue.IsEmpty()) {
     text.AppendText(" name='");
-    if (EscapeNameAndGroup) {
-      XmppAppendEscaped(name, text);
-    } else {
-      text.AppendText(name);
-    }
+    text.AppendString(nameValue);
     text.AppendChar('\'');
   }
   text.AppendChar('>');
@@ -262,9 +271,9 @@ int XmppClientEngine::SendPresence() {
     text.AppendText("</show>");
   }
   // The status is the host's text: escaped, so that it stays text.
-  text.AppendText("<status>");
-  XmppAppendEscaped(Status.CStr(), text);
-  text.AppendText("</status></presence>");
+  const int rc = AppendTextElement(text, "status", "Status", Status.CStr());
+  if (rc != 0) return rc;
+  text.AppendText("</presence>");
   return SendStanza(text.CStr());
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "crypto/hash/sha/sha1.h"
+#include "messaging/xmpp/xmpp_stanza_reader.h"
 
 namespace velquor {
 namespace {
@@ -51,6 +52,18 @@ int AppendIqStart(const char* from, const char* to, const char* id, const char* 
 
 int XmppAppendId(uint32_t counter, ByteString& out) { return out.AppendFormat("%08X", counter); }
 
+namespace {
+bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+}  // namespace
+
+int XmppFindForbiddenControl(const char* text) {
+  if (text == nullptr) return -1;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (IsForbiddenControl(static_cast<unsigned char>(*p))) return static_cast<int>(p - text);
+  }
+  return -1;
+}
+
 int XmppAppendEscaped(const char* text, ByteString& out) {
   if (text == nullptr) return kOk;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
@@ -62,6 +75,7 @@ int XmppAppendEscaped(const char* text, ByteString& out) {
       case '<': rc = out.AppendText("&lt;"); break;
       case '>': rc = out.AppendText("&gt;"); break;
       default:
+        if (IsForbiddenControl(*p)) return kXmppInvalidXml;
         rc = *p < 0x20 ? out.AppendFormat("&#%u;", static_cast<unsigned>(*p)) : out.AppendChar(static_cast<char>(*p));
     }
     if (rc != kOk) return rc;

@@ -14,10 +14,14 @@ namespace velquor {
 // Appends counter as exactly eight upper-case hex digits; 0 or 200.
 int XmppAppendId(uint32_t counter, ByteString& out);
 
-// Appends text with the five markup characters as entities and control
-// bytes as character references; other bytes (UTF-8 included) unchanged.
-// 0 or 200.
+// Appends text as character data (RFC 6120 section 11.1): the five markup
+// characters as entities, TAB, LF and CR as character references, other
+// bytes (UTF-8 included) unchanged. 0 or 200; 603 for another control byte,
+// which XML 1.0 allows in no form (out then holds the bytes before it).
 int XmppAppendEscaped(const char* text, ByteString& out);
+// The offset of the first control byte XML 1.0 allows in no form (below
+// 0x20 but TAB, LF and CR), or -1.
+int XmppFindForbiddenControl(const char* text);
 
 // True for a non-empty text of letters, digits, "_", "-" and "." that
 // starts with a letter or "_": a name that stays one element name.

@@ -33,6 +33,9 @@ struct SecurityTokenRequest {
   const uint8_t* token = nullptr;
   int tokenLength = 0;
   int flags = 0;
+  // The requesting engine's Timeout in milliseconds for the exchanges the
+  // step needs (0 none); below 0 the provider's own.
+  int32_t timeoutMillis = -1;
 };
 
 // A source of GSS-API tokens. On success out receives the token or data to

@@ -3,9 +3,12 @@
 // error texts, and sessions against a scripted centre (python3 on
 // loopback): login, alive both ways, deliveries and status reports during a
 // submit, error responses, status enquiry and cancel, garbage before a
-// packet and a packet without end.
+// packet and a packet without end, a million packets nothing waits for,
+// the text and headers of deliveries and the parts of a long message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "messaging/smpp/cimd2_packet.h"
@@ -293,12 +296,97 @@ TEST(Cimd2Session, SendDataAndBuiltPacket) {
   const char* id = nullptr;
   ASSERT_EQ(e.SendMessage("hi", 2, id), 0) << e.lastErrorText.CStr();
   EXPECT_EQ(smpp_test::Unhex(id), "\x02" "03:001\t021:42\t052:0\t053:12\t051:270101120000\t056:0\t033:hi\t");
-  // Binary data with a concatenation header: 032 and 044.
+  // Binary data with a concatenation header: 032, and 044 0 for the last part.
   e.sequence = 0;
   const char* result = nullptr;
   ASSERT_EQ(e.Configure("HexString=050003070202ff00", result), 0) << e.lastErrorText.CStr();
   EXPECT_EQ(smpp_test::Unhex(result),
-            "\x02" "03:001\t021:42\t052:0\t053:12\t051:270101120000\t056:0\t032:050003070202\t044:1\t034:ff00\t");
+            "\x02" "03:001\t021:42\t052:0\t053:12\t051:270101120000\t056:0\t032:050003070202\t044:0\t034:ff00\t");
+}
+
+// A million packets that no request waits for (responses to nothing, and
+// operations this client does not take) while the host only dispatches:
+// responses are dropped, operations answered as unexpected, and the engine
+// holds none of them, so that the next submit gets its answer at once.
+TEST(Cimd2Session, PacketsNothingWaitsForAreAnsweredOrDropped) {
+  START_CENTRE(centre, "answer()\n"
+                       "unit = b'\\x0253:007\\t\\x03' * 999 + b'\\x0213:009\\t\\x03'\n"
+                       "c.sendall(unit * 1000)\n"
+                       "send(20, 11, [(21, b'42'), (23, b'4711'), (33, b'done')])\n"
+                       "refused = 0\n"
+                       "while True:\n"
+                       "    p = packet()\n"
+                       "    if not p or op(p) == 70: break\n"
+                       "    refused += op(p) == 98 and b'900:1\\t' in p\n"
+                       "log('refused %d' % refused)\n"
+                       "answer([(21, b'42'), (60, b'270101120000')])\n"
+                       "answer()\n");
+  RecordingEngine e;
+  PointAt(e, centre.peer.port());
+  e.SetTimeout(60, false);
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  e.eventsReachHost = false;  // no trail of a million packets
+  const size_t before = smpp_test::LiveHeapBytes();
+  size_t peak = before;
+  for (int i = 0; i < 6000 && e.incoming.empty(); ++i) {
+    e.Wait(20, &e);
+    peak = std::max(peak, smpp_test::LiveHeapBytes());
+  }
+  ASSERT_EQ(e.incoming.size(), 1u);
+  EXPECT_EQ(e.incoming[0].text, "done");
+  std::printf("heap growth while a million packets came: %zu bytes\n", peak - before);
+  EXPECT_LT(peak - before, size_t{1} << 20);
+  e.AddRecipient(0, "42");
+  const auto start = std::chrono::steady_clock::now();
+  const char* id = nullptr;
+  ASSERT_EQ(e.SendMessage("next", 4, id), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(id, "42:270101120000");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  e.Disconnect();
+  EXPECT_NE(centre.peer.Log().find("refused 1000\n"), std::string::npos);
+}
+
+// Deliveries: the text's CIMD2 forms decoded with the table outgoing text
+// uses, and concatenation headers with an 8-bit or a 16-bit reference; a
+// long message's parts say with 044 whether more follow.
+TEST(Cimd2Session, DeliveredTextHeadersAndMoreToSend) {
+  START_CENTRE(centre, "answer()\n"
+                       "send(20, 2, [(21, b'42'), (23, b'4711'), (33, b'_Oa_XX(x_XX)_L-_XX_gl_--_')])\n"
+                       "packet()\n"
+                       "send(20, 4, [(21, b'42'), (32, b'06080412340302'), (33, b'b')])\n"
+                       "packet()\n"
+                       "send(20, 6, [(21, b'42'), (32, b'0b05040b8423f0000309020101'), (33, b'c')])\n"
+                       "packet()\n"
+                       "for k in range(3):\n"
+                       "    p = packet()\n"
+                       "    i = p.find(b'\\t044:')\n"
+                       "    log('more %s' % (p[i + 5:i + 6].decode() if i >= 0 else '-'))\n"
+                       "    send(op(p) + 50, num(p), [(21, b'42'), (60, b'27010112000%d' % k)])\n"
+                       "answer()\n");
+  RecordingEngine e;
+  PointAt(e, centre.peer.port());
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  for (int i = 0; i < 250 && e.incoming.size() < 3; ++i) e.Wait(20, &e);
+  ASSERT_EQ(e.incoming.size(), 3u);
+  EXPECT_EQ(e.incoming[0].text, "@{x}\xa3^__");
+  EXPECT_EQ(e.incoming[1].text, "b");
+  EXPECT_EQ(e.incoming[1].reference, 0x1234);
+  EXPECT_EQ(e.incoming[1].count, 3);
+  EXPECT_EQ(e.incoming[1].part, 2);
+  EXPECT_EQ(e.incoming[2].reference, 9);
+  EXPECT_EQ(e.incoming[2].count, 2);
+  EXPECT_EQ(e.incoming[2].part, 1);
+  e.AddRecipient(0, "42");
+  e.SplitLargeMessages = true;
+  const std::string text(400, 'm');
+  const char* id = nullptr;
+  ASSERT_EQ(e.SendMessage(text.data(), 400, id), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(id, "42:270101120000 42:270101120001 42:270101120002");
+  e.Disconnect();
+  const std::string log = centre.peer.Log();
+  std::string more;
+  for (size_t at = log.find("more "); at != std::string::npos; at = log.find("more ", at + 1)) more += log[at + 5];
+  EXPECT_EQ(more, "110") << log;
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST(Gsm7Codec, AsciiCodesMatchLibosmocore) {
 }
 
 // The entries where the library's tables differ from, or go beyond, the
-// standard ones, and characters without a code.
+// standard ones, and characters without a code (the escape itself among
+// them: sent raw it would turn the next character into an extension one).
 TEST(Gsm7Codec, TableEntries) {
   struct Case {
     uint32_t code;
@@ -65,7 +66,7 @@ TEST(Gsm7Codec, TableEntries) {
     uint8_t first, second;
   } cases[] = {
       {0x20AC, 0, 27, 101}, {'A', 0, 65, 0},    {'@', 0, 0, 0},      {'$', 0, 2, 0},
-      {'{', 0, 27, 40},     {0x00C7, 0, 9, 0},  {0x001B, 0, 27, 0},  {0x0200, 0, 27, 13},
+      {'{', 0, 27, 40},     {0x00C7, 0, 9, 0},  {0x001B, -1, 0, 0},  {0x0200, 0, 27, 13},
       {0x008E, 0, 27, 27},  {0x000C, 0, 27, 10}, {0x03A3, 0, 0x18, 0}, {0x00E9, 0, 5, 0},
       {'`', -1, 0, 0},      {0x1234, -1, 0, 0},  {0x00E7, -1, 0, 0},
   };
@@ -171,7 +172,7 @@ TEST(Gsm7Codec, SplitsIntoConcatenatedParts) {
   const std::string text(200, 'q');
   auto codes = Codes(text);
   PackedStringList parts;
-  ASSERT_EQ(SmsSplitGsm7Parts(codes.data(), 200, 140, 0x2A, true, true, parts), 0);
+  ASSERT_EQ(SmsSplitGsm7Parts(codes.data(), 200, 160, 0x2A, true, true, parts), 0);
   ASSERT_EQ(parts.Count(), 2);
   const std::string first(parts.GetItem(0), parts.GetItemLength(0));
   const std::string second(parts.GetItem(1), parts.GetItemLength(1));
@@ -184,31 +185,32 @@ TEST(Gsm7Codec, SplitsIntoConcatenatedParts) {
     const int octets = gsm_septet_pack(oracle, septets.data(), count, 1);
     EXPECT_EQ(Hex(part.substr(6)), Hex(std::string(reinterpret_cast<char*>(oracle), octets)));
   }
-  // One code a byte: 134 a part with the header, 140 without.
+  // One code a byte the septets count as packed ones: 153 a part after the
+  // header, 160 without.
   struct Case {
     bool header;
     bool packed;
     std::vector<int> lengths;
-  } cases[] = {{true, false, {140, 72}}, {false, false, {140, 60}}, {false, true, {140, 35}}};
+  } cases[] = {{true, false, {6 + 153, 6 + 47}}, {false, false, {160, 40}}, {false, true, {140, 35}}};
   for (const Case& c : cases) {
     PackedStringList p;
-    ASSERT_EQ(SmsSplitGsm7Parts(codes.data(), 200, 140, 1, c.header, c.packed, p), 0);
+    ASSERT_EQ(SmsSplitGsm7Parts(codes.data(), 200, 160, 1, c.header, c.packed, p), 0);
     ASSERT_EQ(p.Count(), static_cast<int>(c.lengths.size()));
     for (int i = 0; i < p.Count(); ++i) EXPECT_EQ(p.GetItemLength(i), c.lengths[i]) << i;
   }
   // An extension character at the end of a part moves whole to the next.
-  std::string escaped = std::string(133, 'a') + "]b";
+  std::string escaped = std::string(152, 'a') + "]b";
   auto escapedCodes = Codes(escaped);
   PackedStringList e;
-  ASSERT_EQ(SmsSplitGsm7Parts(escapedCodes.data(), static_cast<int>(escaped.size()), 140, 1, true, false, e), 0);
+  ASSERT_EQ(SmsSplitGsm7Parts(escapedCodes.data(), static_cast<int>(escaped.size()), 160, 1, true, false, e), 0);
   ASSERT_EQ(e.Count(), 2);
-  EXPECT_EQ(e.GetItemLength(0), 6 + 133);
+  EXPECT_EQ(e.GetItemLength(0), 6 + 152);
   EXPECT_EQ(Hex(std::string(e.GetItem(1) + 6, e.GetItemLength(1) - 6)), "1b3e62");
   // 256 parts end the split.
   const std::string huge(256 * 153, 'x');
   auto hugeCodes = Codes(huge);
   PackedStringList h;
-  EXPECT_EQ(SmsSplitGsm7Parts(hugeCodes.data(), static_cast<int>(huge.size()), 140, 1, true, true, h),
+  EXPECT_EQ(SmsSplitGsm7Parts(hugeCodes.data(), static_cast<int>(huge.size()), 160, 1, true, true, h),
             kGsm7TooManyParts);
 }
 

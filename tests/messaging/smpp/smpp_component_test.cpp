@@ -1,7 +1,7 @@
 // The SMPP component through the exported C interface: its defaults and
 // setter texts, the configuration names, ParseIncomingMessagePDU and
 // DoSplitLargeMessages, a session against the scripted SMSC with its
-// events, and the centres that end a session (a length of 0 or 4 GiB, a
+// events (a binary message with its length), and the centres that end a session (a length of 0 or 4 GiB, a
 // PDU cut mid-way, a million enquire_links) with a clear code and bounded
 // memory.
 #include <gtest/gtest.h>
@@ -32,7 +32,9 @@ struct Smpp {
     auto text = [&](int i) { return std::string(static_cast<const char*>(argv[i])); };
     switch (id) {
       case VELQUOR_SMPP_EVENT_MESSAGEIN:
-        s.messages.push_back(text(0) + "|" + text(3) + "|" + std::to_string(AsInt(argv[4])) + "/" +
+        // The text comes with its length: binary data holds NULs.
+        s.messages.push_back(text(0) + "|" + std::string(static_cast<const char*>(argv[3]), lens[3]) + "|" +
+                             std::to_string(AsInt(argv[4])) + "/" +
                              std::to_string(AsInt(argv[5])) + "#" + std::to_string(AsInt(argv[6])) + "|" + text(7) +
                              "|" + s.Config("MessageInDataCoding"));
         argv[8] = IntArg(s.responseStatus);
@@ -243,7 +245,8 @@ TEST(SmppComponent, ParseIncomingMessagePduAndSplitPreview) {
 }
 
 TEST(SmppComponent, SessionThroughTheInterface) {
-  Smsc smsc("expect\nrespond\nexpect\ndeliver short_message=" + Hex("in") + "\nrespond\n");
+  Smsc smsc("expect\nrespond\nexpect\ndeliver short_message=" + Hex("in") +
+            "\ndeliver data_coding=4 short_message=0001ff0041\nrespond\n");
   if (smsc.Port() <= 0) GTEST_SKIP() << "SMSC peer: " << smsc.Why();
   Smpp s;
   s.responseStatus = 5;
@@ -261,7 +264,8 @@ TEST(SmppComponent, SessionThroughTheInterface) {
   ASSERT_EQ(s.Do(VELQUOR_SMPP_METHOD_SENDMESSAGE, {const_cast<char*>("hello")}, &id), 0) << s.Error();
   EXPECT_EQ(id, "id2");
   EXPECT_EQ(s.GetText(VELQUOR_SMPP_PROP_MESSAGEID), "id2");
-  EXPECT_EQ(s.messages, std::vector<std::string>{"4711|in|0/0#0|42|0"});
+  EXPECT_EQ(s.messages, (std::vector<std::string>{"4711|in|0/0#0|42|0",
+                                                   "4711|" + std::string("\0\x01\xff\0A", 5) + "|0/0#0|42|4"}));
   ASSERT_EQ(s.Do(VELQUOR_SMPP_METHOD_DISCONNECT, {}), 0) << s.Error();
   EXPECT_EQ(s.GetInt(VELQUOR_SMPP_PROP_CONNECTED), 0);
   const auto log = smsc.Log();

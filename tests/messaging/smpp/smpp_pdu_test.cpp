@@ -247,8 +247,12 @@ TEST(SmppPdu, DeliverSmTextByDataCodingAndHeaders) {
       {0, 8, std::string("\x00\x41\x20\xac\x00\x00\x00\x42", 8), "", "A\xe2\x82\xac", 0, 0, 0, 0, ""},
       {0, 4, std::string("\x00\xff\x01", 3), "", std::string("\x00\xff\x01", 3), 0, 0, 0, 0, ""},
       {0x40, 0, std::string("\x05\x00\x03\x07\x03\x02hi", 8), "", "hi", 2, 3, 7, 0, ""},
-      {0x40, 4, std::string("\x06\x08\x04\x00\x07\x03\x02hi", 9), "", std::string("\x06\x08\x04\x00\x07\x03\x02hi", 9),
-       0, 0, 0, 0, ""},
+      // A 16-bit reference, and a concatenation element after another one.
+      {0x40, 4, std::string("\x06\x08\x04\x12\x34\x03\x02hi", 9), "", "hi", 2, 3, 0x1234, 0, ""},
+      {0x40, 0, std::string("\x0b\x05\x04\x0b\x84\x23\xf0\x00\x03\x09\x02\x01hi", 14), "", "hi", 1, 2, 9, 0, ""},
+      // Headers without a concatenation element stay in the text.
+      {0x40, 4, std::string("\x04\x05\x02\x0b\x84hi", 7), "", std::string("\x04\x05\x02\x0b\x84hi", 7), 0, 0, 0,
+       0, ""},
       {0, 0, "", Tlv(0x0424, "payload") + Tlv(0x020C, std::string("\x01\x02", 2)) + Tlv(0x020E, "\x04") +
                      Tlv(0x020F, "\x01"),
        "payload", 1, 4, 0x102, 0, ""},

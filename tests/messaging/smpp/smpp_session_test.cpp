@@ -23,10 +23,6 @@ using smpp_test::PointAt;
 using smpp_test::RecordingEngine;
 using smpp_test::Smsc;
 
-#define START_SMSC(name, script)                               \
-  Smsc name(script);                                           \
-  if (name.Port() <= 0) GTEST_SKIP() << "SMSC peer: " << name.Why()
-
 // Dispatches until done() holds or about five seconds have passed.
 template <class Done>
 void Pump(RecordingEngine& e, Done done) {
@@ -524,6 +520,84 @@ TEST(SmppSession, TlsByStartMode) {
   centre.join();
   close(listener);
   EXPECT_EQ(first, 0x00) << "a PDU's length starts with 0; a TLS record with 0x16";
+}
+
+// A submit ends with its own response only: another command's response
+// with its number, or a generic_nack without a status, fails it, and so
+// does its deadline, with "Timeout.".
+TEST(SmppSession, SubmitEndsOnlyWithItsOwnResponse) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"enquire_link_resp", "raw 00000010800000150000000000000002\n", 660,
+       "SMPP protocol error (Enquire Link Response received for Submit SM)."},
+      {"generic_nack without a status", "raw 00000010800000000000000000000002\n", 660,
+       "SMPP protocol error (No Operation Response received for Submit SM)."},
+      {"generic_nack with a status", "raw 00000010800000000000000300000002\n", 660,
+       "SMPP protocol error (command id is invalid)."},
+      {"no answer", "sleep 1500\n", 301, "Timeout."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    START_SMSC(smsc, std::string("expect\nrespond\nexpect\n") + c.answer);
+    RecordingEngine e;
+    PointAt(e, smsc.Port());
+    ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+    e.SetTimeout(1, false);
+    e.AddRecipient(0, "42");
+    const char* id = nullptr;
+    EXPECT_EQ(e.SendMessage("x", 1, id), c.code);
+    EXPECT_STREQ(e.lastErrorText.CStr(), c.text);
+    EXPECT_STREQ(e.MessageId.CStr(), "");
+    EXPECT_TRUE(e.IsIdle());
+    e.Disconnect();
+  }
+}
+
+TEST(SmppSession, UnknownCommandGetsGenericNack) {
+  START_SMSC(smsc, "expect\nrespond\nraw 00000010000000990000000000000007\n"
+                   "raw 00000010000001020000000000000008\nexpect\n");
+  RecordingEngine e;
+  PointAt(e, smsc.Port());
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  Pump(e, [&] { return e.CountTrail(0, kSmppGenericNack) > 0; });
+  ASSERT_EQ(e.CheckLink(), 0) << e.lastErrorText.CStr();
+  e.Disconnect();
+  const auto log = smsc.Log();
+  ASSERT_GE(log.size(), 3u) << smsc.Why();
+  EXPECT_EQ(Smsc::Command(log[1]), "generic_nack");
+  EXPECT_EQ(Smsc::Field(log[1], "seq"), "7");
+  EXPECT_EQ(Smsc::Field(log[1], "status"), "3") << "ESME_RINVCMDID";
+  // alert_notification needs no answer: the next PDU is the enquire_link.
+  EXPECT_EQ(Smsc::Command(log[2]), "enquire_link");
+}
+
+// Concatenated deliveries: the element with an 8-bit or a 16-bit reference
+// wherever it stands in the header, which leaves the text.
+TEST(SmppSession, ConcatenatedDeliveries) {
+  START_SMSC(smsc, "expect\nrespond\n"
+                   "deliver esm_class=64 short_message=060804123403026f6e65\n"
+                   "deliver esm_class=64 short_message=0b05040b8423f00003090201" + Hex("two") + "\n"
+                   "deliver esm_class=64 data_coding=4 short_message=0405020b84" + Hex("port") + "\n");
+  RecordingEngine e;
+  PointAt(e, smsc.Port());
+  ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
+  Pump(e, [&] { return e.incoming.size() >= 3; });
+  ASSERT_EQ(e.incoming.size(), 3u);
+  struct Expected {
+    std::string text;
+    int part, count, reference;
+  } expected[] = {{"one", 2, 3, 0x1234}, {"two", 1, 2, 9}, {std::string("\x04\x05\x02\x0b\x84port", 9), 0, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(e.incoming[i].text, expected[i].text) << i;
+    EXPECT_EQ(e.incoming[i].part, expected[i].part) << i;
+    EXPECT_EQ(e.incoming[i].count, expected[i].count) << i;
+    EXPECT_EQ(e.incoming[i].reference, expected[i].reference) << i;
+  }
+  e.Disconnect();
 }
 
 }  // namespace

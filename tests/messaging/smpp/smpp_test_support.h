@@ -5,6 +5,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELQUOR_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELQUOR_TEST_ASAN 1
+#endif
+#endif
+#ifdef VELQUOR_TEST_ASAN
+// The address sanitizer's runtime (its header ships with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +41,17 @@ inline std::string Hex(const std::string& s) {
     out += d[c & 15];
   }
   return out;
+}
+
+// The bytes the heap holds for live allocations (freed blocks that the
+// address sanitizer keeps in quarantine do not count).
+inline size_t LiveHeapBytes() {
+#ifdef VELQUOR_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
 }
 
 inline std::string Unhex(const std::string& hex) {
@@ -140,6 +164,10 @@ class Smsc {
   peer_test::PeerProcess process_;
   int port_ = 0;
 };
+
+#define START_SMSC(name, script)                               \
+  ::velquor::smpp_test::Smsc name(script);                     \
+  if (name.Port() <= 0) GTEST_SKIP() << "SMSC peer: " << name.Why()
 
 // Connects the engine to the peer on 127.0.0.1 with short timeouts.
 inline void PointAt(SmsGatewayClientEngine& e, int port) {

@@ -261,6 +261,43 @@ TEST(SysLogComponent, UdpWithLoggerAndRsyslog) {
   ASSERT_TRUE(PumpUntil([] { usleep(20000); },
                         [&] { return peer.File("out.log").find("over udp") != std::string::npos; }));
   EXPECT_NE(peer.File("out.log").find("134|comp|42|over udp|"), std::string::npos) << peer.File("out.log");
+  // Header fields RFC 5424 does not allow would shift the fields rsyslog
+  // reads ("a b"), end the header or leave ASCII: refused, nothing sent, the
+  // fields kept.
+  const std::string rule = " printable US-ASCII characters without spaces (RFC 5424).";
+  const struct {
+    std::string setting;
+    std::string error;
+  } refused[] = {
+      {"AppName=a b", "AppName must be empty or 1 to 48" + rule},
+      {"AppName=\"a\r\nb\"", "AppName must be empty or 1 to 48" + rule},
+      {"ProcID=caf\xc3\xa9", "ProcID must be empty or 1 to 128" + rule},
+      {"MsgID=" + std::string(33, 'm'), "MsgID must be empty or 1 to 32" + rule},
+      {"AppName=" + std::string(49, 'a'), "AppName must be empty or 1 to 48" + rule},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.setting);
+    tx.Config("AppName=comp");
+    tx.Config("ProcID=42");
+    tx.Config("MsgID=");
+    int rc = 0;
+    tx.Config(r.setting, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(tx.Send(16, 6, "refused field"), VELQUOR_SYSLOG_ERR_HEADER_FIELD);
+    EXPECT_EQ(tx.LastError(), r.error);
+    const std::string name = r.setting.substr(0, r.setting.find('='));
+    EXPECT_NE(tx.Config(name), "") << "the field is kept";
+  }
+  tx.Config("AppName=" + std::string(48, 'a'));
+  tx.Config("ProcID=");
+  tx.Config("MsgID=" + std::string(32, 'm'));
+  ASSERT_EQ(tx.Send(16, 6, "longest fields"), 0) << tx.LastError();
+  ASSERT_TRUE(PumpUntil([] { usleep(20000); },
+                        [&] { return peer.File("out.log").find("longest fields") != std::string::npos; }));
+  EXPECT_NE(peer.File("out.log").find("134|" + std::string(48, 'a') + "|-|longest fields|"),
+            std::string::npos)
+      << peer.File("out.log");
+  EXPECT_EQ(peer.File("out.log").find("refused field"), std::string::npos);
   // RFC 3164: AppName is the TAG, which rsyslog reads as the application
   // (its program name keeps the leading ASCII letters only).
   tx.Config("Version=0");
@@ -279,6 +316,43 @@ TEST(SysLogComponent, UdpWithLoggerAndRsyslog) {
     ASSERT_TRUE(PumpUntil([] { usleep(20000); },
                           [&] { return peer.File("out.log").find(c.message) != std::string::npos; }));
     EXPECT_NE(peer.File("out.log").find(c.logged), std::string::npos) << peer.File("out.log");
+  }
+}
+
+// Received packets without a valid PRI or timestamp keep their text as RFC
+// 3164 section 4.3 says. (rsyslog itself reads "<>empty" as kern.emerg and
+// "<01>x" as kern.alert, so it is no oracle here.)
+TEST(SysLogComponent, ReceivedTextAsRfc3164Says) {
+  SysLog rx;
+  ASSERT_EQ(rx.Open(false), 0) << rx.LastError();
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(rx.Int(VELQUOR_SYSLOG_PROP_LOCALPORT)));
+  const struct {
+    const char* packet;
+    int facility, severity;
+    const char* message;
+  } cases[] = {
+      {"<13>lead zero", 1, 5, "lead zero"},  // valid PRI, no timestamp: 4.3.1
+      {"<>empty", 1, 5, "<>empty"},          // no PRI: 4.3.3
+      {"<01>x", 1, 5, "<01>x"},              // a leading zero is no PRI
+      {"<0>x", 0, 0, "x"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sendto(fd, c.packet, std::strlen(c.packet), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+              static_cast<ssize_t>(std::strlen(c.packet)));
+  }
+  close(fd);
+  ASSERT_TRUE(rx.WaitFor(4));
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].packet);
+    EXPECT_EQ(rx.packets[i].facility, cases[i].facility);
+    EXPECT_EQ(rx.packets[i].severity, cases[i].severity);
+    EXPECT_EQ(rx.packets[i].message, cases[i].message);
+    EXPECT_FALSE(rx.packets[i].conforms);
   }
 }
 

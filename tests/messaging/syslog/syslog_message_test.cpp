@@ -157,8 +157,15 @@ TEST(SyslogMessage, ParseTable) {
       {"pri 999 is none", "<999>bad pri", 1, 5, "", "", "<999>bad pri", false, -1, 0},
       {"four-digit pri", "<1911>Oct 11 22:14:15 h x", 1, 5, "", "", "<1911>Oct 11 22:14:15 h x", false, -1, 0},
       {"no pri", "plain text", 1, 5, "", "", "plain text", false, -1, 0},
-      {"short bsd", "<13>abcde", 1, 5, "", "", "", false, -1, 0},
-      {"empty pri", "<>Oct 11 22:14:15 h x", 0, 0, "Oct 11 22:14:15", "h", "x", true, 0, 0},
+      // RFC 3164 section 4.3: a PRI without a valid timestamp keeps what
+      // follows it as the message; no PRI (empty, or with a leading zero)
+      // keeps the whole packet as the message of user.notice.
+      {"short bsd", "<13>abcde", 1, 5, "", "", "abcde", false, 0, 0},
+      {"no timestamp", "<13>lead zero", 1, 5, "", "", "lead zero", false, 0, 0},
+      {"empty pri", "<>empty", 1, 5, "", "", "<>empty", false, -1, 0},
+      {"empty pri before a header", "<>Oct 11 22:14:15 h x", 1, 5, "", "", "<>Oct 11 22:14:15 h x", false, -1, 0},
+      {"pri with a leading zero", "<01>x", 1, 5, "", "", "<01>x", false, -1, 0},
+      {"pri 0", "<0>Oct 11 22:14:15 h x", 0, 0, "Oct 11 22:14:15", "h", "x", true, 0, 0},
       {"5424 nil sd", "<165>1 2003-10-11T22:14:15.003Z mymachine.example.com evntslog - ID47 - msg", 20, 5,
        "2003-10-11T22:14:15.003Z", "mymachine.example.com", "msg", true, 1, 0},
       {"5424 offset and micros", "<13>1 2027-01-01T01:14:00.123456+01:00 h logger 99 - - x", 1, 5,

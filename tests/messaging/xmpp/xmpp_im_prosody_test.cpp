@@ -204,9 +204,43 @@ TEST_F(XmppProsodyIm, MessagesAndReceipts) {
   EXPECT_NE(alice.sent.back().find("'><body/><html xmlns="), std::string::npos) << alice.sent.back();
   ASSERT_TRUE(PumpUntil([&] { return HasEvent(bob, "<p>hi</p>"); }, {&alice, &bob})) << bob.Events();
 
-  // A subject is sent as given: markup in it fails the stanza check.
-  alice.MessageSubject.Assign("1 < 2");
-  EXPECT_EQ(alice.SendMessage("bob"), 603);
+  // Every text goes in as character data: a subject that closes the
+  // message and opens a roster set of its own stays one subject
+  // (RFC 6120 section 11.1), and bob's roster stays empty.
+  const std::string injected =
+      "x</subject></message><iq type='set' id='evil'><query xmlns='jabber:iq:roster'>"
+      "<item jid='mallory@localhost' name='M'/></query></iq><message to='bob@localhost'><subject>";
+  bob.events.clear();
+  bob.MessageSubject.Assign(injected.c_str());
+  bob.MessageThread.Assign("t<1>");
+  bob.MessageText.Assign("body");
+  ASSERT_EQ(bob.SendMessage("alice"), 0) << Str(bob.lastErrorText);
+  ASSERT_TRUE(PumpUntil([&] { return HasEvent(alice, "text[body]"); }, {&alice, &bob})) << alice.Events();
+  EXPECT_TRUE(HasEvent(alice, "subject[" + injected + "] thread[t<1>]")) << alice.Events();
+  ASSERT_EQ(bob.RequestRoster(), 0) << Str(bob.lastErrorText);
+  EXPECT_EQ(bob.roster.Count(), 0) << "no roster item was set";
+  // Control bytes other than TAB, LF and CR have no XML form: refused unsent.
+  const size_t sentBefore = alice.sent.size();
+  struct Refused {
+    const char* subject;
+    const char* text;
+    const char* error;
+  } refused[] = {
+      {"", "a\x01" "b", "MessageText holds a control character (0x01) that XML does not allow."},
+      {"s\x0c", "b", "MessageSubject holds a control character (0x0C) that XML does not allow."},
+  };
+  for (const Refused& r : refused) {
+    alice.MessageSubject.Assign(r.subject);
+    alice.MessageText.Assign(r.text);
+    EXPECT_EQ(alice.SendMessage("bob"), 603);
+    EXPECT_EQ(Str(alice.lastErrorText), r.error);
+    EXPECT_EQ(Str(alice.MessageText), r.text) << "a refused message keeps its properties";
+  }
+  alice.MessageSubject.Clear();
+  alice.MessageText.Clear();
+  EXPECT_EQ(alice.sent.size(), sentBefore);
+  EXPECT_EQ(alice.ChangePresence(3, "busy\x07"), 603);
+  EXPECT_EQ(alice.sent.size(), sentBefore);
 
   // Sending while disconnected logs in, sends and logs out again.
   RecordingEngine again;

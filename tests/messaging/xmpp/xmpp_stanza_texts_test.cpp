@@ -72,10 +72,14 @@ TEST(XmppStanzaTextsTest, IqAnswersAreByteExactAndEscapePeerValues) {
   ASSERT_EQ(XmppBuildDiscoInfoReply("me@x/r", "peer@x/p", "d1", true, out), 0);
   EXPECT_EQ(Str(out), head + "<feature var='urn:xmpp:receipts'/>" + tail);
 
-  // UTF-8 passes unchanged; control bytes become references.
+  // UTF-8 passes unchanged; TAB, LF and CR become references; other control
+  // bytes have no XML 1.0 form.
   ByteString escaped;
-  ASSERT_EQ(XmppAppendEscaped("j\xc3\xbcrgen\x01", escaped), 0);
-  EXPECT_EQ(Str(escaped), "j\xc3\xbcrgen&#1;");
+  ASSERT_EQ(XmppAppendEscaped("j\xc3\xbcrgen\t\r\n", escaped), 0);
+  EXPECT_EQ(Str(escaped), "j\xc3\xbcrgen&#9;&#13;&#10;");
+  EXPECT_EQ(XmppAppendEscaped("a\x01", escaped), 603);
+  EXPECT_EQ(XmppFindForbiddenControl("ab\x0c"), 2);
+  EXPECT_EQ(XmppFindForbiddenControl("a\tb"), -1);
 }
 
 TEST(XmppStanzaTextsTest, LegacyDigest) {
