@@ -42,9 +42,6 @@ void* AllocateLargeBlock(std::size_t size, std::size_t* granted);
 void FreeLargeBlock(void* block, std::size_t size);
 // Frees the large blocks kept for reuse.
 void ReleaseKeptBlocks();
-// Strings grow in place (ResizeBlock) below this size; a string block of
-// this size or more is taken and released as a large block.
-constexpr std::size_t kLargeBlockMinimum = std::size_t{16} << 20;
 
 // A hint that [block, block + size) is a large buffer filled front to back:
 // where the system has large pages on request, the whole pages inside it are

@@ -39,7 +39,7 @@ TEST(InlineStringStorage, GrowsByHalfAndReturnsInline) {
 // test seam fails gets another.
 TEST(InlineStringStorage, LargeBlocksAreKeptForTheNextLargeString) {
   ReleaseKeptBlocks();
-  const int large = static_cast<int>(kLargeBlockMinimum);
+  const int large = 16 << 20;
   const char* first = nullptr;
   int firstCapacity = 0;
   {
