@@ -197,9 +197,17 @@ int XmlParser::KeepViewedInput() {
   const unsigned char* viewed = reinterpret_cast<const unsigned char*>(view_);
   const uint32_t length = viewLength_;
   input_.Clear();
-  // ASCII (or bytes taken as they are): the decoder copies them, recording
-  // the ampersands as it does.
-  const int rc = encoding_ == kUtf8 ? DecodeUtf8(viewed, length) : input_.AppendBytes(viewed, static_cast<int>(length));
+  // The view holds what the decoder would have made of it (ASCII, or bytes
+  // taken as they are, also where a declaration has switched the encoding
+  // since): copied unchanged, the ampersands recorded as the decoder does.
+  int rc = kOk;
+  if (encoding_ == kBytes) {
+    rc = input_.AppendBytes(viewed, static_cast<int>(length));
+  } else {
+    DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+    rc = sink.Bytes(viewed, length);
+    if (rc == kOk) rc = sink.Status();
+  }
   ViewInputBuffer();
   return rc;
 }
