@@ -8,6 +8,7 @@
 // document a host reads back is the same on every path.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -207,60 +208,74 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   return "at byte " + std::to_string(at) + ": '" + a.substr(from, 80) + "' against '" + b.substr(from, 80) + "'";
 }
 
-TEST(XmlInputPaths, EveryPathGivesTheSameEventsAndDocument) {
+const std::vector<Doc>& AllDocuments() {
+  static const std::vector<Doc> docs = Documents();
+  return docs;
+}
+
+class XmlInputPaths : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(XmlInputPaths, EveryPathGivesTheSameEventsAndDocument) {
+  const Doc& doc = AllDocuments()[GetParam()];
   char file[] = "/tmp/vqxmlpaths.XXXXXX";
   const int fd = mkstemp(file);
   ASSERT_GE(fd, 0);
   close(fd);
-  for (const Doc& doc : Documents()) {
-    SCOPED_TRACE(doc.name);
-    FILE* f = std::fopen(file, "wb");
-    ASSERT_NE(nullptr, f);
-    std::fwrite(doc.bytes.data(), 1, doc.bytes.size(), f);
-    std::fclose(f);
-    for (const bool buildDom : {false, true}) {
-      SCOPED_TRACE(buildDom ? "BuildDOM" : "no document");
-      // The references: the parser fed 4 KiB at a time, taking the bytes as
-      // they are until a declaration (as InputData and the network engines
-      // read), and reading UTF-8 from the start (as files and streams
-      // without a byte-order mark are read). They differ only where a
-      // document without a declaration holds non-ASCII text, whose
-      // characters UTF-8 reading delivers as references of their own.
-      const ParserRun asBytes = ParseInChunks(doc.bytes, buildDom, "", 4096);
-      const ParserRun asUtf8 = ParseInChunks(doc.bytes, buildDom, "UTF-8", 4096);
-      ASSERT_EQ(0, asBytes.rc) << asBytes.events.substr(0, 200);
-      ASSERT_EQ(0, asUtf8.rc) << asUtf8.events.substr(0, 200);
-      if (doc.sameReading) {
-        EXPECT_TRUE(asUtf8.events == asBytes.events) << FirstDifference(asUtf8.events, asBytes.events);
-        EXPECT_TRUE(asUtf8.document == asBytes.document);
+  FILE* f = std::fopen(file, "wb");
+  ASSERT_NE(nullptr, f);
+  std::fwrite(doc.bytes.data(), 1, doc.bytes.size(), f);
+  std::fclose(f);
+  for (const bool buildDom : {false, true}) {
+    SCOPED_TRACE(buildDom ? "BuildDOM" : "no document");
+    // The references: the parser fed 4 KiB at a time, taking the bytes as
+    // they are until a declaration (as InputData and the network engines
+    // read), and reading UTF-8 from the start (as files and streams
+    // without a byte-order mark are read). They differ only where a
+    // document without a declaration holds non-ASCII text, whose
+    // characters UTF-8 reading delivers as references of their own.
+    const ParserRun asBytes = ParseInChunks(doc.bytes, buildDom, "", 4096);
+    const ParserRun asUtf8 = ParseInChunks(doc.bytes, buildDom, "UTF-8", 4096);
+    ASSERT_EQ(0, asBytes.rc) << asBytes.events.substr(0, 200);
+    ASSERT_EQ(0, asUtf8.rc) << asUtf8.events.substr(0, 200);
+    if (doc.sameReading) {
+      EXPECT_TRUE(asUtf8.events == asBytes.events) << FirstDifference(asUtf8.events, asBytes.events);
+      EXPECT_TRUE(asUtf8.document == asBytes.document);
+    }
+    for (const char* encoding : {"", "UTF-8"}) {
+      const ParserRun& reference = *encoding == 0 ? asBytes : asUtf8;
+      for (const size_t chunk : {size_t{1}, size_t{4096}, kSlice, doc.bytes.size(), size_t{0}}) {
+        if (chunk == 1 && *encoding != 0) continue;  // one byte at a time once is enough
+        SCOPED_TRACE(std::string("parser from ") + (*encoding ? encoding : "bytes") + " in chunks of " +
+                     (chunk == 0 ? std::string("the whole, borrowed") : std::to_string(chunk)));
+        const ParserRun run = ParseInChunks(doc.bytes, buildDom, encoding, chunk);
+        EXPECT_EQ(0, run.rc);
+        EXPECT_TRUE(run.events == reference.events) << FirstDifference(run.events, reference.events);
+        EXPECT_TRUE(run.document == reference.document);
       }
-      for (const char* encoding : {"", "UTF-8"}) {
-        const ParserRun& reference = *encoding == 0 ? asBytes : asUtf8;
-        for (const size_t chunk : {size_t{1}, size_t{4096}, kSlice, doc.bytes.size(), size_t{0}}) {
-          if (chunk == 1 && *encoding != 0) continue;  // one byte at a time once is enough
-          SCOPED_TRACE(std::string("parser from ") + (*encoding ? encoding : "bytes") + " in chunks of " +
-                       (chunk == 0 ? std::string("the whole, borrowed") : std::to_string(chunk)));
-          const ParserRun run = ParseInChunks(doc.bytes, buildDom, encoding, chunk);
-          EXPECT_EQ(0, run.rc);
-          EXPECT_TRUE(run.events == reference.events) << FirstDifference(run.events, reference.events);
-          EXPECT_TRUE(run.document == reference.document);
-        }
-      }
-      const ComponentRun data = ParseThroughComponent(doc.bytes, buildDom, Source::kInputData, file);
-      ASSERT_EQ(0, data.rc) << data.events.substr(0, 200);
-      EXPECT_TRUE(data.events == asBytes.events) << FirstDifference(data.events, asBytes.events);
-      for (const Source source : {Source::kInputFile, Source::kStream}) {
-        SCOPED_TRACE(source == Source::kInputFile ? "InputFile" : "input stream");
-        const ComponentRun run = ParseThroughComponent(doc.bytes, buildDom, source, file);
-        EXPECT_EQ(0, run.rc) << run.events.substr(0, 200);
-        EXPECT_TRUE(run.events == asUtf8.events) << FirstDifference(run.events, asUtf8.events);
-        // The document a host reads back is the same for either reading.
-        EXPECT_TRUE(run.saved == data.saved) << FirstDifference(run.saved, data.saved);
-      }
+    }
+    const ComponentRun data = ParseThroughComponent(doc.bytes, buildDom, Source::kInputData, file);
+    ASSERT_EQ(0, data.rc) << data.events.substr(0, 200);
+    EXPECT_TRUE(data.events == asBytes.events) << FirstDifference(data.events, asBytes.events);
+    for (const Source source : {Source::kInputFile, Source::kStream}) {
+      SCOPED_TRACE(source == Source::kInputFile ? "InputFile" : "input stream");
+      const ComponentRun run = ParseThroughComponent(doc.bytes, buildDom, source, file);
+      EXPECT_EQ(0, run.rc) << run.events.substr(0, 200);
+      EXPECT_TRUE(run.events == asUtf8.events) << FirstDifference(run.events, asUtf8.events);
+      // The document a host reads back is the same for either reading.
+      EXPECT_TRUE(run.saved == data.saved) << FirstDifference(run.saved, data.saved);
     }
   }
   std::remove(file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, XmlInputPaths, ::testing::Range(size_t{0}, AllDocuments().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (const char c : AllDocuments()[info.param].name) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace velquor
