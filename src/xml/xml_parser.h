@@ -38,6 +38,7 @@ class XmlParser {
     kDomUnavailable = 210,
     kMoreThanOneRoot = 211,
     kTextOutsideRoot = 212,
+    kTooDeep = 213,
     kSubtreeUnavailable = 214,
   };
 
@@ -295,6 +296,9 @@ class XmlParser {
   // The error of a full table of 256 entries (what names the limit) holding
   // count entries, or 200.
   int TableFull(uint32_t count, const char* what);
+  // The error of a start tag that cannot be pushed on the open elements:
+  // 213 at the depth limit, else 200.
+  int NestingFailed();
   // Before a child node's records: an 'M' record when the open element's
   // text has grown since its last child node; 0 or 200.
   int MarkTextPosition();

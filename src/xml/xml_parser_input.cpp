@@ -527,6 +527,7 @@ const char* XmlParser::StandardErrorText(int code) {
     case kDomUnavailable: return "DOM tree unavailable (set BuildDOM to TRUE and reparse).";
     case kMoreThanOneRoot: return "Invalid XML: the document has more than one root element.";
     case kTextOutsideRoot: return "Invalid XML: the document contains text outside the root element.";
+    case kTooDeep: return "The document nests deeper than 256 levels.";
     case kSubtreeUnavailable: return "Subtree not available unless KeepOriginalText is set.";
     default: return "xmlpimpl: unknown error";
   }

@@ -973,6 +973,10 @@ int XmlParser::TableFull(uint32_t count, const char* what) {
   return kOutOfMemory;
 }
 
+int XmlParser::NestingFailed() {
+  return SetErrorCode(openElements_.Count() < XmlNameTable::kSlots ? static_cast<int>(kOutOfMemory) : kTooDeep);
+}
+
 int XmlParser::SetAttributeNameInInput(uint32_t start, uint32_t end) {
   if (TagInInput() && end > start && end <= InputLength()) {
     attributeNameAt_ = start - markupStart_;
@@ -1096,9 +1100,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     qname = view_ + markupStart_ + elementNameAt_;
     qnameLength = elementNameLength_;
   }
-  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) {
-    return TableFull(openElements_.Count(), "nested elements");
-  }
+  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) return NestingFailed();
   // A name kept in the input is read from its NUL-terminated copy in the table.
   if (nameInInput_) qname = openElements_.GetName(openElements_.Count() - 1);
   if (validate) {

@@ -123,7 +123,7 @@ TEST(XmlParserErrors, LenientModeAcceptsWhatValidationRefuses) {
   EXPECT_EQ(rec.Joined(), "a & b");
 }
 
-TEST(XmlParserErrors, FullTablesFailWithOutOfMemory) {
+TEST(XmlParserErrors, FullTablesFail) {
   std::string manyAttributes = "<a";
   for (int i = 0; i < 257; ++i) manyAttributes += " a" + std::to_string(i) + "='v'";
   manyAttributes += "/>";
@@ -132,16 +132,21 @@ TEST(XmlParserErrors, FullTablesFailWithOutOfMemory) {
   std::string namespaces = "<a";
   for (int i = 0; i < 257; ++i) namespaces += " xmlns:p" + std::to_string(i) + "='u'";
   namespaces += "/>";
-  // The code stays 200; the text names the limit that was reached.
-  const std::pair<const std::string*, const char*> limits[] = {
-      {&manyAttributes, "Too many attributes in one start tag: the limit is 256."},
-      {&deep, "Too many nested elements: the limit is 256."},
-      {&namespaces, "Too many namespace declarations in scope: the limit is 256."},
+  // Nesting has a code of its own; the other tables answer 200 with a text
+  // that names the limit reached.
+  const struct {
+    const std::string* input;
+    int code;
+    const char* text;
+  } limits[] = {
+      {&manyAttributes, 200, "Too many attributes in one start tag: the limit is 256."},
+      {&deep, 213, "The document nests deeper than 256 levels."},
+      {&namespaces, 200, "Too many namespace declarations in scope: the limit is 256."},
   };
-  for (const auto& [input, text] : limits) {
+  for (const auto& [input, code, text] : limits) {
     XmlParser parser;
     parser.buildDom = 1;
-    EXPECT_EQ(ParseWhole(parser, *input), 200);
+    EXPECT_EQ(ParseWhole(parser, *input), code);
     EXPECT_STREQ(parser.ErrorText(), text);
   }
   // 256 of each are fine.

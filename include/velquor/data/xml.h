@@ -151,6 +151,9 @@ extern "C" {
  *   "Indent"  the writer's indentation (default one TAB).
  *   "CodePage"  as in common.h, also for the reader and writer. */
 
+/* The most elements open at once in a parsed document (with Validate on). */
+#define VELQUOR_XML_MAX_DEPTH 256
+
 /* Result codes. */
 #define VELQUOR_XML_ERR_INVALID_ATTRIBUTE_INDEX 101 /* "Invalid attribute index." */
 #define VELQUOR_XML_ERR_NO_ATTRIBUTES 102           /* "No attributes available." */
@@ -171,6 +174,7 @@ extern "C" {
 #define VELQUOR_XML_ERR_DOM_UNAVAILABLE 210         /* no document tree: set BuildDOM and parse again */
 #define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211 /* a second top-level element */
 #define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212 /* text outside the root element */
+#define VELQUOR_XML_ERR_TOO_DEEP 213 /* "The document nests deeper than 256 levels.": a start tag inside VELQUOR_XML_MAX_DEPTH open elements (with Validate; the engines that read XML answers report it too) */
 #define VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE 214     /* XSubTree needs KeepOriginalText */
 #define VELQUOR_XML_ERR_CANNOT_OPEN_FILE 302        /* "Can't open file for reading." */
 #define VELQUOR_XML_ERR_OUTPUT_EXISTS 304           /* OutputFile exists and Overwrite is False */
