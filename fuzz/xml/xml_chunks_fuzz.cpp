@@ -39,11 +39,20 @@ int Run(velquor::XmlParser& p, Counter& c, const Options& o, const std::string& 
   if (seed == 0) {
     rc = p.AppendAndProcess(text.data(), static_cast<uint32_t>(text.size()), o.borrowed);
   } else {
+    // Chunks around a slice, of a handful of bytes (few in a large input,
+    // so that a run stays short) and of up to 5000 bytes.
+    const bool large = text.size() > kSlice;
     uint32_t state = seed;
     for (size_t at = 0; rc == 0 && at < text.size();) {
       state = state * 1103515245u + 12345u;
       const uint32_t r = state >> 8;
-      size_t n = (r & 3) == 0 ? kSlice - 8 + (r >> 2) % 16 : (r & 3) == 1 ? (r >> 2) % 5000 + 1 : (r >> 2) % 7 + 1;
+      const uint32_t kind = r & 63;
+      size_t n = (r >> 6) % 5000 + 1;
+      if (kind == 0) {
+        n = kSlice - 8 + (r >> 6) % 16;
+      } else if (large ? kind == 1 : (kind & 3) == 1) {
+        n = (r >> 6) % 7 + 1;
+      }
       if (n > text.size() - at) n = text.size() - at;
       rc = p.AppendAndProcess(text.data() + at, static_cast<uint32_t>(n));
       at += n;
@@ -62,8 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t seed = (uint32_t{data[2]} << 8 | data[3]) + 1;
   std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
   if (repeat) {
-    const std::string unit = text;
-    while (text.size() < 2 * kSlice + 4096) text += unit;
+    // What follows the first markup is repeated: a declaration stays once.
+    const size_t close = text.find('>');
+    const std::string unit = close == std::string::npos ? text : text.substr(close + 1);
+    while (!unit.empty() && text.size() < 2 * kSlice + 4096) text += unit;
   }
   velquor::XmlParser whole, chunked;
   Counter wholeEvents, chunkedEvents;
