@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/strings/inline_string.h"
 #include "foundation/containers/lazy_pointer_array.h"
@@ -138,9 +139,16 @@ class XmlCompactDom : public ByteString {
   const char* GetChildPrefix(uint32_t i);
   const char* GetChildText(uint32_t i);
 
-  // Navigation: 0, 207 or 208; on failure `current` is unchanged.
+  // Navigation: 0, 207 or 208; on failure `current` is unchanged. The n-th
+  // element child and the n-th child of a name come from an index of the
+  // element's element children (4 bytes per child, kept for the last few
+  // elements stepped into until the document changes), so that a walk over
+  // a wide element costs constant time per step, forward or back.
   int MoveToChild(uint32_t n, bool elementsOnly);
   int MoveToNextSibling(bool elementsOnly);
+  // The element sibling before the current element (itself when it is the
+  // first); 207 for the root or a top-level element.
+  int MoveToPreviousSibling();
   int MoveToParent();
   int MoveToChildByName(const char* name, uint32_t index, const char* attributeName, const char* attributeValue);
   // The child node (element, comment or processing instruction) of element
@@ -194,6 +202,37 @@ class XmlCompactDom : public ByteString {
   char* NewRecord(char kind, uint32_t headerSize, uint64_t stringBytes, uint32_t* offset);
   uint32_t CurrentElement() const;
   bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
+
+  // The element children of one element by offset, as the document was
+  // when they were listed (its size and edit count), and the child reached
+  // last by name: the name, its number among the children so named and its
+  // place in the list. Steps up to kScannedSteps far scan the records.
+  struct ChildIndex {
+    uint32_t element = 0;
+    uint32_t size = 0;
+    uint32_t edits = 0;
+    ByteString offsets;
+    ByteString name;
+    uint32_t nameNumber = 0;
+    uint32_t namePlace = 0;
+    uint32_t Count() const { return static_cast<uint32_t>(offsets.Length()) / 4; }
+    uint32_t At(uint32_t i) const {
+      uint32_t v;
+      std::memcpy(&v, offsets.Data() + 4 * i, 4);
+      return v;
+    }
+  };
+  static constexpr uint32_t kScannedSteps = 8;
+  static constexpr uint32_t kChildIndexes = 4;
+  // The index of element's element children, listed when there is none
+  // that is current; null when memory runs out (the caller then scans).
+  ChildIndex* ChildrenOf(uint32_t element);
+  // MoveToChildByName for a plain name and number, through the index.
+  int MoveToNamedChild(ChildIndex& index, const char* name, uint32_t number);
+  void Changed() { ++edits_; }
+  ChildIndex childIndexes_[kChildIndexes];
+  uint32_t nextChildIndex_ = 0;
+  uint32_t edits_ = 0;
 
   uint32_t current_ = 0;
   uint32_t root_ = 0;
