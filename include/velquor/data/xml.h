@@ -63,7 +63,19 @@ extern "C" {
  * stream object. */
 #define VELQUOR_XML_METHOD_CONFIG 2           /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XML_METHOD_ENDELEMENT 3 /* (): the writer closes the element it opened last */
-#define VELQUOR_XML_METHOD_FLUSH 4 /* (): the writer hands what it holds to OutputData, the file or the stream */
+/* Flush (): ends the input of an incremental parse: the end-of-document
+ * checks that Parse makes after its last chunk run on what the parser holds,
+ * raising the last Characters, and answer their code (0, or 206 elements
+ * still open, 211, 205 "Invalid end state for parser."). It does nothing to
+ * the writer. On an object that has only written (nothing parsed since its
+ * creation or Reset), and after a Parse (which has ended its input already),
+ * it finds no markup: 210 "DOM tree unavailable: no XML markup was found in
+ * input text." with BuildDOM on, 205 "no XML markup was found in input
+ * text." with it off; OutputData holds what was written all the same. The
+ * writer needs no Flush: OutputData and the output stream take each piece as
+ * it is written, OutputFile takes it in blocks and the rest when Save closes
+ * the writer (or Reset or the object's end does). */
+#define VELQUOR_XML_METHOD_FLUSH 4
 #define VELQUOR_XML_METHOD_GETATTR 5          /* (string name) -> string: the attribute's value on the element at XPath */
 #define VELQUOR_XML_METHOD_HASXPATH 6         /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
 #define VELQUOR_XML_METHOD_LOADDOM 7          /* (string file): loads a document saved by SaveDOM */
@@ -79,7 +91,7 @@ extern "C" {
 #define VELQUOR_XML_METHOD_REMOVECHILDREN 17 /* (): removes the children of the element at XPath */
 #define VELQUOR_XML_METHOD_REMOVEELEMENT 18 /* (): removes the element at XPath */
 #define VELQUOR_XML_METHOD_RESET 19 /* (): every property and setting back to its default */
-#define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the document to OutputFile, OutputData or the stream */
+#define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the parsed document (if any) to OutputFile, OutputData or the stream, closes the elements the writer still has open and ends its output (the file is complete and closed) */
 #define VELQUOR_XML_METHOD_SAVEDOM 21         /* (string file): saves the parsed document */
 #define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* (pointer stream): Parse reads a stream: 0 none, 1 the host sink's stream events, else a stream object */
 #define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* (pointer stream): the writer writes to a stream: 0 none, 1 the host sink's stream events, else a stream object */
