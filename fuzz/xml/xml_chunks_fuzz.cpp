@@ -1,5 +1,6 @@
 // The XML parser on one input given whole and in random chunks. The first
-// bytes pick the options, the encoding, whether the input is repeated past
+// bytes pick the options (the text kept as UTF-8 or with references among
+// them), the encoding, whether the input is repeated past
 // two slices of 256 KiB (where large chunks are read slice by slice, or in
 // place) and the seed of the chunk sizes; both parses must agree on the
 // result, every event and the document built.
@@ -23,7 +24,7 @@ constexpr size_t kSlice = 256 * 1024;
 
 struct Options {
   uint8_t flags, encoding;
-  bool keepText, borrowed;
+  bool keepText, borrowed, utf8Text;
 };
 
 // seed 0: the input whole; else chunks of sizes drawn from it (mostly
@@ -31,6 +32,7 @@ struct Options {
 int Run(velquor::XmlParser& p, Counter& c, const Options& o, const std::string& text, uint32_t seed) {
   Configure(p, o.flags);
   p.keepOriginalText = o.keepText ? 1 : 0;
+  p.utf8Text = o.utf8Text ? 1 : 0;
   p.handler = &c;
   c.parser = &p;
   p.Clear();
@@ -66,7 +68,8 @@ int Run(velquor::XmlParser& p, Counter& c, const Options& o, const std::string& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5 || size > 8192) return 0;
-  const Options o{data[0], static_cast<uint8_t>(data[1] & 7), (data[1] & 8) != 0, (data[1] & 16) != 0};
+  const Options o{data[0], static_cast<uint8_t>(data[1] & 7), (data[1] & 8) != 0, (data[1] & 16) != 0,
+                  (data[1] & 64) != 0};
   const bool repeat = (data[1] & 32) != 0;
   const uint32_t seed = (uint32_t{data[2]} << 8 | data[3]) + 1;
   std::string text(reinterpret_cast<const char*>(data + 4), size - 4);

@@ -183,11 +183,11 @@ int XmlParser::ApplyEncodingDeclaration(const char* text) {
   if (rc != kOk || before != kBytes || encoding_ == kBytes) return rc;
   // The rest of the chunk that held the declaration was taken as bytes: it
   // is decoded again in the encoding now known, so that what follows the
-  // declaration reads the same however the input was cut into chunks. ASCII
-  // read in place is its own UTF-8 decoding.
+  // declaration reads the same however the input was cut into chunks. Text
+  // read in place that is its own decoding stays where it is.
   const uint32_t from = position_;
-  if (inPlace_ && encoding_ == kUtf8 && from <= InputLength() &&
-      byte_scan::FindNonAscii(view_ + from, view_ + InputLength(), byte_scan::ChooseLevel()) == view_ + InputLength()) {
+  if (inPlace_ && from <= InputLength() &&
+      ReadableInPlace(reinterpret_cast<const unsigned char*>(view_) + from, InputLength() - from)) {
     return kOk;
   }
   if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);

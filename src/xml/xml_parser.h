@@ -163,12 +163,21 @@ class XmlParser {
   int32_t doubleByteMode = 0;
   int32_t codePage = 0;  // stored only
   int32_t interruptRequested = 0;
+  // The decoders write UTF-8 instead of a character reference for each
+  // non-ASCII character: UTF-8 input that is well formed (RFC 3629) stays as
+  // it stands (and a large chunk of it is read in place), a broken sequence
+  // becomes U+FFFD, UTF-16, UTF-32 and other charsets become UTF-8. The text
+  // then reads as that of a UTF-8 document taken as bytes.
+  uint8_t utf8Text = 0;
   uint64_t prefixFlags = kIgnoreBadAttributePrefixes | kIgnoreBadElementPrefixes | kAllowMoreThanOneRoot |
                          kAllowTextOutsideRoot;
 
  private:
   // Decoders.
   int DecodeUtf8(const unsigned char* in, uint32_t length);
+  // DecodeUtf8 with utf8Text: a sequence cut by the end of a chunk waits in
+  // pendingUnit_ (pendingBytes_ of it).
+  int CheckUtf8(const unsigned char* in, uint32_t length);
   int DecodeUtf16(const unsigned char* in, uint32_t length);
   int DecodeUtf32(const unsigned char* in, uint32_t length);
   int DecodeCharset(const unsigned char* in, uint32_t length);

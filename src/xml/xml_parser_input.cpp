@@ -17,12 +17,14 @@ namespace {
 // decoders do no per-byte buffer work.
 class DecodeSink {
  public:
-  DecodeSink(ByteString* out, ByteString* ampersands, uint8_t* madeReference)
-      : out_(out), ampersands_(ampersands), madeReference_(madeReference) {}
+  // utf8: characters are written as UTF-8 instead of references (and no
+  // ampersand needs recording, as no reference is made).
+  DecodeSink(ByteString* out, ByteString* ampersands, uint8_t* madeReference, bool utf8 = false)
+      : out_(out), ampersands_(ampersands), madeReference_(madeReference), utf8_(utf8) {}
   ~DecodeSink() { Flush(); }
   int Byte(unsigned char c) {
     if (used_ == sizeof(buffer_) && Flush() != kOk) return kOutOfMemory;
-    if (c == '&') RecordAmpersand(Offset());
+    if (c == '&' && !utf8_) RecordAmpersand(Offset());
     buffer_[used_++] = static_cast<char>(c);
     return kOk;
   }
@@ -30,7 +32,7 @@ class DecodeSink {
     if (Flush() != kOk) return kOutOfMemory;
     const unsigned char* p = data;
     const unsigned char* end = data + length;
-    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
+    while (!utf8_ && (p = static_cast<const unsigned char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
            nullptr) {
       // Only an '&' before '#' can be taken for a decoder-made reference; one
       // at the end of the run may yet be followed by '#'.
@@ -39,10 +41,35 @@ class DecodeSink {
     }
     return out_->AppendBytes(data, static_cast<int>(length));
   }
-  // "&#<decimal>;"
+  // "&#<decimal>;", or with utf8 the character's UTF-8 (U+FFFD for a
+  // surrogate or a number past U+10FFFF).
   int Reference(uint32_t code) {
-    *madeReference_ = 1;
     if (sizeof(buffer_) - used_ < 16 && Flush() != kOk) return kOutOfMemory;
+    if (utf8_) {
+      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+      char* b = buffer_ + used_;
+      if (code < 0x80) {
+        *b = static_cast<char>(code);
+        used_ += 1;
+      } else if (code < 0x800) {
+        b[0] = static_cast<char>(0xC0 | (code >> 6));
+        b[1] = static_cast<char>(0x80 | (code & 0x3F));
+        used_ += 2;
+      } else if (code < 0x10000) {
+        b[0] = static_cast<char>(0xE0 | (code >> 12));
+        b[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        b[2] = static_cast<char>(0x80 | (code & 0x3F));
+        used_ += 3;
+      } else {
+        b[0] = static_cast<char>(0xF0 | (code >> 18));
+        b[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        b[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        b[3] = static_cast<char>(0x80 | (code & 0x3F));
+        used_ += 4;
+      }
+      return kOk;
+    }
+    *madeReference_ = 1;
     char digits[12];
     int n = 0;
     do {
@@ -71,6 +98,7 @@ class DecodeSink {
   ByteString* out_;
   ByteString* ampersands_;
   uint8_t* madeReference_;
+  bool utf8_;
   int ampersandStatus_ = kOk;
   char buffer_[4096];
   uint32_t used_ = 0;
@@ -78,6 +106,59 @@ class DecodeSink {
 };
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
+constexpr unsigned char kReplacementUtf8[3] = {0xEF, 0xBF, 0xBD};
+
+enum class Utf8Sequence { kWhole, kCut, kBroken };
+
+// The UTF-8 sequence (RFC 3629: no overlong form, no surrogate, nothing past
+// U+10FFFF) that the non-ASCII byte at p starts, with avail bytes readable:
+// kWhole with its *length; kCut when every byte there is a right start but
+// the sequence goes on past them; kBroken with *length the bytes of its
+// longest right start (at least the first), which become one U+FFFD.
+Utf8Sequence ReadUtf8Sequence(const unsigned char* p, uint32_t avail, uint32_t* length) {
+  const unsigned char c = p[0];
+  uint32_t need = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    *length = 1;
+    return Utf8Sequence::kBroken;
+  }
+  for (uint32_t k = 1; k <= need; ++k) {
+    if (k >= avail) return Utf8Sequence::kCut;
+    const unsigned char b = p[k];
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
+      *length = k;
+      return Utf8Sequence::kBroken;
+    }
+  }
+  *length = need + 1;
+  return Utf8Sequence::kWhole;
+}
+
+// The end of the longest prefix of [p, end) that is well-formed UTF-8 made
+// of whole sequences.
+const char* WellFormedUtf8End(const char* p, const char* end, byte_scan::Level level) {
+  for (;;) {
+    p = byte_scan::FindNonAscii(p, end, level);
+    if (p >= end) return end;
+    uint32_t n = 0;
+    if (ReadUtf8Sequence(reinterpret_cast<const unsigned char*>(p), static_cast<uint32_t>(end - p), &n) !=
+        Utf8Sequence::kWhole) {
+      return p;
+    }
+    p += n;
+  }
+}
 
 }  // namespace
 
@@ -204,7 +285,7 @@ int XmlParser::KeepViewedInput() {
   if (encoding_ == kBytes) {
     rc = input_.AppendBytes(viewed, static_cast<int>(length));
   } else {
-    DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+    DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, utf8Text != 0);
     rc = sink.Bytes(viewed, length);
     if (rc == kOk) rc = sink.Status();
   }
@@ -223,9 +304,12 @@ void XmlParser::TakeBorrowedInput(ByteString& owner) {
 
 bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) const {
   if (encoding_ == kBytes) return true;
-  if (encoding_ != kUtf8 || pendingCount_ != 0 || decoderMadeReferences_) return false;
+  if (encoding_ != kUtf8 || pendingCount_ != 0 || pendingBytes_ != 0 || decoderMadeReferences_) return false;
   const char* text = reinterpret_cast<const char*>(bytes);
-  return byte_scan::FindNonAscii(text, text + length, byte_scan::ChooseLevel()) == text + length;
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  // Well-formed UTF-8 is its own decoding with utf8Text, ASCII always.
+  if (utf8Text) return WellFormedUtf8End(text, text + length, level) == text + length;
+  return byte_scan::FindNonAscii(text, text + length, level) == text + length;
 }
 
 // UTF-8: a completed character becomes "&#n;". A sequence ends at the first
@@ -233,6 +317,7 @@ bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) con
 // that byte is decoded normally, so markup after a broken sequence is never
 // swallowed. A sequence cut by the end of a chunk is completed by the next.
 int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
+  if (utf8Text) return CheckUtf8(in, length);
   DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
   const char* text = reinterpret_cast<const char*>(in);
   const byte_scan::Level level = byte_scan::ChooseLevel();
@@ -277,8 +362,54 @@ int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
   return sink.Status();
 }
 
+// UTF-8 kept as UTF-8: runs of whole sequences are copied as they are (the
+// byte scan passes over ASCII, a sequence is checked where a byte is not
+// ASCII), each broken sequence becomes U+FFFD and the byte after it is read
+// again, and a sequence cut by the end of the chunk waits for the next.
+int XmlParser::CheckUtf8(const unsigned char* in, uint32_t length) {
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, true);
+  uint32_t i = 0;
+  if (pendingBytes_ > 0) {
+    // The waiting start, completed from this chunk as far as it goes.
+    unsigned char sequence[4];
+    std::memcpy(sequence, pendingUnit_, pendingBytes_);
+    uint32_t have = pendingBytes_;
+    while (have < 4 && i < length) sequence[have++] = in[i++];
+    uint32_t n = 0;
+    const Utf8Sequence kind = ReadUtf8Sequence(sequence, have, &n);
+    if (kind == Utf8Sequence::kCut) {
+      std::memcpy(pendingUnit_, sequence, have);
+      pendingBytes_ = have;
+      return kOk;
+    }
+    // The bytes of this chunk past the sequence (or past its right start)
+    // are read below.
+    i = n > pendingBytes_ ? n - pendingBytes_ : 0;
+    pendingBytes_ = 0;
+    const int rc = kind == Utf8Sequence::kWhole ? sink.Bytes(sequence, n) : sink.Bytes(kReplacementUtf8, 3);
+    if (rc != kOk) return kOutOfMemory;
+  }
+  const char* const text = reinterpret_cast<const char*>(in);
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  while (i < length) {
+    const uint32_t run = static_cast<uint32_t>(WellFormedUtf8End(text + i, text + length, level) - text);
+    if (run > i && sink.Bytes(in + i, run - i) != kOk) return kOutOfMemory;
+    i = run;
+    if (i >= length) break;
+    uint32_t n = 0;
+    if (ReadUtf8Sequence(in + i, length - i, &n) == Utf8Sequence::kCut) {
+      pendingBytes_ = length - i;
+      std::memcpy(pendingUnit_, in + i, pendingBytes_);
+      break;
+    }
+    if (sink.Bytes(kReplacementUtf8, 3) != kOk) return kOutOfMemory;
+    i += n;
+  }
+  return sink.Status();
+}
+
 int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, utf8Text != 0);
   for (uint32_t i = 0; i < length; ++i) {
     pendingUnit_[pendingBytes_++] = in[i];
     if (pendingBytes_ < 2) continue;
@@ -312,7 +443,7 @@ int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
 }
 
 int XmlParser::DecodeUtf32(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, utf8Text != 0);
   for (uint32_t i = 0; i < length; ++i) {
     pendingUnit_[pendingBytes_++] = in[i];
     if (pendingBytes_ < 4) continue;

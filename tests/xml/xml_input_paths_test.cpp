@@ -3,9 +3,9 @@
 // chunks of 1 byte, 4 KiB, 256 KiB and whole (as the network engines feed
 // it), with the document built and without, for documents around the
 // 256 KiB slices in which large chunks are read, with and without an
-// encoding declaration, ASCII and not. Every path that reads the bytes in
-// the same encoding gives the same events and the same document, and the
-// document a host reads back is the same on every path.
+// encoding declaration, ASCII and not. Through the component every path
+// gives the same events and document; so does the parser on every path that
+// reads the bytes in the same encoding.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -88,8 +88,9 @@ struct ParserRun {
 };
 
 // chunk 0: the document as one borrowed chunk (read and kept in place).
-ParserRun ParseInChunks(const std::string& doc, bool buildDom, const char* encoding, size_t chunk) {
+ParserRun ParseInChunks(const std::string& doc, bool buildDom, bool utf8Text, const char* encoding, size_t chunk) {
   XmlParser parser;
+  parser.utf8Text = utf8Text ? 1 : 0;
   EventRecorder recorder(&parser);
   parser.handler = &recorder;
   parser.buildDom = buildDom ? 1 : 0;
@@ -227,42 +228,47 @@ TEST_P(XmlInputPaths, EveryPathGivesTheSameEventsAndDocument) {
   std::fclose(f);
   for (const bool buildDom : {false, true}) {
     SCOPED_TRACE(buildDom ? "BuildDOM" : "no document");
-    // The references: the parser fed 4 KiB at a time, taking the bytes as
-    // they are until a declaration (as InputData and the network engines
-    // read), and reading UTF-8 from the start (as files and streams
-    // without a byte-order mark are read). They differ only where a
-    // document without a declaration holds non-ASCII text, whose
-    // characters UTF-8 reading delivers as references of their own.
-    const ParserRun asBytes = ParseInChunks(doc.bytes, buildDom, "", 4096);
-    const ParserRun asUtf8 = ParseInChunks(doc.bytes, buildDom, "UTF-8", 4096);
-    ASSERT_EQ(0, asBytes.rc) << asBytes.events.substr(0, 200);
-    ASSERT_EQ(0, asUtf8.rc) << asUtf8.events.substr(0, 200);
-    if (doc.sameReading) {
-      EXPECT_TRUE(asUtf8.events == asBytes.events) << FirstDifference(asUtf8.events, asBytes.events);
-      EXPECT_TRUE(asUtf8.document == asBytes.document);
-    }
-    for (const char* encoding : {"", "UTF-8"}) {
-      const ParserRun& reference = *encoding == 0 ? asBytes : asUtf8;
-      for (const size_t chunk : {size_t{1}, size_t{4096}, kSlice, doc.bytes.size(), size_t{0}}) {
-        if (chunk == 1 && *encoding != 0) continue;  // one byte at a time once is enough
-        SCOPED_TRACE(std::string("parser from ") + (*encoding ? encoding : "bytes") + " in chunks of " +
-                     (chunk == 0 ? std::string("the whole, borrowed") : std::to_string(chunk)));
-        const ParserRun run = ParseInChunks(doc.bytes, buildDom, encoding, chunk);
-        EXPECT_EQ(0, run.rc);
-        EXPECT_TRUE(run.events == reference.events) << FirstDifference(run.events, reference.events);
-        EXPECT_TRUE(run.document == reference.document);
+    // The parser fed 4 KiB at a time, taking the bytes as they are until a
+    // declaration (as InputData and the network engines read) and reading
+    // UTF-8 from the start (as files and streams without a byte-order mark
+    // are read), with the text kept as UTF-8 (as the component reads) and
+    // with a reference for each non-ASCII character. The two readings
+    // differ only there, where a document without a declaration holds
+    // non-ASCII text.
+    for (const bool utf8Text : {true, false}) {
+      SCOPED_TRACE(utf8Text ? "text as UTF-8" : "text with references");
+      const ParserRun asBytes = ParseInChunks(doc.bytes, buildDom, utf8Text, "", 4096);
+      const ParserRun asUtf8 = ParseInChunks(doc.bytes, buildDom, utf8Text, "UTF-8", 4096);
+      ASSERT_EQ(0, asBytes.rc) << asBytes.events.substr(0, 200);
+      ASSERT_EQ(0, asUtf8.rc) << asUtf8.events.substr(0, 200);
+      if (utf8Text || doc.sameReading) {
+        EXPECT_TRUE(asUtf8.events == asBytes.events) << FirstDifference(asUtf8.events, asBytes.events);
+        EXPECT_TRUE(asUtf8.document == asBytes.document);
       }
-    }
-    const ComponentRun data = ParseThroughComponent(doc.bytes, buildDom, Source::kInputData, file);
-    ASSERT_EQ(0, data.rc) << data.events.substr(0, 200);
-    EXPECT_TRUE(data.events == asBytes.events) << FirstDifference(data.events, asBytes.events);
-    for (const Source source : {Source::kInputFile, Source::kStream}) {
-      SCOPED_TRACE(source == Source::kInputFile ? "InputFile" : "input stream");
-      const ComponentRun run = ParseThroughComponent(doc.bytes, buildDom, source, file);
-      EXPECT_EQ(0, run.rc) << run.events.substr(0, 200);
-      EXPECT_TRUE(run.events == asUtf8.events) << FirstDifference(run.events, asUtf8.events);
-      // The document a host reads back is the same for either reading.
-      EXPECT_TRUE(run.saved == data.saved) << FirstDifference(run.saved, data.saved);
+      for (const char* encoding : {"", "UTF-8"}) {
+        const ParserRun& reference = *encoding == 0 ? asBytes : asUtf8;
+        for (const size_t chunk : {size_t{1}, size_t{4096}, kSlice, doc.bytes.size(), size_t{0}}) {
+          if (chunk == 1 && *encoding != 0) continue;  // one byte at a time once is enough
+          SCOPED_TRACE(std::string("parser from ") + (*encoding ? encoding : "bytes") + " in chunks of " +
+                       (chunk == 0 ? std::string("the whole, borrowed") : std::to_string(chunk)));
+          const ParserRun run = ParseInChunks(doc.bytes, buildDom, utf8Text, encoding, chunk);
+          EXPECT_EQ(0, run.rc);
+          EXPECT_TRUE(run.events == reference.events) << FirstDifference(run.events, reference.events);
+          EXPECT_TRUE(run.document == reference.document);
+        }
+      }
+      if (!utf8Text) continue;
+      // The component: the same events and document from every source.
+      const ComponentRun data = ParseThroughComponent(doc.bytes, buildDom, Source::kInputData, file);
+      ASSERT_EQ(0, data.rc) << data.events.substr(0, 200);
+      EXPECT_TRUE(data.events == asBytes.events) << FirstDifference(data.events, asBytes.events);
+      for (const Source source : {Source::kInputFile, Source::kStream}) {
+        SCOPED_TRACE(source == Source::kInputFile ? "InputFile" : "input stream");
+        const ComponentRun run = ParseThroughComponent(doc.bytes, buildDom, source, file);
+        EXPECT_EQ(0, run.rc) << run.events.substr(0, 200);
+        EXPECT_TRUE(run.events == data.events) << FirstDifference(run.events, data.events);
+        EXPECT_TRUE(run.saved == data.saved) << FirstDifference(run.saved, data.saved);
+      }
     }
   }
   std::remove(file);
