@@ -315,11 +315,46 @@ class XmlParser {
   // decoder made for non-ASCII name characters; start asks for a name start.
   // Inline: every name passes here; references are the rare case.
   uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    q = SkipNameBytes(in, q, limit);
     while (q < limit && IsName(in[q])) ++q;
     if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
     return NameEndAtReference(in, q, limit);
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  // Past the name bytes of the standard classes (letters, digits, '-', '.',
+  // ':', '_' and every byte above 0x7F) from q, 16 bytes a step with the
+  // vector variants while 16 remain; q itself with the portable variant or
+  // with classes that AddNameChars or AddSpaceChars changed. The byte where
+  // it stops is left to the class tables.
+  uint32_t SkipNameBytes(const unsigned char* in, uint32_t q, uint32_t limit) const {
+#if defined(__SSE2__)
+    if (static_cast<byte_scan::Level>(scanLevel_) == byte_scan::kPortable || !extraNameChars_.IsEmpty() ||
+        !extraSpaceChars_.IsEmpty()) {
+      return q;
+    }
+    while (limit - q >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
+      // x - lo is at most span exactly for the bytes in [lo, lo + span].
+      auto inRange = [](__m128i x, char lo, char span) {
+        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+      };
+      const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+      const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
+      // '-', '.', the digits and ':' less '/'.
+      const __m128i punctuation = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), inRange(v, '-', ':' - '-'));
+      const __m128i name = _mm_or_si128(_mm_or_si128(high, letter),
+                                        _mm_or_si128(punctuation, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+      const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFFu;
+      if (other != 0) return q + static_cast<uint32_t>(__builtin_ctz(other));
+      q += 16;
+    }
+#else
+    (void)in;
+    (void)limit;
+#endif
+    return q;
+  }
   bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
     if (IsNameStart(in[q])) return true;
     return in[q] == '&' && decoderMadeReferences_ && StartsNameAtReference(in, q, limit);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/core/memory.h"
+#include "foundation/text/utf8_scan.h"
 #include "xml/xml_parser.h"
 
 namespace velquor {
@@ -108,57 +109,9 @@ class DecodeSink {
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 constexpr unsigned char kReplacementUtf8[3] = {0xEF, 0xBF, 0xBD};
 
-enum class Utf8Sequence { kWhole, kCut, kBroken };
-
-// The UTF-8 sequence (RFC 3629: no overlong form, no surrogate, nothing past
-// U+10FFFF) that the non-ASCII byte at p starts, with avail bytes readable:
-// kWhole with its *length; kCut when every byte there is a right start but
-// the sequence goes on past them; kBroken with *length the bytes of its
-// longest right start (at least the first), which become one U+FFFD.
-Utf8Sequence ReadUtf8Sequence(const unsigned char* p, uint32_t avail, uint32_t* length) {
-  const unsigned char c = p[0];
-  uint32_t need = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    *length = 1;
-    return Utf8Sequence::kBroken;
-  }
-  for (uint32_t k = 1; k <= need; ++k) {
-    if (k >= avail) return Utf8Sequence::kCut;
-    const unsigned char b = p[k];
-    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
-      *length = k;
-      return Utf8Sequence::kBroken;
-    }
-  }
-  *length = need + 1;
-  return Utf8Sequence::kWhole;
-}
-
-// The end of the longest prefix of [p, end) that is well-formed UTF-8 made
-// of whole sequences.
-const char* WellFormedUtf8End(const char* p, const char* end, byte_scan::Level level) {
-  for (;;) {
-    p = byte_scan::FindNonAscii(p, end, level);
-    if (p >= end) return end;
-    uint32_t n = 0;
-    if (ReadUtf8Sequence(reinterpret_cast<const unsigned char*>(p), static_cast<uint32_t>(end - p), &n) !=
-        Utf8Sequence::kWhole) {
-      return p;
-    }
-    p += n;
-  }
-}
+using byte_scan::ReadUtf8Sequence;
+using byte_scan::Utf8Sequence;
+using byte_scan::WellFormedUtf8End;
 
 }  // namespace
 

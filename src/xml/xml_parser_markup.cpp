@@ -404,7 +404,7 @@ int XmlParser::Step(uint32_t limit) {
       case 4:
       attributeName: {
         const bool strictNames = StrictNames();
-        uint32_t q = p;
+        uint32_t q = SkipNameBytes(in, p, limit);
         for (; q < limit; ++q) {
           const unsigned char b = in[q];
           const uint8_t kind = attributeNameClass_[b];
