@@ -111,13 +111,11 @@ int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, 
   return kOk;
 }
 
-int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot) {
+int XmlCompactDom::AddPrefixRecord(const char* prefix, uint32_t prefixLength, const char* uri, uint32_t uriLength,
+                                   uint32_t slot) {
   if (slot > kXmlSlot) return kOutOfMemory;
-  prefix = prefix ? prefix : "";
-  uri = uri ? uri : "";
   uint32_t offset = 0;
-  int rc = AppendRecord('P', 12, prefix, static_cast<uint32_t>(std::strlen(prefix)), uri,
-                        static_cast<uint32_t>(std::strlen(uri)), &offset);
+  int rc = AppendRecord('P', 12, prefix, prefixLength, uri, uriLength, &offset);
   if (rc != kOk) return rc;
   if (slot != 0) prefixRecords_[slot] = offset;
   return kOk;

@@ -66,7 +66,14 @@ class XmlCompactDom : public ByteString {
 
   // Building, in document order. Each returns 0, or 200 when the buffer cannot
   // grow or a depth or slot is outside the tables.
-  int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot);
+  int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot) {
+    prefix = prefix ? prefix : "";
+    uri = uri ? uri : "";
+    return AddPrefixRecord(prefix, static_cast<uint32_t>(std::strlen(prefix)), uri,
+                           static_cast<uint32_t>(std::strlen(uri)), slot);
+  }
+  // The same with the lengths known (no NUL in either).
+  int AddPrefixRecord(const char* prefix, uint32_t prefixLength, const char* uri, uint32_t uriLength, uint32_t slot);
   // Names and values come with their lengths, which hold no NUL byte.
   int AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
                        uint32_t namespaceCount, int isEmpty, uint32_t attributeCount, uint32_t subtreeStart,

@@ -55,7 +55,8 @@ class XmlParser {
   };
 
   // The namespace that the prefix "xml" stands for without a declaration.
-  static constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+  static constexpr char kXmlNamespaceText[] = "http://www.w3.org/XML/1998/namespace";
+  static constexpr const char* kXmlNamespace = kXmlNamespaceText;
 
   XmlParser();
   ~XmlParser();
@@ -81,6 +82,10 @@ class XmlParser {
   // storage (owner is left empty) and holds it until Clear, so that the
   // bytes stay where they are; otherwise owner is left alone.
   void TakeBorrowedInput(ByteString& owner);
+  // About length more bytes of input are coming (the size of a file): room
+  // for them in the input (when it is kept) and for their records is made
+  // now, once, instead of growing chunk by chunk. Only a hint.
+  void ExpectInput(uint64_t length);
   // Runs the state machine while the read position is below limit; the
   // first nonzero code of a step.
   int ProcessInput(uint32_t limit);
@@ -414,6 +419,15 @@ class XmlParser {
       if (s[i] == ':') return s + i;
     }
     return nullptr;
+  }
+  // The same for a name in the input: one 16-byte mask for a short name.
+  const char* FindColonInInput(const char* s, uint32_t length) const {
+    if (length <= 16 && view_ + viewLength_ - s >= 16) {
+      const uint32_t bits = byte_scan::Mask16(s, ':', ':', ':', static_cast<byte_scan::Level>(scanLevel_)) &
+                            ((1u << length) - 1);
+      return bits != 0 ? s + __builtin_ctz(bits) : nullptr;
+    }
+    return FindColon(s, length);
   }
   // Whether a name of length bytes starts with "xmlns".
   static bool StartsWithXmlns(const char* name, uint32_t length) {

@@ -199,6 +199,13 @@ void XmlParser::ReserveDocument(uint32_t length) {
   }
 }
 
+void XmlParser::ExpectInput(uint64_t length) {
+  if (length == 0 || length > 0x7FFFFFF0u - static_cast<uint64_t>(input_.Length())) return;
+  const uint32_t n = static_cast<uint32_t>(length);
+  if (keepOriginalText) ReserveBytes(input_, static_cast<uint32_t>(input_.Length()) + n);
+  ReserveDocument(n);
+}
+
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {
   if (bytes == nullptr || length == 0) return kOk;
   if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);

@@ -373,7 +373,7 @@ int XmlParser::Step(uint32_t limit) {
           // once when the input holds it whole (and neither '=' nor a quote
           // has been made a space); anything else goes on in state 4 from
           // the name's second byte, as if this had not looked.
-          uint32_t q = at + 1;
+          uint32_t q = SkipNameBytes(in, at + 1, limit);
           while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
             const unsigned char quote = in[q + 1];
@@ -1096,13 +1096,21 @@ int XmlParser::StartElementComplete(int isEmpty) {
   }
   const char* qname = elementName_.Data();
   uint32_t qnameLength = static_cast<uint32_t>(elementName_.Length());
+  const char* colon = nullptr;
   if (nameInInput_) {
     qname = view_ + markupStart_ + elementNameAt_;
     qnameLength = elementNameLength_;
+    colon = FindColonInInput(qname, qnameLength);
+  } else {
+    colon = FindColon(qname);
   }
   if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) return NestingFailed();
   // A name kept in the input is read from its NUL-terminated copy in the table.
-  if (nameInInput_) qname = openElements_.GetName(openElements_.Count() - 1);
+  if (nameInInput_) {
+    const char* copy = openElements_.GetName(openElements_.Count() - 1);
+    if (colon != nullptr) colon = copy + (colon - qname);
+    qname = copy;
+  }
   if (validate) {
     textMarks_[openElements_.Count()] = 0;
     gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
@@ -1114,7 +1122,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const bool resolve = validate && processNamespace;
   if (resolve) {
     bool known = false;
-    if (defaultNamespace_ != kDefaultNamespaceUnknown && FindColon(qname) == nullptr) {
+    if (defaultNamespace_ != kDefaultNamespaceUnknown && colon == nullptr) {
       // An unprefixed name with the default namespace already looked up: as
       // ResolveElementName resolves it, without the call.
       known = true;
@@ -1134,7 +1142,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
       r.known = known;
     }
   } else if (!includeElementPrefix) {
-    const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
@@ -1152,15 +1159,15 @@ int XmlParser::StartElementComplete(int isEmpty) {
       uint32_t nameLength = 0;
       const char* const name = TagAttributeName(i, &nameLength);
       // Names kept in the input are not NUL-terminated (and hold no NUL).
-      const char* const colon =
-          attributesInInput_ ? FindColon(name, nameLength) : FindColon(name);
-      attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
+      const char* const attributeColon =
+          attributesInInput_ ? FindColonInInput(name, nameLength) : FindColon(name);
+      attributeLocalOffsets[i] = attributeColon != nullptr ? static_cast<uint32_t>(attributeColon + 1 - name) : 0;
       // An unprefixed name has no namespace (slot -1): only a prefix is
       // looked up.
-      if (colon == nullptr) continue;
+      if (attributeColon == nullptr) continue;
       const char* attributeUri = "";
       const char* attributeLocal = "";
-      rc = ResolveAttributeName(name, colon, &attributeUri, &attributeLocal, &attributeSlots[i]);
+      rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlots[i]);
       if (rc != kOk) return rc;
       usesXmlPrefix |= attributeSlots[i] + 1 == static_cast<int>(XmlCompactDom::kXmlSlot);
     }
@@ -1175,7 +1182,8 @@ int XmlParser::StartElementComplete(int isEmpty) {
     // The "xml" prefix gets one record per subtree that uses it, last among
     // the declarations of the outermost element that does.
     if (usesXmlPrefix && xmlRecordDepth_ == 0) {
-      if (document_.AddPrefixRecord("xml", kXmlNamespace, XmlCompactDom::kXmlSlot) != kOk) {
+      if (document_.AddPrefixRecord("xml", 3, kXmlNamespace, sizeof(kXmlNamespaceText) - 1, XmlCompactDom::kXmlSlot) !=
+          kOk) {
         return SetErrorCode(kOutOfMemory);
       }
       xmlRecordDepth_ = openElements_.Count();

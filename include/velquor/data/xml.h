@@ -9,7 +9,20 @@
  * "..", "next()", "prev()" move to the parent and the siblings. In
  * <r><a x="1"/><b/><a x="2"><c/></a></r>, "/r/a[2]/c", "/[1]/[3]/[1]" and
  * "/r/a[@x='2']/c" all reach c. A path without the leading "/" goes on from
- * the current element. */
+ * the current element. A step to the n-th child ("[i]", "name[n]",
+ * "[last()-k]", "prev()", XChildName(i) and the other child properties)
+ * costs the same whatever n: the children of an element are listed once, 4
+ * bytes each, for the last four elements stepped into (beside the document,
+ * which takes about two to three times the input's size), until the document
+ * changes.
+ *
+ * Text: every event, property and saved text is UTF-8, whatever encoding
+ * the input came in (a byte-order mark, the declaration, "UseEncoding") and
+ * whether it came as InputData, InputFile or a stream: UTF-8 input stays as
+ * it stands, a broken UTF-8 sequence reads as U+FFFD, UTF-16, UTF-32 and
+ * other charsets are converted. InputData without a declaration is taken as
+ * it stands (invalid UTF-8 included); files and streams without a mark or a
+ * declaration are read as UTF-8. */
 #ifndef VELQUOR_XML_H
 #define VELQUOR_XML_H
 
