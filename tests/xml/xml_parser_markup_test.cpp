@@ -493,10 +493,10 @@ TEST(XmlParserEvents, CompactionKeepsPendingMarkup) {
 }
 
 TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
-  // Text runs ending in '<', a reference or a line feed, and quoted values
-  // ending in their quote or a reference, at every length across the 16- and
-  // 32-byte steps of the scan, and text that runs to the very end of the
-  // input. Every scan variant, on the whole text, gives the events of the
+  // Text runs ending in '<', a reference or a line feed, quoted values
+  // ending in their quote or a reference, and element and attribute names,
+  // at every length across the 16- and 32-byte steps of the scans, and text
+  // that runs to the very end of the input. Every scan variant, on the whole text, gives the events of the
   // parse fed one byte at a time (where each scan sees a byte or two).
   std::vector<std::string> docs;
   std::string all = "<r>";
@@ -507,6 +507,14 @@ TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
     docs.push_back("<r>" + pieces + "</r>");
     docs.push_back("<r/>" + run + "&gt;" + run);
     all += pieces;
+    // Names of every length across the 16-byte steps of the name scan, of
+    // every kind of name byte, ending at each byte that ends a name.
+    std::string name = "n";
+    for (int i = 0; i < len; ++i) name += "aZ9-._:\xC3\xA9"[i % 9];
+    const std::string names = "<" + name + "/><" + name + ">t</" + name + "><" + name + " " + name + "=\"v\" " + name +
+                              "='w'\t" + name + "=\"x&amp;\"/><" + name + "\n" + name + "\n=\"y\">" + "</" + name + " >";
+    docs.push_back("<r>" + names + "</r>");
+    all += names;
   }
   docs.push_back(all + "</r>");
   struct Variant {
