@@ -31,6 +31,27 @@ inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
   return out.AppendBytes(b, n);
 }
 
+// What the lead byte c calls for (RFC 3629): *need continuation bytes, the
+// first of them in [*low, *high]; false when c starts no sequence.
+inline bool Utf8Lead(unsigned char c, int* need, unsigned char* low, unsigned char* high) {
+  *low = 0x80;
+  *high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    *need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    *need = 2;
+    if (c == 0xE0) *low = 0xA0;
+    if (c == 0xED) *high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    *need = 3;
+    if (c == 0xF0) *low = 0x90;
+    if (c == 0xF4) *high = 0x8F;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Checks text given in any number of pieces against RFC 3629: no overlong
 // forms, no surrogates, nothing past U+10FFFF. A code point may be split
 // between pieces; AtBoundary tells whether the text so far ends between
@@ -76,21 +97,7 @@ class Utf8StreamCheck {
   // The lead byte c: how many continuation bytes follow and the range of
   // the first of them.
   void Start(unsigned char c) {
-    low_ = 0x80;
-    high_ = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need_ = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need_ = 2;
-      if (c == 0xE0) low_ = 0xA0;
-      if (c == 0xED) high_ = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need_ = 3;
-      if (c == 0xF0) low_ = 0x90;
-      if (c == 0xF4) high_ = 0x8F;
-    } else {
-      valid_ = false;
-    }
+    if (!Utf8Lead(c, &need_, &low_, &high_)) valid_ = false;
   }
 
   int need_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/text/byte_scan.h"
+#include "foundation/text/utf8_code_point.h"
 
 namespace velquor::byte_scan {
 
@@ -27,23 +28,13 @@ inline Utf8Sequence ReadUtf8Sequence(const unsigned char* p, uint32_t avail, uin
     *length = 2;
     return Utf8Sequence::kWhole;
   }
-  uint32_t need = 0;
+  int need = 0;
   unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
+  if (!Utf8Lead(c, &need, &low, &high)) {
     *length = 1;
     return Utf8Sequence::kBroken;
   }
-  for (uint32_t k = 1; k <= need; ++k) {
+  for (uint32_t k = 1; k <= static_cast<uint32_t>(need); ++k) {
     if (k >= avail) return Utf8Sequence::kCut;
     const unsigned char b = p[k];
     if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) {
@@ -51,7 +42,7 @@ inline Utf8Sequence ReadUtf8Sequence(const unsigned char* p, uint32_t avail, uin
       return Utf8Sequence::kBroken;
     }
   }
-  *length = need + 1;
+  *length = static_cast<uint32_t>(need) + 1;
   return Utf8Sequence::kWhole;
 }
 
