@@ -67,6 +67,7 @@ int XmlCompactDom::Clear() {
   current_ = root_ = firstNode_ = elementStart_ = 0;
   std::memset(openRecords_, 0, sizeof(openRecords_));
   std::memset(prefixRecords_, 0, sizeof(prefixRecords_));
+  prefixRecords_[kXmlSlot] = kXmlPrefixRecord;
   uint32_t offset = 0;
   return AppendRecord('P', 12, "", 0, "", 0, &offset);
 }
@@ -111,11 +112,13 @@ int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, 
   return kOk;
 }
 
-int XmlCompactDom::AddPrefixRecord(const char* prefix, uint32_t prefixLength, const char* uri, uint32_t uriLength,
-                                   uint32_t slot) {
+int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot) {
   if (slot > kXmlSlot) return kOutOfMemory;
+  prefix = prefix ? prefix : "";
+  uri = uri ? uri : "";
   uint32_t offset = 0;
-  int rc = AppendRecord('P', 12, prefix, prefixLength, uri, uriLength, &offset);
+  int rc = AppendRecord('P', 12, prefix, static_cast<uint32_t>(std::strlen(prefix)), uri,
+                        static_cast<uint32_t>(std::strlen(uri)), &offset);
   if (rc != kOk) return rc;
   if (slot != 0) prefixRecords_[slot] = offset;
   return kOk;
@@ -279,15 +282,16 @@ const char* XmlCompactDom::GetLocalName() const {
 
 const char* XmlCompactDom::GetPrefix() const {
   const uint32_t e = CurrentElement();
-  const uint32_t p = e ? U32(e + kPrefixRecord) : 0;
-  return IsKind(p, 'P') ? StringAt(p + kPrefixText) : "";
+  return e ? GetDeclarationPrefix(U32(e + kPrefixRecord)) : "";
 }
 
 const char* XmlCompactDom::GetDeclarationPrefix(uint32_t p) const {
+  if (p == kXmlPrefixRecord) return "xml";
   return IsKind(p, 'P') ? StringAt(p + kPrefixText) : "";
 }
 
 const char* XmlCompactDom::GetDeclarationUri(uint32_t p) const {
+  if (p == kXmlPrefixRecord) return kXmlNamespace;
   if (!IsKind(p, 'P')) return "";
   const char* prefix = StringAt(p + kPrefixText);
   return StringAt(p + kPrefixText + static_cast<uint32_t>(std::strlen(prefix)) + 1);
@@ -702,7 +706,7 @@ void XmlCompactDom::ShiftOffsets(uint32_t from, int64_t delta, uint32_t pivot) {
   // declaration made before it.
   auto shiftPointer = [&](uint32_t field) {
     const uint32_t v = U32(field);
-    if (v != 0 && v >= from) PutU32(field, static_cast<uint32_t>(v + delta));
+    if (v != 0 && v >= from && v != kXmlPrefixRecord) PutU32(field, static_cast<uint32_t>(v + delta));
   };
   auto shiftEnd = [&](uint32_t field, bool holderContains) {
     const uint32_t v = U32(field);
@@ -742,7 +746,9 @@ void XmlCompactDom::ShiftOffsets(uint32_t from, int64_t delta, uint32_t pivot) {
     if (prefixRecords_[s] >= from) prefixRecords_[s] = static_cast<uint32_t>(prefixRecords_[s] + delta);
   }
   uint32_t& xmlRecord = prefixRecords_[kXmlSlot];
-  if (xmlRecord != 0 && xmlRecord >= from) xmlRecord = static_cast<uint32_t>(xmlRecord + delta);
+  if (xmlRecord != 0 && xmlRecord >= from && xmlRecord != kXmlPrefixRecord) {
+    xmlRecord = static_cast<uint32_t>(xmlRecord + delta);
+  }
   if (current_ >= from && current_ != 0) current_ = static_cast<uint32_t>(current_ + delta);
   if (root_ >= from && root_ != 0) root_ = static_cast<uint32_t>(root_ + delta);
   if (firstNode_ >= from && firstNode_ != 0) firstNode_ = static_cast<uint32_t>(firstNode_ + delta);

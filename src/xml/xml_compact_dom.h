@@ -16,6 +16,9 @@
 //   'M' text position: 8 the byte offset in the parent's text at which the
 //   child node whose records follow stands (12 bytes, no strings).
 // Offset 0 always holds an empty prefix record, so 0 means "none" everywhere.
+// The prefix "xml", bound without a declaration, has no record: elements and
+// attributes that use it hold kXmlPrefixRecord where a prefix record's
+// offset stands (documents that hold an "xml" prefix record read as well).
 //
 // Mixed content: an element's character data is one text record, and the
 // place of each child node in it is the value of the last 'M' record met
@@ -36,10 +39,11 @@ class XmlCompactDom : public ByteString {
  public:
   static constexpr uint32_t kMaxDepth = 257;   // 256 open elements and a comment inside them
   static constexpr uint32_t kMaxSlots = 256;
-  // The slot of the "xml" prefix, which no declaration binds: its prefix
-  // record is written once per subtree that uses it and counts as no
-  // declaration in scope.
+  // The slot of the "xml" prefix, which no declaration binds, and what
+  // stands for its prefix record (past any offset a document can hold).
   static constexpr uint32_t kXmlSlot = kMaxSlots + 1;
+  static constexpr uint32_t kXmlPrefixRecord = 0xFFFFFFFCu;
+  static constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
   static constexpr uint32_t kNoChildren = 0xFFFFFFFFu;
   static constexpr int kDomFileDamaged = -2;
   static constexpr int kDomFileTooShort = -1;
@@ -66,14 +70,7 @@ class XmlCompactDom : public ByteString {
 
   // Building, in document order. Each returns 0, or 200 when the buffer cannot
   // grow or a depth or slot is outside the tables.
-  int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot) {
-    prefix = prefix ? prefix : "";
-    uri = uri ? uri : "";
-    return AddPrefixRecord(prefix, static_cast<uint32_t>(std::strlen(prefix)), uri,
-                           static_cast<uint32_t>(std::strlen(uri)), slot);
-  }
-  // The same with the lengths known (no NUL in either).
-  int AddPrefixRecord(const char* prefix, uint32_t prefixLength, const char* uri, uint32_t uriLength, uint32_t slot);
+  int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot);
   // Names and values come with their lengths, which hold no NUL byte.
   int AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
                        uint32_t namespaceCount, int isEmpty, uint32_t attributeCount, uint32_t subtreeStart,

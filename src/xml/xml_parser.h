@@ -55,8 +55,7 @@ class XmlParser {
   };
 
   // The namespace that the prefix "xml" stands for without a declaration.
-  static constexpr char kXmlNamespaceText[] = "http://www.w3.org/XML/1998/namespace";
-  static constexpr const char* kXmlNamespace = kXmlNamespaceText;
+  static constexpr const char* kXmlNamespace = XmlCompactDom::kXmlNamespace;
 
   XmlParser();
   ~XmlParser();
@@ -564,7 +563,6 @@ class XmlParser {
   ByteString charsetText_;      // one chunk of kCharset input as UTF-8
   // Per depth of an open element, the text position of its last 'M' record.
   uint32_t textMarks_[XmlNameTable::kSlots + 2];
-  uint32_t xmlRecordDepth_ = 0;  // depth of the element holding the "xml" prefix record; 0 none
   // The slot of the newest declaration in scope with an empty prefix (-1
   // none), which every unprefixed element name resolves to; looked up again
   // after the declarations in scope change.

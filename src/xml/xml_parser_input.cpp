@@ -185,7 +185,6 @@ void XmlParser::Clear() {
   charsetDecoder_.Close();
   charsetText_.Clear();
   std::memset(textMarks_, 0, sizeof(textMarks_));
-  xmlRecordDepth_ = 0;
 }
 
 void XmlParser::ReserveDocument(uint32_t length) {

@@ -1152,7 +1152,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // Where each attribute's local name starts in its name (after the colon of
   // its prefix).
   uint32_t attributeLocalOffsets[XmlNameTable::kSlots];
-  bool usesXmlPrefix = false;
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
@@ -1169,7 +1168,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
       const char* attributeLocal = "";
       rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlots[i]);
       if (rc != kOk) return rc;
-      usesXmlPrefix |= attributeSlots[i] + 1 == static_cast<int>(XmlCompactDom::kXmlSlot);
     }
   }
   if (handler != nullptr) {
@@ -1179,15 +1177,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (buildDom && validate) {
-    // The "xml" prefix gets one record per subtree that uses it, last among
-    // the declarations of the outermost element that does.
-    if (usesXmlPrefix && xmlRecordDepth_ == 0) {
-      if (document_.AddPrefixRecord("xml", 3, kXmlNamespace, sizeof(kXmlNamespaceText) - 1, XmlCompactDom::kXmlSlot) !=
-          kOk) {
-        return SetErrorCode(kOutOfMemory);
-      }
-      xmlRecordDepth_ = openElements_.Count();
-    }
     const uint32_t localLength = static_cast<uint32_t>(qname + qnameLength - local);
     rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
@@ -1286,10 +1275,6 @@ int XmlParser::EndElementComplete(int isEmpty) {
     gathered_.Truncate(start);
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
-    if (xmlRecordDepth_ == depth) {
-      document_.ClosePrefixScope(XmlCompactDom::kXmlSlot);
-      xmlRecordDepth_ = 0;
-    }
   }
   startTagJustClosed_ = 0;
   ClearIfUsed(whitespaceText_);
