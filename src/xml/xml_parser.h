@@ -319,21 +319,22 @@ class XmlParser {
   // decoder made for non-ASCII name characters; start asks for a name start.
   // Inline: every name passes here; references are the rare case.
   uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
-    q = SkipNameBytes(in, q, limit);
-    while (q < limit && IsName(in[q])) ++q;
+    q = NameBytesEnd(in, q, limit);
     if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
     return NameEndAtReference(in, q, limit);
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
-  // Past the name bytes of the standard classes (letters, digits, '-', '.',
-  // ':', '_' and every byte above 0x7F) from q, 16 bytes a step with the
-  // vector variants while 16 remain; q itself with the portable variant or
-  // with classes that AddNameChars or AddSpaceChars changed. The byte where
-  // it stops is left to the class tables.
-  uint32_t SkipNameBytes(const unsigned char* in, uint32_t q, uint32_t limit) const {
+  // The end of the run of name bytes from q (the first byte from q that is
+  // none, or limit). With the standard classes (letters, digits, '-', '.',
+  // ':', '_' and every byte above 0x7F: no byte added by AddNameChars or
+  // AddSpaceChars) the vector variants take 16 bytes a step while 16
+  // remain; the last bytes, and every byte with other classes or the
+  // portable variant, go by the class table.
+  uint32_t NameBytesEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
 #if defined(__SSE2__)
     if (static_cast<byte_scan::Level>(scanLevel_) == byte_scan::kPortable || !extraNameChars_.IsEmpty() ||
         !extraSpaceChars_.IsEmpty()) {
+      while (q < limit && IsName(in[q])) ++q;
       return q;
     }
     while (limit - q >= 16) {
@@ -353,10 +354,8 @@ class XmlParser {
       if (other != 0) return q + static_cast<uint32_t>(__builtin_ctz(other));
       q += 16;
     }
-#else
-    (void)in;
-    (void)limit;
 #endif
+    while (q < limit && IsName(in[q])) ++q;
     return q;
   }
   bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {

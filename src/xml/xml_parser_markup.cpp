@@ -373,7 +373,7 @@ int XmlParser::Step(uint32_t limit) {
           // once when the input holds it whole (and neither '=' nor a quote
           // has been made a space); anything else goes on in state 4 from
           // the name's second byte, as if this had not looked.
-          uint32_t q = SkipNameBytes(in, at + 1, limit);
+          uint32_t q = NameBytesEnd(in, at + 1, limit);
           while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
             const unsigned char quote = in[q + 1];
@@ -404,7 +404,7 @@ int XmlParser::Step(uint32_t limit) {
       case 4:
       attributeName: {
         const bool strictNames = StrictNames();
-        uint32_t q = SkipNameBytes(in, p, limit);
+        uint32_t q = NameBytesEnd(in, p, limit);
         for (; q < limit; ++q) {
           const unsigned char b = in[q];
           const uint8_t kind = attributeNameClass_[b];

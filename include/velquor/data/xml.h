@@ -13,7 +13,7 @@
  * "[last()-k]", "prev()", XChildName(i) and the other child properties)
  * costs the same whatever n: the children of an element are listed once, 4
  * bytes each, for the last four elements stepped into (beside the document,
- * which takes about two to three times the input's size), until the document
+ * which takes about twice the input's size), until the document
  * changes.
  *
  * Text: every event, property and saved text is UTF-8, whatever encoding
