@@ -204,11 +204,16 @@ int XmlParser::Step(uint32_t limit) {
   const unsigned char* in = nullptr;
   uint32_t p = 0;
   unsigned char c = 0;
+  // An encoding declaration may decode the rest of the input again, which
+  // moves where it ends: the run ends there, so that ProcessInput reads on
+  // to the new end (a limit left behind could cut a character the decoder
+  // made).
+  const uint32_t inputLength = InputLength();
   // Takes the next byte as the top of the loop does, for a step that knows
   // the state it has just set and jumps there without the dispatch; false
   // when the loop's top is to end the run instead.
   auto nextByte = [&]() {
-    if (position_ >= limit || interruptRequested || limit > InputLength()) return false;
+    if (position_ >= limit || interruptRequested || InputLength() != inputLength) return false;
     in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];

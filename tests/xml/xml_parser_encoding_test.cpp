@@ -452,6 +452,45 @@ TEST(XmlParserEncoding, DeclaredCharsetsAreConvertedInEveryChunking) {
   }
 }
 
+// A document given whole from bytes whose declaration switches the
+// encoding: the rest is decoded again (and grows, a non-ASCII character
+// becoming a reference), and the parse reads on to its new end, so that the
+// end of the bytes as given cuts no name where a reference stands. Element
+// names of non-ASCII characters fill the document, so that for some counts
+// of them that end falls inside a name; the events are those of the parse
+// fed a byte at a time.
+TEST(XmlParserEncoding, ADeclarationThatDecodesTheRestAgainIsReadToItsEnd) {
+  const struct {
+    const char* encoding;
+    std::string character;
+  } kCases[] = {{"ISO-8859-1", "\xE9"}, {"UTF-8", "\xC3\xA9"}};
+  for (const auto& c : kCases) {
+    for (int count = 1; count <= 24; ++count) {
+      SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(count));
+      std::string doc = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r>";
+      for (int i = 0; i < count; ++i) doc += "<" + c.character + c.character + c.character + " a='" + c.character + "'/>";
+      doc += "</r>";
+      std::string events[2];
+      for (const bool whole : {false, true}) {
+        XmlParser parser;
+        EventRecorder rec(&parser);
+        parser.handler = &rec;
+        parser.Clear();
+        int rc = 0;
+        if (whole) {
+          rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size()));
+        } else {
+          for (size_t i = 0; rc == 0 && i < doc.size(); ++i) rc = parser.AppendAndProcess(doc.data() + i, 1);
+        }
+        if (rc == 0) rc = parser.FinishParse(1);
+        ASSERT_EQ(rc, 0) << parser.ErrorText();
+        events[whole] = rec.All();
+      }
+      EXPECT_EQ(events[1], events[0]);
+    }
+  }
+}
+
 TEST(XmlParserEncoding, AnUnknownDeclaredEncodingFailsTheParse) {
   XmlParser parser;
   parser.Clear();
