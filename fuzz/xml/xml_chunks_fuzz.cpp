@@ -3,7 +3,7 @@
 // them), the encoding, whether the input is repeated past
 // two slices of 256 KiB (where large chunks are read slice by slice, or in
 // place) and the seed of the chunk sizes; both parses must agree on the
-// result, every event and the document built.
+// result, every event and, with the input kept, the document built.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -93,8 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (rc1 != rc2 || wholeEvents.trace != chunkedEvents.trace) std::abort();
+  // The records hold input positions, which are those of the whole input
+  // only while it is kept (compaction, which the chunks decide, moves them).
   const velquor::XmlCompactDom& a = whole.Document();
   const velquor::XmlCompactDom& b = chunked.Document();
-  if (rc1 == 0 && (a.Size() != b.Size() || std::memcmp(a.Data(), b.Data(), a.Size()) != 0)) std::abort();
+  if (rc1 == 0 && o.keepText && (a.Size() != b.Size() || std::memcmp(a.Data(), b.Data(), a.Size()) != 0)) {
+    std::abort();
+  }
   return 0;
 }
