@@ -325,34 +325,37 @@ class XmlParser {
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
   // The end of the run of name bytes from q (the first byte from q that is
-  // none, or limit). With the standard classes (letters, digits, '-', '.',
-  // ':', '_' and every byte above 0x7F: no byte added by AddNameChars or
-  // AddSpaceChars) the vector variants take 16 bytes a step while 16
-  // remain; the last bytes, and every byte with other classes or the
-  // portable variant, go by the class table.
+  // none, or limit). Most names end within 16 bytes, which the class table
+  // takes (a vector mask would only lengthen the wait for the end); a longer
+  // run goes on 16 bytes a step with the vector variants while 16 remain and
+  // the classes are the standard ones (letters, digits, '-', '.', ':', '_'
+  // and every byte above 0x7F: no byte added by AddNameChars or
+  // AddSpaceChars), the last bytes again by the table.
   uint32_t NameBytesEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    const uint32_t first = limit - q > 16 ? q + 16 : limit;
+    while (q < first && IsName(in[q])) ++q;
+    if (q < first || q == limit) return q;
 #if defined(__SSE2__)
-    if (static_cast<byte_scan::Level>(scanLevel_) == byte_scan::kPortable || !extraNameChars_.IsEmpty() ||
-        !extraSpaceChars_.IsEmpty()) {
-      while (q < limit && IsName(in[q])) ++q;
-      return q;
-    }
-    while (limit - q >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
-      // x - lo is at most span exactly for the bytes in [lo, lo + span].
-      auto inRange = [](__m128i x, char lo, char span) {
-        const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
-        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
-      };
-      const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
-      const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
-      // '-', '.', the digits and ':' less '/'.
-      const __m128i punctuation = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), inRange(v, '-', ':' - '-'));
-      const __m128i name = _mm_or_si128(_mm_or_si128(high, letter),
-                                        _mm_or_si128(punctuation, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-      const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFFu;
-      if (other != 0) return q + static_cast<uint32_t>(__builtin_ctz(other));
-      q += 16;
+    if (static_cast<byte_scan::Level>(scanLevel_) != byte_scan::kPortable && extraNameChars_.IsEmpty() &&
+        extraSpaceChars_.IsEmpty()) {
+      while (limit - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
+        // x - lo is at most span exactly for the bytes in [lo, lo + span].
+        auto inRange = [](__m128i x, char lo, char span) {
+          const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+          return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+        };
+        const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+        const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
+        // '-', '.', the digits and ':' less '/'.
+        const __m128i punctuation =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), inRange(v, '-', ':' - '-'));
+        const __m128i name = _mm_or_si128(_mm_or_si128(high, letter),
+                                          _mm_or_si128(punctuation, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+        const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFFu;
+        if (other != 0) return q + static_cast<uint32_t>(__builtin_ctz(other));
+        q += 16;
+      }
     }
 #endif
     while (q < limit && IsName(in[q])) ++q;
