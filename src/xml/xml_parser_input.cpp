@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/core/memory.h"
+#include "foundation/text/utf8_code_point.h"
 #include "foundation/text/utf8_scan.h"
 #include "xml/xml_parser.h"
 
@@ -48,26 +49,7 @@ class DecodeSink {
     if (sizeof(buffer_) - used_ < 16 && Flush() != kOk) return kOutOfMemory;
     if (utf8_) {
       if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
-      char* b = buffer_ + used_;
-      if (code < 0x80) {
-        *b = static_cast<char>(code);
-        used_ += 1;
-      } else if (code < 0x800) {
-        b[0] = static_cast<char>(0xC0 | (code >> 6));
-        b[1] = static_cast<char>(0x80 | (code & 0x3F));
-        used_ += 2;
-      } else if (code < 0x10000) {
-        b[0] = static_cast<char>(0xE0 | (code >> 12));
-        b[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        b[2] = static_cast<char>(0x80 | (code & 0x3F));
-        used_ += 3;
-      } else {
-        b[0] = static_cast<char>(0xF0 | (code >> 18));
-        b[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        b[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        b[3] = static_cast<char>(0x80 | (code & 0x3F));
-        used_ += 4;
-      }
+      used_ += static_cast<uint32_t>(EncodeUtf8CodePoint(code, buffer_ + used_));
       return kOk;
     }
     *madeReference_ = 1;

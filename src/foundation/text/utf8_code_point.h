@@ -9,9 +9,8 @@
 
 namespace velquor {
 
-// Appends the one to four bytes of code (below 0x110000); 0 or 200.
-inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
-  char b[4];
+// Writes the one to four bytes of code (below 0x110000) at b; their count.
+inline int EncodeUtf8CodePoint(uint32_t code, char* b) {
   int n = 0;
   if (code < 0x80) {
     b[n++] = static_cast<char>(code);
@@ -28,7 +27,13 @@ inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
     b[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     b[n++] = static_cast<char>(0x80 | (code & 0x3F));
   }
-  return out.AppendBytes(b, n);
+  return n;
+}
+
+// Appends the one to four bytes of code (below 0x110000); 0 or 200.
+inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
+  char b[4];
+  return out.AppendBytes(b, EncodeUtf8CodePoint(code, b));
 }
 
 // What the lead byte c calls for (RFC 3629): *need continuation bytes, the
