@@ -76,19 +76,18 @@ extern "C" {
  * stream object. */
 #define VELQUOR_XML_METHOD_CONFIG 2           /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XML_METHOD_ENDELEMENT 3 /* (): the writer closes the element it opened last */
-/* Flush (): ends the input of an incremental parse: the end-of-document
- * checks that Parse makes after its last chunk run on what the parser holds,
- * raising the last Characters, and answer their code (0, or 206 elements
- * still open, 211, 205 "Invalid end state for parser."). It does nothing to
- * the writer. On an object that has only written (nothing parsed since its
- * creation or Reset), and after a Parse (which has ended its input already),
- * it finds no markup: 210 "DOM tree unavailable: no XML markup was found in
- * input text." with BuildDOM on, 205 "no XML markup was found in input
- * text." with it off; OutputData holds what was written all the same. The
- * writer needs no Flush: OutputData and the output stream take each piece as
- * it is written, OutputFile takes it in blocks and the rest when Save closes
- * the writer (or Reset or the object's end does). */
-#define VELQUOR_XML_METHOD_FLUSH 4
+#define VELQUOR_XML_METHOD_FLUSH 4 /* (): ends the input of an incremental parse: the
+ * end-of-document checks that Parse makes after its last chunk run on what the
+ * parser holds, raising the last Characters, and answer their code (0, or 206
+ * elements still open, 211, 205 "Invalid end state for parser."). It does
+ * nothing to the writer. On an object that has only written (nothing parsed
+ * since its creation or Reset), and after a Parse (which has ended its input
+ * already), it finds no markup: 210 "DOM tree unavailable: no XML markup was
+ * found in input text." with BuildDOM on, 205 "no XML markup was found in
+ * input text." with it off; OutputData holds what was written all the same.
+ * The writer needs no Flush: OutputData and the output stream take each piece
+ * as it is written, OutputFile takes it in blocks and the rest when Save
+ * closes the writer (or Reset or the object's end does). */
 #define VELQUOR_XML_METHOD_GETATTR 5          /* (string name) -> string: the attribute's value on the element at XPath */
 #define VELQUOR_XML_METHOD_HASXPATH 6         /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
 #define VELQUOR_XML_METHOD_LOADDOM 7          /* (string file): loads a document saved by SaveDOM */
