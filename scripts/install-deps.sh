@@ -23,7 +23,7 @@ packages=(
   libgmp-dev libsodium-dev
   nkf idn2
   libexpat1-dev
-  libxml2-dev libxml2-utils libpugixml-dev python3-feedparser
+  libxml2-dev libxml2-utils libpugixml-dev python3-feedparser shared-mime-info
   libnghttp2-dev nghttp2-server python3-hpack python3-h2 python3-websockets libboost-dev nodejs node-ws chromium
   python3-grpcio protobuf-compiler python3-protobuf libprotobuf-dev python3-werkzeug
   gobjc gnustep-make libgnustep-base-dev

@@ -22,10 +22,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "velquor.h"
 #include "xml/xml_dom_reader.h"
 #include "xml/xml_writer.h"
@@ -120,6 +123,69 @@ void Pugixml_Tree(benchmark::State& state) {
     benchmark::DoNotOptimize(d.first_child());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// ---- tree, paired rounds ---------------------------------------------------------
+
+// The documents of the paired tree rows: about 21 MB of the records above,
+// and freedesktop.org's MIME database (Debian's shared-mime-info), whose
+// many translations make it mostly non-ASCII text.
+constexpr const char* kMimeDatabase = "/usr/share/mime/packages/freedesktop.org.xml";
+
+struct PairedDocument {
+  const char* name;
+  std::string path;   // the document as a file
+  std::string bytes;  // and in memory
+};
+
+const PairedDocument* PairedDocumentAt(int64_t which) {
+  static PairedDocument docs[2];
+  static bool made = false;
+  if (!made) {
+    made = true;
+    docs[0].name = "generated";
+    docs[0].bytes = Document().substr(0, Document().find("  <item", 21u << 20)) + "</catalog>\n";
+    docs[0].path = "/tmp/velquor_xml_bench_generated.xml";
+    std::ofstream(docs[0].path, std::ios::binary) << docs[0].bytes;
+    docs[1].name = "freedesktop.org";
+    docs[1].path = kMimeDatabase;
+    std::ifstream in(kMimeDatabase, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    docs[1].bytes = text.str();
+  }
+  const PairedDocument& d = docs[which];
+  return d.bytes.empty() ? nullptr : &d;
+}
+
+// A fresh component with its default settings parses the document from
+// InputData (arg 1: 0) or InputFile (1), against pugixml's load_buffer or
+// load_file, in seven rounds taken in turn.
+void TreePaired(benchmark::State& state) {
+  const PairedDocument* doc = PairedDocumentAt(state.range(0));
+  if (doc == nullptr) return state.SkipWithError("shared-mime-info is not installed");
+  const bool fromFile = state.range(1) != 0;
+  auto ours = [&] {
+    void* xml = Velquor_XML_Create(nullptr, nullptr, 0);
+    const int set = fromFile ? Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTFILE, 0, doc->path.c_str(), 0)
+                             : Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc->bytes.c_str(), 0);
+    const bool ok = xml != nullptr && set == 0 && Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr) == 0;
+    Velquor_XML_Destroy(xml);
+    if (!ok) state.SkipWithError("parse failed");
+    return ok;
+  };
+  auto peer = [&] {
+    pugi::xml_document d;
+    const pugi::xml_parse_result r = fromFile ? d.load_file(doc->path.c_str(), pugi::parse_default | pugi::parse_comments)
+                                              : d.load_buffer(doc->bytes.data(), doc->bytes.size(),
+                                                              pugi::parse_default | pugi::parse_comments);
+    if (!r) state.SkipWithError("pugixml parse failed");
+    return static_cast<bool>(r);
+  };
+  for (auto _ : state) {
+    if (!velquor::bench::RunInterleaved(state, 7, ours, peer)) break;
+  }
+  state.SetLabel(std::string(doc->name) + (fromFile ? " InputFile/load_file" : " InputData/load_buffer"));
 }
 
 // ---- events --------------------------------------------------------------------
@@ -339,6 +405,7 @@ void Libxml2_Write(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
+BENCHMARK(TreePaired)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_TreeCapi)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Ours_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(Libxml2_Tree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -363,10 +430,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       auto it = run.counters.find("bytes_per_second");
       if (it != run.counters.end()) rates_[run.run_name.function_name] = it->second;
+      auto ratio = run.counters.find("ratio");
+      if (ratio != run.counters.end() && !run.error_occurred) {
+        char line[160];
+        std::snprintf(line, sizeof line, "ratio tree %-38s ours/pugixml = %.2f (rounds %.2f to %.2f)",
+                      run.report_label.c_str(), ratio->second.value, run.counters.at("ratio_min").value,
+                      run.counters.at("ratio_max").value);
+        paired_.push_back(line);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
+    for (const std::string& line : paired_) std::printf("%s\n", line.c_str());
     for (const auto& [name, rate] : rates_) {
       if (name.rfind("Ours_", 0) != 0) continue;
       const std::string what = name.substr(5);
@@ -391,6 +467,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> rates_;
+  std::vector<std::string> paired_;  // the paired rows' ratio lines
 };
 
 }  // namespace

@@ -59,13 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
-  // The encoding declaration applies to later chunks only, so chunking may
-  // change the decoding of what follows it; compare only when no declaration
-  // could have switched the encoding.
+  // A declaration read in an encoding other than bytes applies to later
+  // chunks only (the decoder has already made the rest of its chunk), so
+  // chunking may change the decoding of what follows it there; compare
+  // unless such a declaration could have switched the encoding.
   velquor::XmlParser chosen;
   chosen.SetEncoding(kEncodings[encoding % kEncodingCount]);
-  if (std::strcmp(whole.EncodingName(), chosen.EncodingName()) == 0 &&
-      std::strcmp(parts.EncodingName(), chosen.EncodingName()) == 0) {
+  if (chosen.Encoding() == velquor::XmlParser::kBytes ||
+      (std::strcmp(whole.EncodingName(), chosen.EncodingName()) == 0 &&
+       std::strcmp(parts.EncodingName(), chosen.EncodingName()) == 0)) {
     if (rc1 != rc2) std::abort();
     if (rc1 == 0 && wholeEvents.trace != partEvents.trace) std::abort();
     if (rc1 == 0 && (flags & 2) && (flags & 128) == 0 &&

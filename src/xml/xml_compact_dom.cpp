@@ -62,10 +62,12 @@ uint32_t XmlCompactDom::RecordLength(uint32_t offset) const {
 }
 
 int XmlCompactDom::Clear() {
+  Changed();
   ByteString::Clear();
   current_ = root_ = firstNode_ = elementStart_ = 0;
   std::memset(openRecords_, 0, sizeof(openRecords_));
   std::memset(prefixRecords_, 0, sizeof(prefixRecords_));
+  prefixRecords_[kXmlSlot] = kXmlPrefixRecord;
   uint32_t offset = 0;
   return AppendRecord('P', 12, "", 0, "", 0, &offset);
 }
@@ -280,15 +282,16 @@ const char* XmlCompactDom::GetLocalName() const {
 
 const char* XmlCompactDom::GetPrefix() const {
   const uint32_t e = CurrentElement();
-  const uint32_t p = e ? U32(e + kPrefixRecord) : 0;
-  return IsKind(p, 'P') ? StringAt(p + kPrefixText) : "";
+  return e ? GetDeclarationPrefix(U32(e + kPrefixRecord)) : "";
 }
 
 const char* XmlCompactDom::GetDeclarationPrefix(uint32_t p) const {
+  if (p == kXmlPrefixRecord) return "xml";
   return IsKind(p, 'P') ? StringAt(p + kPrefixText) : "";
 }
 
 const char* XmlCompactDom::GetDeclarationUri(uint32_t p) const {
+  if (p == kXmlPrefixRecord) return kXmlNamespace;
   if (!IsKind(p, 'P')) return "";
   const char* prefix = StringAt(p + kPrefixText);
   return StringAt(p + kPrefixText + static_cast<uint32_t>(std::strlen(prefix)) + 1);
@@ -454,6 +457,31 @@ const char* XmlCompactDom::GetChildText(uint32_t i) {
 
 // ---- navigation ----
 
+XmlCompactDom::ChildIndex* XmlCompactDom::ChildrenOf(uint32_t element) {
+  for (ChildIndex& index : childIndexes_) {
+    if (index.element == element && index.size == Size() && index.edits == edits_) return &index;
+  }
+  ChildIndex& index = childIndexes_[nextChildIndex_];
+  nextChildIndex_ = (nextChildIndex_ + 1) % kChildIndexes;
+  index.element = 0;
+  index.offsets.Clear();
+  index.name.Clear();
+  index.nameNumber = 0;
+  const uint32_t count = U32(element + kChildCount);
+  if (count != kNoChildren && count < Size() / 8 && ReserveBytes(index.offsets, count * 4) != kOk) return nullptr;
+  const uint32_t end = SubtreeEnd(element);
+  for (uint32_t r = FirstChildRecord(element); r < end;) {
+    if (KindAt(r) == 'E' && index.offsets.AppendBytes(&r, 4) != kOk) return nullptr;
+    const uint32_t next = NextAtLevel(r);
+    if (next <= r) break;
+    r = next;
+  }
+  index.element = element;
+  index.size = Size();
+  index.edits = edits_;
+  return &index;
+}
+
 int XmlCompactDom::MoveToChild(uint32_t n, bool elementsOnly) {
   uint32_t e = current_;
   if (e == 0) {
@@ -463,6 +491,13 @@ int XmlCompactDom::MoveToChild(uint32_t n, bool elementsOnly) {
   if (!IsKind(e, 'E') || n < 1) return kInvalidXPath;
   const uint32_t childCount = U32(e + kChildCount);
   if (elementsOnly && (childCount == kNoChildren || n > childCount)) return kInvalidXPath;
+  if (elementsOnly && n > kScannedSteps) {
+    if (const ChildIndex* index = ChildrenOf(e)) {
+      if (n > index->Count()) return kInvalidXPath;
+      current_ = index->At(n - 1);
+      return kOk;
+    }
+  }
   const uint32_t end = SubtreeEnd(e);
   uint32_t seen = 0;
   for (uint32_t r = FirstChildRecord(e); r < end;) {
@@ -511,6 +546,25 @@ int XmlCompactDom::MoveToNextSibling(bool elementsOnly) {
   return kInvalidXPath;
 }
 
+int XmlCompactDom::MoveToPreviousSibling() {
+  const uint32_t r = current_;
+  if (r == 0 || r == root_ || !IsKind(r, 'E')) return kInvalidXPath;
+  const uint32_t parent = U32(r + kParent);
+  if (!IsKind(parent, 'E') || parent >= r) return kInvalidXPath;
+  const ChildIndex* index = ChildrenOf(parent);
+  if (index == nullptr) return kOutOfMemory;
+  // The offsets ascend: the place of r by bisection.
+  uint32_t lo = 0, hi = index->Count();
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (index->At(mid) < r) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo >= index->Count() || index->At(lo) != r) return kInvalidXPath;
+  if (lo > 0) current_ = index->At(lo - 1);
+  return kOk;
+}
+
 int XmlCompactDom::MoveToParent() {
   const uint32_t r = current_;
   if (r == 0 || r == root_) return kNoSuchChild;
@@ -549,6 +603,9 @@ int XmlCompactDom::MoveToChildByName(const char* name, uint32_t index, const cha
   uint32_t remaining = U32(e + kChildCount);
   if (remaining == kNoChildren) return kNoSuchChild;
   const bool byAttribute = attributeName != nullptr && *attributeName != '\0';
+  if (!byAttribute && index > kScannedSteps) {
+    if (ChildIndex* children = ChildrenOf(e)) return MoveToNamedChild(*children, name, index);
+  }
   const uint32_t end = SubtreeEnd(e);
   uint32_t matched = 0;
   for (uint32_t r = FirstChildRecord(e); r < end && remaining > 0;) {
@@ -580,6 +637,50 @@ int XmlCompactDom::MoveToChildByName(const char* name, uint32_t index, const cha
   return kNoSuchChild;
 }
 
+// As the scan of MoveToChildByName: the number-th child whose name matches,
+// unless a child that matches by its expanded name comes first. From the
+// child reached last by the same name the list is walked on or back (no
+// expanded match lies before that child, or it would have been taken).
+int XmlCompactDom::MoveToNamedChild(ChildIndex& index, const char* name, uint32_t number) {
+  const uint32_t count = index.Count();
+  bool expanded = false;
+  if (index.nameNumber != 0 && std::strcmp(index.name.Data(), name) == 0) {
+    uint32_t place = index.namePlace;
+    uint32_t reached = index.nameNumber;
+    while (reached > number && place > 0) {
+      if (NameMatches(index.At(--place), name, &expanded)) --reached;
+    }
+    for (uint32_t p = place; reached < number && p + 1 < count;) {
+      const uint32_t r = index.At(++p);
+      if (!NameMatches(r, name, &expanded)) continue;
+      if (expanded) {
+        current_ = r;
+        return kOk;
+      }
+      ++reached;
+      place = p;
+    }
+    if (reached != number) return kNoSuchChild;
+    index.nameNumber = number;
+    index.namePlace = place;
+    current_ = index.At(place);
+    return kOk;
+  }
+  uint32_t matched = 0;
+  for (uint32_t p = 0; p < count; ++p) {
+    const uint32_t r = index.At(p);
+    if (!NameMatches(r, name, &expanded)) continue;
+    if (!expanded && ++matched != number) continue;
+    if (!expanded && index.name.Assign(name) == kOk) {
+      index.nameNumber = number;
+      index.namePlace = p;
+    }
+    current_ = r;
+    return kOk;
+  }
+  return kNoSuchChild;
+}
+
 uint32_t XmlCompactDom::NextChildNode(uint32_t element, uint32_t after, uint32_t* position) const {
   if (!IsKind(element, 'E')) return 0;
   const uint32_t end = SubtreeEnd(element);
@@ -599,12 +700,13 @@ uint32_t XmlCompactDom::NextChildNode(uint32_t element, uint32_t after, uint32_t
 // ---- editing ----
 
 void XmlCompactDom::ShiftOffsets(uint32_t from, int64_t delta, uint32_t pivot) {
+  Changed();
   // An end field equal to `from` moves only when its record encloses the edit:
   // an element at or before pivot (the edited element or an ancestor), or a
   // declaration made before it.
   auto shiftPointer = [&](uint32_t field) {
     const uint32_t v = U32(field);
-    if (v != 0 && v >= from) PutU32(field, static_cast<uint32_t>(v + delta));
+    if (v != 0 && v >= from && v != kXmlPrefixRecord) PutU32(field, static_cast<uint32_t>(v + delta));
   };
   auto shiftEnd = [&](uint32_t field, bool holderContains) {
     const uint32_t v = U32(field);
@@ -644,13 +746,16 @@ void XmlCompactDom::ShiftOffsets(uint32_t from, int64_t delta, uint32_t pivot) {
     if (prefixRecords_[s] >= from) prefixRecords_[s] = static_cast<uint32_t>(prefixRecords_[s] + delta);
   }
   uint32_t& xmlRecord = prefixRecords_[kXmlSlot];
-  if (xmlRecord != 0 && xmlRecord >= from) xmlRecord = static_cast<uint32_t>(xmlRecord + delta);
+  if (xmlRecord != 0 && xmlRecord >= from && xmlRecord != kXmlPrefixRecord) {
+    xmlRecord = static_cast<uint32_t>(xmlRecord + delta);
+  }
   if (current_ >= from && current_ != 0) current_ = static_cast<uint32_t>(current_ + delta);
   if (root_ >= from && root_ != 0) root_ = static_cast<uint32_t>(root_ + delta);
   if (firstNode_ >= from && firstNode_ != 0) firstNode_ = static_cast<uint32_t>(firstNode_ + delta);
 }
 
 int XmlCompactDom::InsertTextRecord(const char* text) {
+  Changed();
   const uint32_t e = CurrentElement();
   if (e == 0) return kOk;
   text = text ? text : "";
@@ -674,6 +779,7 @@ int XmlCompactDom::InsertTextRecord(const char* text) {
 }
 
 int XmlCompactDom::SetText(const char* text) {
+  Changed();
   const uint32_t e = CurrentElement();
   if (e == 0) return kOk;
   const uint32_t t = U32(e + kTextRecord);
@@ -705,6 +811,7 @@ int XmlCompactDom::SetText(const char* text) {
 }
 
 int XmlCompactDom::RemoveNode(uint32_t child) {
+  Changed();
   const uint32_t e = CurrentElement();
   if (e == 0) return kOk;
   const uint32_t count = U32(e + kChildCount);

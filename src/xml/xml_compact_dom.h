@@ -16,6 +16,9 @@
 //   'M' text position: 8 the byte offset in the parent's text at which the
 //   child node whose records follow stands (12 bytes, no strings).
 // Offset 0 always holds an empty prefix record, so 0 means "none" everywhere.
+// The prefix "xml", bound without a declaration, has no record: elements and
+// attributes that use it hold kXmlPrefixRecord where a prefix record's
+// offset stands (documents that hold an "xml" prefix record read as well).
 //
 // Mixed content: an element's character data is one text record, and the
 // place of each child node in it is the value of the last 'M' record met
@@ -25,6 +28,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/strings/inline_string.h"
 #include "foundation/containers/lazy_pointer_array.h"
@@ -35,10 +39,11 @@ class XmlCompactDom : public ByteString {
  public:
   static constexpr uint32_t kMaxDepth = 257;   // 256 open elements and a comment inside them
   static constexpr uint32_t kMaxSlots = 256;
-  // The slot of the "xml" prefix, which no declaration binds: its prefix
-  // record is written once per subtree that uses it and counts as no
-  // declaration in scope.
+  // The slot of the "xml" prefix, which no declaration binds, and what
+  // stands for its prefix record (past any offset a document can hold).
   static constexpr uint32_t kXmlSlot = kMaxSlots + 1;
+  static constexpr uint32_t kXmlPrefixRecord = 0xFFFFFFFCu;
+  static constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
   static constexpr uint32_t kNoChildren = 0xFFFFFFFFu;
   static constexpr int kDomFileDamaged = -2;
   static constexpr int kDomFileTooShort = -1;
@@ -138,9 +143,16 @@ class XmlCompactDom : public ByteString {
   const char* GetChildPrefix(uint32_t i);
   const char* GetChildText(uint32_t i);
 
-  // Navigation: 0, 207 or 208; on failure `current` is unchanged.
+  // Navigation: 0, 207 or 208; on failure `current` is unchanged. The n-th
+  // element child and the n-th child of a name come from an index of the
+  // element's element children (4 bytes per child, kept for the last few
+  // elements stepped into until the document changes), so that a walk over
+  // a wide element costs constant time per step, forward or back.
   int MoveToChild(uint32_t n, bool elementsOnly);
   int MoveToNextSibling(bool elementsOnly);
+  // The element sibling before the current element (itself when it is the
+  // first); 207 for the root or a top-level element.
+  int MoveToPreviousSibling();
   int MoveToParent();
   int MoveToChildByName(const char* name, uint32_t index, const char* attributeName, const char* attributeValue);
   // The child node (element, comment or processing instruction) of element
@@ -194,6 +206,37 @@ class XmlCompactDom : public ByteString {
   char* NewRecord(char kind, uint32_t headerSize, uint64_t stringBytes, uint32_t* offset);
   uint32_t CurrentElement() const;
   bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
+
+  // The element children of one element by offset, as the document was
+  // when they were listed (its size and edit count), and the child reached
+  // last by name: the name, its number among the children so named and its
+  // place in the list. Steps up to kScannedSteps far scan the records.
+  struct ChildIndex {
+    uint32_t element = 0;
+    uint32_t size = 0;
+    uint32_t edits = 0;
+    ByteString offsets;
+    ByteString name;
+    uint32_t nameNumber = 0;
+    uint32_t namePlace = 0;
+    uint32_t Count() const { return static_cast<uint32_t>(offsets.Length()) / 4; }
+    uint32_t At(uint32_t i) const {
+      uint32_t v;
+      std::memcpy(&v, offsets.Data() + 4 * i, 4);
+      return v;
+    }
+  };
+  static constexpr uint32_t kScannedSteps = 8;
+  static constexpr uint32_t kChildIndexes = 4;
+  // The index of element's element children, listed when there is none
+  // that is current; null when memory runs out (the caller then scans).
+  ChildIndex* ChildrenOf(uint32_t element);
+  // MoveToChildByName for a plain name and number, through the index.
+  int MoveToNamedChild(ChildIndex& index, const char* name, uint32_t number);
+  void Changed() { ++edits_; }
+  ChildIndex childIndexes_[kChildIndexes];
+  uint32_t nextChildIndex_ = 0;
+  uint32_t edits_ = 0;
 
   uint32_t current_ = 0;
   uint32_t root_ = 0;

@@ -33,6 +33,7 @@ static_assert(XmlParser::kUnbalancedTag == VELQUOR_XML_ERR_UNBALANCED_TAG &&
               XmlParser::kDomUnavailable == VELQUOR_XML_ERR_DOM_UNAVAILABLE &&
               XmlParser::kMoreThanOneRoot == VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT &&
               XmlParser::kTextOutsideRoot == VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT &&
+              XmlParser::kTooDeep == VELQUOR_XML_ERR_TOO_DEEP && XmlNameTable::kSlots == VELQUOR_XML_MAX_DEPTH &&
               XmlParser::kSubtreeUnavailable == VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE);
 static_assert(kXmlOutputExists == VELQUOR_XML_ERR_OUTPUT_EXISTS && kXmlNotImplemented == VELQUOR_XML_ERR_NOT_IMPLEMENTED &&
               kXmlWriterState == VELQUOR_XML_ERR_WRITER_STATE && kXmlWriterName == VELQUOR_XML_ERR_WRITER_NAME &&

@@ -128,6 +128,9 @@ int XmlComponentEngine::FireXML(const char* text) { return xml_events::kXml.Fire
 XmlComponentEngine::XmlComponentEngine() {
   reader.engine = this;
   writer.engine = this;
+  // A host reads the text as the document holds it, whichever encoding
+  // the input came in and however it was given.
+  reader.parser.utf8Text = 1;
   declaration.Restore();
   Reset();
 }

@@ -71,7 +71,7 @@ int XmlCompactDom::Validate() const {
         const uint32_t parent = U32(r + kParent);
         if (parent != 0 && (parent >= r || !isRecord(parent, 'E'))) return kDomFileDamaged;
         const uint32_t prefix = U32(r + kPrefixRecord);
-        if (prefix != 0 && !isRecord(prefix, 'P')) return kDomFileDamaged;
+        if (prefix != 0 && prefix != kXmlPrefixRecord && !isRecord(prefix, 'P')) return kDomFileDamaged;
         const uint32_t declarations = U32(r + kDeclarationsStart);
         if (declarations > r || !isBoundary(declarations)) return kDomFileDamaged;
         const uint32_t text = U32(r + kTextRecord);
@@ -98,7 +98,7 @@ int XmlCompactDom::Validate() const {
       }
       case 'A': {
         const uint32_t prefix = U32(r + kAttributePrefix);
-        if (prefix != 0 && !isRecord(prefix, 'P')) return kDomFileDamaged;
+        if (prefix != 0 && prefix != kXmlPrefixRecord && !isRecord(prefix, 'P')) return kDomFileDamaged;
         break;
       }
       default:

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "foundation/frame/config_setting.h"
 #include "foundation/io/file_handle.h"
@@ -145,7 +147,16 @@ int XmlDomReader::ParseFileOrStream(const char* path, DataStream* stream, int cl
   }
   uint32_t used = 0;
   int rc = source.HasTarget() ? DetectEncoding(used, source) : kOk;
-  unsigned char chunk[4096];
+  // A file's size says how much is coming; it is read in chunks of a slice
+  // (the system call per 4 KiB costs as much as parsing them), a caller's
+  // stream in chunks of 4 KiB.
+  const int64_t size = fromFile ? file.Size() : -1;
+  if (rc == kOk && size > static_cast<int64_t>(used)) parser.ExpectInput(static_cast<uint64_t>(size) - used);
+  unsigned char small[4096];
+  std::unique_ptr<unsigned char[]> large;
+  if (fromFile && size > static_cast<int64_t>(sizeof(small))) large.reset(new (std::nothrow) unsigned char[kFileChunk]);
+  unsigned char* const chunk = large != nullptr ? large.get() : small;
+  const int chunkSize = large != nullptr ? kFileChunk : static_cast<int>(sizeof(small));
   while (rc == kOk && source.HasTarget()) {
     if (stopRequested != 0) {
       parser.Clear();
@@ -154,7 +165,7 @@ int XmlDomReader::ParseFileOrStream(const char* path, DataStream* stream, int cl
       return kOk;
     }
     int got = 0;
-    rc = source.ReadSome(chunk, static_cast<int>(sizeof(chunk)), got);
+    rc = source.ReadSome(chunk, chunkSize, got);
     if (rc != kOk) {
       SetLastErrorText("Error reading input.");
       break;

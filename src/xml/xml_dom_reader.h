@@ -107,6 +107,7 @@ class XmlDomReader : public ErrorHolder, public XmlSaxHandler {
   int ParserFailed(int code);
 
  private:
+  static constexpr int kFileChunk = 256 * 1024;
   int DetectEncoding(uint32_t& used, FileOrUserStream& stream);
   int FeedChunk(const unsigned char* bytes, uint32_t length);
   // The [start, end) input range of the current element's field pair; false

@@ -180,11 +180,17 @@ int XmlParser::ApplyEncodingDeclaration(const char* text) {
   }
   const int before = encoding_;
   const int rc = SelectEncoding(value.Data(), true);
-  if (rc != kOk || before != kBytes || encoding_ != kCharset) return rc;
+  if (rc != kOk || before != kBytes || encoding_ == kBytes) return rc;
   // The rest of the chunk that held the declaration was taken as bytes: it
-  // is decoded again with the charset now known.
-  if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);
+  // is decoded again in the encoding now known, so that what follows the
+  // declaration reads the same however the input was cut into chunks. Text
+  // read in place that is its own decoding stays where it is.
   const uint32_t from = position_;
+  if (inPlace_ && from <= InputLength() &&
+      ReadableInPlace(reinterpret_cast<const unsigned char*>(view_) + from, InputLength() - from)) {
+    return kOk;
+  }
+  if (KeepViewedInput() != kOk) return SetErrorCode(kOutOfMemory);
   ByteString tail;
   if (from < InputLength() && tail.Assign(view_ + from, static_cast<int>(InputLength() - from)) != kOk) {
     return SetErrorCode(kOutOfMemory);

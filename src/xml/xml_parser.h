@@ -38,6 +38,7 @@ class XmlParser {
     kDomUnavailable = 210,
     kMoreThanOneRoot = 211,
     kTextOutsideRoot = 212,
+    kTooDeep = 213,
     kSubtreeUnavailable = 214,
   };
 
@@ -54,7 +55,7 @@ class XmlParser {
   };
 
   // The namespace that the prefix "xml" stands for without a declaration.
-  static constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+  static constexpr const char* kXmlNamespace = XmlCompactDom::kXmlNamespace;
 
   XmlParser();
   ~XmlParser();
@@ -80,6 +81,10 @@ class XmlParser {
   // storage (owner is left empty) and holds it until Clear, so that the
   // bytes stay where they are; otherwise owner is left alone.
   void TakeBorrowedInput(ByteString& owner);
+  // About length more bytes of input are coming (the size of a file): room
+  // for them in the input (when it is kept) and for their records is made
+  // now, once, instead of growing chunk by chunk. Only a hint.
+  void ExpectInput(uint64_t length);
   // Runs the state machine while the read position is below limit; the
   // first nonzero code of a step.
   int ProcessInput(uint32_t limit);
@@ -162,12 +167,21 @@ class XmlParser {
   int32_t doubleByteMode = 0;
   int32_t codePage = 0;  // stored only
   int32_t interruptRequested = 0;
+  // The decoders write UTF-8 instead of a character reference for each
+  // non-ASCII character: UTF-8 input that is well formed (RFC 3629) stays as
+  // it stands (and a large chunk of it is read in place), a broken sequence
+  // becomes U+FFFD, UTF-16, UTF-32 and other charsets become UTF-8. The text
+  // then reads as that of a UTF-8 document taken as bytes.
+  uint8_t utf8Text = 0;
   uint64_t prefixFlags = kIgnoreBadAttributePrefixes | kIgnoreBadElementPrefixes | kAllowMoreThanOneRoot |
                          kAllowTextOutsideRoot;
 
  private:
   // Decoders.
   int DecodeUtf8(const unsigned char* in, uint32_t length);
+  // DecodeUtf8 with utf8Text: a sequence cut by the end of a chunk waits in
+  // pendingUnit_ (pendingBytes_ of it).
+  int CheckUtf8(const unsigned char* in, uint32_t length);
   int DecodeUtf16(const unsigned char* in, uint32_t length);
   int DecodeUtf32(const unsigned char* in, uint32_t length);
   int DecodeCharset(const unsigned char* in, uint32_t length);
@@ -295,6 +309,9 @@ class XmlParser {
   // The error of a full table of 256 entries (what names the limit) holding
   // count entries, or 200.
   int TableFull(uint32_t count, const char* what);
+  // The error of a start tag that cannot be pushed on the open elements:
+  // 213 at the depth limit, else 200.
+  int NestingFailed();
   // Before a child node's records: an 'M' record when the open element's
   // text has grown since its last child node; 0 or 200.
   int MarkTextPosition();
@@ -302,11 +319,48 @@ class XmlParser {
   // decoder made for non-ASCII name characters; start asks for a name start.
   // Inline: every name passes here; references are the rare case.
   uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
-    while (q < limit && IsName(in[q])) ++q;
+    q = NameBytesEnd(in, q, limit);
     if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
     return NameEndAtReference(in, q, limit);
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
+  // The end of the run of name bytes from q (the first byte from q that is
+  // none, or limit). Most names end within 16 bytes, which the class table
+  // takes (a vector mask would only lengthen the wait for the end); a longer
+  // run goes on 16 bytes a step with the vector variants while 16 remain and
+  // the classes are the standard ones (letters, digits, '-', '.', ':', '_'
+  // and every byte above 0x7F: no byte added by AddNameChars or
+  // AddSpaceChars), the last bytes again by the table.
+  uint32_t NameBytesEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    const uint32_t first = limit - q > 16 ? q + 16 : limit;
+    while (q < first && IsName(in[q])) ++q;
+    if (q < first || q == limit) return q;
+#if defined(__SSE2__)
+    if (static_cast<byte_scan::Level>(scanLevel_) != byte_scan::kPortable && extraNameChars_.IsEmpty() &&
+        extraSpaceChars_.IsEmpty()) {
+      while (limit - q >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
+        // x - lo is at most span exactly for the bytes in [lo, lo + span].
+        auto inRange = [](__m128i x, char lo, char span) {
+          const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+          return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+        };
+        const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+        const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z' - 'a');
+        // '-', '.', the digits and ':' less '/'.
+        const __m128i punctuation =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), inRange(v, '-', ':' - '-'));
+        const __m128i name = _mm_or_si128(_mm_or_si128(high, letter),
+                                          _mm_or_si128(punctuation, _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+        const uint32_t other = ~static_cast<uint32_t>(_mm_movemask_epi8(name)) & 0xFFFFu;
+        if (other != 0) return q + static_cast<uint32_t>(__builtin_ctz(other));
+        q += 16;
+      }
+    }
+#endif
+    while (q < limit && IsName(in[q])) ++q;
+    return q;
+  }
   bool StartsName(const unsigned char* in, uint32_t q, uint32_t limit) const {
     if (IsNameStart(in[q])) return true;
     return in[q] == '&' && decoderMadeReferences_ && StartsNameAtReference(in, q, limit);
@@ -366,6 +420,15 @@ class XmlParser {
       if (s[i] == ':') return s + i;
     }
     return nullptr;
+  }
+  // The same for a name in the input: one 16-byte mask for a short name.
+  const char* FindColonInInput(const char* s, uint32_t length) const {
+    if (length <= 16 && view_ + viewLength_ - s >= 16) {
+      const uint32_t bits = byte_scan::Mask16(s, ':', ':', ':', static_cast<byte_scan::Level>(scanLevel_)) &
+                            ((1u << length) - 1);
+      return bits != 0 ? s + __builtin_ctz(bits) : nullptr;
+    }
+    return FindColon(s, length);
   }
   // Whether a name of length bytes starts with "xmlns".
   static bool StartsWithXmlns(const char* name, uint32_t length) {
@@ -502,7 +565,6 @@ class XmlParser {
   ByteString charsetText_;      // one chunk of kCharset input as UTF-8
   // Per depth of an open element, the text position of its last 'M' record.
   uint32_t textMarks_[XmlNameTable::kSlots + 2];
-  uint32_t xmlRecordDepth_ = 0;  // depth of the element holding the "xml" prefix record; 0 none
   // The slot of the newest declaration in scope with an empty prefix (-1
   // none), which every unprefixed element name resolves to; looked up again
   // after the declarations in scope change.

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "foundation/core/memory.h"
+#include "foundation/text/utf8_code_point.h"
+#include "foundation/text/utf8_scan.h"
 #include "xml/xml_parser.h"
 
 namespace velquor {
@@ -17,12 +19,14 @@ namespace {
 // decoders do no per-byte buffer work.
 class DecodeSink {
  public:
-  DecodeSink(ByteString* out, ByteString* ampersands, uint8_t* madeReference)
-      : out_(out), ampersands_(ampersands), madeReference_(madeReference) {}
+  // utf8: characters are written as UTF-8 instead of references (and no
+  // ampersand needs recording, as no reference is made).
+  DecodeSink(ByteString* out, ByteString* ampersands, uint8_t* madeReference, bool utf8 = false)
+      : out_(out), ampersands_(ampersands), madeReference_(madeReference), utf8_(utf8) {}
   ~DecodeSink() { Flush(); }
   int Byte(unsigned char c) {
     if (used_ == sizeof(buffer_) && Flush() != kOk) return kOutOfMemory;
-    if (c == '&') RecordAmpersand(Offset());
+    if (c == '&' && !utf8_) RecordAmpersand(Offset());
     buffer_[used_++] = static_cast<char>(c);
     return kOk;
   }
@@ -30,7 +34,7 @@ class DecodeSink {
     if (Flush() != kOk) return kOutOfMemory;
     const unsigned char* p = data;
     const unsigned char* end = data + length;
-    while ((p = static_cast<const unsigned char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
+    while (!utf8_ && (p = static_cast<const unsigned char*>(std::memchr(p, '&', static_cast<std::size_t>(end - p)))) !=
            nullptr) {
       // Only an '&' before '#' can be taken for a decoder-made reference; one
       // at the end of the run may yet be followed by '#'.
@@ -39,10 +43,16 @@ class DecodeSink {
     }
     return out_->AppendBytes(data, static_cast<int>(length));
   }
-  // "&#<decimal>;"
+  // "&#<decimal>;", or with utf8 the character's UTF-8 (U+FFFD for a
+  // surrogate or a number past U+10FFFF).
   int Reference(uint32_t code) {
-    *madeReference_ = 1;
     if (sizeof(buffer_) - used_ < 16 && Flush() != kOk) return kOutOfMemory;
+    if (utf8_) {
+      if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+      used_ += static_cast<uint32_t>(EncodeUtf8CodePoint(code, buffer_ + used_));
+      return kOk;
+    }
+    *madeReference_ = 1;
     char digits[12];
     int n = 0;
     do {
@@ -71,6 +81,7 @@ class DecodeSink {
   ByteString* out_;
   ByteString* ampersands_;
   uint8_t* madeReference_;
+  bool utf8_;
   int ampersandStatus_ = kOk;
   char buffer_[4096];
   uint32_t used_ = 0;
@@ -78,6 +89,11 @@ class DecodeSink {
 };
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
+constexpr unsigned char kReplacementUtf8[3] = {0xEF, 0xBF, 0xBD};
+
+using byte_scan::ReadUtf8Sequence;
+using byte_scan::Utf8Sequence;
+using byte_scan::WellFormedUtf8End;
 
 }  // namespace
 
@@ -151,7 +167,6 @@ void XmlParser::Clear() {
   charsetDecoder_.Close();
   charsetText_.Clear();
   std::memset(textMarks_, 0, sizeof(textMarks_));
-  xmlRecordDepth_ = 0;
 }
 
 void XmlParser::ReserveDocument(uint32_t length) {
@@ -163,6 +178,13 @@ void XmlParser::ReserveDocument(uint32_t length) {
   if (ReserveBytes(document_, want > 0x7FFFFFF0u ? 0x7FFFFFF0u : static_cast<uint32_t>(want)) == kOk) {
     AdviseLargeBuffer(document_.MutableData(), static_cast<std::size_t>(document_.Capacity()));
   }
+}
+
+void XmlParser::ExpectInput(uint64_t length) {
+  if (length == 0 || length > 0x7FFFFFF0u - static_cast<uint64_t>(input_.Length())) return;
+  const uint32_t n = static_cast<uint32_t>(length);
+  if (keepOriginalText) ReserveBytes(input_, static_cast<uint32_t>(input_.Length()) + n);
+  ReserveDocument(n);
 }
 
 int XmlParser::AppendInput(const void* bytes, uint32_t length) {
@@ -197,9 +219,17 @@ int XmlParser::KeepViewedInput() {
   const unsigned char* viewed = reinterpret_cast<const unsigned char*>(view_);
   const uint32_t length = viewLength_;
   input_.Clear();
-  // ASCII (or bytes taken as they are): the decoder copies them, recording
-  // the ampersands as it does.
-  const int rc = encoding_ == kUtf8 ? DecodeUtf8(viewed, length) : input_.AppendBytes(viewed, static_cast<int>(length));
+  // The view holds what the decoder would have made of it (ASCII, or bytes
+  // taken as they are, also where a declaration has switched the encoding
+  // since): copied unchanged, the ampersands recorded as the decoder does.
+  int rc = kOk;
+  if (encoding_ == kBytes) {
+    rc = input_.AppendBytes(viewed, static_cast<int>(length));
+  } else {
+    DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, utf8Text != 0);
+    rc = sink.Bytes(viewed, length);
+    if (rc == kOk) rc = sink.Status();
+  }
   ViewInputBuffer();
   return rc;
 }
@@ -215,9 +245,12 @@ void XmlParser::TakeBorrowedInput(ByteString& owner) {
 
 bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) const {
   if (encoding_ == kBytes) return true;
-  if (encoding_ != kUtf8 || pendingCount_ != 0 || decoderMadeReferences_) return false;
+  if (encoding_ != kUtf8 || pendingCount_ != 0 || pendingBytes_ != 0 || decoderMadeReferences_) return false;
   const char* text = reinterpret_cast<const char*>(bytes);
-  return byte_scan::FindNonAscii(text, text + length, byte_scan::ChooseLevel()) == text + length;
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  // Well-formed UTF-8 is its own decoding with utf8Text, ASCII always.
+  if (utf8Text) return WellFormedUtf8End(text, text + length, level) == text + length;
+  return byte_scan::FindNonAscii(text, text + length, level) == text + length;
 }
 
 // UTF-8: a completed character becomes "&#n;". A sequence ends at the first
@@ -225,6 +258,7 @@ bool XmlParser::ReadableInPlace(const unsigned char* bytes, uint32_t length) con
 // that byte is decoded normally, so markup after a broken sequence is never
 // swallowed. A sequence cut by the end of a chunk is completed by the next.
 int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
+  if (utf8Text) return CheckUtf8(in, length);
   DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
   const char* text = reinterpret_cast<const char*>(in);
   const byte_scan::Level level = byte_scan::ChooseLevel();
@@ -269,8 +303,54 @@ int XmlParser::DecodeUtf8(const unsigned char* in, uint32_t length) {
   return sink.Status();
 }
 
+// UTF-8 kept as UTF-8: runs of whole sequences are copied as they are (the
+// byte scan passes over ASCII, a sequence is checked where a byte is not
+// ASCII), each broken sequence becomes U+FFFD and the byte after it is read
+// again, and a sequence cut by the end of the chunk waits for the next.
+int XmlParser::CheckUtf8(const unsigned char* in, uint32_t length) {
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, true);
+  uint32_t i = 0;
+  if (pendingBytes_ > 0) {
+    // The waiting start, completed from this chunk as far as it goes.
+    unsigned char sequence[4];
+    std::memcpy(sequence, pendingUnit_, pendingBytes_);
+    uint32_t have = pendingBytes_;
+    while (have < 4 && i < length) sequence[have++] = in[i++];
+    uint32_t n = 0;
+    const Utf8Sequence kind = ReadUtf8Sequence(sequence, have, &n);
+    if (kind == Utf8Sequence::kCut) {
+      std::memcpy(pendingUnit_, sequence, have);
+      pendingBytes_ = have;
+      return kOk;
+    }
+    // The bytes of this chunk past the sequence (or past its right start)
+    // are read below.
+    i = n > pendingBytes_ ? n - pendingBytes_ : 0;
+    pendingBytes_ = 0;
+    const int rc = kind == Utf8Sequence::kWhole ? sink.Bytes(sequence, n) : sink.Bytes(kReplacementUtf8, 3);
+    if (rc != kOk) return kOutOfMemory;
+  }
+  const char* const text = reinterpret_cast<const char*>(in);
+  const byte_scan::Level level = byte_scan::ChooseLevel();
+  while (i < length) {
+    const uint32_t run = static_cast<uint32_t>(WellFormedUtf8End(text + i, text + length, level) - text);
+    if (run > i && sink.Bytes(in + i, run - i) != kOk) return kOutOfMemory;
+    i = run;
+    if (i >= length) break;
+    uint32_t n = 0;
+    if (ReadUtf8Sequence(in + i, length - i, &n) == Utf8Sequence::kCut) {
+      pendingBytes_ = length - i;
+      std::memcpy(pendingUnit_, in + i, pendingBytes_);
+      break;
+    }
+    if (sink.Bytes(kReplacementUtf8, 3) != kOk) return kOutOfMemory;
+    i += n;
+  }
+  return sink.Status();
+}
+
 int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, utf8Text != 0);
   for (uint32_t i = 0; i < length; ++i) {
     pendingUnit_[pendingBytes_++] = in[i];
     if (pendingBytes_ < 2) continue;
@@ -304,7 +384,7 @@ int XmlParser::DecodeUtf16(const unsigned char* in, uint32_t length) {
 }
 
 int XmlParser::DecodeUtf32(const unsigned char* in, uint32_t length) {
-  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_);
+  DecodeSink sink(&input_, &literalAmpersands_, &decoderMadeReferences_, utf8Text != 0);
   for (uint32_t i = 0; i < length; ++i) {
     pendingUnit_[pendingBytes_++] = in[i];
     if (pendingBytes_ < 4) continue;
@@ -519,6 +599,7 @@ const char* XmlParser::StandardErrorText(int code) {
     case kDomUnavailable: return "DOM tree unavailable (set BuildDOM to TRUE and reparse).";
     case kMoreThanOneRoot: return "Invalid XML: the document has more than one root element.";
     case kTextOutsideRoot: return "Invalid XML: the document contains text outside the root element.";
+    case kTooDeep: return "The document nests deeper than 256 levels.";
     case kSubtreeUnavailable: return "Subtree not available unless KeepOriginalText is set.";
     default: return "xmlpimpl: unknown error";
   }

@@ -204,11 +204,16 @@ int XmlParser::Step(uint32_t limit) {
   const unsigned char* in = nullptr;
   uint32_t p = 0;
   unsigned char c = 0;
+  // An encoding declaration may decode the rest of the input again, which
+  // moves where it ends: the run ends there, so that ProcessInput reads on
+  // to the new end (a limit left behind could cut a character the decoder
+  // made).
+  const uint32_t inputLength = InputLength();
   // Takes the next byte as the top of the loop does, for a step that knows
   // the state it has just set and jumps there without the dispatch; false
   // when the loop's top is to end the run instead.
   auto nextByte = [&]() {
-    if (position_ >= limit || interruptRequested || limit > InputLength()) return false;
+    if (position_ >= limit || interruptRequested || InputLength() != inputLength) return false;
     in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];
@@ -373,7 +378,7 @@ int XmlParser::Step(uint32_t limit) {
           // once when the input holds it whole (and neither '=' nor a quote
           // has been made a space); anything else goes on in state 4 from
           // the name's second byte, as if this had not looked.
-          uint32_t q = at + 1;
+          uint32_t q = NameBytesEnd(in, at + 1, limit);
           while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
             const unsigned char quote = in[q + 1];
@@ -404,7 +409,7 @@ int XmlParser::Step(uint32_t limit) {
       case 4:
       attributeName: {
         const bool strictNames = StrictNames();
-        uint32_t q = p;
+        uint32_t q = NameBytesEnd(in, p, limit);
         for (; q < limit; ++q) {
           const unsigned char b = in[q];
           const uint8_t kind = attributeNameClass_[b];
@@ -973,6 +978,10 @@ int XmlParser::TableFull(uint32_t count, const char* what) {
   return kOutOfMemory;
 }
 
+int XmlParser::NestingFailed() {
+  return SetErrorCode(openElements_.Count() < XmlNameTable::kSlots ? static_cast<int>(kOutOfMemory) : kTooDeep);
+}
+
 int XmlParser::SetAttributeNameInInput(uint32_t start, uint32_t end) {
   if (TagInInput() && end > start && end <= InputLength()) {
     attributeNameAt_ = start - markupStart_;
@@ -1092,15 +1101,21 @@ int XmlParser::StartElementComplete(int isEmpty) {
   }
   const char* qname = elementName_.Data();
   uint32_t qnameLength = static_cast<uint32_t>(elementName_.Length());
+  const char* colon = nullptr;
   if (nameInInput_) {
     qname = view_ + markupStart_ + elementNameAt_;
     qnameLength = elementNameLength_;
+    colon = FindColonInInput(qname, qnameLength);
+  } else {
+    colon = FindColon(qname);
   }
-  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) {
-    return TableFull(openElements_.Count(), "nested elements");
-  }
+  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) return NestingFailed();
   // A name kept in the input is read from its NUL-terminated copy in the table.
-  if (nameInInput_) qname = openElements_.GetName(openElements_.Count() - 1);
+  if (nameInInput_) {
+    const char* copy = openElements_.GetName(openElements_.Count() - 1);
+    if (colon != nullptr) colon = copy + (colon - qname);
+    qname = copy;
+  }
   if (validate) {
     textMarks_[openElements_.Count()] = 0;
     gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
@@ -1112,7 +1127,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const bool resolve = validate && processNamespace;
   if (resolve) {
     bool known = false;
-    if (defaultNamespace_ != kDefaultNamespaceUnknown && FindColon(qname) == nullptr) {
+    if (defaultNamespace_ != kDefaultNamespaceUnknown && colon == nullptr) {
       // An unprefixed name with the default namespace already looked up: as
       // ResolveElementName resolves it, without the call.
       known = true;
@@ -1132,7 +1147,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
       r.known = known;
     }
   } else if (!includeElementPrefix) {
-    const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
   if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
@@ -1143,24 +1157,22 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // Where each attribute's local name starts in its name (after the colon of
   // its prefix).
   uint32_t attributeLocalOffsets[XmlNameTable::kSlots];
-  bool usesXmlPrefix = false;
   for (uint32_t i = 0; i < attributeCount; ++i) {
     attributeSlots[i] = -1;
     if (resolve) {
       uint32_t nameLength = 0;
       const char* const name = TagAttributeName(i, &nameLength);
       // Names kept in the input are not NUL-terminated (and hold no NUL).
-      const char* const colon =
-          attributesInInput_ ? FindColon(name, nameLength) : FindColon(name);
-      attributeLocalOffsets[i] = colon != nullptr ? static_cast<uint32_t>(colon + 1 - name) : 0;
+      const char* const attributeColon =
+          attributesInInput_ ? FindColonInInput(name, nameLength) : FindColon(name);
+      attributeLocalOffsets[i] = attributeColon != nullptr ? static_cast<uint32_t>(attributeColon + 1 - name) : 0;
       // An unprefixed name has no namespace (slot -1): only a prefix is
       // looked up.
-      if (colon == nullptr) continue;
+      if (attributeColon == nullptr) continue;
       const char* attributeUri = "";
       const char* attributeLocal = "";
-      rc = ResolveAttributeName(name, colon, &attributeUri, &attributeLocal, &attributeSlots[i]);
+      rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlots[i]);
       if (rc != kOk) return rc;
-      usesXmlPrefix |= attributeSlots[i] + 1 == static_cast<int>(XmlCompactDom::kXmlSlot);
     }
   }
   if (handler != nullptr) {
@@ -1170,14 +1182,6 @@ int XmlParser::StartElementComplete(int isEmpty) {
     if (rc != kOk) return rc;
   }
   if (buildDom && validate) {
-    // The "xml" prefix gets one record per subtree that uses it, last among
-    // the declarations of the outermost element that does.
-    if (usesXmlPrefix && xmlRecordDepth_ == 0) {
-      if (document_.AddPrefixRecord("xml", kXmlNamespace, XmlCompactDom::kXmlSlot) != kOk) {
-        return SetErrorCode(kOutOfMemory);
-      }
-      xmlRecordDepth_ = openElements_.Count();
-    }
     const uint32_t localLength = static_cast<uint32_t>(qname + qnameLength - local);
     rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
                                     namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
@@ -1276,10 +1280,6 @@ int XmlParser::EndElementComplete(int isEmpty) {
     gathered_.Truncate(start);
     rc = document_.CloseElementRecord(depth, position_, markupStart_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
-    if (xmlRecordDepth_ == depth) {
-      document_.ClosePrefixScope(XmlCompactDom::kXmlSlot);
-      xmlRecordDepth_ = 0;
-    }
   }
   startTagJustClosed_ = 0;
   ClearIfUsed(whitespaceText_);

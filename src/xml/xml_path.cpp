@@ -187,15 +187,21 @@ int XmlParser::PathStep(const char* stepText, uint32_t length, const char* rest)
   if (StepIs(s, "prev()") || StepIs(s, "preceding-sibling::*[1]")) {
     const uint32_t current = d.Current();
     if (current == 0 || current == d.Root()) return kInvalidXPath;
-    if (d.MoveToParent() != kOk || d.MoveToChild(1, true) != kOk) {
-      d.SetCurrent(current);
-      return kInvalidXPath;
+    if (d.FieldAt(current, XmlCompactDom::kParent) != 0) {
+      rc = d.MoveToPreviousSibling();
+      if (rc != kOk) return rc;
+    } else {
+      // A top-level element after the root: the root's children are walked.
+      if (d.MoveToParent() != kOk || d.MoveToChild(1, true) != kOk) {
+        d.SetCurrent(current);
+        return kInvalidXPath;
+      }
+      uint32_t previous = d.Current();
+      while (d.Current() != current && d.MoveToNextSibling(true) == kOk) {
+        if (d.Current() != current) previous = d.Current();
+      }
+      d.SetCurrent(previous == current ? current : previous);
     }
-    uint32_t previous = d.Current();
-    while (d.Current() != current && d.MoveToNextSibling(true) == kOk) {
-      if (d.Current() != current) previous = d.Current();
-    }
-    d.SetCurrent(previous == current ? current : previous);
     DropLastPart(currentPath_);
     currentPath_.AppendChar('/');
     currentPath_.AppendText(d.GetQualifiedName());

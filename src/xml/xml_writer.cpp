@@ -627,7 +627,8 @@ int XmlWriter::Close() {
 }
 
 void XmlWriter::ResetOutput() {
-  staged_ = 0;
+  // What was written to a file reaches it before the file is let go.
+  FlushStage();
   // Our own file descriptor is released; a caller stream is left open.
   if (target.File() != nullptr) file.Close();
   target.SetFile(nullptr);

@@ -300,6 +300,52 @@ int LoadBytes(XmlCompactDom& d, const std::string& bytes) {
   return rc;
 }
 
+// The prefix "xml" needs no declaration and gets no record: what its users
+// hold for a prefix record reads as "xml" and its namespace through edits
+// and the DOM file, and a document that holds a record for it (as documents
+// written before did) reads the same.
+TEST(XmlCompactDomEdit, XmlPrefixHasNoRecord) {
+  const char* const kXml = "http://www.w3.org/XML/1998/namespace";
+  XmlParser parser;
+  parser.buildDom = 1;
+  ASSERT_EQ(ParseWhole(parser, "<r><a xml:lang='en'/><b xml:lang='de' xml:space='preserve'><c/></b></r>"), 0);
+  XmlCompactDom& d = parser.Document();
+  for (uint32_t r = 16; r < d.Size(); r += d.FieldAt(r, XmlCompactDom::kLength)) EXPECT_NE(d.KindAt(r), 'P') << r;
+  d.SetCurrent(d.Root());
+  ASSERT_EQ(d.MoveToChildByName("a", 1, nullptr, nullptr), 0);
+  const uint32_t a = d.Current();
+  d.SetCurrent(d.Root());
+  ASSERT_EQ(d.RemoveNode(a), 0);
+  const std::string file = SaveBytes(d);
+  XmlParser other;
+  ASSERT_EQ(LoadBytes(other.Document(), file), 0);
+  for (XmlParser* p : {&parser, &other}) {
+    XmlCompactDom& doc = p->Document();
+    EXPECT_EQ(doc.Validate(), 0);
+    ASSERT_EQ(p->SetXPath("/r/b", 1), 0);
+    for (uint32_t i = 0; i < 2; ++i) {
+      EXPECT_STREQ(doc.GetAttributePrefix(doc.Current(), i), "xml");
+      EXPECT_STREQ(doc.GetAttributeNamespaceUri(doc.Current(), i), kXml);
+    }
+    EXPECT_TRUE(doc.AttributeNameIs(doc.Current(), 1, "xml:space"));
+    EXPECT_EQ(p->SetXPath("/r/b[@xml:lang='de']/c", 1), 0);
+  }
+  // <r xml:lang="en"/> with a record for the prefix.
+  Records r;
+  r.Prefix(0, "", "");
+  const uint32_t prefix = r.Prefix(0, "xml", kXml);
+  const uint32_t root = r.Element({0, 0xFFFFFFFF, 0, 0, 0, 16, 1, 0, 0, 0, 0, 0}, "r");
+  r.Attribute(prefix, "lang", "en");
+  std::string old = "\x07\x01";
+  for (int k = 0; k < 4; ++k) old += static_cast<char>(root >> (8 * k));
+  old += r.bytes;
+  XmlParser loaded;
+  ASSERT_EQ(LoadBytes(loaded.Document(), old), 0);
+  ASSERT_EQ(loaded.SetXPath("/r", 1), 0);
+  EXPECT_STREQ(loaded.Document().GetAttributePrefix(loaded.Document().Current(), 0), "xml");
+  EXPECT_STREQ(loaded.Document().GetAttributeNamespaceUri(loaded.Document().Current(), 0), kXml);
+}
+
 TEST_F(ExampleDom, DomFileRoundTrip) {
   const std::string file = SaveBytes(d);
   ASSERT_EQ(file.size(), d.Size() + 6);

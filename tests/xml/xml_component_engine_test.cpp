@@ -396,5 +396,28 @@ TEST_F(XmlComponentEngineFiles, OutputFileAndOverwrite) {
   EXPECT_STREQ("Can't open file for reading.", missing.lastErrorText.Data());
 }
 
+// Flush ends a parse's input and leaves the writer alone: on an object that
+// has only written it finds no markup, with OutputData holding the writing;
+// a file written without Save receives every byte when the object is reset.
+TEST_F(XmlComponentEngineFiles, FlushEndsTheParseNotTheWriter) {
+  const std::string written = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n<a>x</a>";
+  for (const int buildDom : {1, 0}) {
+    SCOPED_TRACE(buildDom);
+    Engine e;
+    e.reader.parser.buildDom = static_cast<uint8_t>(buildDom);
+    ASSERT_EQ(0, e.PutElement("a", "", "x"));
+    EXPECT_EQ(buildDom ? 210 : 205, e.Flush());
+    EXPECT_STREQ(buildDom ? "DOM tree unavailable: no XML markup was found in input text."
+                          : "no XML markup was found in input text.",
+                 e.lastErrorText.Data());
+    EXPECT_EQ(written, e.GetOutputData());
+  }
+  Engine e;
+  e.outputSource.SetFileName(Path("out.xml").c_str());
+  ASSERT_EQ(0, e.PutElement("a", "", "x"));
+  ASSERT_EQ(0, e.Reset());
+  EXPECT_EQ(written, ReadFile(Path("out.xml")));
+}
+
 }  // namespace
 }  // namespace velquor

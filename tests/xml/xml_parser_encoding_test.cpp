@@ -136,8 +136,9 @@ TEST(XmlParserEncoding, EveryEncodingWholeAndSplitGivesTheSameEvents) {
   }
 }
 
-std::string Decoded(int encoding, const std::string& bytes, size_t split = 0) {
+std::string Decoded(int encoding, const std::string& bytes, size_t split = 0, bool utf8Text = false) {
   XmlParser parser;
+  parser.utf8Text = utf8Text ? 1 : 0;
   parser.SetEncoding(EncodingName(encoding));
   if (split == 0) {
     parser.AppendInput(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -163,6 +164,41 @@ TEST(XmlParserEncoding, DecoderOutput) {
   EXPECT_EQ(bytes.Encoding(), XmlParser::kBytes);
   bytes.AppendInput("\xC3\xA9", 2);
   EXPECT_EQ(std::string(bytes.Input()), "\xC3\xA9");
+}
+
+// With the text kept as UTF-8: well-formed UTF-8 stays as it stands, each
+// broken sequence (its longest right start) becomes U+FFFD and the byte after
+// it is read again, wherever the input is split; the other decoders write
+// UTF-8.
+TEST(XmlParserEncoding, TextKeptAsUtf8) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    std::string bytes, decoded;
+  } kUtf8[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+      {"\xC3<b/>", fffd + "<b/>"},
+      {"\xE4\xB8\"x", fffd + "\"x"},
+      {"\xF0\x9F\x98<", fffd + "<"},
+      {"\xC3\xC3\xA9", fffd + "\xC3\xA9"},
+      {"a\x80z\xBF", "a" + fffd + "z" + fffd},                     // stray continuation bytes
+      {"\xC0\x80\xC1\xBF", fffd + fffd + fffd + fffd},             // overlong two-byte forms
+      {"\xE0\x80\x80", fffd + fffd + fffd},                       // overlong three-byte form
+      {"\xED\xA0\x80x", fffd + fffd + fffd + "x"},                // a surrogate
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},             // past U+10FFFF
+      {"\xF5\xFF\xFE", fffd + fffd + fffd},
+      {"\xE2\x82", ""},                                          // cut by the end: waits
+  };
+  for (const auto& c : kUtf8) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(Decoded(XmlParser::kUtf8, c.bytes, 0, true), c.decoded);
+    for (size_t split = 1; split < c.bytes.size(); ++split) {
+      EXPECT_EQ(Decoded(XmlParser::kUtf8, c.bytes, split, true), c.decoded) << split;
+    }
+  }
+  EXPECT_EQ(Decoded(XmlParser::kUtf16Le, std::string("\xE9\0\x3D\xD8\x00\xDE\x00\xD8<\0", 10), 0, true),
+            "\xC3\xA9\xF0\x9F\x98\x80" + fffd + "<");
+  EXPECT_EQ(Decoded(XmlParser::kUtf32Be, std::string("\0\x01\xF6\x00\0\0\xD8\x00\0\x11\0\0", 12), 0, true),
+            "\xF0\x9F\x98\x80" + fffd + fffd);
 }
 
 TEST(XmlParserEncoding, BrokenUtf8NeverSwallowsMarkup) {
@@ -413,6 +449,45 @@ TEST(XmlParserEncoding, DeclaredCharsetsAreConvertedInEveryChunking) {
       if (e.rfind("PI:", 0) != 0) whole += e + "\n";
     }
     EXPECT_EQ(whole, *expected);
+  }
+}
+
+// A document given whole from bytes whose declaration switches the
+// encoding: the rest is decoded again (and grows, a non-ASCII character
+// becoming a reference), and the parse reads on to its new end, so that the
+// end of the bytes as given cuts no name where a reference stands. Element
+// names of non-ASCII characters fill the document, so that for some counts
+// of them that end falls inside a name; the events are those of the parse
+// fed a byte at a time.
+TEST(XmlParserEncoding, ADeclarationThatDecodesTheRestAgainIsReadToItsEnd) {
+  const struct {
+    const char* encoding;
+    std::string character;
+  } kCases[] = {{"ISO-8859-1", "\xE9"}, {"UTF-8", "\xC3\xA9"}};
+  for (const auto& c : kCases) {
+    for (int count = 1; count <= 24; ++count) {
+      SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(count));
+      std::string doc = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r>";
+      for (int i = 0; i < count; ++i) doc += "<" + c.character + c.character + c.character + " a='" + c.character + "'/>";
+      doc += "</r>";
+      std::string events[2];
+      for (const bool whole : {false, true}) {
+        XmlParser parser;
+        EventRecorder rec(&parser);
+        parser.handler = &rec;
+        parser.Clear();
+        int rc = 0;
+        if (whole) {
+          rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size()));
+        } else {
+          for (size_t i = 0; rc == 0 && i < doc.size(); ++i) rc = parser.AppendAndProcess(doc.data() + i, 1);
+        }
+        if (rc == 0) rc = parser.FinishParse(1);
+        ASSERT_EQ(rc, 0) << parser.ErrorText();
+        events[whole] = rec.All();
+      }
+      EXPECT_EQ(events[1], events[0]);
+    }
   }
 }
 

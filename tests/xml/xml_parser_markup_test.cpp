@@ -123,7 +123,7 @@ TEST(XmlParserErrors, LenientModeAcceptsWhatValidationRefuses) {
   EXPECT_EQ(rec.Joined(), "a & b");
 }
 
-TEST(XmlParserErrors, FullTablesFailWithOutOfMemory) {
+TEST(XmlParserErrors, FullTablesFail) {
   std::string manyAttributes = "<a";
   for (int i = 0; i < 257; ++i) manyAttributes += " a" + std::to_string(i) + "='v'";
   manyAttributes += "/>";
@@ -132,16 +132,21 @@ TEST(XmlParserErrors, FullTablesFailWithOutOfMemory) {
   std::string namespaces = "<a";
   for (int i = 0; i < 257; ++i) namespaces += " xmlns:p" + std::to_string(i) + "='u'";
   namespaces += "/>";
-  // The code stays 200; the text names the limit that was reached.
-  const std::pair<const std::string*, const char*> limits[] = {
-      {&manyAttributes, "Too many attributes in one start tag: the limit is 256."},
-      {&deep, "Too many nested elements: the limit is 256."},
-      {&namespaces, "Too many namespace declarations in scope: the limit is 256."},
+  // Nesting has a code of its own; the other tables answer 200 with a text
+  // that names the limit reached.
+  const struct {
+    const std::string* input;
+    int code;
+    const char* text;
+  } limits[] = {
+      {&manyAttributes, 200, "Too many attributes in one start tag: the limit is 256."},
+      {&deep, 213, "The document nests deeper than 256 levels."},
+      {&namespaces, 200, "Too many namespace declarations in scope: the limit is 256."},
   };
-  for (const auto& [input, text] : limits) {
+  for (const auto& [input, code, text] : limits) {
     XmlParser parser;
     parser.buildDom = 1;
-    EXPECT_EQ(ParseWhole(parser, *input), 200);
+    EXPECT_EQ(ParseWhole(parser, *input), code);
     EXPECT_STREQ(parser.ErrorText(), text);
   }
   // 256 of each are fine.
@@ -488,10 +493,10 @@ TEST(XmlParserEvents, CompactionKeepsPendingMarkup) {
 }
 
 TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
-  // Text runs ending in '<', a reference or a line feed, and quoted values
-  // ending in their quote or a reference, at every length across the 16- and
-  // 32-byte steps of the scan, and text that runs to the very end of the
-  // input. Every scan variant, on the whole text, gives the events of the
+  // Text runs ending in '<', a reference or a line feed, quoted values
+  // ending in their quote or a reference, and element and attribute names,
+  // at every length across the 16- and 32-byte steps of the scans, and text
+  // that runs to the very end of the input. Every scan variant, on the whole text, gives the events of the
   // parse fed one byte at a time (where each scan sees a byte or two).
   std::vector<std::string> docs;
   std::string all = "<r>";
@@ -502,6 +507,14 @@ TEST(XmlParserEvents, ScanVariantsAtBlockBoundaries) {
     docs.push_back("<r>" + pieces + "</r>");
     docs.push_back("<r/>" + run + "&gt;" + run);
     all += pieces;
+    // Names of every length across the 16-byte steps of the name scan, of
+    // every kind of name byte, ending at each byte that ends a name.
+    std::string name = "n";
+    for (int i = 0; i < len; ++i) name += "aZ9-._:\xC3\xA9"[i % 9];
+    const std::string names = "<" + name + "/><" + name + ">t</" + name + "><" + name + " " + name + "=\"v\" " + name +
+                              "='w'\t" + name + "=\"x&amp;\"/><" + name + "\n" + name + "\n=\"y\">" + "</" + name + " >";
+    docs.push_back("<r>" + names + "</r>");
+    all += names;
   }
   docs.push_back(all + "</r>");
   struct Variant {

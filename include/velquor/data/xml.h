@@ -9,7 +9,20 @@
  * "..", "next()", "prev()" move to the parent and the siblings. In
  * <r><a x="1"/><b/><a x="2"><c/></a></r>, "/r/a[2]/c", "/[1]/[3]/[1]" and
  * "/r/a[@x='2']/c" all reach c. A path without the leading "/" goes on from
- * the current element. */
+ * the current element. A step to the n-th child ("[i]", "name[n]",
+ * "[last()-k]", "prev()", XChildName(i) and the other child properties)
+ * costs the same whatever n: the children of an element are listed once, 4
+ * bytes each, for the last four elements stepped into (beside the document,
+ * which takes about twice the input's size), until the document
+ * changes.
+ *
+ * Text: every event, property and saved text is UTF-8, whatever encoding
+ * the input came in (a byte-order mark, the declaration, "UseEncoding") and
+ * whether it came as InputData, InputFile or a stream: UTF-8 input stays as
+ * it stands, a broken UTF-8 sequence reads as U+FFFD, UTF-16, UTF-32 and
+ * other charsets are converted. InputData without a declaration is taken as
+ * it stands (invalid UTF-8 included); files and streams without a mark or a
+ * declaration are read as UTF-8. */
 #ifndef VELQUOR_XML_H
 #define VELQUOR_XML_H
 
@@ -63,7 +76,18 @@ extern "C" {
  * stream object. */
 #define VELQUOR_XML_METHOD_CONFIG 2           /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XML_METHOD_ENDELEMENT 3 /* (): the writer closes the element it opened last */
-#define VELQUOR_XML_METHOD_FLUSH 4 /* (): the writer hands what it holds to OutputData, the file or the stream */
+#define VELQUOR_XML_METHOD_FLUSH 4 /* (): ends the input of an incremental parse: the
+ * end-of-document checks that Parse makes after its last chunk run on what the
+ * parser holds, raising the last Characters, and answer their code (0, or 206
+ * elements still open, 211, 205 "Invalid end state for parser."). It does
+ * nothing to the writer. On an object that has only written (nothing parsed
+ * since its creation or Reset), and after a Parse (which has ended its input
+ * already), it finds no markup: 210 "DOM tree unavailable: no XML markup was
+ * found in input text." with BuildDOM on, 205 "no XML markup was found in
+ * input text." with it off; OutputData holds what was written all the same.
+ * The writer needs no Flush: OutputData and the output stream take each piece
+ * as it is written, OutputFile takes it in blocks and the rest when Save
+ * closes the writer (or Reset or the object's end does). */
 #define VELQUOR_XML_METHOD_GETATTR 5          /* (string name) -> string: the attribute's value on the element at XPath */
 #define VELQUOR_XML_METHOD_HASXPATH 6         /* (string path) -> int: 1 when the path resolves (XPath does not move), else 0 */
 #define VELQUOR_XML_METHOD_LOADDOM 7          /* (string file): loads a document saved by SaveDOM */
@@ -79,7 +103,7 @@ extern "C" {
 #define VELQUOR_XML_METHOD_REMOVECHILDREN 17 /* (): removes the children of the element at XPath */
 #define VELQUOR_XML_METHOD_REMOVEELEMENT 18 /* (): removes the element at XPath */
 #define VELQUOR_XML_METHOD_RESET 19 /* (): every property and setting back to its default */
-#define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the document to OutputFile, OutputData or the stream */
+#define VELQUOR_XML_METHOD_SAVE 20 /* (): writes the parsed document (if any) to OutputFile, OutputData or the stream, closes the elements the writer still has open and ends its output (the file is complete and closed) */
 #define VELQUOR_XML_METHOD_SAVEDOM 21         /* (string file): saves the parsed document */
 #define VELQUOR_XML_METHOD_SETINPUTSTREAM 22  /* (pointer stream): Parse reads a stream: 0 none, 1 the host sink's stream events, else a stream object */
 #define VELQUOR_XML_METHOD_SETOUTPUTSTREAM 23 /* (pointer stream): the writer writes to a stream: 0 none, 1 the host sink's stream events, else a stream object */
@@ -151,6 +175,9 @@ extern "C" {
  *   "Indent"  the writer's indentation (default one TAB).
  *   "CodePage"  as in common.h, also for the reader and writer. */
 
+/* The most elements open at once in a parsed document (with Validate on). */
+#define VELQUOR_XML_MAX_DEPTH 256
+
 /* Result codes. */
 #define VELQUOR_XML_ERR_INVALID_ATTRIBUTE_INDEX 101 /* "Invalid attribute index." */
 #define VELQUOR_XML_ERR_NO_ATTRIBUTES 102           /* "No attributes available." */
@@ -171,6 +198,7 @@ extern "C" {
 #define VELQUOR_XML_ERR_DOM_UNAVAILABLE 210         /* no document tree: set BuildDOM and parse again */
 #define VELQUOR_XML_ERR_MORE_THAN_ONE_ROOT 211 /* a second top-level element */
 #define VELQUOR_XML_ERR_TEXT_OUTSIDE_ROOT 212 /* text outside the root element */
+#define VELQUOR_XML_ERR_TOO_DEEP 213 /* "The document nests deeper than 256 levels.": a start tag inside VELQUOR_XML_MAX_DEPTH open elements (with Validate; the engines that read XML answers report it too) */
 #define VELQUOR_XML_ERR_SUBTREE_UNAVAILABLE 214     /* XSubTree needs KeepOriginalText */
 #define VELQUOR_XML_ERR_CANNOT_OPEN_FILE 302        /* "Can't open file for reading." */
 #define VELQUOR_XML_ERR_OUTPUT_EXISTS 304           /* OutputFile exists and Overwrite is False */

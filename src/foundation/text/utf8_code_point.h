@@ -9,9 +9,8 @@
 
 namespace velquor {
 
-// Appends the one to four bytes of code (below 0x110000); 0 or 200.
-inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
-  char b[4];
+// Writes the one to four bytes of code (below 0x110000) at b; their count.
+inline int EncodeUtf8CodePoint(uint32_t code, char* b) {
   int n = 0;
   if (code < 0x80) {
     b[n++] = static_cast<char>(code);
@@ -28,7 +27,34 @@ inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
     b[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     b[n++] = static_cast<char>(0x80 | (code & 0x3F));
   }
-  return out.AppendBytes(b, n);
+  return n;
+}
+
+// Appends the one to four bytes of code (below 0x110000); 0 or 200.
+inline int AppendUtf8CodePoint(uint32_t code, ByteString& out) {
+  char b[4];
+  return out.AppendBytes(b, EncodeUtf8CodePoint(code, b));
+}
+
+// What the lead byte c calls for (RFC 3629): *need continuation bytes, the
+// first of them in [*low, *high]; false when c starts no sequence.
+inline bool Utf8Lead(unsigned char c, int* need, unsigned char* low, unsigned char* high) {
+  *low = 0x80;
+  *high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    *need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    *need = 2;
+    if (c == 0xE0) *low = 0xA0;
+    if (c == 0xED) *high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    *need = 3;
+    if (c == 0xF0) *low = 0x90;
+    if (c == 0xF4) *high = 0x8F;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Checks text given in any number of pieces against RFC 3629: no overlong
@@ -76,21 +102,7 @@ class Utf8StreamCheck {
   // The lead byte c: how many continuation bytes follow and the range of
   // the first of them.
   void Start(unsigned char c) {
-    low_ = 0x80;
-    high_ = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need_ = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need_ = 2;
-      if (c == 0xE0) low_ = 0xA0;
-      if (c == 0xED) high_ = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need_ = 3;
-      if (c == 0xF0) low_ = 0x90;
-      if (c == 0xF4) high_ = 0x8F;
-    } else {
-      valid_ = false;
-    }
+    if (!Utf8Lead(c, &need_, &low_, &high_)) valid_ = false;
   }
 
   int need_ = 0;

@@ -1,0 +1,287 @@
+// The same bytes through every way a document reaches the XML parser: the
+// component's InputData, InputFile and input stream, and the parser fed in
+// chunks of 1 byte, 4 KiB, 256 KiB and whole (as the network engines feed
+// it), with the document built and without, for documents around the
+// 256 KiB slices in which large chunks are read, with and without an
+// encoding declaration, ASCII and not. Through the component every path
+// gives the same events and document; so does the parser on every path that
+// reads the bytes in the same encoding.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "velquor.h"
+#include "xml/xml_parser.h"
+#include "xml_recorder.h"
+
+namespace velquor {
+namespace {
+
+using testing::EventRecorder;
+
+constexpr size_t kSlice = 256 * 1024;
+
+struct Doc {
+  std::string name;
+  std::string bytes;
+  bool sameReading;  // ASCII or declared: read alike as bytes and as UTF-8
+};
+
+// Items of the issue's document (a text with a reference, a CDATA section)
+// repeated after a run of spaces of pad bytes, then more spaces so that the
+// document is size bytes long (size 0: as long as it comes).
+std::string MakeDocument(bool declaration, bool nonAscii, size_t pad, size_t size) {
+  const std::string item = std::string("  <i a=\"1\"><t>caf") + (nonAscii ? "\xC3\xA9" : "e") +
+                           " &amp; b</t><s><![CDATA[x <y> & z]]></s></i>\n";
+  std::string doc = declaration ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n" : "<r>\n";
+  doc.append(pad, ' ');
+  const std::string tail = "</r>\n";
+  const size_t target = size != 0 ? size : 2 * kSlice + 4096;
+  while (doc.size() + item.size() + tail.size() <= target) doc += item;
+  if (size != 0) doc.append(size - doc.size() - tail.size(), ' ');
+  return doc + tail;
+}
+
+std::vector<Doc> Documents() {
+  std::vector<Doc> docs;
+  for (const bool declaration : {false, true}) {
+    for (const bool nonAscii : {false, true}) {
+      const std::string kind = std::string(declaration ? "declared" : "undeclared") + (nonAscii ? " UTF-8" : " ASCII");
+      for (const size_t size : {kSlice - 1, kSlice, kSlice + 1, 2 * kSlice - 1, 2 * kSlice, 2 * kSlice + 1}) {
+        docs.push_back({kind + " of " + std::to_string(size) + " bytes", MakeDocument(declaration, nonAscii, 0, size),
+                        declaration || !nonAscii});
+      }
+      if (!nonAscii) continue;
+      // The first slice boundary inside the non-ASCII character, just before
+      // and after it, in a reference and in a CDATA section's opening.
+      const std::string probe = MakeDocument(declaration, true, 0, 0);
+      const size_t firstItem = probe.find("  <i ");
+      const size_t itemLength = probe.find("  <i ", firstItem + 1) - firstItem;
+      const std::string item = probe.substr(firstItem, itemLength);
+      for (const auto& [what, at] : std::vector<std::pair<const char*, size_t>>{
+               {"\xC3", 0}, {"\xC3", 1}, {"\xC3", 2}, {"&amp;", 2}, {"<![CDATA[", 4}, {"</i>", 1}}) {
+        const size_t offsetInItem = item.find(what) + at;
+        // The item whose byte lands on the boundary starts at firstItem + pad
+        // plus a whole number of items.
+        const size_t pad = (kSlice - firstItem - offsetInItem) % itemLength;
+        docs.push_back({kind + ", a slice boundary at byte " + std::to_string(at) + " of " +
+                            (what[0] == '\xC3' ? std::string("the character") : std::string(what)),
+                        MakeDocument(declaration, true, pad, 0), declaration});
+      }
+    }
+  }
+  return docs;
+}
+
+// ---- The parser in chunks ---------------------------------------------------------------
+
+struct ParserRun {
+  int rc = 0;
+  std::string events;
+  std::string document;
+};
+
+// chunk 0: the document as one borrowed chunk (read and kept in place).
+ParserRun ParseInChunks(const std::string& doc, bool buildDom, bool utf8Text, const char* encoding, size_t chunk) {
+  XmlParser parser;
+  parser.utf8Text = utf8Text ? 1 : 0;
+  EventRecorder recorder(&parser);
+  parser.handler = &recorder;
+  parser.buildDom = buildDom ? 1 : 0;
+  parser.keepOriginalText = buildDom ? 1 : 0;
+  parser.Clear();
+  parser.SetEncoding(encoding);
+  ParserRun run;
+  if (chunk == 0) {
+    run.rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size()), true);
+  } else {
+    for (size_t at = 0; run.rc == 0 && at < doc.size(); at += chunk) {
+      const size_t n = doc.size() - at < chunk ? doc.size() - at : chunk;
+      run.rc = parser.AppendAndProcess(doc.data() + at, static_cast<uint32_t>(n));
+    }
+  }
+  if (run.rc == 0) run.rc = parser.FinishParse(1);
+  if (run.rc != 0) run.events = parser.ErrorText();
+  run.events += recorder.All();
+  run.document.assign(parser.Document().Data(), parser.Document().Size());
+  return run;
+}
+
+// ---- The component --------------------------------------------------------------------
+
+// A host that records the events as the parser's recorder writes them (the
+// attributes read from StartElement) and serves the input stream.
+struct Host {
+  void* xml = nullptr;
+  std::string events;
+  const std::string* input = nullptr;
+  size_t inputAt = 0;
+};
+
+std::string Property(void* xml, int property, int i) {
+  const void* v = Velquor_XML_Get(xml, property, i, nullptr, nullptr);
+  return v != nullptr ? static_cast<const char*>(v) : "";
+}
+
+int HostSink(void* context, int id, int, void** argv, int* lens) {
+  auto* h = static_cast<Host*>(context);
+  auto text = [argv](int i) { return std::string(static_cast<const char*>(argv[i])); };
+  switch (id) {
+    case 500: {
+      const size_t n = h->input->size() - h->inputAt < static_cast<size_t>(lens[1]) ? h->input->size() - h->inputAt
+                                                                                   : static_cast<size_t>(lens[1]);
+      std::memcpy(argv[1], h->input->data() + h->inputAt, n);
+      h->inputAt += n;
+      lens[1] = static_cast<int>(n);
+      return 0;
+    }
+    case 506: *static_cast<int64_t*>(argv[1]) = -1; return 0;
+    case VELQUOR_XML_EVENT_CHARACTERS: h->events += "C:" + text(0) + "\n"; return 0;
+    case VELQUOR_XML_EVENT_IGNORABLEWHITESPACE: h->events += "W:" + text(0) + "\n"; return 0;
+    case VELQUOR_XML_EVENT_PI: h->events += "PI:" + text(0) + "\n"; return 0;
+    case VELQUOR_XML_EVENT_SPECIALSECTION: h->events += "Section:" + text(0) + "|" + text(1) + "\n"; return 0;
+    case VELQUOR_XML_EVENT_ENDELEMENT:
+    case VELQUOR_XML_EVENT_STARTELEMENT: {
+      const int isEmpty = static_cast<int>(reinterpret_cast<intptr_t>(argv[3]));
+      std::string line = (id == VELQUOR_XML_EVENT_STARTELEMENT ? "Start:" : "End:") + text(0) + "|" + text(1) + "|" +
+                         text(2) + "|" + std::to_string(isEmpty);
+      if (id == VELQUOR_XML_EVENT_STARTELEMENT) {
+        const int count = static_cast<int>(
+            reinterpret_cast<intptr_t>(Velquor_XML_Get(h->xml, VELQUOR_XML_PROP_ATTRCOUNT, 0, nullptr, nullptr)));
+        for (int i = 0; i < count; ++i) {
+          line += " @" + Property(h->xml, VELQUOR_XML_PROP_ATTRNAMESPACE, i) + "|" +
+                  Property(h->xml, VELQUOR_XML_PROP_ATTRNAME, i) + "=" + Property(h->xml, VELQUOR_XML_PROP_ATTRVALUE, i);
+        }
+      }
+      h->events += line + "\n";
+      return 0;
+    }
+    case VELQUOR_XML_EVENT_ERROR: h->events += "Error:" + text(1) + "\n"; return 0;
+    default: return 0;
+  }
+}
+
+enum class Source { kInputData, kInputFile, kStream };
+
+struct ComponentRun {
+  int rc = 0;
+  std::string events;
+  std::string saved;  // Save's OutputData with the document built
+};
+
+ComponentRun ParseThroughComponent(const std::string& doc, bool buildDom, Source source, const char* file) {
+  Host h;
+  h.input = &doc;
+  void* xml = Velquor_XML_Create(HostSink, &h, 0);
+  h.xml = xml;
+  ComponentRun run;
+  Velquor_XML_Set(xml, VELQUOR_XML_PROP_BUILDDOM, 0, reinterpret_cast<void*>(intptr_t{buildDom ? 1 : 0}), 0);
+  void* args[2] = {reinterpret_cast<void*>(intptr_t{1}), nullptr};
+  int lens[2] = {};
+  switch (source) {
+    case Source::kInputData: Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTDATA, 0, doc.c_str(), 0); break;
+    case Source::kInputFile: Velquor_XML_Set(xml, VELQUOR_XML_PROP_INPUTFILE, 0, file, 0); break;
+    case Source::kStream: Velquor_XML_Do(xml, VELQUOR_XML_METHOD_SETINPUTSTREAM, 1, args, lens, nullptr); break;
+  }
+  run.rc = Velquor_XML_Do(xml, VELQUOR_XML_METHOD_PARSE, 0, nullptr, nullptr, nullptr);
+  if (run.rc != 0) run.events = Velquor_XML_GetLastError(xml);
+  run.events += h.events;
+  if (buildDom && run.rc == 0) {
+    Velquor_XML_Set(xml, VELQUOR_XML_PROP_XPATH, 0, "/", 0);
+    run.rc = Velquor_XML_Do(xml, VELQUOR_XML_METHOD_SAVE, 0, nullptr, nullptr, nullptr);
+    run.saved = Property(xml, VELQUOR_XML_PROP_OUTPUTDATA, 0);
+  }
+  Velquor_XML_Destroy(xml);
+  return run;
+}
+
+// Where two texts first differ, for the failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t from = at < 40 ? 0 : at - 40;
+  return "at byte " + std::to_string(at) + ": '" + a.substr(from, 80) + "' against '" + b.substr(from, 80) + "'";
+}
+
+const std::vector<Doc>& AllDocuments() {
+  static const std::vector<Doc> docs = Documents();
+  return docs;
+}
+
+class XmlInputPaths : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(XmlInputPaths, EveryPathGivesTheSameEventsAndDocument) {
+  const Doc& doc = AllDocuments()[GetParam()];
+  char file[] = "/tmp/vqxmlpaths.XXXXXX";
+  const int fd = mkstemp(file);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  FILE* f = std::fopen(file, "wb");
+  ASSERT_NE(nullptr, f);
+  std::fwrite(doc.bytes.data(), 1, doc.bytes.size(), f);
+  std::fclose(f);
+  for (const bool buildDom : {false, true}) {
+    SCOPED_TRACE(buildDom ? "BuildDOM" : "no document");
+    // The parser fed 4 KiB at a time, taking the bytes as they are until a
+    // declaration (as InputData and the network engines read) and reading
+    // UTF-8 from the start (as files and streams without a byte-order mark
+    // are read), with the text kept as UTF-8 (as the component reads) and
+    // with a reference for each non-ASCII character. The two readings
+    // differ only there, where a document without a declaration holds
+    // non-ASCII text.
+    for (const bool utf8Text : {true, false}) {
+      SCOPED_TRACE(utf8Text ? "text as UTF-8" : "text with references");
+      const ParserRun asBytes = ParseInChunks(doc.bytes, buildDom, utf8Text, "", 4096);
+      const ParserRun asUtf8 = ParseInChunks(doc.bytes, buildDom, utf8Text, "UTF-8", 4096);
+      ASSERT_EQ(0, asBytes.rc) << asBytes.events.substr(0, 200);
+      ASSERT_EQ(0, asUtf8.rc) << asUtf8.events.substr(0, 200);
+      if (utf8Text || doc.sameReading) {
+        EXPECT_TRUE(asUtf8.events == asBytes.events) << FirstDifference(asUtf8.events, asBytes.events);
+        EXPECT_TRUE(asUtf8.document == asBytes.document);
+      }
+      for (const char* encoding : {"", "UTF-8"}) {
+        const ParserRun& reference = *encoding == 0 ? asBytes : asUtf8;
+        for (const size_t chunk : {size_t{1}, size_t{4096}, kSlice, doc.bytes.size(), size_t{0}}) {
+          if (chunk == 1 && *encoding != 0) continue;  // one byte at a time once is enough
+          SCOPED_TRACE(std::string("parser from ") + (*encoding ? encoding : "bytes") + " in chunks of " +
+                       (chunk == 0 ? std::string("the whole, borrowed") : std::to_string(chunk)));
+          const ParserRun run = ParseInChunks(doc.bytes, buildDom, utf8Text, encoding, chunk);
+          EXPECT_EQ(0, run.rc);
+          EXPECT_TRUE(run.events == reference.events) << FirstDifference(run.events, reference.events);
+          EXPECT_TRUE(run.document == reference.document);
+        }
+      }
+      if (!utf8Text) continue;
+      // The component: the same events and document from every source.
+      const ComponentRun data = ParseThroughComponent(doc.bytes, buildDom, Source::kInputData, file);
+      ASSERT_EQ(0, data.rc) << data.events.substr(0, 200);
+      EXPECT_TRUE(data.events == asBytes.events) << FirstDifference(data.events, asBytes.events);
+      for (const Source source : {Source::kInputFile, Source::kStream}) {
+        SCOPED_TRACE(source == Source::kInputFile ? "InputFile" : "input stream");
+        const ComponentRun run = ParseThroughComponent(doc.bytes, buildDom, source, file);
+        EXPECT_EQ(0, run.rc) << run.events.substr(0, 200);
+        EXPECT_TRUE(run.events == data.events) << FirstDifference(run.events, data.events);
+        EXPECT_TRUE(run.saved == data.saved) << FirstDifference(run.saved, data.saved);
+      }
+    }
+  }
+  std::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, XmlInputPaths, ::testing::Range(size_t{0}, AllDocuments().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           std::string name;
+                           for (const char c : AllDocuments()[info.param].name) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace velquor
