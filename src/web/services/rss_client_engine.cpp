@@ -239,6 +239,9 @@ int RssClient::PrepareReader(XmlDomReader& reader) {
   // Character data as written (XML 1.0 section 2.10): the blanks before
   // and after a CDATA section or a reference are part of the text.
   reader.parser.preserveWhitespace = 1;
+  // Text as UTF-8, as the feed writes it: an item's XML is then the feed's
+  // own bytes (a span of RSSData) whatever characters it holds.
+  reader.parser.utf8Text = 1;
   reader.errorOnEmptyAttr = 0;
   // An item's or the channel's kept XML is read without the root's
   // declarations: a prefix bound there stays part of the element's name
