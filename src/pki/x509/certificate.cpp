@@ -51,18 +51,9 @@ int AppendContents(const DerElement& element, ByteString& out) {
 int Certificate::Parse() {
   DerElement outer;
   int rc = outer.Assign(encoded.Data(), encoded.Length());
+  if (rc == 0 && (encoded.IsEmpty() || encoded.Bytes()[0] != 0x30)) rc = encoded.IsEmpty() ? kDerElementMissing : kDerMalformed;
   if (rc == 0) rc = outer.SplitChildren(1, nullptr);
-  if (rc != 0) return rc;
-  const DerElement* tbsElement = outer.FirstChild();
-  const DerElement* algorithm = tbsElement != nullptr ? tbsElement->NextSibling() : nullptr;
-  const DerElement* signature = algorithm != nullptr ? algorithm->NextSibling() : nullptr;
-  if (signature == nullptr) return kDerElementMissing;
-  rc = tbsEncoding.CopyFrom(*tbsElement);
-  if (rc == 0) rc = X509Codec::DecodeTbsCertificate(tbsEncoding, tbs);
-  if (rc == 0) rc = X509Codec::DecodeAlgorithmIdentifier(*algorithm, &signatureAlgorithm);
-  int bits = 0;
-  if (rc == 0) rc = signature->GetBitString(0, signatureValue, bits);
-  return rc;
+  return rc != 0 ? rc : X509Codec::DecodeCertificateParts(outer, *this);
 }
 
 int Certificate::CopyFrom(const Certificate& source) {

@@ -17,6 +17,7 @@ class AlgorithmIdentifier;
 class AsymmetricKey;
 class Certificate;
 class CertificateExtension;
+class DerElement;
 class EcKey;
 class Pkcs12Store;
 class Pkcs7SignedData;
@@ -116,6 +117,13 @@ class X509Codec {
   // signature bits. 0, 446, 447, -1 or 200; the fields read before a
   // failure stay.
   static int DecodeCertificate(const void* bytes, int32_t length, Certificate& target);
+  // The parts of a Certificate SEQUENCE already split into its children:
+  // exactly a tbsCertificate SEQUENCE, a signatureAlgorithm SEQUENCE and a
+  // signatureValue BIT STRING. Every element the readers take is checked
+  // for its tag (names, extensions, validity, the key) and the strings of
+  // names for their encoding; the TBS part is read to its end. 0, 446, 447,
+  // -1 or 200.
+  static int DecodeCertificateParts(const DerElement& certificate, Certificate& target);
   // Appends encoded when there is one, else the certificate built from its
   // fields. 0 or the first failing code (out then holds a partial encoding).
   static int EncodeCertificate(Certificate& certificate, DerBuffer& out);
@@ -192,10 +200,15 @@ class X509Codec {
   // 0 or 446.
   static int DecodeTime(const ByteString& contents, ByteString& out, int tag, const char* pattern, int toLocal,
                         int* hasZone);
+  // Whether UTCTime or GeneralizedTime contents are a certificate validity
+  // time: YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ with every field in its range
+  // (RFC 5280, 4.1.2.5).
+  static bool IsValidityTime(const ByteString& contents, int tag);
   // The contents with a four-digit year (UTCTime: 1950-2049). 0 or 446.
   static int NormalizeTimeText(const ByteString& contents, ByteString& out, int tag);
   // Parses yyyyMMddHH[mm[ss]][.fff][Z|+hhmm|-hhmm] and formats it with the
-  // pattern, an offset moved to UTC. 1 on success, 0 on failure.
+  // pattern, an offset moved to UTC. 1 on success, 0 on failure (also for
+  // anything after the zone).
   static int FormatTimeText(const char* pattern, const char* text, ByteString& out, int toLocal, int* hasZone);
 
   // --- Extension texts ---------------------------------------------------------
