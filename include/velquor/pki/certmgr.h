@@ -87,7 +87,7 @@ extern "C" {
 #define VELQUOR_CERTMGR_METHOD_LISTKEYS 15 /* (): no key containers here: 306 */
 #define VELQUOR_CERTMGR_METHOD_LISTMACHINESTORES 16 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES 17 /* () -> string: the listing text (CertList events) */
-#define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* (string file): reads Cert from a file */
+#define VELQUOR_CERTMGR_METHOD_READCERTIFICATE 18      /* (string file): reads Cert from a file (PEM, also under the old "X509 CERTIFICATE" header, DER or any store format); a file without a certificate or key fails with the reader's code and text, 271 for PEM blocks that no reader takes */
 #define VELQUOR_CERTMGR_METHOD_READCSR 19 /* (): not available here: 306 */
 #define VELQUOR_CERTMGR_METHOD_RESET 20 /* (): every property and setting back to its default */
 #define VELQUOR_CERTMGR_METHOD_SAVECERTIFICATE 21      /* (string file): writes Cert (PEM) */
@@ -106,6 +106,7 @@ extern "C" {
 #define VELQUOR_CERTMGR_ERR_NO_CERTIFICATE 144       /* "No certificate selected.  Please select a certificate first." */
 #define VELQUOR_CERTMGR_ERR_OUTPUT_FORMAT 202        /* "CertificateOutputFormat \"%s\" not supported." */
 #define VELQUOR_CERTMGR_ERR_KEY_USAGE 203            /* "Unknown key usage in CertUsage: \"%s\"." (the setting is kept as it was) */
+#define VELQUOR_CERTMGR_ERR_NO_STORE 271             /* "The certificate store could not be opened (0x2).": ReadCertificate of a file that holds no certificate or key */
 #define VELQUOR_CERTMGR_ERR_OCSP_FAILED 275          /* unknown, revoked, issuer not found, answer does not match */
 #define VELQUOR_CERTMGR_ERR_REVOCATION 280           /* CRL revoked or unchecked; OCSP unchecked; extension index */
 #define VELQUOR_CERTMGR_ERR_STORE_TYPE 281           /* "Create certificate failed. Unsupport certificate store type: %d" */

@@ -448,7 +448,12 @@ int CertificateManagerEngine::ReadCertificate(const char* fileName) {
   int rc = content.SetLengthZeroFill(static_cast<int>(size > 0 ? size : 0));
   if (rc == kOk && size > 0) rc = file.Read(content.MutableData(), static_cast<int>(size));
   if (rc != kOk) return SetError(rc, "Could not read from certificate file.");
-  SetCertEncoded(content.Data(), content.Length());
+  // A file that holds no certificate or key fails with the reader's code;
+  // one of PEM blocks no reader takes (a certificate request) with 271.
+  if ((rc = SetCertEncoded(content.Data(), content.Length())) != kOk) return rc;
+  if (cert.store.entries.Count() == 0) {
+    return SetError(VELQUOR_CERTMGR_ERR_NO_STORE, "The certificate store could not be opened (0x2).");
+  }
   return kOk;
 }
 

@@ -388,11 +388,6 @@ TEST_F(CertMgrTest, ReadingListingAndChain) {
       "openssl pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:pw -out leaf.pfx && echo made");
   if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
 
-  // readCertificate of a file without a certificate still answers 0.
-  FILE* f = std::fopen((d + "/junk.txt").c_str(), "wb");
-  std::fputs("not a certificate", f);
-  std::fclose(f);
-  EXPECT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/junk.txt").c_str()}), 0);
   EXPECT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/missing").c_str()}), 1);
   EXPECT_EQ(Error(), "Could not open certificate file.");
 
@@ -444,6 +439,39 @@ TEST_F(CertMgrTest, ReadingListingAndChain) {
   caPem.erase(std::remove(caPem.begin(), caPem.end(), '\r'), caPem.end());
   EXPECT_EQ(caPem, ReadFile(d + "/ca.pem"));
   EXPECT_EQ(events.chainStatus, (std::vector<int>{events.chainStatus[0], events.chainStatus[0]}));
+}
+
+// readCertificate of a file that holds no certificate fails with the
+// reader's code and text and selects nothing; the old "X509 CERTIFICATE"
+// header reads as openssl reads it.
+TEST_F(CertMgrTest, ReadCertificateFailsOnFilesWithoutCertificate) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const std::string d = dir;
+  const std::string made = pki_test::Run(
+      "cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem -out c.pem "
+      "-subj /CN=cut -days 10 && openssl x509 -in c.pem -outform DER -out c.der && head -c 300 c.der > cut.der && "
+      "openssl req -new -key k.pem -subj /CN=request -out request.pem && echo made");
+  if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
+  FILE* f = std::fopen((d + "/plain.txt").c_str(), "wb");
+  std::fputs("not a certificate\n", f);
+  std::fclose(f);
+  for (const char* file : {"plain.txt", "cut.der", "request.pem"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/c.pem").c_str()}), 0) << Error();
+    const int rc = Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/" + file).c_str()});
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(Velquor_CertMgr_GetLastErrorCode(h), rc);
+    EXPECT_FALSE(Error().empty());
+    EXPECT_EQ(Bytes(VELQUOR_CERTMGR_PROP_CERTENCODED), "");
+    EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT), "CN=pem_cert");
+  }
+  const std::string old = pki_test::DataPath("certs/cryptography.io.old_header.pem");
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {old.c_str()}), 0) << Error();
+  const std::string subject =
+      pki_test::Run("openssl x509 -in " + old + " -noout -subject -nameopt sep_comma_plus_space,sname,utf8");
+  EXPECT_EQ("subject=" + Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT) + "\n", subject);
+  EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSERIALNUMBER),
+            pki_test::Run("openssl x509 -in " + old + " -noout -serial | cut -d= -f2 | tr A-F a-f | tr -d '\\n'"));
 }
 
 }  // namespace
