@@ -253,6 +253,18 @@ int CertificateManagerEngine::CreateCertificate(const char* subject, int32_t ser
   int rc = SerialNumber.IsEmpty() ? serial.Format("%x", static_cast<uint32_t>(serialNumber))
                                   : serial.CopyFrom(SerialNumber);
   if (rc != kOk) return rc;
+  // Both settings count days from now: the validity must end after it begins.
+  if (CertValidityTime <= CertValidityOffset) {
+    ByteString text;
+    text.Format("CertValidityTime (%d days) must end the validity after CertValidityOffset (%d days) begins it.",
+                CertValidityTime, CertValidityOffset);
+    return SetError(VELQUOR_CERTMGR_ERR_SETTING, text.CStr());
+  }
+  if (!X509Codec::IsUsableSerialNumber(serial.CStr())) {
+    ByteString text;
+    text.Format("The serial number \"%s\" is not hexadecimal of at most 20 octets.", serial.CStr());
+    return SetError(VELQUOR_CERTMGR_ERR_SETTING, text.CStr());
+  }
   if (LogLevel >= 1) {
     ByteString line;
     line.Format(

@@ -145,13 +145,17 @@ class X509Codec {
   // issuerKey under the issuer name. The signature algorithm follows the
   // signing key: RSA with the hash the name holds (else the name as OID),
   // DSA with SHA-1, ECDSA with the hash of the curve's size, EdDSA. 0; 272
-  // without a signing key; the writers' and the signer's codes (out then
-  // partly filled).
+  // without a signing key; -1 for a serial number that IsUsableSerialNumber
+  // refuses or validToDays not after validFromDays; the writers' and the
+  // signer's codes (out then partly filled).
   static int CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
                                int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
                                LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
                                Certificate& out);
   static int EncodeExtension(const CertificateExtension& extension, DerBuffer& out);
+  // Whether a serial number text can be written: hexadecimal digits whose
+  // INTEGER has at most 20 contents octets (RFC 5280, 4.1.2.2).
+  static bool IsUsableSerialNumber(const char* hex);
 
   // --- PKCS#12 writer ----------------------------------------------------------
 
@@ -219,8 +223,10 @@ class X509Codec {
   // entry cannot pose as two; a dNSName holding a NUL byte is left out.
   static int FormatGeneralNames(const ByteString& der, ByteString& out, int withPrefixes);
   // Appends the subjectAltName Extension of a prefixed text (items split at
-  // unescaped commas). 0; -1 for an "ip:" item that is not four octets
-  // 0-255 or an unusable "rid:"/"dirname:" value; 445 or 200.
+  // unescaped commas, prefixes in either letter case, empty items skipped).
+  // 0; -1 for an item without a known prefix, an empty value, an "ip:"
+  // item that is not four octets 0-255, an unusable "rid:"/"dirname:"
+  // value, or no name at all; 445 or 200. Nothing is appended on failure.
   static int EncodeSubjectAltNames(const char* text, DerBuffer& out);
   // Four dotted decimal octets 0-255 (pieces trimmed) into four bytes; -1
   // for anything else.

@@ -474,5 +474,57 @@ TEST_F(CertMgrTest, ReadCertificateFailsOnFilesWithoutCertificate) {
             pki_test::Run("openssl x509 -in " + old + " -noout -serial | cut -d= -f2 | tr A-F a-f | tr -d '\\n'"));
 }
 
+// What a created certificate cannot hold is refused with a code and a
+// text instead of written: alternative names openssl's way (prefixes in
+// capitals) are encoded, an entry without a prefix is not; a validity that
+// ends before it begins; a serial number of more than 20 octets.
+TEST_F(CertMgrTest, CreationRefusesWhatCannotBeEncoded) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  Config("CertPublicKeyAlgorithm=ECDSA_P256");
+  SetNumber(VELQUOR_CERTMGR_PROP_CERTSTORETYPE, 0);
+  Config("SubjectAltNames=DNS:www.example.com, IP:127.0.0.1, email:admin@example.com");
+  ASSERT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=named", 1), 0) << Error();
+  const std::string pem = SaveSelectedPem("named.pem");
+  EXPECT_EQ(pki_test::Run("openssl x509 -in " + pem + " -noout -ext subjectAltName"),
+            "X509v3 Subject Alternative Name: \n    DNS:www.example.com, IP Address:127.0.0.1, email:admin@example.com\n");
+  for (const char* names : {"www.example.com", "DNS:a.example.com, b.example.com", "dns:", "URL:http://x/", ","}) {
+    SCOPED_TRACE(names);
+    Config(std::string("SubjectAltNames=") + names);
+    EXPECT_NE(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=unnamed", 1), 0);
+    EXPECT_EQ(Error(), "Failed to encode SubjectAltNames extension.");
+  }
+  Config("SubjectAltNames=");
+
+  struct Validity {
+    int offset, time, rc;
+  } validities[] = {{8500, 10, VELQUOR_CERTMGR_ERR_SETTING}, {30, 30, VELQUOR_CERTMGR_ERR_SETTING}, {-1, 0, 0}};
+  for (const Validity& v : validities) {
+    SCOPED_TRACE(v.offset);
+    Config("CertValidityOffset=" + std::to_string(v.offset));
+    Config("CertValidityTime=" + std::to_string(v.time));
+    EXPECT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=dated", 1), v.rc) << Error();
+    if (v.rc != 0) {
+      EXPECT_EQ(Error(), "CertValidityTime (" + std::to_string(v.time) +
+                             " days) must end the validity after CertValidityOffset (" + std::to_string(v.offset) +
+                             " days) begins it.");
+    }
+  }
+  Config("CertValidityOffset=0");
+  Config("CertValidityTime=365");
+
+  // 20 octets (a magnitude of 20 with its top bit clear) is the most.
+  const std::string twenty = "7f" + std::string(38, 'e');
+  Config("SerialNumber=" + twenty);
+  ASSERT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=serial", 1), 0) << Error();
+  EXPECT_EQ(pki_test::Run("openssl x509 -in " + SaveSelectedPem("serial.pem") + " -noout -serial"),
+            "serial=7F" + std::string(38, 'E') + "\n");
+  for (const std::string& serial : {"80" + std::string(38, '0'), "1" + std::string(40, '0'), std::string("12g4")}) {
+    SCOPED_TRACE(serial);
+    Config("SerialNumber=" + serial);
+    EXPECT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=serial", 1), VELQUOR_CERTMGR_ERR_SETTING);
+    EXPECT_EQ(Error(), "The serial number \"" + serial + "\" is not hexadecimal of at most 20 octets.");
+  }
+}
+
 }  // namespace
 }  // namespace velquor
