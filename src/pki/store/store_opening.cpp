@@ -321,7 +321,7 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
     if (rc != kOk) {
       context.LogFormat("Failed to parse PEM(%s) as KeyStore.\r\n", keyLabel->logName);
       // A decrypted body that does not read is what a wrong password leaves.
-      context.Note(rc, passwordDecrypted && rc != key_encryption_codes::kTooMuchWork);
+      context.Note(rc, passwordDecrypted && rc != key_encryption_codes::kTooMuchWork && rc != kUnsupportedAlgorithm);
       continue;
     }
     if ((rc = store.AddKey(key)) != kOk) return rc;
