@@ -273,7 +273,8 @@ int EncodeEdwardsSpki(AsymmetricKey& key, DerBuffer& spki) {
   EcKey edwards;
   int rc = key.GetEcKey(edwards, 1);
   if (rc != 0) return rc;
-  if (edwards.curveIndex != EcKey::kEd25519 && edwards.curveIndex != EcKey::kEd448) return x509_codes::kUnusable;
+  // RFC 8410 gives the four curves one form: the OID alone, the raw key bits.
+  if (!EcKey::IsRawCurve(edwards.curveIndex)) return x509_codes::kUnusable;
   return WriteSpki(EcKey::CurveOidOfIndex(edwards.curveIndex), nullptr, edwards.rawPublicKey, spki);
 }
 

@@ -526,5 +526,24 @@ TEST_F(CertMgrTest, CreationRefusesWhatCannotBeEncoded) {
   }
 }
 
+// A PKCS#8 key of each RFC 8410 curve made by openssl shows the public key
+// openssl derives from it; the algorithm name stays "EdDSA".
+TEST_F(CertMgrTest, EdwardsAndMontgomeryKeysShowTheirPublicKey) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  for (const char* algorithm : {"X25519", "X448", "ED25519", "ED448"}) {
+    SCOPED_TRACE(algorithm);
+    const std::string key = Path(std::string(algorithm) + ".pem");
+    const std::string made = pki_test::Run(std::string("openssl genpkey -algorithm ") + algorithm + " -out " + key +
+                                           " && openssl pkey -in " + key + " -pubout");
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {key.c_str()}), 0) << Error();
+    EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTPUBLICKEYALGORITHM), "EdDSA");
+    std::string shown = Text(VELQUOR_CERTMGR_PROP_CERTPUBLICKEY);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    if (!shown.empty() && shown.back() != '\n') shown += '\n';
+    EXPECT_EQ(shown, made);
+  }
+}
+
 }  // namespace
 }  // namespace velquor

@@ -455,13 +455,14 @@ TEST(CertificateCodecTest, PublicKeyInfoForms) {
     EXPECT_STREQ(info.KeyAlgorithmName(), c.keyName);
     EXPECT_EQ(info.key.type, c.keyType);
   }
-  // An X25519 key cannot stand in a certificate: the writer refuses it.
+  // An X25519 key is written back in its RFC 8410 form.
   PublicKeyInfo x25519;
   ASSERT_EQ(X509Codec::DecodePublicKeyInfo(pki_test::Buffer(cases[0].spki), x25519), 0);
   EXPECT_EQ(x25519.key.edwards.curveIndex, EcKey::kX25519);
   DerBuffer out;
-  EXPECT_EQ(X509Codec::EncodePublicKeyInfo(x25519.key, out), -1);
-  EXPECT_TRUE(out.IsEmpty());
+  ASSERT_EQ(X509Codec::EncodePublicKeyInfo(x25519.key, out), 0);
+  EXPECT_EQ(Bytes(out), cases[0].spki);
+  out.Clear();
   AsymmetricKey none;
   ASSERT_EQ(X509Codec::EncodePublicKeyInfo(none, out), 0);
   EXPECT_EQ(Bytes(out), std::string("\x30\x00", 2));
