@@ -545,5 +545,32 @@ TEST_F(CertMgrTest, EdwardsAndMontgomeryKeysShowTheirPublicKey) {
   }
 }
 
+// PFX files openssl lists: a certificate with an empty subject and its
+// key, and a key alone. What is there is listed (the key alone: nothing).
+TEST_F(CertMgrTest, ListingPfxWithEmptySubjectOrOnlyAKey) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const std::string d = dir;
+  const std::string made = pki_test::Run(
+      "cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem -out c.pem "
+      "-subj / -days 10 -set_serial 0x1234 && openssl pkcs12 -export -in c.pem -inkey k.pem -passout pass:pw "
+      "-out empty.pfx && openssl pkcs12 -export -nocerts -inkey k.pem -passout pass:pw -out key.pfx && echo made");
+  if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
+  EXPECT_TRUE(Contains(pki_test::Run("openssl pkcs12 -in " + d + "/empty.pfx -passin pass:pw -nokeys"), "subject="));
+  SetNumber(VELQUOR_CERTMGR_PROP_CERTSTORETYPE, 2);
+  SetText(VELQUOR_CERTMGR_PROP_CERTSTOREPASSWORD, "pw");
+
+  SetBytes(VELQUOR_CERTMGR_PROP_CERTSTORE, d + "/empty.pfx");
+  std::string listing;
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES, {}, &listing), 0) << Error();
+  EXPECT_EQ(listing, "\t\t1234\t1\r\n");
+  EXPECT_EQ(events.listed, std::vector<std::string>{""});
+
+  events.listed.clear();
+  SetBytes(VELQUOR_CERTMGR_PROP_CERTSTORE, d + "/key.pfx");
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES, {}, &listing), 0) << Error();
+  EXPECT_EQ(listing, "");
+  EXPECT_TRUE(events.listed.empty());
+}
+
 }  // namespace
 }  // namespace velquor
