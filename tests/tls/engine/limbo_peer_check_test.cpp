@@ -78,7 +78,8 @@ std::vector<LimboCase> ReadCases() {
 // The cases this library decides otherwise, and why.
 const std::map<std::string, std::string>& Deviations() {
   static const char* const kNameConstraints =
-      "name constraints are not processed: a CA that carries them critically is not accepted as an issuer";
+      "directoryName constraints are not processed (DNS, IP and e-mail ones are): a CA that carries them "
+      "critically does not make a chain trusted";
   static const char* const kWebPki =
       "a rule of the Web PKI profile beyond RFC 5280 path validation, which this library does not apply";
   static const std::map<std::string, std::string> kDeviations = {
@@ -102,8 +103,6 @@ const std::map<std::string, std::string>& Deviations() {
       {"pathlen::max-chain-depth-1-exhausted",
        "the chain-depth limit is a setting of the harness, not of the library; the chain itself is valid"},
       {"rfc5280::ca-nameconstraints-permitted-dn-match", kNameConstraints},
-      {"rfc5280::ca-nameconstraints-permitted-ip-match", kNameConstraints},
-      {"rfc5280::ca-nameconstraints-excluded-different-constraint-type", kNameConstraints},
   };
   return kDeviations;
 }
