@@ -145,10 +145,11 @@ bool MayIssue(Certificate& candidate, const PodArray<Certificate*>& chain, const
 }
 
 // A leaf that can stand in a chain: each extension once and none critical
-// that is not judged, a named issuer (RFC 5280, 4.1.2.4), and no
-// keyCertSign without cA (4.2.1.3, 4.2.1.9).
+// that is not judged, the extensions this library reads decodable, a named
+// issuer (RFC 5280, 4.1.2.4), and no keyCertSign without cA (4.2.1.3,
+// 4.2.1.9).
 bool LeafUsable(Certificate& leaf) {
-  if (!ExtensionsUsable(leaf) || leaf.tbs.issuer.IsEmpty()) return false;
+  if (!ExtensionsUsable(leaf) || !leaf.InterpretedExtensionsDecode() || leaf.tbs.issuer.IsEmpty()) return false;
   if ((leaf.GetKeyUsageFlags() & 0x04) == 0) return true;
   bool isCa = false;
   int64_t pathLength = -1;

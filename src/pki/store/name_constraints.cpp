@@ -240,19 +240,10 @@ bool LooksLikeHostName(const ByteString& text) {
   return dot;
 }
 
-// The first extension of the OID, or null.
-const CertificateExtension* FindExtension(const Certificate& certificate, const char* oid) {
-  for (int i = 0; i < certificate.tbs.extensions.Count(); ++i) {
-    const CertificateExtension* e = certificate.tbs.extensions.Peek(i);
-    if (e != nullptr && e->oid.EqualsIgnoreCase(oid)) return e;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 bool Permit(const Certificate& ca, const Certificate& certificate, bool isLeaf) {
-  const CertificateExtension* extension = FindExtension(ca, kNameConstraintsOid);
+  const CertificateExtension* extension = ca.FindExtension(kNameConstraintsOid);
   if (extension == nullptr) return true;
   ByteString value;
   Constraints constraints;
@@ -260,7 +251,7 @@ bool Permit(const Certificate& ca, const Certificate& certificate, bool isLeaf) 
   if (constraints.unprocessed && extension->critical != 0) return false;
 
   // The subjectAltName entries of the three kinds.
-  const CertificateExtension* altNames = FindExtension(certificate, kSubjectAltNameOid);
+  const CertificateExtension* altNames = certificate.FindExtension(kSubjectAltNameOid);
   if (altNames != nullptr) {
     ByteString names;
     DerElement tree;
