@@ -258,8 +258,9 @@ class X509Codec {
   // --- PKCS#8 private keys ------------------------------------------------------
 
   // Reads a PrivateKeyInfo or OneAsymmetricKey (a negative length counts as
-  // 0): version, the privateKeyAlgorithm OID, and the key of an RSA, DSA, EC,
-  // Ed25519, Ed448, X25519 or X448 key with its [0] attributes. The RSA CRT
+  // 0): version, the privateKeyAlgorithm OID, and the key of an RSA (also
+  // under id-RSASSA-PSS), DSA, EC, Ed25519, Ed448, X25519 or X448 key with
+  // its [0] attributes. The RSA CRT
   // values are recomputed from d, p and q, DSA y and a missing Edwards public
   // key are computed; a [1] publicKey is a BIT STRING. key.type is set last,
   // only when the whole key was read. 0; 447 missing element; 446 malformed

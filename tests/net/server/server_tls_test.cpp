@@ -428,6 +428,56 @@ TEST(ServerTls, RefusalsWithoutCertificate) {
   EXPECT_EQ(s.Listen(), 0);
 }
 
+// An RSA-PSS certificate (its PKCS#8 key under id-RSASSA-PSS, both made by
+// openssl) is served: the server listens, and s_client under TLS 1.2 and
+// 1.3 and gnutls-cli take its rsa_pss_pss signature and exchange a line.
+TEST(ServerTls, RsaPssCertificateIsServed) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string made = "openssl req -x509 -newkey rsa-pss -pkeyopt rsa_keygen_bits:2048 -nodes -keyout " +
+                           folder.File("key.pem") + " -out " + folder.File("cert.pem") +
+                           " -subj /CN=localhost -days 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(made.c_str()), 0);
+  ASSERT_NE(folder.Read("key.pem").find("BEGIN PRIVATE KEY"), std::string::npos);
+  const struct {
+    const char* name;
+    const char* client;  // PORT stands for the server's port
+    const char* shows;   // in the client's output
+  } kCases[] = {
+      {"s_client TLS 1.2", "openssl s_client -connect 127.0.0.1:PORT -brief -tls1_2", "Signature type: RSA-PSS"},
+      {"s_client TLS 1.3", "openssl s_client -connect 127.0.0.1:PORT -brief -tls1_3", "Signature type: RSA-PSS"},
+      {"gnutls-cli", "env GNUTLS_SYSTEM_PRIORITY_FILE=/dev/null gnutls-cli --insecure -p PORT 127.0.0.1",
+       "RSA-PSS"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    if (std::string(k.client).find("gnutls-cli") != std::string::npos && access("/usr/bin/gnutls-cli", X_OK) != 0) {
+      continue;
+    }
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    s.onData = [&](int c, const std::string& line, bool) { s.SendLine(c, ("re " + line).c_str()); };
+    std::string command = k.client;
+    command.replace(command.find("PORT"), 4, std::to_string(s.GetLocalPort()));
+    const std::string release = folder.File("release");
+    std::remove(release.c_str());
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, "(printf 'one\\n'; " + UntilExists(release) + ") | timeout 20 " + command +
+                                             " 2>&1"));
+    s.RunUntil([&] { return client.Output().find("re one") != std::string::npos; }, 15000);
+    std::ofstream(release).put('\n');
+    s.RunUntil([&] { return !s.disconnected.empty(); }, 15000);
+    client.WaitForExit(5000);
+    ASSERT_FALSE(s.connected.empty());
+    EXPECT_EQ(s.connected[0].code, 0) << s.connected[0].text;
+    const std::string out = client.Output();
+    EXPECT_NE(out.find("re one"), std::string::npos) << out;
+    EXPECT_NE(out.find(k.shows), std::string::npos) << out;
+  }
+}
+
 // The server's certificate as a PKCS #12 file, the form the platform
 // provider takes an identity from.
 bool MakePfx(const PeerFolder& folder) {
