@@ -27,6 +27,9 @@ int TcpClientSocket::SendRaw(const char* data, int32_t length, int32_t flags, bo
   if (n < 0) {
     lastSendCount = 0;
     AddInterest(kSocketWrite);
+    if (error == platform::kErrConnectionReset || error == platform::kErrBrokenPipe) {
+      sendResetError = static_cast<uint16_t>(error);
+    }
     if (error != platform::kErrWouldBlock) return error;
   } else {
     if (!AbsoluteTimeout) StartDeadline();
@@ -58,6 +61,9 @@ int TcpClientSocket::SendFileRaw(int fileFd, int64_t offset, int32_t length) {
   if (n < 0) {
     lastSendCount = 0;
     AddInterest(kSocketWrite);
+    if (error == platform::kErrConnectionReset || error == platform::kErrBrokenPipe) {
+      sendResetError = static_cast<uint16_t>(error);
+    }
     if (error != platform::kErrWouldBlock) return error;
   } else {
     lastSendCount = static_cast<int32_t>(n);
