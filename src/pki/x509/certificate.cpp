@@ -51,7 +51,8 @@ int AppendContents(const DerElement& element, ByteString& out) {
 int Certificate::Parse() {
   DerElement outer;
   int rc = outer.Assign(encoded.Data(), encoded.Length());
-  if (rc == 0 && (encoded.IsEmpty() || encoded.Bytes()[0] != 0x30)) rc = encoded.IsEmpty() ? kDerElementMissing : kDerMalformed;
+  if (rc == 0 && encoded.IsEmpty()) rc = kDerElementMissing;
+  if (rc == 0 && encoded.Bytes()[0] != 0x30) rc = kDerMalformed;
   if (rc == 0) rc = outer.SplitChildren(1, nullptr);
   return rc != 0 ? rc : X509Codec::DecodeCertificateParts(outer, *this);
 }

@@ -442,15 +442,13 @@ int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& ta
   if (rc == 0) rc = target.issuerDer.CopyFrom(*issuer);
   if (rc == 0) rc = DecodeNameText(target.issuerDer, &target.issuer);
 
-  DerElement* times = nullptr;
+  // Validity ::= SEQUENCE { notBefore Time, notAfter Time }.
   DerElement* notBefore = nullptr;
   DerElement* notAfter = nullptr;
   if (rc == 0) rc = SplitTagged(*validity, kTagSequence);
-  if (rc == 0) times = validity->FirstChild();
-  if (rc == 0) rc = times == nullptr ? kDerElementMissing : 0;
-  if (rc == 0) rc = Next(times, times->Tag(), &notBefore);
-  if (rc == 0) rc = times == nullptr ? kDerElementMissing : Next(times, times->Tag(), &notAfter);
-  if (rc == 0 && times != nullptr) rc = kDerMalformed;
+  if (rc == 0) notBefore = validity->FirstChild();
+  if (rc == 0) notAfter = notBefore != nullptr ? notBefore->NextSibling() : nullptr;
+  if (rc == 0) rc = notAfter == nullptr ? kDerElementMissing : notAfter->NextSibling() != nullptr ? kDerMalformed : 0;
   if (rc == 0) rc = ReadTime(*notBefore, target.notBefore);
   if (rc == 0) rc = ReadTime(*notAfter, target.notAfter);
 
@@ -475,8 +473,9 @@ int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& ta
   rc = Next(cursor, kTagExtensions, &list);
   if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
   if (rc == 0) rc = SplitTagged(*list, kTagExtensions);
+  // [3] holds one Extensions SEQUENCE.
   if (rc == 0) list = list->FirstChild();
-  if (rc == 0 && (list == nullptr || list->NextSibling() != nullptr)) rc = list == nullptr ? kDerElementMissing : kDerMalformed;
+  if (rc == 0) rc = list == nullptr ? kDerElementMissing : list->NextSibling() != nullptr ? kDerMalformed : 0;
   if (rc == 0) rc = SplitTagged(*list, kTagSequence);
   for (const DerElement* item = rc == 0 ? list->FirstChild() : nullptr; rc == 0 && item != nullptr;
        item = item->NextSibling()) {

@@ -442,8 +442,9 @@ TEST_F(CertMgrTest, ReadingListingAndChain) {
 }
 
 // readCertificate of a file that holds no certificate fails with the
-// reader's code and text and selects nothing; the old "X509 CERTIFICATE"
-// header reads as openssl reads it.
+// reader's code and text and selects nothing; a certificate with unique
+// identifiers and the old "X509 CERTIFICATE" header read as openssl reads
+// them.
 TEST_F(CertMgrTest, ReadCertificateFailsOnFilesWithoutCertificate) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
   const std::string d = dir;
@@ -465,6 +466,13 @@ TEST_F(CertMgrTest, ReadCertificateFailsOnFilesWithoutCertificate) {
     EXPECT_EQ(Bytes(VELQUOR_CERTMGR_PROP_CERTENCODED), "");
     EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT), "CN=pem_cert");
   }
+  // PKITS certificates with unique identifiers keep their extensions.
+  const std::string uid = pki_test::DataPath("certs/corpus/PKITS_data_certs_UIDCACert.der");
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {uid.c_str()}), 0) << Error();
+  EXPECT_EQ(Number(VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT), 5);
+  EXPECT_EQ(Number(VELQUOR_CERTMGR_PROP_CERTUSAGEFLAGS), 0x06);
+  EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTUSAGE), "Certificate Signing, CRL Signing");
+
   const std::string old = pki_test::DataPath("certs/cryptography.io.old_header.pem");
   ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {old.c_str()}), 0) << Error();
   const std::string subject =
@@ -486,7 +494,8 @@ TEST_F(CertMgrTest, CreationRefusesWhatCannotBeEncoded) {
   ASSERT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=named", 1), 0) << Error();
   const std::string pem = SaveSelectedPem("named.pem");
   EXPECT_EQ(pki_test::Run("openssl x509 -in " + pem + " -noout -ext subjectAltName"),
-            "X509v3 Subject Alternative Name: \n    DNS:www.example.com, IP Address:127.0.0.1, email:admin@example.com\n");
+            "X509v3 Subject Alternative Name: \n"
+            "    DNS:www.example.com, IP Address:127.0.0.1, email:admin@example.com\n");
   for (const char* names : {"www.example.com", "DNS:a.example.com, b.example.com", "dns:", "URL:http://x/", ","}) {
     SCOPED_TRACE(names);
     Config(std::string("SubjectAltNames=") + names);

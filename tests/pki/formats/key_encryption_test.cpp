@@ -358,7 +358,8 @@ TEST_F(KeyEncryption, Pkcs8SchemesOfPkcs12AndUnsupportedOnes) {
     ASSERT_FALSE(der.empty());
     for (const char* password : {"secret", "wrong"}) {
       PemArmor out("unchanged");
-      const int rc = PrivateKeyEncryption::DecryptPrivateKeyInfo(out, der.data(), static_cast<int>(der.size()), password);
+      const int rc =
+          PrivateKeyEncryption::DecryptPrivateKeyInfo(out, der.data(), static_cast<int>(der.size()), password);
       if (c.code != 0) {
         EXPECT_EQ(rc, c.code) << password;
         EXPECT_EQ(Bytes(out), "unchanged");

@@ -286,9 +286,8 @@ TEST(CertificateCodecTest, UniqueIdentifiersAreSkippedAndTrailingBytesDropped) {
 TEST(CertificateCodecTest, TbsPartIsReadToItsEnd) {
   const std::string der = CertificateFixture("rsa_sha256");
   const std::string tbs = pki_test::ElementAt(der, {0});
-  const std::string head = pki_test::ElementAt(tbs, {0}) + pki_test::ElementAt(tbs, {1}) + pki_test::ElementAt(tbs, {2}) +
-                           pki_test::ElementAt(tbs, {3}) + pki_test::ElementAt(tbs, {4}) + pki_test::ElementAt(tbs, {5}) +
-                           pki_test::ElementAt(tbs, {6});
+  std::string head;  // version to subjectPublicKeyInfo
+  for (int i = 0; i < 7; ++i) head += pki_test::ElementAt(tbs, {i});
   const std::string extensions = pki_test::ElementAt(tbs, {7});
   ASSERT_EQ(extensions[0], '\xa3');
   auto wrap = [](uint8_t tag, const std::string& contents) {
@@ -352,7 +351,8 @@ TEST(CertificateCodecTest, WrongTagsAndStringEncodingsAreRefused) {
     std::string edited = der;
     edited[at + c.offset] = c.byte;
     if (oracle) {
-      EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -inform DER -in {} -noout 2>/dev/null && echo read", edited), "");
+      EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -inform DER -in {} -noout 2>/dev/null && echo read", edited),
+                "");
     }
     Certificate certificate;
     EXPECT_EQ(Decode(edited, certificate), 446);

@@ -163,7 +163,8 @@ TEST(OpensslWeakDh, A1024BitGroupIsRefused) {
   if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
   MemoryOwner owner;
   TlsEngine engine;
-  Configure(engine, owner, Case{"", "rsa", "", kTls12, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", nullptr, 1, 0, 0, nullptr});
+  Configure(engine, owner,
+            Case{"", "rsa", "", kTls12, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", nullptr, 1, 0, 0, nullptr});
   Connection connection(tls_test::ConnectLoopback(server.port));
   ASSERT_TRUE(connection.Ok());
   EXPECT_EQ(connection.Handshake(engine, owner), 286) << server.Output();

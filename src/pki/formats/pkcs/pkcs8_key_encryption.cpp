@@ -204,7 +204,9 @@ int PrivateKeyEncryption::ReadPkcs8Scheme(const char* der, int length, Pkcs8Encr
 int PrivateKeyEncryption::DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password) {
   ByteString algorithm;
   ByteString encryptedData;
-  if (SplitEncryptedPrivateKeyInfo(der, length, algorithm, encryptedData) != 0) return key_encryption_codes::kNoPemBlock;
+  if (SplitEncryptedPrivateKeyInfo(der, length, algorithm, encryptedData) != 0) {
+    return key_encryption_codes::kNoPemBlock;
+  }
   DerBuffer identifier;
   ByteString oid;
   if (identifier.Assign(algorithm.Data(), algorithm.Length()) != 0 || identifier.StripHeader() != 0 ||
