@@ -130,12 +130,18 @@ class X509Codec {
   static int DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& target);
   static int EncodeTbsCertificate(TbsCertificate* tbs, DerBuffer& out);
   // out := the display text of a Name, RDNs in encoded order joined by ", ",
-  // the attributes of one RDN by " ".
+  // the attributes of one RDN by " ". 446 for a SEQUENCE, SET or OID of
+  // another tag, or a value that is no string type a Name holds (or whose
+  // encoding is not that type's: UTF-8, whole BMP or Universal code units).
   static int DecodeNameText(const ByteString& nameDer, ByteString* out);
+  // Reads SEQUENCE { SEQUENCE { OID, parameters }, BIT STRING }: 446 for
+  // another tag, 447 without exactly those two elements.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
+  // SEQUENCE { OID, BOOLEAN OPTIONAL, OCTET STRING }: 446 for another tag
+  // or an element after the value, 447 without the value.
   static int DecodeExtension(const ByteString& extDer, CertificateExtension& target);
   // Fills out as a signed version 3 certificate of subjectKey: the serial
   // number hex text (a "0" put in front of an odd count of digits), the
