@@ -33,6 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CertificateFormats::MatchHostName(pattern.c_str(), host.c_str());
   CertificateFormats::MatchHostNameAltNames(pattern.c_str(), host.c_str());
-  CertificateFormats::MatchPeerHostName(pattern.c_str(), pattern.c_str(), host.c_str());
   return 0;
 }

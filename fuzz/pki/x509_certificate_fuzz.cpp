@@ -1,6 +1,7 @@
 // Certificates from arbitrary bytes: the DER reader, Parse, the writer (a
 // decoded certificate must write back as exactly its own element), the
-// text answers, the signature check with its own key, and the readers of
+// text answers, the host-name check, the certificate's name constraints
+// over itself, the signature check with its own key, and the readers of
 // SubjectPublicKeyInfo, Extension, GeneralNames, keyUsage and time contents
 // on the raw input. Nesting is bounded by the DER tree's depth limit.
 
@@ -10,6 +11,7 @@
 
 #include "foundation/containers/owned_element.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/store/name_constraints.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 
@@ -31,6 +33,9 @@ void Queries(Certificate& certificate) {
   certificate.GetExpirationDate("dd-MMM-yyyy HH:mm:ss");
   certificate.GetSerialNumberHex();
   certificate.MatchesThumbprint("0123456789012345678901234567890123456789");
+  CertificateFormats::MatchPeerHostName(certificate, "www.example.com");
+  CertificateFormats::MatchPeerHostName(certificate, "192.0.2.1");
+  name_constraints::Permit(certificate, certificate, true);
 }
 
 }  // namespace

@@ -369,7 +369,11 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *              (chain, dates, host name) and neither SSLAcceptServerCert nor
  *              the SSLServerAuthentication event accepted it ("Server
  *              certificate verification failed. Connection aborted.")
- *   286        a malformed TLS record from the peer
+ *   286        a malformed TLS record from the peer, or a fatal alert it
+ *              sent ("Received fatal alert: " and the alert's name, the same
+ *              code however the peer's close follows); a server's DHE group
+ *              below 2048 bits ("Received a weak ephemeral Diffie-Hellman
+ *              key (less than 2048 bits) ...")
  *   289        (TCPClient and TCPServer Disconnected) the peer closed an open
  *              TLS connection without close_notify: what came last may be
  *              cut short

@@ -350,6 +350,9 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool closePending = false;
   // The peer ended the stream (end of data or a close event).
   bool peerEndedStream = false;
+  // A send that found the connection reset or broken (ECONNRESET, EPIPE):
+  // the close that follows reports it instead of 0.
+  uint16_t sendResetError = 0;
   // The last close ended a TLS stream that the peer cut without close_notify
   // (for the levels whose data ends at the close); and whether the close
   // reports it with kTlsCloseNotifyMissing instead of 0 (the components

@@ -230,6 +230,14 @@ int TcpClientSocket::ReceiveData(int mode) {
           TuneLowWater(passBytes);
           ReleaseIdleTlsBuffers();
         }
+        // A connection the peer reset or aborted is over: the close says so
+        // (Disconnected with the error and its text).
+        if (mode == kReceiveOnRead &&
+            (error == platform::kErrConnectionAborted || error == platform::kErrConnectionReset)) {
+          SetSystemErrorText(error);
+          inReceive = false;
+          return Disconnect(static_cast<int64_t>(error) << 16);
+        }
         if (error == platform::kErrWouldBlock || error == platform::kErrNotSocket ||
             error == platform::kErrConnectionAborted || error == platform::kErrConnectionReset) {
           return error;
@@ -323,6 +331,11 @@ int TcpClientSocket::Disconnect(int64_t reason) {
   if (connected) {
     connected = false;
     int code = static_cast<int>(reason >> 16);
+    // A send found the connection reset: that ended it.
+    if (code == 0 && sendResetError != 0) {
+      code = sendResetError;
+      SetSystemErrorText(code);
+    }
     // A TLS stream of the own engine that the peer ended while it was open,
     // without its close_notify and before this side sent one, may have been
     // cut short: the close says so.
@@ -337,6 +350,7 @@ int TcpClientSocket::Disconnect(int64_t reason) {
     StopRecording();
   }
   peerEndedStream = false;
+  sendResetError = 0;
   int rc = 0;
   if (socketHandle == fd) {
     if (!keepSocketOpen) rc = CloseDescriptorNow();

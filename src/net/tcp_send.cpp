@@ -13,6 +13,14 @@ namespace {
 // A window whose last send lies this far back starts anew.
 constexpr uint64_t kPacingWindowIdleMs = 60001;
 
+// A send that found the connection reset or broken: the close that follows
+// reports it.
+void NoteSendError(int error, uint16_t& resetError) {
+  if (error == platform::kErrConnectionReset || error == platform::kErrBrokenPipe) {
+    resetError = static_cast<uint16_t>(error);
+  }
+}
+
 }  // namespace
 
 int TcpClientSocket::SendRaw(const char* data, int32_t length, int32_t flags, bool checkTunnel) {
@@ -27,6 +35,7 @@ int TcpClientSocket::SendRaw(const char* data, int32_t length, int32_t flags, bo
   if (n < 0) {
     lastSendCount = 0;
     AddInterest(kSocketWrite);
+    NoteSendError(error, sendResetError);
     if (error != platform::kErrWouldBlock) return error;
   } else {
     if (!AbsoluteTimeout) StartDeadline();
@@ -58,6 +67,7 @@ int TcpClientSocket::SendFileRaw(int fileFd, int64_t offset, int32_t length) {
   if (n < 0) {
     lastSendCount = 0;
     AddInterest(kSocketWrite);
+    NoteSendError(error, sendResetError);
     if (error != platform::kErrWouldBlock) return error;
   } else {
     lastSendCount = static_cast<int32_t>(n);

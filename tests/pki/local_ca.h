@@ -7,7 +7,8 @@
 // certificate that the valid leaf signed as if it were a CA, an intermediate
 // beyond the first one's path length, the root re-issued with its own key,
 // two CAs that issue each other, leaves for other extended key usages, a
-// leaf with keyCertSign but CA:FALSE, an intermediate with an empty subject,
+// leaf with keyCertSign but CA:FALSE, an intermediate and a root with an
+// empty subject,
 // the root and the intermediate re-keyed (self-issued under their old keys),
 // and leaves signed with MD5, RSASSA-PSS and Ed25519.
 #pragma once
@@ -90,6 +91,9 @@ class LocalCa {
     issue("emptyleaf", "/CN=localhost/O=Empty Issuer", "emptyinter", "v3_leaf");
     tls_test::Shell("openssl req -x509 -config " + cnf + " -extensions v3_leaf" + key("emptyself") + " -out " +
                     File("emptyself.pem") + " -subj / -days 30 2>/dev/null");
+    // A root with an empty subject, and a leaf under it whose issuer is empty.
+    root("emptyroot", "/");
+    issue("emptyrootleaf", "/CN=localhost/O=Empty Root", "emptyroot", "v3_leaf");
     // Re-keyed CAs: the root's name with a new key, signed by the old one
     // (self-issued), with an intermediate and a leaf under it; and the
     // pathlen-0 intermediate re-keyed the same way with a leaf under it.
@@ -111,7 +115,8 @@ class LocalCa {
     ok_ = !Read("leaf.pem").empty() && !Read("lookalike.pem").empty() && !Read("victim.pem").empty() &&
           !Read("deepleaf.pem").empty() && !Read("cycleleaf.pem").empty() && !Read("reissued.pem").empty() &&
           !Read("rekeyleaf.pem").empty() && !Read("rekeyinterleaf.pem").empty() && !Read("emptyleaf.pem").empty() &&
-          !Read("emptyself.pem").empty() && !Read("kcsleaf.pem").empty() && !Read("anyleaf.pem").empty();
+          !Read("emptyrootleaf.pem").empty() && !Read("emptyself.pem").empty() && !Read("kcsleaf.pem").empty() &&
+          !Read("anyleaf.pem").empty();
   }
 
   bool Ok() const { return ok_; }

@@ -110,6 +110,11 @@ TEST(SelectForServer, ChoosesWhatTheCertificateKeyCanServe) {
   } cases[] = {
       {"RSA key skips ECDHE_ECDSA", kTlsKeyRsa, 0, {0xC02B, 0xC02F}, {23}, "*", 0, 0, 0x0303, 0xC02F},
       {"RSA key, RSA key exchange", kTlsKeyRsa, 0, {0xC02B, 0x009C}, {}, "*", 0, 0, 0x0303, 0x009C},
+      // An RSA-PSS key signs (ECDHE_RSA, DHE_RSA) and never decrypts, and
+      // signs with PSS only from TLS 1.2 on.
+      {"RSA-PSS key skips RSA key exchange", kTlsKeyRsaPss, 0, {0x009C, 0x009E, 0xC02F}, {23}, "*", 0, 0, 0x0303,
+       0x009E},
+      {"RSA-PSS key, nothing before TLS 1.2", kTlsKeyRsaPss, 0, {0x002F, 0xC013}, {23}, "*", 0, 0, 0x0302, 278},
       {"EC key skips ECDHE_RSA", kTlsKeyEc, 0, {0xC02F, 0xC02B}, {23}, "*", 0, 0, 0x0303, 0xC02B},
       {"EC key without groups", kTlsKeyEc, 0, {0xC02B, 0xC02E, 0x009C}, {}, "*", 0, 0, 0x0303, 278},
       {"static ECDH and ECDHE_ECDSA need the key's curve", kTlsKeyEc, 0, {0xC02E, 0xC031, 0xC02B}, {24}, "*", 0, 0,

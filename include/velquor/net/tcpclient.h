@@ -148,7 +148,7 @@ extern "C" {
 #define VELQUOR_TCPCLIENT_EVENT_CONNECTED 1 /* (int statusCode, text description) */
 #define VELQUOR_TCPCLIENT_EVENT_CONNECTIONSTATUS 2 /* (text connectionEvent, int statusCode, text description) */
 #define VELQUOR_TCPCLIENT_EVENT_DATAIN 3 /* (bytes text, bool EOL): received bytes (a NUL after them); EOL true when the block ended at EOL or a record was complete */
-#define VELQUOR_TCPCLIENT_EVENT_DISCONNECTED 4 /* (int statusCode, text description) */
+#define VELQUOR_TCPCLIENT_EVENT_DISCONNECTED 4 /* (int statusCode, text description): 0 "OK" for a close without failure, else what ended the connection: the code and text of a failed TLS handshake (as Connect returned them), of a fatal alert or refused record on the open stream, 54 for a reset by the peer, 289 below */
 /*   statusCode 289 (VELQUOR_TCPCLIENT_ERR_TLS_CLOSE_MISSING): the server
  *   closed an open TLS connection without close_notify, so what came last
  *   may be cut short; a connection that ends with close_notify gives 0

@@ -134,7 +134,7 @@ extern "C" {
 #define VELQUOR_TCPSERVER_EVENT_CONNECTED 1 /* (int connectionId, int statusCode, text description): a connection was accepted; with TLS after the handshake (276 when it failed) */
 #define VELQUOR_TCPSERVER_EVENT_CONNECTIONREQUEST 2 /* (text address, int port, bool& accept) */
 #define VELQUOR_TCPSERVER_EVENT_DATAIN 3 /* (int connectionId, bytes text, int eol) */
-#define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description) */
+#define VELQUOR_TCPSERVER_EVENT_DISCONNECTED 4 /* (int connectionId, int statusCode, text description): 0 "OK" for a close without failure, else what ended the connection: 276 and the Connected event's text for a failed TLS handshake, the engine's code and text for a failure of the open TLS stream, 54 for a reset by the peer, 289 below */
 /*   statusCode 289 (VELQUOR_TCPSERVER_ERR_TLS_CLOSE_MISSING): the client
  *   closed an open TLS connection without close_notify, so what came last
  *   may be cut short; one that ends with close_notify gives 0 "OK".

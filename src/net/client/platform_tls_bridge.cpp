@@ -284,8 +284,7 @@ bool TlsClientSocket::VerifyServerCertificate() {
     CertificateHandle check;
     bool matches = false;
     if (check.SetEncoded(leaf.Data(), leaf.Length()) == kOk && check.store.X509() != nullptr) {
-      matches = CertificateFormats::MatchPeerHostName(check.store.X509()->tbs.subject.CStr(),
-                                                      check.GetSubjectAltNames(1), RemoteHost.CStr()) == 1;
+      matches = CertificateFormats::MatchPeerHostName(*check.store.X509(), RemoteHost.CStr()) == 1;
     }
     accept = matches;
     verificationStatus.Assign(matches ? "OK" : "Server name does not match server certificate");

@@ -272,10 +272,12 @@ int ProtocolClient::OnDataIn(char* data, int length, bool eol) {
 
 // ---- Connecting and disconnecting -----------------------------------------------------
 
-void ProtocolClient::CloseKeepingErrorText() {
+void ProtocolClient::CloseKeepingErrorText(int code) {
   ByteString kept;
   kept.CopyFrom(lastErrorText);
-  TlsClientSocket::SetConnected(false, 0);
+  // The close reports the failure that ended the attempt (Disconnected with
+  // its code and text).
+  TlsClientSocket::SetConnected(false, code);
   if (!kept.IsEmpty()) SetLastErrorText(kept.CStr());
 }
 
@@ -311,7 +313,7 @@ int ProtocolClient::Connect() {
   }
   if (notedTimeout != 0 || ConnectionTimeout != 0) StartDeadline();
   rc = WaitUntilUsable();
-  if (!IsConnected()) CloseKeepingErrorText();
+  if (!IsConnected()) CloseKeepingErrorText(rc);
   if (connectionTimeout) {
     SetTimeout(notedTimeout < kMaxTimeoutUnits ? notedTimeout : kMaxTimeoutUnits, false);
     // The waits that follow run on Timeout again, not on what is left of
@@ -355,7 +357,7 @@ int ProtocolClient::ConnectAndWait() {
       if (connectStatus != 0) rc = SetError(connectStatus, connectStatusText.CStr());
     }
   }
-  if (!IsConnected()) CloseKeepingErrorText();
+  if (!IsConnected()) CloseKeepingErrorText(rc);
   TimeoutInMilliseconds = notedUnit;
   SetTimeout(notedTimeout < kMaxTimeoutUnits ? notedTimeout : kMaxTimeoutUnits, false);
   return rc;

@@ -245,8 +245,9 @@ class ProtocolClient : public TlsClientSocket {
  private:
   // Connect's wait for a usable connection, after the connect began.
   int WaitUntilUsable();
-  // Ends a failed connect: the connection closed, its error text kept.
-  void CloseKeepingErrorText();
+  // Ends a failed connect: the connection closed (Disconnected with the
+  // code of the failure, 0 for none), its error text kept.
+  void CloseKeepingErrorText(int code);
   // The trail line of a command: the verb and the argument as shown.
   void TrailCommand(const char* verb, const char* argument, TrailArgument trail);
 };

@@ -188,10 +188,12 @@ int TlsClientSocket::SetConnected(bool connect, int32_t code) {
   if (!tlsActive) return TcpClientSocket::SetConnected(connect);
   if (!connect) {
     if (OwnEngine()) {
-      // An open stream ends with this side's close_notify.
+      // An open stream ends with this side's close_notify; a close for a
+      // failure (code) gives Disconnected that code.
       TlsCloseOwnSide();
       const int rc = TlsPeerClosed(code, 0);
-      return rc != 0 ? rc : TcpClientSocket::SetConnected(false);
+      if (rc != 0) return rc;
+      return code != 0 ? Disconnect(static_cast<int64_t>(code) << 16) : TcpClientSocket::SetConnected(false);
     }
     if (platformState == platform_tls_states::kClosed) {
       // The platform TLS is closed already: a connection still open is closed.
@@ -277,6 +279,9 @@ int TlsClientSocket::OnSocketClosed(int code) {
   if (tlsActive && OwnEngine()) {
     FireSSLStatus("SSL connection closed.");
     TlsPeerClosed(code, 1);
+    // A handshake that failed, or that the close ended, gives the close its
+    // code and text.
+    if (handshakePending && handshakeFailure != 0) code = handshakeFailure;
   } else if (tlsActive && platformState != platform_tls_states::kClosed) {
     // The connection is gone: its Disconnected event follows the close of
     // the platform TLS, as it does for the other paths.
@@ -391,10 +396,16 @@ int TlsClientSocket::StartTlsAndWait() {
       ByteString text;
       text.CopyFrom(lastErrorText);
       EndTls();
-      SetConnected(false, 0);
+      // The close says why: Disconnected with the failure's code and text.
+      SetLastErrorText(text.CStr());
+      Disconnect(static_cast<int64_t>(failure) << 16);
       return SetError(failure, text.CStr());
     }
-    if (Wait(SelectWaitMillis, this) == 0 || tunnel.Negotiating || !connected) {
+    const bool waited = Wait(SelectWaitMillis, this) != 0;
+    // A failure the wait brought (a fatal alert before the peer's close)
+    // is the answer, whatever else the wait saw.
+    if (handshakeFailure != 0) continue;
+    if (!waited || tunnel.Negotiating || !connected) {
       EndTls();
       SetConnected(false, 0);
       return SetError(kHandshakeFailed, "Peer disconnected during SSL handshake");

@@ -73,7 +73,9 @@ class TlsClientSocket : public TcpClientSocket {
   // ---- Connection ------------------------------------------------------------
   // Opens (connect true) or closes the connection at TLS level; without TLS
   // active the TCP level's. Opening on an open TCP connection starts TLS on
-  // it at once, else TLS starts when the TCP connection stands.
+  // it at once, else TLS starts when the TCP connection stands. A close on
+  // the own engine with a code (the failure that ends the connection) gives
+  // Disconnected that code and the last error text.
   int SetConnected(bool connect, int32_t code);
   int SetConnected(bool on) override { return SetConnected(on, 0); }
   // Without TLS: the TCP connection stands (and no tunnel negotiates); with

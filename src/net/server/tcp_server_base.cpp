@@ -14,6 +14,7 @@ namespace velquor {
 namespace {
 
 constexpr int kReadyBatch = 64;
+constexpr int kHandshakeFailed = 276;
 // READ, WRITE and CLOSE: what an accepted socket is registered for.
 constexpr uint64_t kAcceptedSocketMask = kSocketRead | kSocketWrite | kSocketClose;
 
@@ -497,10 +498,19 @@ int TcpServerBase::OnConnectionRequest(const char* address, int port, int32_t& a
 int TcpServerBase::OnDisconnected(int id, int code, const char* text) {
   if (connectionCount > 0) --connectionCount;
   TcpServerConnection* c = connections.At(id);
+  // The close reports what ended the connection: a handshake the close
+  // ended, or a TLS failure before it, with its code and text.
+  ByteString failure;
   if (c != nullptr && c->tlsActive && c->handshakePending) {
     // The Connected event waits for the handshake, which the close ended.
     c->handshakePending = false;
-    RaiseConnected(id, 276, "Remote host disconnected during SSL negotiation.");
+    constexpr const char* kEnded = "Remote host disconnected during SSL negotiation.";
+    RaiseConnected(id, kHandshakeFailed, kEnded);
+    code = kHandshakeFailed;
+    text = kEnded;
+  } else if (c != nullptr && c->tlsFailureCode != 0 && code == 0) {
+    code = c->tlsFailureCode;
+    if (failure.CopyFrom(c->lastErrorText) == 0) text = failure.CStr();
   }
   if (c != nullptr && c->tlsActive) {
     // What the line buffer still holds goes out before the close.
@@ -548,12 +558,18 @@ int TcpServerBase::OnDataIn(int id, char* data, int length, bool eol) {
   const int rc = c->TlsReceive(data, length);
   if (connections.At(id) != c || !c->connected) return rc;
   if (rc != 0) {
-    if (c->handshakePending) {
-      ByteString text;
-      if (text.CopyFrom(c->lastErrorText) != 0 || text.IsEmpty()) text.Assign("SSL handshake failed.");
-      OnTlsHandshakeComplete(*c, text.CStr());
+    ByteString text;
+    if (text.CopyFrom(c->lastErrorText) != 0 || text.IsEmpty()) {
+      text.Assign(c->handshakePending ? "SSL handshake failed." : "SSL connection failed.");
     }
-    if (connections.At(id) == c) DisconnectConnection(id);
+    const int failure = c->handshakePending ? kHandshakeFailed : rc;
+    if (c->handshakePending) OnTlsHandshakeComplete(*c, text.CStr());
+    if (connections.At(id) == c) {
+      // The close gives Disconnected the failure, not 0.
+      c->tlsFailureCode = static_cast<uint16_t>(failure);
+      c->lastErrorText = static_cast<ByteString&&>(text);
+      DisconnectConnection(id);
+    }
     return rc;
   }
   // The peer's close notification ends the connection.

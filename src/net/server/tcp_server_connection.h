@@ -130,6 +130,9 @@ class TcpServerConnection : public TcpClientSocket {
   int32_t platformState = platform_tls_states::kClosed;
   std::unique_ptr<char[]> platformReadBuffer;
   bool clientCertificateJudged = false;
+  // The code of a TLS failure that ends the connection (its text in
+  // lastErrorText): the close reports it instead of 0.
+  uint16_t tlsFailureCode = 0;
   int32_t writtenCount = 0;
   bool splitting = false;
 };

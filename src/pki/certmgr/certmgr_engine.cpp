@@ -253,6 +253,18 @@ int CertificateManagerEngine::CreateCertificate(const char* subject, int32_t ser
   int rc = SerialNumber.IsEmpty() ? serial.Format("%x", static_cast<uint32_t>(serialNumber))
                                   : serial.CopyFrom(SerialNumber);
   if (rc != kOk) return rc;
+  // Both settings count days from now: the validity must end after it begins.
+  if (CertValidityTime <= CertValidityOffset) {
+    ByteString text;
+    text.Format("CertValidityTime (%d days) must end the validity after CertValidityOffset (%d days) begins it.",
+                CertValidityTime, CertValidityOffset);
+    return SetError(VELQUOR_CERTMGR_ERR_SETTING, text.CStr());
+  }
+  if (!X509Codec::IsUsableSerialNumber(serial.CStr())) {
+    ByteString text;
+    text.Format("The serial number \"%s\" is not hexadecimal of at most 20 octets.", serial.CStr());
+    return SetError(VELQUOR_CERTMGR_ERR_SETTING, text.CStr());
+  }
   if (LogLevel >= 1) {
     ByteString line;
     line.Format(
@@ -448,7 +460,12 @@ int CertificateManagerEngine::ReadCertificate(const char* fileName) {
   int rc = content.SetLengthZeroFill(static_cast<int>(size > 0 ? size : 0));
   if (rc == kOk && size > 0) rc = file.Read(content.MutableData(), static_cast<int>(size));
   if (rc != kOk) return SetError(rc, "Could not read from certificate file.");
-  SetCertEncoded(content.Data(), content.Length());
+  // A file that holds no certificate or key fails with the reader's code;
+  // one of PEM blocks no reader takes (a certificate request) with 271.
+  if ((rc = SetCertEncoded(content.Data(), content.Length())) != kOk) return rc;
+  if (cert.store.entries.Count() == 0) {
+    return SetError(VELQUOR_CERTMGR_ERR_NO_STORE, "The certificate store could not be opened (0x2).");
+  }
   return kOk;
 }
 

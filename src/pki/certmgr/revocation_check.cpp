@@ -104,7 +104,10 @@ int RevocationCheck::CheckCrl(const char* points, const char* serialHex, const P
       return Fail(kUnchecked, errorText, "Failed to get a valid response from the CRL server: ", url.CStr());
     }
     CertificateRevocationList crl;
-    if ((rc = crl.Parse(body.Data(), body.Length())) != 0) return rc;
+    if ((rc = crl.Parse(body.Data(), body.Length())) != 0) {
+      // A CRL is served as one DER CertificateList (RFC 5280, 4.2.1.13).
+      return Fail(rc, errorText, "Failed to decode the CRL (a DER CertificateList) from the CRL server: ", url.CStr());
+    }
     Certificate* issuer = nullptr;
     for (int i = 0; issuer == nullptr && i < issuers.Count(); ++i) {
       if (CertificateFormats::SameDistinguishedName(crl.issuer.CStr(), issuers.At(i)->tbs.subject.CStr())) {

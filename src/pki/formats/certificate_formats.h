@@ -397,10 +397,12 @@ class CertificateFormats {
   // agree); dns: entries never match an address. Other entries and entries
   // holding a NUL byte are skipped. 0 for empty inputs.
   static int MatchHostNameAltNames(const char* altNames, const char* hostName);
-  // The check of a peer certificate: by the alternative names when the text
-  // holds any "dns:" or "ip:" entry, by the common name only when it holds
-  // none.
-  static int MatchPeerHostName(const char* subjectDn, const char* altNames, const char* hostName);
+  // The check of a peer certificate (RFC 6125, 6.4.4): by the "dns:" and
+  // "ip:" alternative names when it has a subjectAltName extension (of any
+  // names), by the common name only when it has none. 0 when an extension
+  // the library interprets does not decode (Certificate::
+  // InterpretedExtensionsDecode), the subjectAltName above all.
+  static int MatchPeerHostName(Certificate& certificate, const char* hostName);
 };
 
 }  // namespace velquor

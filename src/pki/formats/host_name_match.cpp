@@ -2,12 +2,13 @@
 // subject's common name and the dNSName and iPAddress alternative names.
 // A wildcard is only the whole leftmost label and stands for exactly one
 // label; the common name counts only when the certificate has no
-// alternative names of either kind. Matching is linear in the name lengths.
+// subjectAltName extension. Matching is linear in the name lengths.
 
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/x509/certificate.h"
 #include "platform/sockets/name_resolution.h"
 
 namespace velquor {
@@ -121,16 +122,16 @@ int CertificateFormats::MatchHostNameAltNames(const char* altNames, const char* 
   return 0;
 }
 
-int CertificateFormats::MatchPeerHostName(const char* subjectDn, const char* altNames, const char* hostName) {
-  PackedStringList entries;
-  bool hasNames = false;
-  if (altNames != nullptr && SplitDistinguishedName(altNames, entries) == 0) {
-    for (int i = 0; !hasNames && i < entries.Count(); ++i) {
-      const char* entry = entries.GetItem(i);
-      hasNames = entry != nullptr && (CompareNoCaseN(entry, "dns:", 4) == 0 || CompareNoCaseN(entry, "ip:", 3) == 0);
-    }
+int CertificateFormats::MatchPeerHostName(Certificate& certificate, const char* hostName) {
+  // A certificate whose alternative names (or another extension read here,
+  // such as its authority information access) do not decode names no host.
+  if (!certificate.InterpretedExtensionsDecode()) return 0;
+  // With a subjectAltName extension the host is matched by its names alone,
+  // whatever they are (RFC 6125, 6.4.4).
+  if (certificate.FindExtension("2.5.29.17") == nullptr) {
+    return MatchHostName(certificate.tbs.subject.CStr(), hostName);
   }
-  return hasNames ? MatchHostNameAltNames(altNames, hostName) : MatchHostName(subjectDn, hostName);
+  return MatchHostNameAltNames(certificate.GetSubjectAltNames(1), hostName);
 }
 
 }  // namespace velquor

@@ -100,11 +100,12 @@ class PrivateKeyEncryption {
                              ByteString& key, ByteString& iv, int keyLength = 32);
 
   // Reads the scheme of an encryptionAlgorithm AlgorithmIdentifier (the
-  // complete element) of PBES1 or PBES2; encryptedData is not touched. 0 or
-  // 1424.
+  // complete element) of PBES1 or PBES2; encryptedData is not touched. 0,
+  // 2001 for a scheme, key derivation (scrypt), PRF or cipher (AES-192)
+  // outside the tables, or 1424 for a malformed identifier.
   static int ReadEncryptionAlgorithm(const char* der, int length, Pkcs8EncryptionScheme& scheme);
   // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
-  // whole (salt, iteration count, keyLength, prf). 0 or 1424.
+  // whole (salt, iteration count, keyLength, prf). 0, 2001 or 1424 as above.
   static int ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme);
   // plain := cipherText decrypted under an encryptionAlgorithm identifier
   // (the complete element) of a PKCS#12 container: the PKCS#12 PBE schemes
@@ -145,10 +146,13 @@ class PrivateKeyEncryption {
   static int EncryptPbes2(const char* cipherOid, int hmacId, int iterations, const char* password, const void* data,
                           int length, DerBuffer& algorithm, ByteString& cipherText);
 
-  // out := the PrivateKeyInfo DER (with its padding) of an
-  // EncryptedPrivateKeyInfo; out may hold the input. 0, 1425 for an
-  // iteration count above the budget, or 1424 for every other failure (out
-  // unchanged). A wrong password gives 0 and wrong bytes.
+  // out := the PrivateKeyInfo DER (with its padding under PBES1 and PBES2)
+  // of an EncryptedPrivateKeyInfo: PBES1, PBES2, or a PKCS#12 PBE scheme
+  // decrypted as DecryptPkcs12Content does; out may hold the input. 0, 2001
+  // for a scheme this library does not decrypt, 1425 for an iteration count
+  // above the budget, 200, or 1424 for every other failure, a wrong padding
+  // of a PKCS#12 scheme included (out unchanged). A wrong password under
+  // PBES1 or PBES2 gives 0 and wrong bytes.
   static int DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password);
 };
 

@@ -63,8 +63,10 @@ int FindEncoded(const char* data, int length, int count, At at) {
 
 // The container search shared by a PFX and a bundle: a thumbprint selector
 // first, then the subject rules. currentIndex becomes the thumbprint hit, or
-// the subject match (0 when negative). Returns the index, negative when
-// nothing matched.
+// the subject match (0 when negative). No subject (null, "" or "*") takes
+// the first entry when no certificate has a subject to match: one with an
+// empty subject, or none at all (a PFX of keys alone). Returns the index,
+// negative when nothing matched.
 template <class At>
 int SelectSubject(const char* subject, int count, At at, int32_t& currentIndex) {
   if (subject != nullptr && LooksLikeThumbprintSelector(subject)) {
@@ -74,7 +76,8 @@ int SelectSubject(const char* subject, int count, At at, int32_t& currentIndex) 
       return hit;
     }
   }
-  const int index = FindSubject(subject, count, at);
+  int index = FindSubject(subject, count, at);
+  if (index < 0 && (subject == nullptr || subject[0] == '\0' || std::strcmp(subject, "*") == 0)) index = 0;
   currentIndex = index < 0 ? 0 : index;
   return index;
 }

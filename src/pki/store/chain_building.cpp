@@ -6,7 +6,9 @@
 // version 3 issuer must be a CA (basicConstraints cA) with keyCertSign when
 // it carries a key usage, within its path length (which self-issued
 // certificates do not count), and no certificate may carry an extension
-// twice or a critical extension this library does not judge. A version 1
+// twice or a critical extension this library does not judge. The name
+// constraints of the chain's CAs (DNS, IP and e-mail subtrees) must hold
+// for a chain to be trusted. A version 1
 // certificate issues only as a trusted root. The walk ends at a self-signed
 // certificate; a self-issued one under another key of its name (a re-keyed
 // CA) is an ordinary member. The leaf needs an issuer name and, with
@@ -25,6 +27,7 @@
 #include "foundation/strings/packed_string_list.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/store/certificate_handle.h"
+#include "pki/store/name_constraints.h"
 #include "pki/store/security_framework_bridge.h"
 #include "pki/store/trust_anchor_cache.h"
 #include "pki/x509/certificate.h"
@@ -51,6 +54,7 @@ const char* const kCriticalAllowed[] = {
     "2.5.29.31",  // cRLDistributionPoints
     "2.5.29.36",  // policyConstraints
     "2.5.29.54",  // inhibitAnyPolicy
+    "2.5.29.30",  // nameConstraints: its forms are judged when the chain is trusted
 };
 
 // Each extension at most once (RFC 5280, 4.2), and no critical extension
@@ -141,10 +145,11 @@ bool MayIssue(Certificate& candidate, const PodArray<Certificate*>& chain, const
 }
 
 // A leaf that can stand in a chain: each extension once and none critical
-// that is not judged, a named issuer (RFC 5280, 4.1.2.4), and no
-// keyCertSign without cA (4.2.1.3, 4.2.1.9).
+// that is not judged, the extensions this library reads decodable, a named
+// issuer (RFC 5280, 4.1.2.4), and no keyCertSign without cA (4.2.1.3,
+// 4.2.1.9).
 bool LeafUsable(Certificate& leaf) {
-  if (!ExtensionsUsable(leaf) || leaf.tbs.issuer.IsEmpty()) return false;
+  if (!ExtensionsUsable(leaf) || !leaf.InterpretedExtensionsDecode() || leaf.tbs.issuer.IsEmpty()) return false;
   if ((leaf.GetKeyUsageFlags() & 0x04) == 0) return true;
   bool isCa = false;
   int64_t pathLength = -1;
@@ -158,6 +163,20 @@ int SelfSigned(Certificate& certificate) {
   if (!certificate.tbs.subject.Equals(certificate.tbs.issuer)) return 0;
   const int rc = CertificateFormats::VerifyIssuedBy(certificate, certificate);
   return rc == kOutOfMemory ? rc : rc == kOk ? 1 : 0;
+}
+
+// Whether the name constraints of every CA of chain[1..top] let through the
+// certificates below it (RFC 5280, 6.1.3 b and c): the leaf, and each CA
+// that is not self-issued.
+bool ConstraintsHold(const PodArray<Certificate*>& chain, int top) {
+  for (int k = 1; k <= top && k < chain.Count(); ++k) {
+    for (int j = 0; j < k; ++j) {
+      const Certificate* below = chain.Get(j);
+      if (j > 0 && below->tbs.subject.Equals(below->tbs.issuer)) continue;
+      if (!name_constraints::Permit(*chain.Get(k), *below, j == 0)) return false;
+    }
+  }
+  return true;
 }
 
 bool InChain(const PodArray<Certificate*>& chain, const Certificate* candidate) {
@@ -377,21 +396,24 @@ int CertificateHandle::BuildChain(LazyPointerArray<CertificateHandle>* chain, in
   if ((rc = AskPlatform(ordered, nullptr, platformSays)) != kOk) return rc;
   if (platformSays != 0) result &= ~kUntrusted;
   // A leaf with an extension twice, a critical one this library cannot
-  // judge, no issuer name or keyCertSign without cA is never trusted.
+  // judge, no issuer name or keyCertSign without cA is never trusted; nor
+  // is a chain whose names a CA's name constraints refuse (judged once the
+  // chain reaches a trusted certificate, so that only CAs it vouches for
+  // are read).
   const bool leafUsable = LeafUsable(*leaf);
   if (result != 0 && trusted.Count() > 0 && leafUsable) {
     for (int i = ordered.Count() - 1; i >= 0; --i) {
       if (IsTrusted(ordered.Get(i), trusted)) {
         // Trust clears the leaf's dates (its owner judges them), never an
         // expired issuer's.
-        result = issuerOutsideValidity ? kOutsideValidity : 0;
+        if (ConstraintsHold(ordered, i)) result = issuerOutsideValidity ? kOutsideValidity : 0;
         break;
       }
     }
   }
   if ((flags & 0x01) != 0) result &= ~kOutsideValidity;
   Certificate* top = ordered.Get(ordered.Count() - 1);
-  if ((flags & 0x10) != 0 && leafUsable) {
+  if ((flags & 0x10) != 0 && leafUsable && ConstraintsHold(ordered, ordered.Count() - 1)) {
     const int self = SelfSigned(*top);
     if (self == kOutOfMemory) return self;
     if (self == 1) result &= ~kUntrusted;

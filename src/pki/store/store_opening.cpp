@@ -278,7 +278,8 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
       context.SetType(kP7bType);
       continue;
     }
-    if (std::strcmp(label, "CERTIFICATE") == 0) {
+    // "X509 CERTIFICATE" is the header of old writers (RFC 7468, section 5.1).
+    if (std::strcmp(label, "CERTIFICATE") == 0 || std::strcmp(label, "X509 CERTIFICATE") == 0) {
       Certificate certificate;
       if ((rc = X509Codec::DecodeCertificate(body.Data(), body.Length(), certificate)) == kOutOfMemory) return rc;
       if (rc != kOk) {
@@ -320,7 +321,7 @@ int RunPemPass(OpenContext& context, const ByteString& input, const PackedString
     if (rc != kOk) {
       context.LogFormat("Failed to parse PEM(%s) as KeyStore.\r\n", keyLabel->logName);
       // A decrypted body that does not read is what a wrong password leaves.
-      context.Note(rc, passwordDecrypted && rc != key_encryption_codes::kTooMuchWork);
+      context.Note(rc, passwordDecrypted && rc != key_encryption_codes::kTooMuchWork && rc != kUnsupportedAlgorithm);
       continue;
     }
     if ((rc = store.AddKey(key)) != kOk) return rc;

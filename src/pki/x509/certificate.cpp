@@ -51,18 +51,10 @@ int AppendContents(const DerElement& element, ByteString& out) {
 int Certificate::Parse() {
   DerElement outer;
   int rc = outer.Assign(encoded.Data(), encoded.Length());
+  if (rc == 0 && encoded.IsEmpty()) rc = kDerElementMissing;
+  if (rc == 0 && encoded.Bytes()[0] != 0x30) rc = kDerMalformed;
   if (rc == 0) rc = outer.SplitChildren(1, nullptr);
-  if (rc != 0) return rc;
-  const DerElement* tbsElement = outer.FirstChild();
-  const DerElement* algorithm = tbsElement != nullptr ? tbsElement->NextSibling() : nullptr;
-  const DerElement* signature = algorithm != nullptr ? algorithm->NextSibling() : nullptr;
-  if (signature == nullptr) return kDerElementMissing;
-  rc = tbsEncoding.CopyFrom(*tbsElement);
-  if (rc == 0) rc = X509Codec::DecodeTbsCertificate(tbsEncoding, tbs);
-  if (rc == 0) rc = X509Codec::DecodeAlgorithmIdentifier(*algorithm, &signatureAlgorithm);
-  int bits = 0;
-  if (rc == 0) rc = signature->GetBitString(0, signatureValue, bits);
-  return rc;
+  return rc != 0 ? rc : X509Codec::DecodeCertificateParts(outer, *this);
 }
 
 int Certificate::CopyFrom(const Certificate& source) {
@@ -76,15 +68,66 @@ int Certificate::CopyFrom(const Certificate& source) {
 
 Certificate* Certificate::Clone() const { return CloneByCopy(*this); }
 
+const CertificateExtension* Certificate::FindExtension(const char* oid) const {
+  if (oid == nullptr) return nullptr;
+  for (int i = 0; i < tbs.extensions.Count(); ++i) {
+    const CertificateExtension* extension = tbs.extensions.Peek(i);
+    if (extension != nullptr && CompareNoCase(extension->oid.CStr(), oid) == 0) return extension;
+  }
+  return nullptr;
+}
+
 int Certificate::GetExtensionValue(const char* oid, ByteString& out) const {
   int rc = out.Clear();
-  if (rc != 0 || oid == nullptr) return rc;
-  auto& extensions = const_cast<LazyPointerArray<CertificateExtension>&>(tbs.extensions);
-  for (int i = 0; i < extensions.Count(); ++i) {
-    const CertificateExtension* extension = extensions.At(i);
-    if (extension != nullptr && CompareNoCase(extension->oid.CStr(), oid) == 0) return extension->GetValueContent(out);
+  const CertificateExtension* extension = rc == 0 ? FindExtension(oid) : nullptr;
+  return extension != nullptr ? extension->GetValueContent(out) : rc;
+}
+
+bool Certificate::InterpretedExtensionsDecode() const {
+  // Each child of the value's top element must be of the kind that
+  // accepts its tag; at least one child unless empty lists are allowed.
+  struct Syntax {
+    const char* oid;
+    uint8_t tag;
+    bool (*child)(const DerElement&);
+    bool mayBeEmpty;
+  };
+  static constexpr auto kGeneralName = [](const DerElement& e) {
+    return (e.Tag() & 0xC0) == 0x80 && (e.Tag() & 0x1F) <= 8;
+  };
+  static constexpr Syntax kSyntaxes[] = {
+      {kSubjectAltNameOid, 0x30, kGeneralName, false},
+      {kKeyUsageOid, 0x03, nullptr, true},
+      {kExtKeyUsageOid, 0x30, [](const DerElement& e) { return e.Tag() == 0x06; }, false},
+      {"2.5.29.19", 0x30, [](const DerElement& e) { return e.Tag() == 0x01 || e.Tag() == 0x02; }, true},
+      {kCrlDistributionPointsOid, 0x30, [](const DerElement& e) { return e.Tag() == 0x30; }, false},
+      {kAuthorityInfoAccessOid, 0x30,
+       [](const DerElement& e) {
+         const DerElement* method = e.FirstChild();
+         const DerElement* location = method != nullptr ? method->NextSibling() : nullptr;
+         return e.Tag() == 0x30 && method != nullptr && method->Tag() == 0x06 && location != nullptr &&
+                kGeneralName(*location) && location->NextSibling() == nullptr;
+       },
+       false},
+  };
+  ByteString value;
+  for (const Syntax& syntax : kSyntaxes) {
+    const CertificateExtension* extension = FindExtension(syntax.oid);
+    if (extension == nullptr) continue;
+    DerElement tree;
+    if (extension->GetValueContent(value) != 0 || !DerElement::IsSingleElement(value.Data(), value.Length()) ||
+        tree.Assign(value.Data(), value.Length()) != 0 || tree.Parse(0) != 0 || tree.Tag() != syntax.tag) {
+      return false;
+    }
+    int bits = 0;
+    if (syntax.tag == 0x03 && (tree.GetBitString(0, value, bits) != 0 || value.IsEmpty())) return false;
+    if (syntax.child == nullptr) continue;
+    if (tree.FirstChild() == nullptr && !syntax.mayBeEmpty) return false;
+    for (const DerElement* child = tree.FirstChild(); child != nullptr; child = child->NextSibling()) {
+      if (!syntax.child(*child)) return false;
+    }
   }
-  return 0;
+  return true;
 }
 
 int Certificate::GetKeyUsageFlags() const {

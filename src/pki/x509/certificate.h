@@ -94,10 +94,18 @@ class Certificate {
   // A copy owned by the caller; null when memory runs out.
   Certificate* Clone() const;
 
+  // The first extension with that OID (ASCII case ignored), or null.
+  const CertificateExtension* FindExtension(const char* oid) const;
   // out := the contents of the first extension with that OID (ASCII case
   // ignored): the DER of the extension's own value. 0 and empty out when
   // there is none, else the DER reader's code.
   int GetExtensionValue(const char* oid, ByteString& out) const;
+  // Whether each extension this library interprets that the certificate
+  // carries decodes in its syntax (RFC 5280, 4.2): subjectAltName (one or
+  // more GeneralNames), keyUsage, extKeyUsage, basicConstraints,
+  // cRLDistributionPoints and authorityInfoAccess (one or more
+  // AccessDescriptions).
+  bool InterpretedExtensionsDecode() const;
   // Key-usage flags (0x80 digitalSignature ... 0x01 encipherOnly, 0x8000
   // decipherOnly); 0 without the extension.
   int GetKeyUsageFlags() const;

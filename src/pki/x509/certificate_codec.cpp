@@ -14,6 +14,7 @@
 #include "foundation/der/der_element.h"
 #include "foundation/strings/packed_string_list.h"
 #include "foundation/strings/text_utils.h"
+#include "foundation/text/utf8_code_point.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 
@@ -21,10 +22,29 @@ namespace velquor {
 
 namespace {
 
-constexpr uint8_t kConstructed = 0x20;
+constexpr uint8_t kTagBoolean = 0x01;
+constexpr uint8_t kTagInteger = 0x02;
+constexpr uint8_t kTagBitString = 0x03;
+constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagOid = 0x06;
+constexpr uint8_t kTagSequence = 0x30;
+constexpr uint8_t kTagSet = 0x31;
+constexpr uint8_t kTagVersion = 0xA0;       // [0] EXPLICIT Version
+constexpr uint8_t kTagIssuerUid = 0x81;     // [1] IMPLICIT BIT STRING
+constexpr uint8_t kTagSubjectUid = 0x82;    // [2] IMPLICIT BIT STRING
+constexpr uint8_t kTagExtensions = 0xA3;    // [3] EXPLICIT Extensions
 constexpr const char* kRsaEncryptionOid = "1.2.840.113549.1.1.1";
 constexpr const char* kDsaOid = "1.2.840.10040.4.1";
 constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
+
+// Splits element into its children when it carries tag (a primitive
+// element's contents are never taken for children). 446 for another tag,
+// else the split's code.
+int SplitTagged(DerElement& element, uint8_t tag) {
+  if (!element.IsEmpty() && element.Bytes()[0] != tag) return kDerMalformed;
+  const int rc = element.SplitChildren(0, nullptr);
+  return rc != 0 ? rc : element.Tag() == tag ? 0 : kDerMalformed;
+}
 
 // Splits element (keeping its own bytes) and hands out its first child; 447
 // when it has none.
@@ -35,19 +55,79 @@ int SplitFirst(DerElement& element, DerElement** first) {
   return *first == nullptr ? kDerElementMissing : 0;
 }
 
-// The next mandatory element of a SEQUENCE; 447 when the list has ended.
-int Next(DerElement*& cursor, DerElement** element) {
+// The next mandatory element of a SEQUENCE, which must carry tag; 447 when
+// the list has ended, 446 for another tag.
+int Next(DerElement*& cursor, uint8_t tag, DerElement** element) {
   if (cursor == nullptr) return kDerElementMissing;
+  if (cursor->Tag() != tag) return kDerMalformed;
   *element = cursor;
   cursor = cursor->NextSibling();
   return 0;
 }
 
+// A BIT STRING's contents: the count of unused bits (0-7, 0 without bits)
+// and the bits. 0 or 446.
+int CheckBitString(const DerElement& element) {
+  ByteString contents;
+  const int rc = element.GetElement(0, contents);
+  if (rc != 0) return rc;
+  if (contents.IsEmpty() || contents.Bytes()[0] > 7 || (contents.Length() == 1 && contents.Bytes()[0] != 0)) {
+    return kDerMalformed;
+  }
+  return 0;
+}
+
+// SEQUENCE { OBJECT IDENTIFIER, parameters OPTIONAL }: the OID text and,
+// when wanted, the parameters' complete encoding. 0, 446 or 447.
+int ReadAlgorithm(DerElement& identifier, ByteString& oid, ByteString* parameters, DerElement** parametersElement) {
+  int rc = SplitTagged(identifier, kTagSequence);
+  DerElement* cursor = identifier.FirstChild();
+  DerElement* type = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagOid, &type);
+  if (rc == 0) rc = type->GetOid(0, oid);
+  if (rc != 0) return rc;
+  if (parametersElement != nullptr) *parametersElement = cursor;
+  if (cursor != nullptr && parameters != nullptr) rc = parameters->CopyFrom(*cursor);
+  if (rc == 0 && cursor != nullptr && cursor->NextSibling() != nullptr) rc = kDerMalformed;
+  return rc;
+}
+
+// Whether a Name attribute value is of a type a certificate may hold there
+// (the DirectoryString choices, IA5String, NumericString, and the BIT
+// STRING of x500UniqueIdentifier) in a valid encoding: UTF-8 for
+// UTF8String, whole code units for BMPString and UniversalString.
+bool IsNameString(const DerElement& value) {
+  ByteString contents;
+  if (value.GetElement(0, contents) != 0) return false;
+  switch (value.Tag()) {
+    case kTagBitString:
+      return CheckBitString(value) == 0;
+    case 0x0C: {  // UTF8String
+      Utf8StreamCheck check;
+      return check.Feed(contents.Data(), contents.Length()) && check.AtBoundary();
+    }
+    case 0x1E:  // BMPString
+      return contents.Length() % 2 == 0;
+    case 0x1C:  // UniversalString
+      return contents.Length() % 4 == 0;
+    case 0x12:  // NumericString
+    case 0x13:  // PrintableString
+    case 0x14:  // TeletexString
+    case 0x16:  // IA5String
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A validity time: UTCTime or GeneralizedTime in the one form RFC 5280
+// (4.1.2.5) allows. 0 or 446.
 int ReadTime(DerElement& element, ByteString& out) {
   ByteString contents;
   uint8_t tag = 0;
   const int rc = element.GetElement(0, contents, &tag);
   if (rc != 0) return rc;
+  if (!X509Codec::IsValidityTime(contents, tag)) return kDerMalformed;
   return X509Codec::DecodeTime(contents, out, tag, "yyyyMMddHHmmss", 0, nullptr);
 }
 
@@ -193,7 +273,8 @@ int EncodeEdwardsSpki(AsymmetricKey& key, DerBuffer& spki) {
   EcKey edwards;
   int rc = key.GetEcKey(edwards, 1);
   if (rc != 0) return rc;
-  if (edwards.curveIndex != EcKey::kEd25519 && edwards.curveIndex != EcKey::kEd448) return x509_codes::kUnusable;
+  // RFC 8410 gives the four curves one form: the OID alone, the raw key bits.
+  if (!EcKey::IsRawCurve(edwards.curveIndex)) return x509_codes::kUnusable;
   return WriteSpki(EcKey::CurveOidOfIndex(edwards.curveIndex), nullptr, edwards.rawPublicKey, spki);
 }
 
@@ -276,27 +357,36 @@ int TbsCertificate::CopyFrom(const TbsCertificate& source) {
 
 // --- Certificate ----------------------------------------------------------------
 
-int X509Codec::DecodeCertificate(const void* bytes, int32_t length, Certificate& target) {
-  DerElement outer;
-  int total = 0;
-  int rc = bytes == nullptr || length < 1 ? kDerElementMissing : outer.Assign(bytes, length);
-  if (rc == 0) rc = outer.SplitChildren(1, &total);
-  if (rc != 0) return rc;
-  DerElement* cursor = outer.FirstChild();
+int X509Codec::DecodeCertificateParts(const DerElement& certificate, Certificate& target) {
+  DerElement* cursor = certificate.FirstChild();
   DerElement* tbs = nullptr;
   DerElement* algorithm = nullptr;
   DerElement* signature = nullptr;
-  if (Next(cursor, &tbs) != 0 || Next(cursor, &algorithm) != 0 || Next(cursor, &signature) != 0) {
-    return kDerElementMissing;
-  }
-  rc = target.encoded.Assign(bytes, total);
+  int rc = Next(cursor, kTagSequence, &tbs);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &algorithm);
+  if (rc == 0) rc = Next(cursor, kTagBitString, &signature);
+  if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
+  if (rc == 0) rc = CheckBitString(*signature);
   if (rc == 0) rc = target.tbsEncoding.CopyFrom(*tbs);
   if (rc == 0) rc = DecodeTbsCertificate(target.tbsEncoding, target.tbs);
-  // The parameters too: an RSASSA-PSS signature is checked with them.
+  // The shape checked, then the parameters read too: an RSASSA-PSS
+  // signature is checked with them.
+  ByteString oid;
+  if (rc == 0) rc = ReadAlgorithm(*algorithm, oid, nullptr, nullptr);
   if (rc == 0) rc = DecodeAlgorithmIdentifier(*algorithm, &target.signatureAlgorithm);
   int bits = 0;
   if (rc == 0) rc = signature->GetBitString(0, target.signatureValue, bits);
   return rc;
+}
+
+int X509Codec::DecodeCertificate(const void* bytes, int32_t length, Certificate& target) {
+  DerElement outer;
+  int total = 0;
+  int rc = bytes == nullptr || length < 1 ? kDerElementMissing : outer.Assign(bytes, length);
+  if (rc == 0 && outer.Bytes()[0] != kTagSequence) rc = kDerMalformed;
+  if (rc == 0) rc = outer.SplitChildren(1, &total);
+  if (rc == 0) rc = target.encoded.Assign(bytes, total);
+  return rc != 0 ? rc : DecodeCertificateParts(outer, target);
 }
 
 int X509Codec::EncodeCertificate(Certificate& certificate, DerBuffer& out) {
@@ -314,14 +404,15 @@ int X509Codec::EncodeCertificate(Certificate& certificate, DerBuffer& out) {
 int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& target) {
   DerElement tbs;
   int rc = tbs.Assign(tbsDer.Data(), tbsDer.Length());
-  if (rc == 0) rc = tbs.SplitChildren(1, nullptr);
+  if (rc == 0) rc = SplitTagged(tbs, kTagSequence);
   if (rc != 0) return rc;
   DerElement* cursor = tbs.FirstChild();
   if (cursor == nullptr) return kDerElementMissing;
-  if ((cursor->Bytes()[0] & kConstructed) != 0) {
+  if (cursor->Tag() == kTagVersion) {
     DerElement* version = nullptr;
     rc = SplitFirst(*cursor, &version);
     int64_t value = 0;
+    if (rc == 0 && (version->Tag() != kTagInteger || version->NextSibling() != nullptr)) rc = kDerMalformed;
     if (rc == 0) rc = version->GetInteger(0, value);
     if (rc != 0) return rc;
     target.version = static_cast<int32_t>(value);
@@ -333,29 +424,33 @@ int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& ta
   DerElement* validity = nullptr;
   DerElement* subject = nullptr;
   DerElement* spki = nullptr;
-  if (Next(cursor, &serial) != 0 || Next(cursor, &signature) != 0 || Next(cursor, &issuer) != 0 ||
-      Next(cursor, &validity) != 0 || Next(cursor, &subject) != 0 || Next(cursor, &spki) != 0) {
-    return kDerElementMissing;
-  }
+  rc = Next(cursor, kTagInteger, &serial);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &signature);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &issuer);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &validity);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &subject);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &spki);
+  if (rc != 0) return rc;
 
   rc = target.serialNumberDer.CopyFrom(*serial);
   ByteString magnitude;
   if (rc == 0) rc = serial->GetUnsignedInteger(0, magnitude);
   if (rc == 0) rc = target.serialNumberHex.AppendHex(magnitude.Data(), magnitude.Length());
 
-  DerElement* oid = nullptr;
-  if (rc == 0) rc = SplitFirst(*signature, &oid);
-  if (rc == 0) rc = oid->GetOid(0, target.signature.algorithm);
-  if (rc == 0 && oid->NextSibling() != nullptr) rc = target.signature.parameters.CopyFrom(*oid->NextSibling());
+  if (rc == 0) rc = ReadAlgorithm(*signature, target.signature.algorithm, &target.signature.parameters, nullptr);
 
   if (rc == 0) rc = target.issuerDer.CopyFrom(*issuer);
   if (rc == 0) rc = DecodeNameText(target.issuerDer, &target.issuer);
 
+  // Validity ::= SEQUENCE { notBefore Time, notAfter Time }.
   DerElement* notBefore = nullptr;
-  if (rc == 0) rc = SplitFirst(*validity, &notBefore);
+  DerElement* notAfter = nullptr;
+  if (rc == 0) rc = SplitTagged(*validity, kTagSequence);
+  if (rc == 0) notBefore = validity->FirstChild();
+  if (rc == 0) notAfter = notBefore != nullptr ? notBefore->NextSibling() : nullptr;
+  if (rc == 0) rc = notAfter == nullptr ? kDerElementMissing : notAfter->NextSibling() != nullptr ? kDerMalformed : 0;
   if (rc == 0) rc = ReadTime(*notBefore, target.notBefore);
-  if (rc == 0) rc = notBefore->NextSibling() == nullptr ? kDerElementMissing : 0;
-  if (rc == 0) rc = ReadTime(*notBefore->NextSibling(), target.notAfter);
+  if (rc == 0) rc = ReadTime(*notAfter, target.notAfter);
 
   if (rc == 0) rc = target.subjectDer.CopyFrom(*subject);
   if (rc == 0) rc = DecodeNameText(*subject, &target.subject);
@@ -363,14 +458,26 @@ int X509Codec::DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& ta
   if (rc == 0) rc = DecodePublicKeyInfo(target.subjectPublicKeyInfoDer, target.subjectPublicKeyInfo);
   if (rc != 0) return rc;
 
-  // issuerUniqueID [1] and subjectUniqueID [2] are skipped; [3] holds the extensions.
-  if (cursor != nullptr && cursor->Bytes()[0] == 0xA1) cursor = cursor->NextSibling();
-  if (cursor != nullptr && cursor->Bytes()[0] == 0xA2) cursor = cursor->NextSibling();
-  if (cursor == nullptr || cursor->Bytes()[0] != 0xA3) return 0;
+  // issuerUniqueID [1] and subjectUniqueID [2] (RFC 5280, 4.1) are skipped;
+  // [3] holds the extensions, and nothing may follow.
+  if (cursor != nullptr && cursor->Tag() == kTagIssuerUid) {
+    if ((rc = CheckBitString(*cursor)) != 0) return rc;
+    cursor = cursor->NextSibling();
+  }
+  if (cursor != nullptr && cursor->Tag() == kTagSubjectUid) {
+    if ((rc = CheckBitString(*cursor)) != 0) return rc;
+    cursor = cursor->NextSibling();
+  }
+  if (cursor == nullptr) return 0;
   DerElement* list = nullptr;
-  rc = SplitFirst(*cursor, &list);
-  if (rc == 0) rc = list->SplitChildren(1, nullptr);
-  for (const DerElement* item = list != nullptr ? list->FirstChild() : nullptr; rc == 0 && item != nullptr;
+  rc = Next(cursor, kTagExtensions, &list);
+  if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
+  if (rc == 0) rc = SplitTagged(*list, kTagExtensions);
+  // [3] holds one Extensions SEQUENCE.
+  if (rc == 0) list = list->FirstChild();
+  if (rc == 0) rc = list == nullptr ? kDerElementMissing : list->NextSibling() != nullptr ? kDerMalformed : 0;
+  if (rc == 0) rc = SplitTagged(*list, kTagSequence);
+  for (const DerElement* item = rc == 0 ? list->FirstChild() : nullptr; rc == 0 && item != nullptr;
        item = item->NextSibling()) {
     CertificateExtension* extension = target.extensions.AppendNew();
     if (extension == nullptr) return kOutOfMemory;
@@ -422,22 +529,28 @@ int X509Codec::DecodeNameText(const ByteString& nameDer, ByteString* out) {
   int rc = out->Clear();
   DerElement name;
   if (rc == 0) rc = name.Assign(nameDer.Data(), nameDer.Length());
-  if (rc == 0) rc = name.SplitChildren(1, nullptr);
+  // Name ::= SEQUENCE OF SET OF SEQUENCE { type OID, value } (RFC 5280, 4.1.2.4).
+  if (rc == 0) rc = SplitTagged(name, kTagSequence);
   ByteString rdn;
   ByteString attribute;
   ByteString oid;
   PackedStringList pair;
-  for (DerElement* set = name.FirstChild(); rc == 0 && set != nullptr; set = set->NextSibling()) {
+  for (DerElement* set = rc == 0 ? name.FirstChild() : nullptr; rc == 0 && set != nullptr; set = set->NextSibling()) {
     rc = rdn.ClearKeepCapacity();
-    if (rc == 0) rc = set->SplitChildren(1, nullptr);
+    if (rc == 0) rc = SplitTagged(*set, kTagSet);
     for (DerElement* atv = set->FirstChild(); rc == 0 && atv != nullptr; atv = atv->NextSibling()) {
+      rc = SplitTagged(*atv, kTagSequence);
+      DerElement* cursor = atv->FirstChild();
       DerElement* type = nullptr;
-      rc = SplitFirst(*atv, &type);
-      if (rc == 0 && type->NextSibling() == nullptr) rc = kDerElementMissing;
+      if (rc == 0) rc = Next(cursor, kTagOid, &type);
+      if (rc == 0 && (cursor == nullptr || cursor->NextSibling() != nullptr)) {
+        rc = cursor == nullptr ? kDerElementMissing : kDerMalformed;
+      }
+      if (rc == 0 && !IsNameString(*cursor)) rc = kDerMalformed;
       if (rc == 0) rc = type->GetOid(0, oid);
       pair.Clear();
       if (rc == 0) rc = pair.AppendBytes(oid.Data(), oid.Length());
-      if (rc == 0) rc = pair.AppendBytes(type->NextSibling()->Data(), type->NextSibling()->Length());
+      if (rc == 0) rc = pair.AppendBytes(cursor->Data(), cursor->Length());
       if (rc == 0) rc = FormatAttributePairs(pair, attribute);
       if (rc == 0 && !rdn.IsEmpty()) rc = rdn.AppendChar(' ');
       if (rc == 0) rc = rdn.AppendString(attribute);
@@ -453,20 +566,23 @@ int X509Codec::DecodeNameText(const ByteString& nameDer, ByteString* out) {
 int X509Codec::DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target) {
   DerElement spki;
   int rc = spki.Assign(spkiDer.Data(), spkiDer.Length());
-  if (rc == 0) rc = spki.SplitChildren(1, nullptr);
+  if (rc == 0) rc = SplitTagged(spki, kTagSequence);
   if (rc != 0) return rc;
-  DerElement* algorithm = spki.FirstChild();
-  DerElement* keyBits = algorithm != nullptr ? algorithm->NextSibling() : nullptr;
-  if (keyBits == nullptr || keyBits->NextSibling() != nullptr) return kDerElementMissing;
-  DerElement* oid = nullptr;
-  rc = SplitFirst(*algorithm, &oid);
-  if (rc == 0) rc = oid->GetOid(0, target.algorithm.algorithm);
+  DerElement* cursor = spki.FirstChild();
+  DerElement* algorithm = nullptr;
+  DerElement* keyBits = nullptr;
+  rc = Next(cursor, kTagSequence, &algorithm);
+  if (rc == 0) rc = Next(cursor, kTagBitString, &keyBits);
+  if (rc == 0 && cursor != nullptr) rc = kDerElementMissing;
+  if (rc == 0) rc = CheckBitString(*keyBits);
+  DerElement* parameters = nullptr;
+  if (rc == 0) rc = ReadAlgorithm(*algorithm, target.algorithm.algorithm, nullptr, &parameters);
   if (rc != 0) return rc;
   const char* name = target.KeyAlgorithmName();
   AsymmetricKey& key = target.key;
   if (std::strcmp(name, "RSA") == 0) return ReadRsaKey(*keyBits, key);
-  if (std::strcmp(name, "DSA") == 0) return ReadDsaKey(oid->NextSibling(), *keyBits, key);
-  if (std::strcmp(name, "IdEcPublicKey") == 0) return ReadEcKey(oid->NextSibling(), *keyBits, key);
+  if (std::strcmp(name, "DSA") == 0) return ReadDsaKey(parameters, *keyBits, key);
+  if (std::strcmp(name, "IdEcPublicKey") == 0) return ReadEcKey(parameters, *keyBits, key);
   if (std::strcmp(name, "EdDSA") == 0) return ReadEdwardsKey(target.algorithm.algorithm, *keyBits, key);
   return 0;
 }
@@ -487,23 +603,29 @@ int X509Codec::EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out) {
 // --- Extensions -------------------------------------------------------------------
 
 int X509Codec::DecodeExtension(const ByteString& extDer, CertificateExtension& target) {
+  // Extension ::= SEQUENCE { extnID OID, critical BOOLEAN DEFAULT FALSE,
+  // extnValue OCTET STRING } (RFC 5280, 4.1).
   DerElement extension;
   int rc = extension.Assign(extDer.Data(), extDer.Length());
+  if (rc == 0) rc = SplitTagged(extension, kTagSequence);
+  DerElement* cursor = extension.FirstChild();
   DerElement* oid = nullptr;
-  if (rc == 0) rc = SplitFirst(extension, &oid);
+  if (rc == 0) rc = Next(cursor, kTagOid, &oid);
   if (rc == 0) rc = oid->GetOid(0, target.oid);
   if (rc != 0) return rc;
   target.critical = 0;
-  const DerElement* value = oid->NextSibling();
-  if (value != nullptr && value->Bytes()[0] == 0x01) {
+  if (cursor != nullptr && cursor->Tag() == kTagBoolean) {
     ByteString flag;
-    rc = value->GetElement(0, flag);
+    rc = cursor->GetElement(0, flag);
+    if (rc == 0 && flag.Length() != 1) rc = kDerMalformed;
     if (rc != 0) return rc;
-    target.critical = !flag.IsEmpty() && flag[0] != 0 ? 1 : 0;
-    value = value->NextSibling();
+    target.critical = flag[0] != 0 ? 1 : 0;
+    cursor = cursor->NextSibling();
   }
-  if (value == nullptr) return kDerElementMissing;
-  return target.value.CopyFrom(*value);
+  DerElement* value = nullptr;
+  rc = Next(cursor, kTagOctetString, &value);
+  if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
+  return rc != 0 ? rc : target.value.CopyFrom(*value);
 }
 
 int X509Codec::EncodeExtension(const CertificateExtension& extension, DerBuffer& out) {

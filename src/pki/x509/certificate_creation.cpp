@@ -57,6 +57,22 @@ const char* SignatureOid(const AsymmetricKey& key, const char* hashName) {
 
 }  // namespace
 
+bool X509Codec::IsUsableSerialNumber(const char* hex) {
+  if (hex == nullptr || *hex == 0) return false;
+  const std::size_t length = std::strlen(hex);
+  std::size_t first = length;  // the first digit that is not 0
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = hex[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    if (first == length && c != '0') first = i;
+  }
+  // The INTEGER's contents: the magnitude's octets, and a 00 before a top bit.
+  const std::size_t digits = length - first;
+  std::size_t octets = (digits + 1) / 2;
+  if (digits > 0 && digits % 2 == 0 && hex[first] >= '8') ++octets;
+  return octets <= 20;
+}
+
 int X509Codec::CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
                                  int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
                                  LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
@@ -67,6 +83,9 @@ int X509Codec::CreateCertificate(AsymmetricKey& subjectKey, const char* subject,
   const bool selfSigned = issuer == nullptr || issuer[0] == 0;
   AsymmetricKey* signingKey = selfSigned ? &subjectKey : issuerKey;
   if (signingKey == nullptr) return kNoSigningKey;
+  // At most 20 octets of serial (RFC 5280, 4.1.2.2), and a validity that
+  // ends after it begins.
+  if (!IsUsableSerialNumber(serialNumber) || validToDays <= validFromDays) return x509_codes::kUnusable;
   const char* oid = SignatureOid(*signingKey, hashName);
 
   TbsCertificate& tbs = out.tbs;

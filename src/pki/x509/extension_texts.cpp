@@ -188,10 +188,17 @@ int Unescape(const char* text, int length, ByteString& out) {
   return rc;
 }
 
-// Writes the GeneralName of one trimmed, unescaped item; unknown prefixes
-// write nothing.
+// The value after prefix when item begins with it, letters of either case
+// ("DNS:" as openssl writes it); null otherwise.
+const char* AfterPrefix(const ByteString& item, const char* prefix) {
+  const int n = static_cast<int>(std::strlen(prefix));
+  return item.Length() >= n && CompareNoCaseN(item.CStr(), prefix, n) == 0 ? item.CStr() + n : nullptr;
+}
+
+// Writes the GeneralName of one trimmed, unescaped, non-empty item. -1 for
+// an item without a known prefix, with an empty value, or with a value its
+// kind cannot hold.
 int WriteName(const ByteString& item, DerBuffer& names) {
-  const char* text = item.CStr();
   const int length = item.Length();
   struct Plain {
     const char* prefix;
@@ -199,35 +206,36 @@ int WriteName(const ByteString& item, DerBuffer& names) {
   };
   static constexpr Plain kPlain[] = {{"email:", 0x81}, {"uri:", 0x86}, {"dns:", 0x82}};
   for (const Plain& plain : kPlain) {
-    const int n = static_cast<int>(std::strlen(plain.prefix));
-    if (std::strncmp(text, plain.prefix, static_cast<std::size_t>(n)) != 0) continue;
-    if (plain.tag == 0x82 && std::memchr(text + n, 0, static_cast<std::size_t>(length - n)) != nullptr) {
+    const char* value = AfterPrefix(item, plain.prefix);
+    if (value == nullptr) continue;
+    const int n = length - static_cast<int>(value - item.CStr());
+    if (n == 0 || (plain.tag == 0x82 && std::memchr(value, 0, static_cast<std::size_t>(n)) != nullptr)) {
       return kUnusable;
     }
-    return names.AppendElement(text + n, length - n, plain.tag);
+    return names.AppendElement(value, n, plain.tag);
   }
-  if (std::strncmp(text, "rid:", 4) == 0) {
-    if (!CertificateFormats::IsDottedOid(text + 4)) return kUnusable;
+  if (const char* value = AfterPrefix(item, "rid:"); value != nullptr) {
+    if (!CertificateFormats::IsDottedOid(value)) return kUnusable;
     DerBuffer oid;
     ByteString contents;
-    int rc = oid.AppendOid(text + 4);
+    int rc = oid.AppendOid(value);
     if (rc == 0) rc = oid.GetElement(0, contents);
     if (rc == 0) rc = names.AppendElement(contents.Data(), contents.Length(), 0x88);
     return rc;
   }
-  if (std::strncmp(text, "dirname:", 8) == 0) {
+  if (const char* value = AfterPrefix(item, "dirname:"); value != nullptr) {
     DerBuffer name;
-    int rc = X509Codec::EncodeName(text + 8, name);
+    int rc = X509Codec::EncodeName(value, name);
     if (rc == 0) rc = name.WrapContentsAnyLength(0xA4);
     if (rc == 0) rc = names.AppendString(name);
     return rc;
   }
-  if (std::strncmp(text, "ip:", 3) == 0) {
+  if (const char* value = AfterPrefix(item, "ip:"); value != nullptr) {
     uint8_t bytes[4];
-    const int rc = X509Codec::Ipv4Bytes(text + 3, bytes);
+    const int rc = X509Codec::Ipv4Bytes(value, bytes);
     return rc != 0 ? rc : names.AppendElement(bytes, 4, 0x87);
   }
-  return 0;
+  return kUnusable;
 }
 
 }  // namespace
@@ -287,8 +295,10 @@ int X509Codec::EncodeSubjectAltNames(const char* text, DerBuffer& out) {
   for (int i = 0; rc == 0 && i < items.Count(); ++i) {
     rc = Unescape(items.GetItem(i), items.GetItemLength(i), item);
     if (rc == 0) rc = item.TrimChar(' ');
-    if (rc == 0) rc = WriteName(item, names);
+    if (rc == 0 && !item.IsEmpty()) rc = WriteName(item, names);
   }
+  // GeneralNames holds at least one name (RFC 5280, 4.2.1.6).
+  if (rc == 0 && names.IsEmpty()) rc = kUnusable;
   DerBuffer extension;
   if (rc == 0) rc = names.WrapContentsAnyLength(0x30);
   if (rc == 0) rc = names.WrapContentsAnyLength(0x04);

@@ -46,6 +46,26 @@ bool ShiftUtc(int32_t& year, int32_t& month, int32_t& day, int32_t& hour, int32_
 
 }  // namespace
 
+bool X509Codec::IsValidityTime(const ByteString& contents, int tag) {
+  const int yearDigits = tag == kUtcTime ? 2 : tag == kGeneralizedTime ? 4 : 0;
+  const int length = yearDigits + 11;
+  if (yearDigits == 0 || contents.Length() != length || contents[length - 1] != 'Z') return false;
+  const char* text = contents.CStr();
+  for (int i = 0; i < length - 1; ++i) {
+    if (!IsDigit(text[i])) return false;
+  }
+  int32_t year = Field(text, 0, yearDigits);
+  if (yearDigits == 2) year += year < 50 ? 2000 : 1900;
+  const int32_t month = Field(text, yearDigits, 2);
+  const int32_t day = Field(text, yearDigits + 2, 2);
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  return Field(text, yearDigits + 4, 2) < 24 && Field(text, yearDigits + 6, 2) < 60 &&
+         Field(text, yearDigits + 8, 2) < 60;
+}
+
 int X509Codec::NormalizeTimeText(const ByteString& contents, ByteString& out, int tag) {
   if (tag == kGeneralizedTime) return out.CopyFrom(contents);
   if (tag != kUtcTime || contents.Length() < 2) return kDerMalformed;
@@ -89,12 +109,15 @@ int X509Codec::FormatTimeText(const char* pattern, const char* text, ByteString&
       millis *= 10;
       if (IsDigit(text[at])) millis += text[at++] - '0';
     }
+    while (IsDigit(text[at])) ++at;  // digits past the milliseconds
   }
   int64_t shift = 0;
   if (text[at] == '+' || text[at] == '-') {
     if (length - at != 5) return 0;
     const int64_t offset = (Field(text, at + 1, 2) * 60 + Field(text, at + 3, 2)) * 60;
     shift = text[at] == '+' ? -offset : offset;
+  } else if (at < length && !(at == length - 1 && text[at] == 'Z')) {
+    return 0;  // characters that are no part of a time
   }
   // The fields stay UTC: an offset and the normalisation that toLocal asks
   // for are computed without the process's time zone.

@@ -17,6 +17,7 @@ class AlgorithmIdentifier;
 class AsymmetricKey;
 class Certificate;
 class CertificateExtension;
+class DerElement;
 class EcKey;
 class Pkcs12Store;
 class Pkcs7SignedData;
@@ -116,18 +117,31 @@ class X509Codec {
   // signature bits. 0, 446, 447, -1 or 200; the fields read before a
   // failure stay.
   static int DecodeCertificate(const void* bytes, int32_t length, Certificate& target);
+  // The parts of a Certificate SEQUENCE already split into its children:
+  // exactly a tbsCertificate SEQUENCE, a signatureAlgorithm SEQUENCE and a
+  // signatureValue BIT STRING. Every element the readers take is checked
+  // for its tag (names, extensions, validity, the key) and the strings of
+  // names for their encoding; the TBS part is read to its end. 0, 446, 447,
+  // -1 or 200.
+  static int DecodeCertificateParts(const DerElement& certificate, Certificate& target);
   // Appends encoded when there is one, else the certificate built from its
   // fields. 0 or the first failing code (out then holds a partial encoding).
   static int EncodeCertificate(Certificate& certificate, DerBuffer& out);
   static int DecodeTbsCertificate(const ByteString& tbsDer, TbsCertificate& target);
   static int EncodeTbsCertificate(TbsCertificate* tbs, DerBuffer& out);
   // out := the display text of a Name, RDNs in encoded order joined by ", ",
-  // the attributes of one RDN by " ".
+  // the attributes of one RDN by " ". 446 for a SEQUENCE, SET or OID of
+  // another tag, or a value that is no string type a Name holds (or whose
+  // encoding is not that type's: UTF-8, whole BMP or Universal code units).
   static int DecodeNameText(const ByteString& nameDer, ByteString* out);
+  // Reads SEQUENCE { SEQUENCE { OID, parameters }, BIT STRING }: 446 for
+  // another tag, 447 without exactly those two elements.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
+  // SEQUENCE { OID, BOOLEAN OPTIONAL, OCTET STRING }: 446 for another tag
+  // or an element after the value, 447 without the value.
   static int DecodeExtension(const ByteString& extDer, CertificateExtension& target);
   // Fills out as a signed version 3 certificate of subjectKey: the serial
   // number hex text (a "0" put in front of an odd count of digits), the
@@ -137,13 +151,17 @@ class X509Codec {
   // issuerKey under the issuer name. The signature algorithm follows the
   // signing key: RSA with the hash the name holds (else the name as OID),
   // DSA with SHA-1, ECDSA with the hash of the curve's size, EdDSA. 0; 272
-  // without a signing key; the writers' and the signer's codes (out then
-  // partly filled).
+  // without a signing key; -1 for a serial number that IsUsableSerialNumber
+  // refuses or validToDays not after validFromDays; the writers' and the
+  // signer's codes (out then partly filled).
   static int CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
                                int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
                                LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
                                Certificate& out);
   static int EncodeExtension(const CertificateExtension& extension, DerBuffer& out);
+  // Whether a serial number text can be written: hexadecimal digits whose
+  // INTEGER has at most 20 contents octets (RFC 5280, 4.1.2.2).
+  static bool IsUsableSerialNumber(const char* hex);
 
   // --- PKCS#12 writer ----------------------------------------------------------
 
@@ -192,10 +210,15 @@ class X509Codec {
   // 0 or 446.
   static int DecodeTime(const ByteString& contents, ByteString& out, int tag, const char* pattern, int toLocal,
                         int* hasZone);
+  // Whether UTCTime or GeneralizedTime contents are a certificate validity
+  // time: YYMMDDHHMMSSZ or YYYYMMDDHHMMSSZ with every field in its range
+  // (RFC 5280, 4.1.2.5).
+  static bool IsValidityTime(const ByteString& contents, int tag);
   // The contents with a four-digit year (UTCTime: 1950-2049). 0 or 446.
   static int NormalizeTimeText(const ByteString& contents, ByteString& out, int tag);
   // Parses yyyyMMddHH[mm[ss]][.fff][Z|+hhmm|-hhmm] and formats it with the
-  // pattern, an offset moved to UTC. 1 on success, 0 on failure.
+  // pattern, an offset moved to UTC. 1 on success, 0 on failure (also for
+  // anything after the zone).
   static int FormatTimeText(const char* pattern, const char* text, ByteString& out, int toLocal, int* hasZone);
 
   // --- Extension texts ---------------------------------------------------------
@@ -206,8 +229,10 @@ class X509Codec {
   // entry cannot pose as two; a dNSName holding a NUL byte is left out.
   static int FormatGeneralNames(const ByteString& der, ByteString& out, int withPrefixes);
   // Appends the subjectAltName Extension of a prefixed text (items split at
-  // unescaped commas). 0; -1 for an "ip:" item that is not four octets
-  // 0-255 or an unusable "rid:"/"dirname:" value; 445 or 200.
+  // unescaped commas, prefixes in either letter case, empty items skipped).
+  // 0; -1 for an item without a known prefix, an empty value, an "ip:"
+  // item that is not four octets 0-255, an unusable "rid:"/"dirname:"
+  // value, or no name at all; 445 or 200. Nothing is appended on failure.
   static int EncodeSubjectAltNames(const char* text, DerBuffer& out);
   // Four dotted decimal octets 0-255 (pieces trimmed) into four bytes; -1
   // for anything else.
@@ -239,8 +264,9 @@ class X509Codec {
   // --- PKCS#8 private keys ------------------------------------------------------
 
   // Reads a PrivateKeyInfo or OneAsymmetricKey (a negative length counts as
-  // 0): version, the privateKeyAlgorithm OID, and the key of an RSA, DSA, EC,
-  // Ed25519, Ed448, X25519 or X448 key with its [0] attributes. The RSA CRT
+  // 0): version, the privateKeyAlgorithm OID, and the key of an RSA (also
+  // under id-RSASSA-PSS), DSA, EC, Ed25519, Ed448, X25519 or X448 key with
+  // its [0] attributes. The RSA CRT
   // values are recomputed from d, p and q, DSA y and a missing Edwards public
   // key are computed; a [1] publicKey is a BIT STRING. key.type is set last,
   // only when the whole key was read. 0; 447 missing element; 446 malformed

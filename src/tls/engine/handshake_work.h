@@ -15,6 +15,9 @@
 namespace velquor {
 
 struct TlsHandshakeWork {
+  // The last failure of the running handshake, which a close of the peer
+  // reports again: its code and text.
+  int32_t lastStatusCode = 0;
   ByteString lastStatusText;
   ByteString textScratch;
   ByteString versionText;

@@ -20,10 +20,11 @@ namespace {
 
 constexpr int kNamedCurve = 3;
 constexpr int kPremasterLength = 48;
-// A DHE prime of fewer bytes is refused (below 1024 bits); so is one of
-// more (above 8192 bits, the largest RFC 7919 group), whose arithmetic a
-// server could use to tie up the client.
-constexpr int kMinimumDhPrimeBytes = 128;
+// A DHE prime below 2048 bits is refused (RFC 7919's smallest group; a
+// 1024-bit one is within reach of precomputation); so is one above 8192
+// bits (the largest RFC 7919 group), whose arithmetic a server could use to
+// tie up the client.
+constexpr int kMinimumDhPrimeBits = 2048;
 constexpr int kMaximumDhPrimeBytes = 1024;
 constexpr const char* kInvalidMessage = "Invalid ServerKeyExchange message received.";
 constexpr const char* kInvalidValue = "Invalid key exchange value in ServerKeyExchange.";
@@ -34,6 +35,16 @@ int Refuse(TlsEngine& engine, int alert, int code, const char* text) {
   const int rc = engine.SendAlert(tls_alerts::kFatal, alert);
   if (rc != kOk && rc != tls_engine_codes::kWouldBlock) return rc;
   return engine.ReportStatus(code, text);
+}
+
+// The number of significant bits of a big-endian magnitude.
+int BitLength(const ByteString& magnitude) {
+  int i = 0;
+  while (i < magnitude.Length() && magnitude.Bytes()[i] == 0) ++i;
+  if (i == magnitude.Length()) return 0;
+  int bits = 8 * (magnitude.Length() - i);
+  for (uint8_t top = magnitude.Bytes()[i]; (top & 0x80) == 0; top = static_cast<uint8_t>(top << 1)) --bits;
+  return bits;
 }
 
 int Malformed(TlsEngine& engine) {
@@ -228,9 +239,9 @@ int TlsEngine::ProcessDheServerKeyExchange(WireBuffer& message, int) {
   share.SetGenerator(g);
   int rc = share.SetPeerPublic(ys);
   if (rc != kOk) return rc;
-  if (p.Length() < kMinimumDhPrimeBytes) {
+  if (BitLength(p) < kMinimumDhPrimeBits) {
     return Refuse(*this, tls_alerts::kIllegalParameter, tls_engine_codes::kBadRecord,
-                  "Received a weak ephemeral Diffie-Hellman key (less than 1024 bits) in Server Key Exchange "
+                  "Received a weak ephemeral Diffie-Hellman key (less than 2048 bits) in Server Key Exchange "
                   "handshake message.");
   }
   if (p.Length() > kMaximumDhPrimeBytes) {

@@ -139,8 +139,7 @@ int TlsEngine::CheckPeerCertificate(CertificateHandle& peerCertificate, const Pa
       if (statusText.Assign("The certificate is not valid for the requested usage.") != kOk) return kOutOfMemory;
     } else if (rc == kOk && chainStatus == 0) {
       if (isClient != 0 && (static_cast<uint32_t>(securityFlags) & 0x80000000u) == 0 &&
-          CertificateFormats::MatchPeerHostName(certificate->tbs.subject.CStr(), peerCertificate.GetSubjectAltNames(1),
-                                                Texts().remoteHostName.CStr()) == 0) {
+          CertificateFormats::MatchPeerHostName(*certificate, Texts().remoteHostName.CStr()) == 0) {
         status = tls_engine_codes::kCertificateRefused;
         if (statusText.Assign("Server name does not match server certificate") != kOk) return kOutOfMemory;
       }

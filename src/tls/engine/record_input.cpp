@@ -92,8 +92,12 @@ int TlsEngine::ProcessRecordBytes(const uint8_t* recordBytes, int recordLength) 
   if (readActive && tlsFraming) {
     if (isTls13 == 0 || outerType == tls_content_types::kApplicationData) {
       unprotect = true;
-    } else if (outerType != tls_content_types::kChangeCipherSpec) {
-      // Once TLS 1.3 keys are in force only ChangeCipherSpec may come plain.
+    } else if (outerType != tls_content_types::kChangeCipherSpec &&
+               !(outerType == tls_content_types::kAlert && state == TlsEngineState::Handshaking)) {
+      // Once TLS 1.3 keys are in force only ChangeCipherSpec may come plain,
+      // and, while the handshake runs, an alert of a peer that has no write
+      // keys yet (a client that refuses the server's flight before it keys
+      // its own side sends it in the clear).
       return RejectUnexpectedMessage(outerType == tls_content_types::kAlert ? "Alert" : "Handshake");
     }
   }

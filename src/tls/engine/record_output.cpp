@@ -243,6 +243,7 @@ int TlsEngine::SendAlert(int level, int description) {
   // follows it.
   TlsHandshakeWork* work = level == tls_alerts::kFatal && state == TlsEngineState::Handshaking ? MakeWork() : nullptr;
   if (work != nullptr && work->lastStatusText.IsEmpty()) {
+    work->lastStatusCode = tls_engine_codes::kHandshakeFailed;
     work->lastStatusText.Format("Sent fatal alert: %s", TlsAlertName(description));
   }
   const char alert[2] = {static_cast<char>(level), static_cast<char>(description)};

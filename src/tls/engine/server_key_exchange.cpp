@@ -45,9 +45,10 @@ struct SignatureForm {
 };
 
 // The TLS 1.2 pair of code for a key: its hash name, PSS, and whether the key
-// signs with it (RSA: PKCS#1 with SHA-1 to SHA-512 or rsa_pss_rsae; DSA and
-// ECDSA: their pairs with those hashes; Edwards: its EdDSA scheme).
-bool PairFits(int code, const AsymmetricKey& key, SignatureForm& form) {
+// signs with it (RSA: PKCS#1 with SHA-1 to SHA-512 or rsa_pss_rsae; an
+// id-RSASSA-PSS key: rsa_pss_pss alone; DSA and ECDSA: their pairs with
+// those hashes; Edwards: its EdDSA scheme).
+bool PairFits(int code, const AsymmetricKey& key, bool pssKey, SignatureForm& form) {
   static constexpr const char* kHashes[] = {"", "", "SHA1", "SHA224", "SHA256", "SHA384", "SHA512"};
   const int hash = code >> 8, signature = code & 0xFF;
   form = SignatureForm();
@@ -56,14 +57,16 @@ bool PairFits(int code, const AsymmetricKey& key, SignatureForm& form) {
     case AsymmetricKey::kEdwards:
       return (code == 0x0807 && key.edwards.curveIndex == EcKey::kEd25519) ||
              (code == 0x0808 && key.edwards.curveIndex == EcKey::kEd448);
-    case AsymmetricKey::kRsa:
-      if (code >= 0x0804 && code <= 0x0806) {
-        form.hashName = kHashes[code - 0x0804 + 4];
+    case AsymmetricKey::kRsa: {
+      const int first = pssKey ? 0x0809 : 0x0804;
+      if (code >= first && code <= first + 2) {
+        form.hashName = kHashes[code - first + 4];
         form.pss = 1;
         return true;
       }
-      if (signature != 1) return false;
+      if (pssKey || signature != 1) return false;
       break;
+    }
     case AsymmetricKey::kDsa:
       if (signature != 2) return false;
       break;
@@ -93,11 +96,13 @@ SignatureForm ChooseForm(TlsEngine& engine, int kind) {
   }
   const int hash = pending.prfKind == 2 ? 5 : 4;
   const AsymmetricKey& key = engine.Pending().ownCertificate.Key();
+  const bool pssKey = engine.Pending().ownCertificate.HasRsaPssKey();
   switch (signer) {
     case Signer::kRsa: form.hashName = hash == 5 ? "SHA384" : "SHA256", form.pair = hash << 8 | 1; break;
     case Signer::kEcdsa: form.hashName = hash == 5 ? "SHA384" : "SHA256", form.pair = hash << 8 | 3; break;
     default: form.hashName = "SHA1", form.pair = 0x0202; break;
   }
+  if (pssKey) form.pair = hash == 5 ? 0x080A : 0x0809, form.pss = 1;
   if (key.type == AsymmetricKey::kEdwards) {
     form.hashName = "";
     form.pair = key.edwards.curveIndex == EcKey::kEd448 ? 0x0808 : 0x0807;
@@ -110,7 +115,7 @@ SignatureForm ChooseForm(TlsEngine& engine, int kind) {
   }
   SignatureForm candidate;
   for (int i = 0; i + 1 < offered.Length(); i += 2) {
-    if (PairFits((b[i] << 8) | b[i + 1], key, candidate)) return candidate;
+    if (PairFits((b[i] << 8) | b[i + 1], key, pssKey, candidate)) return candidate;
   }
   return form;
 }

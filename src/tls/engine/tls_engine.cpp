@@ -152,7 +152,10 @@ int TlsEngine::ReportStatus(int code, const char* text) {
   if (owner == nullptr) return 0;
   FireError(code, text);
   if (state == TlsEngineState::Handshaking) {
-    if (TlsHandshakeWork* work = MakeWork()) work->lastStatusText.Assign(text != nullptr ? text : "");
+    if (TlsHandshakeWork* work = MakeWork()) {
+      work->lastStatusCode = code;
+      work->lastStatusText.Assign(text != nullptr ? text : "");
+    }
   }
   return owner->TlsStatus(code, text);
 }
@@ -279,9 +282,12 @@ void TlsEngine::ReleaseIdleBuffers() {
 int TlsEngine::OnPeerClosed(int, int peerInitiated) {
   if (state == TlsEngineState::Closed) return kOk;
   if (isClient != 0 && peerInitiated == 1 && state != TlsEngineState::Open) {
+    // The failure reported before the close is reported again, with its
+    // own code: a received fatal alert stays 286 however the close follows.
     const TlsHandshakeWork* work = work_.Get();
     if (work != nullptr && !work->lastStatusText.IsEmpty()) {
-      if (owner != nullptr) owner->TlsStatus(tls_engine_codes::kHandshakeFailed, work->lastStatusText.CStr());
+      const int code = work->lastStatusCode != 0 ? work->lastStatusCode : tls_engine_codes::kHandshakeFailed;
+      if (owner != nullptr) owner->TlsStatus(code, work->lastStatusText.CStr());
     } else {
       ReportStatus(tls_engine_codes::kHandshakeFailed, "Remote host disconnected during SSL negotiation.");
     }
@@ -385,6 +391,8 @@ int TlsEngine::CopySessionFrom(TlsEngine& other) {
   } else if ((rc = work_->lastStatusText.CopyFrom(other.work_->lastStatusText)) != kOk ||
              (rc = work_->versionText.CopyFrom(other.work_->versionText)) != kOk) {
     return rc;
+  } else {
+    work_->lastStatusCode = other.work_->lastStatusCode;
   }
   for (auto [to, from] : {std::pair{&negotiatedAlpn, &other.negotiatedAlpn},
                           std::pair{&remoteSignatureScheme, &other.remoteSignatureScheme},

@@ -296,7 +296,7 @@ bool TlsCertificateSlot::HasRsaPssKey() const {
 
 int TlsCertificateSlot::ReadCertificateKey(int& keyType, int& curveIndex) {
   const AsymmetricKey& key = Key();
-  keyType = key.type;
+  keyType = HasRsaPssKey() ? kTlsKeyRsaPss : key.type;
   curveIndex = key.type == AsymmetricKey::kEc ? key.ec.curveIndex
                : key.type == AsymmetricKey::kEdwards ? key.edwards.curveIndex
                                                       : 0;

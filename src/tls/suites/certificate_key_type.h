@@ -14,6 +14,7 @@ enum TlsCertificateKeyType : int {
   kTlsKeyDsa = 2,
   kTlsKeyEc = 3,       // a prime curve (curve index 0 P-256, 1 P-384, 2 P-521, ...)
   kTlsKeyEdwards = 4,  // curve index 3 Ed25519, 4 Ed448, 5 X25519, 6 X448
+  kTlsKeyRsaPss = 5,   // an RSA key its certificate names id-RSASSA-PSS: PSS signatures alone
 };
 
 class TlsCertificateKeySource {

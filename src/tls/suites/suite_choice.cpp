@@ -33,15 +33,19 @@ struct ServerKey {
   bool certificateGroupOffered = false;  // ... and the curve of a prime-curve key
 };
 
-// Whether the certificate's key can serve a suite of this key-exchange kind:
-// RSA keys sign RSA and ECDHE_RSA exchanges and decrypt RSA ones; DSA keys
-// sign DHE_DSS; prime-curve keys sign ECDHE_ECDSA and take part in static
-// ECDH, both only when the client names their curve; Ed25519 and Ed448 keys sign ECDHE_ECDSA.
-bool KeyServes(const ServerKey& key, int kind) {
+// Whether the certificate's key can serve a suite of this key-exchange kind
+// at the version: RSA keys sign RSA and ECDHE_RSA exchanges and decrypt RSA
+// ones; RSA-PSS keys only sign them, with the PSS schemes of TLS 1.2 (RFC
+// 8446, 4.2.3); DSA keys sign DHE_DSS; prime-curve keys sign ECDHE_ECDSA
+// and take part in static ECDH, both only when the client names their
+// curve; Ed25519 and Ed448 keys sign ECDHE_ECDSA.
+bool KeyServes(const ServerKey& key, int kind, int version) {
   switch (key.type) {
     case kTlsKeyRsa:
       return kind == kKxRsa || kind == kKxRsaExport || kind == kKxDheRsa || kind == kKxDheRsaExport ||
              kind == kKxEcdheRsa;
+    case kTlsKeyRsaPss:
+      return version >= tls_versions::kTls12 && (kind == kKxDheRsa || kind == kKxEcdheRsa);
     case kTlsKeyDsa:
       return kind == kKxDheDss || kind == kKxDheDssExport;
     case kTlsKeyEc:
@@ -99,7 +103,8 @@ int CipherSuite::SelectForServer(const PackedStringList& offered, TlsCertificate
         if (tls13Only && tls13Suite) return suite;
         continue;
       }
-      if (suite->IsAnonymousKind() ? requestClientCertificate == 0 : KeyServes(key, suite->KeyExchangeKind)) {
+      if (suite->IsAnonymousKind() ? requestClientCertificate == 0
+                                   : KeyServes(key, suite->KeyExchangeKind, maxVersion)) {
         return suite;
       }
     }

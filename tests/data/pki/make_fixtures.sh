@@ -27,7 +27,8 @@ openssl req -new -key rsa1024.pem -utf8 -multivalue-rdn \
 printf '[req]\ndistinguished_name=dn\nstring_mask=MASK:0x802\n[dn]\n' > bmp.cnf
 openssl req -new -key rsa1024.pem -utf8 -config bmp.cnf -subj "/CN=Müller/O=Ωmega" -outform DER -out subject_bmp.csr.der
 # Host-name fixtures: alternative names of each kind, a common name alone,
-# an email name only (the common name then counts), a wildcard common name.
+# an email name only (the common name then does not count), a wildcard
+# common name.
 mkdir -p hostnames
 host_cert() {
   local name=$1 subject=$2

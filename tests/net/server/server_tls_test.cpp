@@ -184,36 +184,85 @@ TEST(ServerTls, PiecesWithoutDelimiterAndLongLines) {
 
 // A failed handshake is the Connected event with 276: a plain client, a
 // client of a version the server does not enable.
+// A handshake that fails gives Connected 276 with the engine's text, and
+// the close that follows Disconnected the same code and text, every run: a
+// fatal alert of the client (s_client refusing the self-signed certificate,
+// in the clear in TLS 1.3), a ClientHello cut short by the client's close
+// or reset, plain text, no version in common.
 TEST(ServerTls, FailedHandshakesRaiseConnectedWith276) {
   REQUIRE_TOOL("/usr/bin/openssl");
   PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
+  const std::string cutHello =
+      "python3 -c \"import socket,struct,time;s=socket.create_connection(('127.0.0.1',PORT));"
+      "s.sendall(bytes.fromhex('16030100a0010000'));time.sleep(0.3);";
   const struct {
     const char* name;
     std::string command;
+    const char* text;  // of both events; null: any
   } kCases[] = {
-      {"plain text", "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | timeout 10 socat - TCP:127.0.0.1:PORT"},
-      {"TLS 1.3 only", SClient(0, "-tls1_3", "x\\n")},
+      {"plain text", "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | timeout 10 socat - TCP:127.0.0.1:PORT", nullptr},
+      {"TLS 1.3 only", SClient(0, "-tls1_3", "x\\n"), "Negotiate SSL version failed: client wants TLS1.3"},
+      {"TLS 1.2 alert of the client", SClient(0, "-tls1_2 -verify_return_error -verify 1", ""),
+       "Received fatal alert: UNKNOWN_CA"},
+      {"TLS 1.3 alert of the client", SClient(0, "-tls1_3 -verify_return_error -verify 1", ""),
+       "Received fatal alert: UNKNOWN_CA"},
+      {"hello cut short by the close", cutHello + "s.close()\"", "Remote host disconnected during SSL negotiation."},
+      {"hello cut short by a reset",
+       cutHello + "s.setsockopt(socket.SOL_SOCKET,socket.SO_LINGER,struct.pack('ii',1,0));s.close()\"",
+       "Remote host disconnected during SSL negotiation."},
   };
-  for (const auto& k : kCases) {
-    SCOPED_TRACE(k.name);
-    TlsServer s;
-    s.SSLEnabledProtocols = 0xC00;  // TLS 1.2 only, which the TLS 1.3-only client cannot speak
-    ASSERT_TRUE(StartTlsServer(s, folder));
-    std::string command = k.command;
-    const std::string port = std::to_string(s.GetLocalPort());
-    for (size_t at; (at = command.find("PORT")) != std::string::npos;) command.replace(at, 4, port);
-    for (size_t at; (at = command.find("127.0.0.1:0 ")) != std::string::npos;) {
-      command.replace(at, 12, "127.0.0.1:" + port + " ");
+  for (int run = 0; run < 3; ++run) {
+    for (const auto& k : kCases) {
+      SCOPED_TRACE(k.name);
+      TlsServer s;
+      // TLS 1.2 only, which the TLS 1.3-only client cannot speak; TLS 1.3 for
+      // the case that asks for it.
+      s.SSLEnabledProtocols = std::string(k.name).rfind("TLS 1.3 alert", 0) == 0 ? 0x3000 : 0xC00;
+      ASSERT_TRUE(StartTlsServer(s, folder));
+      std::string command = k.command;
+      const std::string port = std::to_string(s.GetLocalPort());
+      for (size_t at; (at = command.find("PORT")) != std::string::npos;) command.replace(at, 4, port);
+      for (size_t at; (at = command.find("127.0.0.1:0 ")) != std::string::npos;) {
+        command.replace(at, 12, "127.0.0.1:" + port + " ");
+      }
+      if (command.find("socat") != std::string::npos && access("/usr/bin/socat", X_OK) != 0) continue;
+      PeerProcess client;
+      ASSERT_TRUE(RunShell(client, folder, command));
+      ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000));
+      EXPECT_EQ(s.connected[0].code, 276);
+      EXPECT_FALSE(s.connected[0].text.empty());
+      if (k.text != nullptr) {
+        EXPECT_EQ(s.connected[0].text, k.text);
+      }
+      EXPECT_EQ(s.disconnected[0].code, 276);
+      EXPECT_EQ(s.disconnected[0].text, s.connected[0].text);
+      EXPECT_EQ(s.data.size(), 0u);
+      client.WaitForExit(5000);
     }
-    if (command.find("socat") != std::string::npos && access("/usr/bin/socat", X_OK) != 0) continue;
-    PeerProcess client;
-    ASSERT_TRUE(RunShell(client, folder, command));
-    ASSERT_TRUE(s.RunUntil([&] { return !s.connected.empty() && !s.disconnected.empty(); }, 15000));
-    EXPECT_EQ(s.connected[0].code, 276);
-    EXPECT_FALSE(s.connected[0].text.empty());
-    EXPECT_EQ(s.data.size(), 0u);
   }
+}
+
+// A client that resets its open TLS connection (python's ssl, SO_LINGER 0):
+// Disconnected gives the reset, not 0.
+TEST(ServerTls, PeerResetEndsWithItsCode) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  TlsServer s;
+  ASSERT_TRUE(StartTlsServer(s, folder));
+  PeerProcess client;
+  ASSERT_TRUE(RunShell(client, folder,
+                       "python3 -c \"import socket,ssl,struct,time;c=ssl.create_default_context();c.check_hostname="
+                       "False;c.verify_mode=ssl.CERT_NONE;r=socket.create_connection(('127.0.0.1'," +
+                           std::to_string(s.GetLocalPort()) +
+                           "));t=c.wrap_socket(r);t.sendall(b'x\\\\n');time.sleep(0.5);r.setsockopt(socket.SOL_SOCKET,"
+                           "socket.SO_LINGER,struct.pack('ii',1,0));r.close()\""));
+  ASSERT_TRUE(s.RunUntil([&] { return !s.disconnected.empty(); }, 15000));
+  ASSERT_FALSE(s.connected.empty());
+  EXPECT_EQ(s.connected[0].code, 0);
+  EXPECT_EQ(s.disconnected[0].code, 54);
+  EXPECT_EQ(s.disconnected[0].text, "[54] Connection reset by peer");
+  client.WaitForExit(5000);
 }
 
 // The end of a client's TLS stream: a python client (python's ssl) that
@@ -426,6 +475,56 @@ TEST(ServerTls, RefusalsWithoutCertificate) {
   EXPECT_EQ(s.SetSslProvider(3), 202);
   s.SetSslStartMode(kServerTlsNone);
   EXPECT_EQ(s.Listen(), 0);
+}
+
+// An RSA-PSS certificate (its PKCS#8 key under id-RSASSA-PSS, both made by
+// openssl) is served: the server listens, and s_client under TLS 1.2 and
+// 1.3 and gnutls-cli take its rsa_pss_pss signature and exchange a line.
+TEST(ServerTls, RsaPssCertificateIsServed) {
+  REQUIRE_TOOL("/usr/bin/openssl");
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string made = "openssl req -x509 -newkey rsa-pss -pkeyopt rsa_keygen_bits:2048 -nodes -keyout " +
+                           folder.File("key.pem") + " -out " + folder.File("cert.pem") +
+                           " -subj /CN=localhost -days 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(made.c_str()), 0);
+  ASSERT_NE(folder.Read("key.pem").find("BEGIN PRIVATE KEY"), std::string::npos);
+  const struct {
+    const char* name;
+    const char* client;  // PORT stands for the server's port
+    const char* shows;   // in the client's output
+  } kCases[] = {
+      {"s_client TLS 1.2", "openssl s_client -connect 127.0.0.1:PORT -brief -tls1_2", "Signature type: RSA-PSS"},
+      {"s_client TLS 1.3", "openssl s_client -connect 127.0.0.1:PORT -brief -tls1_3", "Signature type: RSA-PSS"},
+      {"gnutls-cli", "env GNUTLS_SYSTEM_PRIORITY_FILE=/dev/null gnutls-cli --insecure -p PORT 127.0.0.1",
+       "RSA-PSS"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    if (std::string(k.client).find("gnutls-cli") != std::string::npos && access("/usr/bin/gnutls-cli", X_OK) != 0) {
+      continue;
+    }
+    TlsServer s;
+    s.DefaultEOL.Assign("\n");
+    ASSERT_TRUE(StartTlsServer(s, folder)) << s.lastErrorText.CStr();
+    s.onData = [&](int c, const std::string& line, bool) { s.SendLine(c, ("re " + line).c_str()); };
+    std::string command = k.client;
+    command.replace(command.find("PORT"), 4, std::to_string(s.GetLocalPort()));
+    const std::string release = folder.File("release");
+    std::remove(release.c_str());
+    PeerProcess client;
+    ASSERT_TRUE(RunShell(client, folder, "(printf 'one\\n'; " + UntilExists(release) + ") | timeout 20 " + command +
+                                             " 2>&1"));
+    s.RunUntil([&] { return client.Output().find("re one") != std::string::npos; }, 15000);
+    std::ofstream(release).put('\n');
+    s.RunUntil([&] { return !s.disconnected.empty(); }, 15000);
+    client.WaitForExit(5000);
+    ASSERT_FALSE(s.connected.empty());
+    EXPECT_EQ(s.connected[0].code, 0) << s.connected[0].text;
+    const std::string out = client.Output();
+    EXPECT_NE(out.find("re one"), std::string::npos) << out;
+    EXPECT_NE(out.find(k.shows), std::string::npos) << out;
+  }
 }
 
 // The server's certificate as a PKCS #12 file, the form the platform

@@ -8,6 +8,7 @@
 // certificate accepted in advance, and a TLS 1.2 session resumed on the next
 // connection).
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -611,6 +612,65 @@ TEST(TcpClientComponent, FatalAlertOnAnOpenStreamEndsTheConnection) {
   char line[] = "after the alert\n";
   const int sent = h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {line});
   EXPECT_EQ(sent, 57) << h.LastError();  // not connected
+}
+
+// Servers (python sockets) that end the handshake: the same fatal alert
+// gives ConnectTo the same code in every run, whether the server closes at
+// once or later, and the close that follows gives Disconnected that code
+// and text; a server that closes or resets without an alert gives 276. A
+// reset of the open stream fails the send with 54, and Disconnected says 54
+// too.
+TEST(TcpClientComponent, FailuresEndWithTheirCodeInEveryRun) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const std::string readHello =
+      "import struct\nhead = c.recv(5, socket.MSG_WAITALL)\n"
+      "c.recv(struct.unpack('>H', head[3:5])[0], socket.MSG_WAITALL)\n";
+  const std::string alert = "c.sendall(b'\\x15\\x03\\x03\\x00\\x02\\x02\\x28')\n";
+  const std::string reset = "c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\n";
+  const std::string alertText = "286 Received fatal alert: HANDSHAKE_FAILURE";
+  const std::string closedText = "276 Remote host disconnected during SSL negotiation.";
+  const struct {
+    const char* name;
+    std::string script;
+    std::string connect;  // ConnectTo's code and text
+  } kCases[] = {
+      {"alert, then the close at once", readHello + alert, alertText},
+      {"alert, the close later", readHello + alert + "time.sleep(0.3)\n", alertText},
+      {"close after the hello", readHello, closedText},
+      {"reset after the hello", readHello + reset, closedText},
+  };
+  for (int run = 0; run < 5; ++run) {
+    for (const auto& k : kCases) {
+      SCOPED_TRACE(k.name);
+      peer_test::ScriptedPeer peer(folder, k.script);
+      REQUIRE_PEER(peer);
+      Host h;
+      ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+      ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+      char host[] = "127.0.0.1";
+      const int rc =
+          h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})});
+      EXPECT_EQ(std::to_string(rc) + " " + h.LastError(), k.connect);
+      for (int i = 0; i < 40 && h.disconnects.empty(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+      EXPECT_EQ(h.disconnects, std::vector<std::string>{k.connect});
+    }
+  }
+
+  peer_test::ScriptedPeer peer(folder, "import struct\ntls()\n" + reset + "c.close()\nlog('reset')\ntime.sleep(1)\n");
+  REQUIRE_PEER(peer);
+  Host h;
+  h.verdict = 1;  // the peer's certificate is self-signed
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+  char host[] = "127.0.0.1";
+  ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})}), 0)
+      << h.LastError();
+  for (int i = 0; i < 200 && peer.Log().find("reset") == std::string::npos; ++i) usleep(20000);
+  char line[] = "after the reset\n";
+  EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {line}), 54) << h.LastError();
+  for (int i = 0; i < 40 && h.disconnects.empty(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+  EXPECT_EQ(h.disconnects, std::vector<std::string>{"54 [54] Connection reset by peer"});
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ bool MakeFixtures(const std::string& dir, int httpPort, int ocspPort) {
       {"forged", "crlDistributionPoints=URI:" + http + "/forged.crl"},
       {"missing", "crlDistributionPoints=URI:" + http + "/missing.crl,URI:" + http + "/ca.crl"},
       {"redirected", "crlDistributionPoints=URI:" + http + "/moved/ca.crl"},
+      {"pemcrl", "crlDistributionPoints=URI:" + http + "/ca.crl.pem"},
       {"bundled", aia + ",caIssuers;URI:" + http + "/bundle.pem"},
       {"pemissuer", aia + ",caIssuers;URI:" + http + "/ca.pem"},
       {"impostor", aia + ",caIssuers;URI:" + http + "/forger.pem"},
@@ -171,7 +172,7 @@ std::string RunChecks() {
       const int crl = VELQUOR_CERTMGR_METHOD_CHECKCRL;
       const int ocspCheck = VELQUOR_CERTMGR_METHOD_CHECKOCSP;
       for (const char* name : {"good", "revoked", "otherca", "httpsonly", "ldaponly", "stale", "forged", "missing",
-                               "redirected", "unknown"}) {
+                               "redirected", "unknown", "pemcrl"}) {
         out += Check(dir, name, crl, true);
       }
       out += Check(dir, "good", crl, false);
@@ -211,6 +212,11 @@ TEST(CertMgrRevocationTest, CrlAndOcspAgainstLoopbackPeers) {
   EXPECT_EQ(results["missing crl"].rfind("280 Failed to get a valid response from the CRL server: h", 0), 0u) << out;
   EXPECT_EQ(results["redirected crl"], "0 ") << out;
   EXPECT_EQ(results["unknown crl"], "280 CRL check failed: CRL is not supported by the certificate.") << out;
+  // A CRL served as PEM, as `openssl ca -gencrl` writes it: the decoder's code with a text.
+  const std::string pemCrl = results["pemcrl crl"];
+  EXPECT_EQ(pemCrl.rfind("447 Failed to decode the CRL (a DER CertificateList) from the CRL server: http://", 0), 0u)
+      << out;
+  EXPECT_EQ(pemCrl.substr(pemCrl.size() - 11), "/ca.crl.pem") << out;
   EXPECT_EQ(results["good-alone crl"], kMismatch) << out;
   EXPECT_EQ(results["good ocsp"], "0 ") << out;
   EXPECT_EQ(results["revoked ocsp"].rfind("275 Certificate is revoked, RevocationTime: ", 0), 0u) << out;

@@ -388,11 +388,6 @@ TEST_F(CertMgrTest, ReadingListingAndChain) {
       "openssl pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:pw -out leaf.pfx && echo made");
   if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
 
-  // readCertificate of a file without a certificate still answers 0.
-  FILE* f = std::fopen((d + "/junk.txt").c_str(), "wb");
-  std::fputs("not a certificate", f);
-  std::fclose(f);
-  EXPECT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/junk.txt").c_str()}), 0);
   EXPECT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/missing").c_str()}), 1);
   EXPECT_EQ(Error(), "Could not open certificate file.");
 
@@ -444,6 +439,146 @@ TEST_F(CertMgrTest, ReadingListingAndChain) {
   caPem.erase(std::remove(caPem.begin(), caPem.end(), '\r'), caPem.end());
   EXPECT_EQ(caPem, ReadFile(d + "/ca.pem"));
   EXPECT_EQ(events.chainStatus, (std::vector<int>{events.chainStatus[0], events.chainStatus[0]}));
+}
+
+// readCertificate of a file that holds no certificate fails with the
+// reader's code and text and selects nothing; a certificate with unique
+// identifiers and the old "X509 CERTIFICATE" header read as openssl reads
+// them.
+TEST_F(CertMgrTest, ReadCertificateFailsOnFilesWithoutCertificate) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const std::string d = dir;
+  const std::string made = pki_test::Run(
+      "cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem -out c.pem "
+      "-subj /CN=cut -days 10 && openssl x509 -in c.pem -outform DER -out c.der && head -c 300 c.der > cut.der && "
+      "openssl req -new -key k.pem -subj /CN=request -out request.pem && echo made");
+  if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
+  FILE* f = std::fopen((d + "/plain.txt").c_str(), "wb");
+  std::fputs("not a certificate\n", f);
+  std::fclose(f);
+  for (const char* file : {"plain.txt", "cut.der", "request.pem"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/c.pem").c_str()}), 0) << Error();
+    const int rc = Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {(d + "/" + file).c_str()});
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(Velquor_CertMgr_GetLastErrorCode(h), rc);
+    EXPECT_FALSE(Error().empty());
+    EXPECT_EQ(Bytes(VELQUOR_CERTMGR_PROP_CERTENCODED), "");
+    EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT), "CN=pem_cert");
+  }
+  // PKITS certificates with unique identifiers keep their extensions.
+  const std::string uid = pki_test::DataPath("certs/corpus/PKITS_data_certs_UIDCACert.der");
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {uid.c_str()}), 0) << Error();
+  EXPECT_EQ(Number(VELQUOR_CERTMGR_PROP_CERTEXTENSIONCOUNT), 5);
+  EXPECT_EQ(Number(VELQUOR_CERTMGR_PROP_CERTUSAGEFLAGS), 0x06);
+  EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTUSAGE), "Certificate Signing, CRL Signing");
+
+  const std::string old = pki_test::DataPath("certs/cryptography.io.old_header.pem");
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {old.c_str()}), 0) << Error();
+  const std::string subject =
+      pki_test::Run("openssl x509 -in " + old + " -noout -subject -nameopt sep_comma_plus_space,sname,utf8");
+  EXPECT_EQ("subject=" + Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT) + "\n", subject);
+  EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSERIALNUMBER),
+            pki_test::Run("openssl x509 -in " + old + " -noout -serial | cut -d= -f2 | tr A-F a-f | tr -d '\\n'"));
+}
+
+// What a created certificate cannot hold is refused with a code and a
+// text instead of written: alternative names openssl's way (prefixes in
+// capitals) are encoded, an entry without a prefix is not; a validity that
+// ends before it begins; a serial number of more than 20 octets.
+TEST_F(CertMgrTest, CreationRefusesWhatCannotBeEncoded) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  Config("CertPublicKeyAlgorithm=ECDSA_P256");
+  SetNumber(VELQUOR_CERTMGR_PROP_CERTSTORETYPE, 0);
+  Config("SubjectAltNames=DNS:www.example.com, IP:127.0.0.1, email:admin@example.com");
+  ASSERT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=named", 1), 0) << Error();
+  const std::string pem = SaveSelectedPem("named.pem");
+  EXPECT_EQ(pki_test::Run("openssl x509 -in " + pem + " -noout -ext subjectAltName"),
+            "X509v3 Subject Alternative Name: \n"
+            "    DNS:www.example.com, IP Address:127.0.0.1, email:admin@example.com\n");
+  for (const char* names : {"www.example.com", "DNS:a.example.com, b.example.com", "dns:", "URL:http://x/", ","}) {
+    SCOPED_TRACE(names);
+    Config(std::string("SubjectAltNames=") + names);
+    EXPECT_NE(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=unnamed", 1), 0);
+    EXPECT_EQ(Error(), "Failed to encode SubjectAltNames extension.");
+  }
+  Config("SubjectAltNames=");
+
+  struct Validity {
+    int offset, time, rc;
+  } validities[] = {{8500, 10, VELQUOR_CERTMGR_ERR_SETTING}, {30, 30, VELQUOR_CERTMGR_ERR_SETTING}, {-1, 0, 0}};
+  for (const Validity& v : validities) {
+    SCOPED_TRACE(v.offset);
+    Config("CertValidityOffset=" + std::to_string(v.offset));
+    Config("CertValidityTime=" + std::to_string(v.time));
+    EXPECT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=dated", 1), v.rc) << Error();
+    if (v.rc != 0) {
+      EXPECT_EQ(Error(), "CertValidityTime (" + std::to_string(v.time) +
+                             " days) must end the validity after CertValidityOffset (" + std::to_string(v.offset) +
+                             " days) begins it.");
+    }
+  }
+  Config("CertValidityOffset=0");
+  Config("CertValidityTime=365");
+
+  // 20 octets (a magnitude of 20 with its top bit clear) is the most.
+  const std::string twenty = "7f" + std::string(38, 'e');
+  Config("SerialNumber=" + twenty);
+  ASSERT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=serial", 1), 0) << Error();
+  EXPECT_EQ(pki_test::Run("openssl x509 -in " + SaveSelectedPem("serial.pem") + " -noout -serial"),
+            "serial=7F" + std::string(38, 'E') + "\n");
+  for (const std::string& serial : {"80" + std::string(38, '0'), "1" + std::string(40, '0'), std::string("12g4")}) {
+    SCOPED_TRACE(serial);
+    Config("SerialNumber=" + serial);
+    EXPECT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=serial", 1), VELQUOR_CERTMGR_ERR_SETTING);
+    EXPECT_EQ(Error(), "The serial number \"" + serial + "\" is not hexadecimal of at most 20 octets.");
+  }
+}
+
+// A PKCS#8 key of each RFC 8410 curve made by openssl shows the public key
+// openssl derives from it; the algorithm name stays "EdDSA".
+TEST_F(CertMgrTest, EdwardsAndMontgomeryKeysShowTheirPublicKey) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  for (const char* algorithm : {"X25519", "X448", "ED25519", "ED448"}) {
+    SCOPED_TRACE(algorithm);
+    const std::string key = Path(std::string(algorithm) + ".pem");
+    const std::string made = pki_test::Run(std::string("openssl genpkey -algorithm ") + algorithm + " -out " + key +
+                                           " && openssl pkey -in " + key + " -pubout");
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_READCERTIFICATE, {key.c_str()}), 0) << Error();
+    EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTPUBLICKEYALGORITHM), "EdDSA");
+    std::string shown = Text(VELQUOR_CERTMGR_PROP_CERTPUBLICKEY);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    if (!shown.empty() && shown.back() != '\n') shown += '\n';
+    EXPECT_EQ(shown, made);
+  }
+}
+
+// PFX files openssl lists: a certificate with an empty subject and its
+// key, and a key alone. What is there is listed (the key alone: nothing).
+TEST_F(CertMgrTest, ListingPfxWithEmptySubjectOrOnlyAKey) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const std::string d = dir;
+  const std::string made = pki_test::Run(
+      "cd " + d + " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem -out c.pem "
+      "-subj / -days 10 -set_serial 0x1234 && openssl pkcs12 -export -in c.pem -inkey k.pem -passout pass:pw "
+      "-out empty.pfx && openssl pkcs12 -export -nocerts -inkey k.pem -passout pass:pw -out key.pfx && echo made");
+  if (!Contains(made, "made")) GTEST_SKIP() << "openssl could not make the fixtures";
+  EXPECT_TRUE(Contains(pki_test::Run("openssl pkcs12 -in " + d + "/empty.pfx -passin pass:pw -nokeys"), "subject="));
+  SetNumber(VELQUOR_CERTMGR_PROP_CERTSTORETYPE, 2);
+  SetText(VELQUOR_CERTMGR_PROP_CERTSTOREPASSWORD, "pw");
+
+  SetBytes(VELQUOR_CERTMGR_PROP_CERTSTORE, d + "/empty.pfx");
+  std::string listing;
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES, {}, &listing), 0) << Error();
+  EXPECT_EQ(listing, "\t\t1234\t1\r\n");
+  EXPECT_EQ(events.listed, std::vector<std::string>{""});
+
+  events.listed.clear();
+  SetBytes(VELQUOR_CERTMGR_PROP_CERTSTORE, d + "/key.pfx");
+  ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_LISTSTORECERTIFICATES, {}, &listing), 0) << Error();
+  EXPECT_EQ(listing, "");
+  EXPECT_TRUE(events.listed.empty());
 }
 
 }  // namespace

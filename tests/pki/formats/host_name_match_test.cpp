@@ -6,6 +6,7 @@
 
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/certificate.h"
+#include "pki/x509/x509_codec.h"
 #include "pki/pki_test_support.h"
 
 namespace velquor {
@@ -110,14 +111,54 @@ TEST(HostNameMatchTest, AlternativeNames) {
   }
 }
 
+// Certificates openssl makes for CN=victim.example with the extensions
+// below: the common name counts only without a subjectAltName extension
+// (RFC 6125, 6.4.4), and a certificate whose alternative names or authority
+// information access do not decode names no host. `openssl verify
+// -verify_hostname` agrees but where openssl falls back to the common name
+// beside names of other kinds, and where it does not read the access
+// information.
 TEST(HostNameMatchTest, CommonNameOnlyWithoutAlternativeNames) {
-  // The subject's CN names a host that the alternative names do not.
-  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "dns:a.example.com", "cn.example.com"), 0);
-  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "ip:192.0.2.1", "cn.example.com"), 0);
-  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "dns:a.example.com", "a.example.com"), 1);
-  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "email:x@example.com", "cn.example.com"), 1);
-  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", "", "cn.example.com"), 1);
-  EXPECT_EQ(CertificateFormats::MatchPeerHostName("CN=cn.example.com", nullptr, "cn.example.com"), 1);
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const struct {
+    const char* name;
+    const char* extensions;  // -addext options
+    int expected;
+    bool opensslAgrees;
+  } cases[] = {
+      {"no alternative names", "", 1, true},
+      {"the host among the DNS names", "-addext subjectAltName=DNS:victim.example", 1, true},
+      {"another DNS name", "-addext subjectAltName=DNS:other.example", 0, true},
+      {"alternative names that do not decode", "-addext 2.5.29.17=DER:0102ff", 0, true},
+      {"an empty GeneralNames", "-addext 2.5.29.17=DER:3000", 0, false},
+      {"only an e-mail name", "-addext subjectAltName=email:a@victim.example", 0, false},
+      {"only a URI", "-addext subjectAltName=URI:https://victim.example/", 0, false},
+      {"an access information that does not decode",
+       "-addext subjectAltName=DNS:victim.example -addext 1.3.6.1.5.5.7.1.1=DER:0102ff", 0, false},
+      {"a key usage that does not decode", "-addext subjectAltName=DNS:victim.example -addext 2.5.29.15=DER:0102ff", 0,
+       true},
+  };
+  char dir[] = "/tmp/vqhost_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string pem = std::string(dir) + "/c.pem";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string made = pki_test::Run(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + std::string(dir) +
+        "/k.pem -out " + pem + " -subj /CN=victim.example -days 2 " + c.extensions + " && echo made");
+    ASSERT_EQ(made, "made\n");
+    const std::string text = pki_test::ReadFile(pem);
+    ByteString der;
+    ASSERT_EQ(CertificateFormats::DecodePem(text.c_str(), "CERTIFICATE", der, nullptr), 0);
+    Certificate certificate;
+    ASSERT_EQ(X509Codec::DecodeCertificate(der.Data(), der.Length(), certificate), 0);
+    EXPECT_EQ(CertificateFormats::MatchPeerHostName(certificate, "victim.example"), c.expected);
+    const int openssl =
+        pki_test::Run("openssl verify -CAfile " + pem + " -verify_hostname victim.example " + pem + " && echo ok")
+            .find("ok") != std::string::npos;
+    EXPECT_EQ(openssl, c.opensslAgrees ? c.expected : 1 - c.expected);
+  }
+  pki_test::Run(std::string("rm -rf ") + dir);
 }
 
 // Certificates made by openssl req -x509 with -addext subjectAltName.
@@ -136,7 +177,7 @@ TEST(HostNameMatchTest, OpensslCertificates) {
       {"san_names", "cn.example.com", 0},  // the CN does not count beside SANs
       {"cn_only", "host.example.com", 1},
       {"cn_only", "other.example.com", 0},
-      {"email_only", "mail.example.com", 1},
+      {"email_only", "mail.example.com", 0},  // an e-mail name is a subjectAltName too
       {"wild_cn", "www.example.net", 1},
       {"wild_cn", "a.www.example.net", 0},
       {"wild_cn", "example.net", 0},
@@ -147,10 +188,7 @@ TEST(HostNameMatchTest, OpensslCertificates) {
     ASSERT_FALSE(der.empty()) << c.file;
     ASSERT_EQ(certificate.encoded.Assign(der.data(), static_cast<int>(der.size())), 0);
     ASSERT_EQ(certificate.Parse(), 0) << c.file;
-    const std::string names = certificate.GetSubjectAltNames(1);
-    EXPECT_EQ(CertificateFormats::MatchPeerHostName(certificate.tbs.subject.CStr(), names.c_str(), c.host),
-              c.expected)
-        << c.file << " " << c.host << " [" << names << "]";
+    EXPECT_EQ(CertificateFormats::MatchPeerHostName(certificate, c.host), c.expected) << c.file << " " << c.host;
   }
 }
 

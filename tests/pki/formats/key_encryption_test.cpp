@@ -277,10 +277,10 @@ TEST_F(KeyEncryption, Pkcs8ParametersAreReadWhole) {
       {"a 16-byte salt", Pbes2(wide, pbkdf2, 0, Prf("1.2.840.113549.2.9"), aes256), 0},
       {"with its keyLength", Pbes2(s, pbkdf2, 32, sha512, aes256), 0},
       {"a keyLength of another cipher", Pbes2(s, pbkdf2, 16, sha512, aes256), 1424},
-      {"an unknown prf", Pbes2(s, pbkdf2, 0, Prf("1.2.840.113549.2.12"), aes256), 1424},
+      {"an unknown prf", Pbes2(s, pbkdf2, 0, Prf("1.2.840.113549.2.12"), aes256), 2001},
       {"a prf that is no AlgorithmIdentifier", Pbes2(s, pbkdf2, 0, std::string("\x04\x01\x00", 3), aes256), 1424},
-      {"a key derivation other than PBKDF2", Pbes2(s, "1.2.840.113549.1.5.13", 0, sha512, aes256), 1424},
-      {"AES-192-CBC", Pbes2(s, pbkdf2, 0, sha512, "2.16.840.1.101.3.4.1.22"), 1424},
+      {"a key derivation other than PBKDF2", Pbes2(s, "1.2.840.113549.1.5.13", 0, sha512, aes256), 2001},
+      {"AES-192-CBC", Pbes2(s, pbkdf2, 0, sha512, "2.16.840.1.101.3.4.1.22"), 2001},
   };
   for (const auto& c : cases) {
     PemArmor out("unchanged");
@@ -331,6 +331,51 @@ TEST_F(KeyEncryption, Pkcs8Md2Schemes) {
   }
 }
 
+// Keys openssl encrypted under schemes beside PBES1 and PBES2 with PBKDF2:
+// the PKCS#12 PBE schemes decrypt as they do in PKCS#12 files (a wrong
+// password then fails as one); a scheme this library does not have answers
+// the unsupported-algorithm code whatever the password, never a wrong
+// password.
+TEST_F(KeyEncryption, Pkcs8SchemesOfPkcs12AndUnsupportedOnes) {
+  const std::string plain = OpensslDer("pem/rsa.pkcs8.pem", "", false);
+  ASSERT_FALSE(plain.empty());
+  const struct {
+    const char* options;  // of openssl pkcs8 -topk8
+    int code;             // with the right password
+  } cases[] = {
+      {"-v1 PBE-SHA1-3DES", 0},
+      {"-v1 PBE-SHA1-2DES", 0},
+      {"-v1 PBE-SHA1-RC4-128", 0},
+      {"-v1 PBE-SHA1-RC2-40", 0},
+      {"-v2 aes-192-cbc", 2001},
+      {"-v2 aes-256-cbc -v2prf hmacWithSHA512", 0},
+      {"-scrypt", 2001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string der = pki_test::Run(std::string("openssl pkcs8 -topk8 -in ") + DataPath("pem/rsa.pkcs8.pem") +
+                                          " " + c.options + kLegacy + " -passout pass:secret -outform DER");
+    ASSERT_FALSE(der.empty());
+    for (const char* password : {"secret", "wrong"}) {
+      PemArmor out("unchanged");
+      const int rc =
+          PrivateKeyEncryption::DecryptPrivateKeyInfo(out, der.data(), static_cast<int>(der.size()), password);
+      if (c.code != 0) {
+        EXPECT_EQ(rc, c.code) << password;
+        EXPECT_EQ(Bytes(out), "unchanged");
+      } else if (std::string(password) == "secret") {
+        ASSERT_EQ(rc, 0);
+        // PKCS#12 schemes take the padding off; PBES2 leaves it.
+        EXPECT_EQ(Bytes(out).substr(0, plain.size()), plain);
+      } else if (std::string(c.options).rfind("-v1", 0) == 0) {
+        // RC4 has no padding to show a wrong password: the bytes then do
+        // not read as a key.
+        EXPECT_TRUE(rc == 1424 || (rc == 0 && Bytes(out).substr(0, plain.size()) != plain)) << rc;
+      }
+    }
+  }
+}
+
 TEST_F(KeyEncryption, Pkcs8Refusals) {
   const auto Der = [](const char* file) {
     ByteString der;
@@ -342,8 +387,6 @@ TEST_F(KeyEncryption, Pkcs8Refusals) {
     const char* name;
     std::string der;
   } cases[] = {
-      {"AES-192-CBC from openssl", Der("pem/rsa.pbes2.aes-192-cbc.pem")},
-      {"a PKCS#12 PBE scheme", Der("pem/rsa.pkcs12pbe.pem")},
       {"cut short", good.substr(0, 40)},
       {"empty", ""},
       {"not DER", "-----BEGIN"},

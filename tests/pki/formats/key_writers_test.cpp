@@ -37,7 +37,8 @@ const char* const kAlgorithms[] = {"-algorithm RSA -pkeyopt rsa_keygen_bits:2048
                                    "-algorithm EC -pkeyopt ec_paramgen_curve:P-521",
                                    "-algorithm ED25519",
                                    "-algorithm ED448",
-                                   "-algorithm X25519"};
+                                   "-algorithm X25519",
+                                   "-algorithm X448"};
 
 TEST_F(KeyWriters, ContainersReadByOpenssl) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
@@ -55,17 +56,12 @@ TEST_F(KeyWriters, ContainersReadByOpenssl) {
     for (int format : {0, 1}) {
       ByteString spki;
       const std::string inform = format == 0 ? " -inform DER" : "";
-      if (key.edwards.curveIndex == EcKey::kX25519) {
-        // The SubjectPublicKeyInfo writer takes signing keys only.
-        EXPECT_EQ(CertificateFormats::EncodePublicKey(key, spki, format), -1);
-      } else {
-        ASSERT_EQ(CertificateFormats::EncodePublicKey(key, spki, format), 0);
-        if (format == 1) {
-          EXPECT_EQ(Bytes(spki).rfind("-----BEGIN PUBLIC KEY-----\r\n", 0), 0u);
-        }
-        EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -pubin" + inform + " -in {} -text -noout", Bytes(spki)),
-                  expectedPublic);
+      ASSERT_EQ(CertificateFormats::EncodePublicKey(key, spki, format), 0);
+      if (format == 1) {
+        EXPECT_EQ(Bytes(spki).rfind("-----BEGIN PUBLIC KEY-----\r\n", 0), 0u);
       }
+      EXPECT_EQ(pki_test::OpensslOnBytes("openssl pkey -pubin" + inform + " -in {} -text -noout", Bytes(spki)),
+                expectedPublic);
       ByteString pkcs8;
       ASSERT_EQ(CertificateFormats::EncodePrivateKey(key, pkcs8, format), 0);
       if (format == 1) {

@@ -182,6 +182,9 @@ TEST_F(ChainBuilding, ProfileRulesAndReKeyedCas) {
       // openssl does not judge a trust anchor's own fields; here the leaf's
       // missing issuer name refuses it even where it is trusted.
       {"self-signed leaf with empty names, trusted", "emptyself", {}, "emptyself", 0x20, 1, false},
+      // A leaf with an empty issuer (RFC 5280, 4.1.2.4), under a trusted
+      // root of that empty name.
+      {"leaf with an empty issuer", "emptyrootleaf", {}, "emptyroot", 0x20, 1},
       {"root re-keyed", "rekeyleaf", {"underrekey", "rekeyroot"}, "root", 0, 4},
       {"re-keyed root trusted itself", "rekeyleaf", {"underrekey"}, "rekeyroot", 0, 3},
       // rekeyinter sits below the pathlen-0 intermediate.

@@ -342,6 +342,11 @@ TEST_F(StoreOpening, WrongPasswordsAndDerivationLimits) {
        wrongPassword},
       {"DEK-Info DES-EDE3, wrong password", pki_test::ReadFixture("pem/rsa.trad.des3.pem"), "wrong", kDerCode,
        wrongPassword},
+      {"PKCS#12 PBE-SHA1-3DES, wrong password", pki_test::ReadFixture("pem/rsa.pkcs12pbe.pem"), "wrong",
+       key_encryption_codes::kNoPemBlock, wrongPassword},
+      {"PBES2 with AES-192, which is not decrypted: the right password", pki_test::ReadFixture(
+           "pem/rsa.pbes2.aes-192-cbc.pem"), "secret", 271,
+       "The certificate store could not be opened (Unsupported Algorithm)."},
       {"a PKCS#8 key in the clear that does not read", Pem("not a key", "PRIVATE KEY"), "secret", 446, ""},
       {"PBKDF2 over the budget",
        Pem(pki_test::ReplaceElementAt(body("rsa.pbes2.aes-256-cbc.pem"), {0, 1, 0, 1, 1}, overBudget),
@@ -373,6 +378,9 @@ TEST_F(StoreOpening, WrongPasswordsAndDerivationLimits) {
   // The right passwords open the same files; the budget's edges.
   CertificateStore store;
   EXPECT_EQ(Open(store, pki_test::ReadFixture("pem/rsa.trad.aes256.pem"), false, "secret").rc, 0);
+  EXPECT_EQ(Open(store, pki_test::ReadFixture("pem/rsa.pkcs12pbe.pem"), false, "secret").rc, 0);
+  ASSERT_NE(store.CurrentKey(), nullptr);
+  EXPECT_TRUE(store.CurrentKey()->HasPrivateKey());
   EXPECT_EQ(Open(store, withRounds(16), false, "pw").rc, 0);
   EXPECT_EQ(PrivateKeyEncryption::CheckDerivationWork(10000000), 0);
   EXPECT_EQ(PrivateKeyEncryption::CheckDerivationWork(10000001), key_encryption_codes::kTooMuchWork);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "foundation/der/der_element.h"
@@ -96,23 +97,25 @@ TEST(CertificateCodecTest, EveryCertificateRoundTripsAndMatchesOpenssl) {
   ASSERT_EQ(expected.size(), certificates.size());
   for (const auto& [name, der] : certificates) {
     SCOPED_TRACE(name);
+    const auto& fields = expected.at(name);
     Certificate certificate;
+    // A validity time that openssl calls "Bad time value" (badasn1time.pem:
+    // a UTCTime of two characters too many) is refused.
+    if (fields.at("notBefore").empty() || fields.at("notAfter").empty()) {
+      EXPECT_EQ(Decode(der, certificate), 446);
+      continue;
+    }
     ASSERT_EQ(Decode(der, certificate), 0);
     DerBuffer written;
     ASSERT_EQ(X509Codec::EncodeCertificate(certificate, written), 0);
     EXPECT_EQ(Bytes(written), der);
 
-    const auto& fields = expected.at(name);
     // openssl prints the magnitude; a negative serial and zero have no such form.
     if (fields.at("serial")[0] != '-' && fields.at("serial") != "00") {
       EXPECT_EQ(Bytes(certificate.tbs.serialNumberHex), fields.at("serial"));
     }
-    for (const auto& [key, time] : {std::pair{"notBefore", &certificate.tbs.notBefore},
-                                    std::pair{"notAfter", &certificate.tbs.notAfter}}) {
-      if (!fields.at(key).empty()) {
-        EXPECT_EQ(Bytes(*time), fields.at(key)) << key;
-      }
-    }
+    EXPECT_EQ(Bytes(certificate.tbs.notBefore), fields.at("notBefore"));
+    EXPECT_EQ(Bytes(certificate.tbs.notAfter), fields.at("notAfter"));
     EXPECT_STREQ(certificate.GetThumbprint("SHA256"), fields.at("sha256").c_str());
     EXPECT_STREQ(certificate.GetThumbprint("sha1"), fields.at("sha1").c_str());
     EXPECT_STREQ(certificate.GetThumbprint("Md5"), fields.at("md5").c_str());
@@ -232,10 +235,40 @@ TEST(CertificateCodecTest, ExtensionsReadAndWriteBackUnchanged) {
   DeleteOwned(clone);
 }
 
+// issuerUniqueID and subjectUniqueID are [1] and [2] IMPLICIT BIT STRING,
+// primitive: the PKITS certificates that carry them keep every extension
+// openssl lists, with its critical flag.
 TEST(CertificateCodecTest, UniqueIdentifiersAreSkippedAndTrailingBytesDropped) {
-  Certificate unique;
-  ASSERT_EQ(Decode(pki_test::ReadFixture("certs/corpus/unique_identifier.der"), unique), 0);
-  EXPECT_GT(unique.tbs.extensions.Count(), 0);
+  for (const char* file : {"PKITS_data_certs_UIDCACert.der", "PKITS_data_certs_ValidNameUIDsTest6EE.der"}) {
+    SCOPED_TRACE(file);
+    const std::string der = pki_test::ReadFixture(std::string("certs/corpus/") + file);
+    Certificate certificate;
+    ASSERT_EQ(Decode(der, certificate), 0);
+    // openssl's "X509v3 <name>: critical" lines in order, as ours print.
+    const std::string text = pki_test::OpensslOnBytes("openssl x509 -inform DER -in {} -noout -text", der);
+    ASSERT_NE(text.find("X509v3 extensions:"), std::string::npos) << text;
+    std::string listed;
+    std::istringstream lines(text.substr(text.find("X509v3 extensions:")));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("            X509v3 ", 0) == 0) listed += line.substr(19) + "\n";
+    }
+    static const std::map<std::string, std::string> kNames = {
+        {"2.5.29.35", "Authority Key Identifier"}, {"2.5.29.14", "Subject Key Identifier"},
+        {"2.5.29.15", "Key Usage"}, {"2.5.29.32", "Certificate Policies"}, {"2.5.29.19", "Basic Constraints"}};
+    std::string ours;
+    for (int i = 0; i < certificate.tbs.extensions.Count(); ++i) {
+      const CertificateExtension& e = *certificate.tbs.extensions.At(i);
+      ours += (kNames.count(Bytes(e.oid)) != 0 ? kNames.at(Bytes(e.oid)) : Bytes(e.oid)) +
+              (e.critical != 0 ? ": critical\n" : ": \n");
+    }
+    EXPECT_EQ(ours, listed);
+  }
+  Certificate ca;
+  ASSERT_EQ(Decode(pki_test::ReadFixture("certs/corpus/PKITS_data_certs_UIDCACert.der"), ca), 0);
+  EXPECT_EQ(ca.GetKeyUsageFlags(), 0x06);  // Certificate Sign, CRL Sign
+  ByteString constraints;
+  ASSERT_EQ(ca.GetExtensionValue("2.5.29.19", constraints), 0);
+  EXPECT_EQ(Bytes(constraints), std::string("\x30\x03\x01\x01\xff", 5));  // CA:TRUE
 
   const std::string der = CertificateFixture("p256");
   Certificate trailing;
@@ -244,6 +277,124 @@ TEST(CertificateCodecTest, UniqueIdentifiersAreSkippedAndTrailingBytesDropped) {
   DerBuffer written;
   ASSERT_EQ(X509Codec::EncodeCertificate(trailing, written), 0);
   EXPECT_EQ(Bytes(written), der);
+}
+
+// A TBS part is read to its end: an element after the extensions, a second
+// element in their [3], an element of another tag where the unique
+// identifiers or the extensions stand, or a unique identifier that is no
+// BIT STRING, is refused instead of read as a certificate without them.
+TEST(CertificateCodecTest, TbsPartIsReadToItsEnd) {
+  const std::string der = CertificateFixture("rsa_sha256");
+  const std::string tbs = pki_test::ElementAt(der, {0});
+  std::string head;  // version to subjectPublicKeyInfo
+  for (int i = 0; i < 7; ++i) head += pki_test::ElementAt(tbs, {i});
+  const std::string extensions = pki_test::ElementAt(tbs, {7});
+  ASSERT_EQ(extensions[0], '\xa3');
+  auto wrap = [](uint8_t tag, const std::string& contents) {
+    DerBuffer out;
+    out.AppendBytes(contents.data(), static_cast<int>(contents.size()));
+    out.WrapContentsAnyLength(tag);
+    return Bytes(out);
+  };
+  const std::string uid = std::string("\x00\x12\x34", 3);
+  const std::string list = pki_test::ElementAt(extensions, {0});
+  struct Case {
+    const char* name;
+    std::string body;
+    int rc;
+    int extensions;
+  } cases[] = {
+      {"as made", head + extensions, 0, 7},
+      {"both identifiers", head + wrap(0x81, uid) + wrap(0x82, uid) + extensions, 0, 7},
+      {"subject identifier only", head + wrap(0x82, uid) + extensions, 0, 7},
+      {"identifiers without extensions", head + wrap(0x81, uid) + wrap(0x82, uid), 0, 0},
+      {"constructed identifier", head + wrap(0xA1, wrap(0x03, uid)) + extensions, 446, 0},
+      {"identifiers out of order", head + wrap(0x82, uid) + wrap(0x81, uid) + extensions, 446, 0},
+      {"identifier with 8 unused bits", head + wrap(0x81, std::string("\x08\x01", 2)) + extensions, 446, 0},
+      {"element after the extensions", head + extensions + wrap(0x04, "x"), 446, 0},
+      {"second element in [3]", head + wrap(0xA3, list + list), 446, 0},
+      {"extensions under [4]", head + wrap(0xA4, list), 446, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TbsCertificate read;
+    EXPECT_EQ(X509Codec::DecodeTbsCertificate(pki_test::Buffer(wrap(0x30, c.body)), read), c.rc);
+    if (c.rc == 0) {
+      EXPECT_EQ(read.extensions.Count(), c.extensions);
+    }
+  }
+}
+
+// One changed byte inside a name or an extension that openssl refuses is
+// refused here too: the tag of an attribute type, of an RDN's SEQUENCE, of
+// an extension's OCTET STRING and of a UTF8String, and a UTF8String that is
+// no UTF-8.
+TEST(CertificateCodecTest, WrongTagsAndStringEncodingsAreRefused) {
+  const std::string der = CertificateFixture("rsa_sha256");
+  struct Case {
+    const char* name;
+    std::string pattern;  // the first place it occurs ...
+    int offset;           // ... and the byte changed there
+    char byte;
+  } cases[] = {
+      {"attribute type OID 06 -> 91", std::string("\x06\x03\x55\x04\x03", 5), 0, '\x91'},
+      {"RDN SEQUENCE 30 -> CB", std::string("\x31\x14\x30\x12\x06\x03\x55\x04\x03", 9), 2, '\xcb'},
+      {"extension OCTET STRING 04 -> 6E", std::string("\x06\x03\x55\x1d\x13\x01\x01\xff\x04", 9), 8, '\x6e'},
+      {"UTF8String 0C -> 42", std::string("\x06\x03\x55\x04\x03\x0c", 6), 5, '\x42'},
+      {"UTF8String not UTF-8", std::string("\x06\x03\x55\x04\x03\x0c", 6), 7, '\xff'},
+  };
+  const bool oracle = pki_test::HaveOpenssl();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t at = der.find(c.pattern);
+    ASSERT_NE(at, std::string::npos);
+    std::string edited = der;
+    edited[at + c.offset] = c.byte;
+    if (oracle) {
+      EXPECT_EQ(pki_test::OpensslOnBytes("openssl x509 -inform DER -in {} -noout 2>/dev/null && echo read", edited),
+                "");
+    }
+    Certificate certificate;
+    EXPECT_EQ(Decode(edited, certificate), 446);
+    Certificate parsed;
+    parsed.encoded = pki_test::Buffer(edited);
+    EXPECT_EQ(parsed.Parse(), 446);
+  }
+}
+
+// Random single-byte changes of a few CA roots: every changed certificate
+// this reader accepts, openssl accepts too.
+TEST(CertificateCodecTest, ByteFlipsAcceptedOnlyWhereOpensslAccepts) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const std::vector<NamedDer> bundle = pki_test::Bundle();
+  ASSERT_GT(bundle.size(), 100u);
+  char dir[] = "/tmp/vqflip_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::mt19937 random(158);
+  std::vector<std::pair<std::string, bool>> flips;  // changed bytes, and whether we read them
+  for (const std::size_t root : {std::size_t{0}, bundle.size() / 3, bundle.size() / 2}) {
+    const std::string& der = bundle[root].second;
+    for (int n = 0; n < 400; ++n) {
+      std::string changed = der;
+      changed[random() % changed.size()] ^= static_cast<char>(1 + random() % 255);
+      Certificate certificate;
+      flips.emplace_back(changed, Decode(changed, certificate) == 0);
+      FILE* f = std::fopen((std::string(dir) + "/" + std::to_string(flips.size() - 1)).c_str(), "wb");
+      std::fwrite(changed.data(), 1, changed.size(), f);
+      std::fclose(f);
+    }
+  }
+  const std::string refused = pki_test::Run(std::string("cd ") + dir +
+                                            " && ls | xargs -P 4 -I{} sh -c 'openssl x509 -inform DER -in {} -noout "
+                                            "2>/dev/null || echo {}'; true");
+  pki_test::Run(std::string("rm -rf ") + dir);
+  std::istringstream lines(refused);
+  int refusedByOpenssl = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++refusedByOpenssl;
+    EXPECT_FALSE(flips.at(std::stoul(line)).second) << "change " << line << " is read here, openssl refuses it";
+  }
+  EXPECT_GT(refusedByOpenssl, 100);
 }
 
 // Without kept encodings the writer builds the certificate from its fields;
@@ -304,13 +455,14 @@ TEST(CertificateCodecTest, PublicKeyInfoForms) {
     EXPECT_STREQ(info.KeyAlgorithmName(), c.keyName);
     EXPECT_EQ(info.key.type, c.keyType);
   }
-  // An X25519 key cannot stand in a certificate: the writer refuses it.
+  // An X25519 key is written back in its RFC 8410 form.
   PublicKeyInfo x25519;
   ASSERT_EQ(X509Codec::DecodePublicKeyInfo(pki_test::Buffer(cases[0].spki), x25519), 0);
   EXPECT_EQ(x25519.key.edwards.curveIndex, EcKey::kX25519);
   DerBuffer out;
-  EXPECT_EQ(X509Codec::EncodePublicKeyInfo(x25519.key, out), -1);
-  EXPECT_TRUE(out.IsEmpty());
+  ASSERT_EQ(X509Codec::EncodePublicKeyInfo(x25519.key, out), 0);
+  EXPECT_EQ(Bytes(out), cases[0].spki);
+  out.Clear();
   AsymmetricKey none;
   ASSERT_EQ(X509Codec::EncodePublicKeyInfo(none, out), 0);
   EXPECT_EQ(Bytes(out), std::string("\x30\x00", 2));
@@ -361,6 +513,8 @@ TEST(CertificateCodecTest, TimeReader) {
       {0x18, "20241231233000-0130", 0, "20250101010000"},
       {0x18, "2024010112Z", 0, "20240101120000"},
       {0x18, "20240101120000+01", 446, ""},
+      {0x17, "19020701025736Z", 446, ""},  // badasn1time.pem: two characters after the seconds
+      {0x18, "20240101120000Zjunk", 446, ""},
       {0x18, "202401", 446, ""},
       {0x04, "20240101120000Z", 446, ""},
   };
@@ -371,6 +525,21 @@ TEST(CertificateCodecTest, TimeReader) {
     if (c.rc == 0) {
       EXPECT_EQ(Bytes(out), c.text);
     }
+  }
+  // Certificate validity takes only YYMMDDHHMMSSZ and YYYYMMDDHHMMSSZ.
+  struct Validity {
+    int tag;
+    const char* contents;
+    bool valid;
+  };
+  for (const Validity& v : {Validity{0x17, "240229235959Z", true}, Validity{0x18, "20500101000000Z", true},
+                            Validity{0x17, "19020701025736Z", false}, Validity{0x17, "2402292359Z", false},
+                            Validity{0x17, "240229235959+0100", false}, Validity{0x18, "20240101120000.5Z", false},
+                            Validity{0x18, "240101120000Z", false}, Validity{0x17, "20240101120000Z", false},
+                            Validity{0x17, "230229000000Z", false}, Validity{0x17, "241301000000Z", false},
+                            Validity{0x17, "240101240000Z", false}, Validity{0x17, "2401011200 0Z", false},
+                            Validity{0x04, "240101120000Z", false}}) {
+    EXPECT_EQ(X509Codec::IsValidityTime(ByteString(v.contents), v.tag), v.valid) << v.contents;
   }
   struct Fraction {
     const char* text;

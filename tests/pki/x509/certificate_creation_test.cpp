@@ -187,6 +187,21 @@ TEST(CertificateCreationRefusals, SigningKeyRequired) {
   // A key holder with no key has no signature algorithm.
   AsymmetricKey none;
   EXPECT_NE(X509Codec::CreateCertificate(key, "CN=a", "01", 0, 1, "CN=b", &none, nullptr, "", certificate), 0);
+  // A validity that ends before it begins, and serial numbers that no
+  // certificate may carry (RFC 5280, 4.1.2.2: at most 20 octets).
+  EXPECT_EQ(X509Codec::CreateCertificate(key, "CN=a", "01", 8500, 10, "", nullptr, nullptr, "", certificate), -1);
+  EXPECT_EQ(X509Codec::CreateCertificate(key, "CN=a", "01", 1, 1, "", nullptr, nullptr, "", certificate), -1);
+  struct Serial {
+    const char* hex;
+    bool usable;
+  };
+  for (const Serial& s : {Serial{"0", true}, Serial{"7fffffffffffffffffffffffffffffffffffffff", true},
+                          Serial{"007fffffffffffffffffffffffffffffffffffffff", true},
+                          Serial{"8000000000000000000000000000000000000000", false},
+                          Serial{"10000000000000000000000000000000000000000", false}, Serial{"", false},
+                          Serial{"0x12", false}}) {
+    EXPECT_EQ(X509Codec::IsUsableSerialNumber(s.hex), s.usable) << s.hex;
+  }
 }
 
 TEST(RandomBytes, FreshBytesOfTheCount) {

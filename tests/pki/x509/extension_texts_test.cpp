@@ -121,9 +121,18 @@ TEST(ExtensionTextsTest, EncodingAlternativeNames) {
       {"ip:1.2.3", -1, ""},
       {"ip:300.1.1.1", -1, ""},
       {"ip:1.2.3.-4", -1, ""},
-      {"foo:bar,dns:a", 0, Name(0x82, "a")},
+      // Prefixes in any letter case, as openssl and most tools write them.
+      {"DNS:www.example.com, IP:127.0.0.1, Email:a@b, URI:u, RID:1.2, DirName:CN=x", 0,
+       Name(0x82, "www.example.com") + Name(0x87, std::string("\x7f\0\0\x01", 4)) + Name(0x81, "a@b") +
+           Name(0x86, "u") + Name(0x88, "\x2a") + Name(0xA4, "\x30\x0c\x31\x0a\x30\x08\x06\x03\x55\x04\x03\x13\x01x")},
+      // An entry that cannot be encoded is refused, never left out.
+      {"foo:bar,dns:a", -1, ""},
+      {"www.example.com", -1, ""},
+      {"dns:", -1, ""},
       {"dns:a,,dns:b,", 0, Name(0x82, "a") + Name(0x82, "b")},
-      {"", 0, ""},
+      // GeneralNames is SIZE (1..MAX): no empty extension.
+      {"", -1, ""},
+      {" , ", -1, ""},
       {"rid:1.2.3.4", 0, Name(0x88, "\x2a\x03\x04")},
       {"rid:printer", -1, ""},
       {"dns:good.com\\,evil.com", 0, Name(0x82, "good.com,evil.com")},
@@ -160,9 +169,9 @@ TEST(ExtensionTextsTest, DirectoryNameAndRegisteredIdRoundTrip) {
   std::string again;
   ASSERT_EQ(Encode(printed.c_str(), again), 0);
   EXPECT_EQ(again, names);
-  // Without the escape the comma ends the directory name.
-  ASSERT_EQ(Encode("dirname:CN=x,O=y", names), 0);
-  EXPECT_EQ(Print(names, 1), "dirname:CN=x");
+  // Without the escape the comma ends the directory name, and the item O=y
+  // that follows has no prefix.
+  EXPECT_EQ(Encode("dirname:CN=x,O=y", names), -1);
 }
 
 TEST(ExtensionTextsTest, KeyUsage) {

@@ -240,7 +240,7 @@ TEST(GnutlsInNamespaceWeakDh, A127BytePrimeIsRefused) {
   ASSERT_TRUE(connection.Ok());
   EXPECT_EQ(connection.Handshake(engine, owner), 286) << owner.lastErrorText;
   EXPECT_EQ(owner.lastErrorText,
-            "Received a weak ephemeral Diffie-Hellman key (less than 1024 bits) in Server Key Exchange handshake "
+            "Received a weak ephemeral Diffie-Hellman key (less than 2048 bits) in Server Key Exchange handshake "
             "message.");
   // The last record written is a fatal illegal_parameter alert.
   const std::string& w = owner.written;

@@ -1,7 +1,7 @@
 // The key exchange of TLS 1.2 and earlier in memory, with a scripted server
 // whose keys the test holds: ServerKeyExchange signatures with the hash each
 // version and algorithm code asks for, refused when the code was not offered
-// or the signature does not verify, DHE primes below 1024 bits refused; the
+// or the signature does not verify, DHE primes below 2048 bits refused; the
 // client's ClientKeyExchange of each kind, whose premaster the server side
 // recomputes and whose master secret openssl's PRF confirms; and a server's
 // reading of the client's ClientKeyExchange.
@@ -181,7 +181,7 @@ TEST(ServerKeyExchange, EcdheSignaturesByVersionAndOfferedAlgorithm) {
 }
 
 TEST(ServerKeyExchange, DhePrimesAndHashes) {
-  const std::string prime128 = "\xC5" + Pattern(127, 3);
+  const std::string prime256 = "\xC5" + Pattern(255, 3);
   struct Case {
     const char* name;
     uint32_t suite;
@@ -193,13 +193,17 @@ TEST(ServerKeyExchange, DhePrimesAndHashes) {
     int alert;
   } cases[] = {
       // The hash byte names the hash whatever the suite's PRF.
-      {"sha384 on a SHA-256 suite", 0x009E, prime128, 0x0501, "SHA384", false, 0, -1},
-      {"sha256 on a SHA-256 suite", 0x009E, prime128, 0x0401, "SHA256", false, 0, -1},
-      {"a 1024-bit prime", 0x009E, prime128, 0x0401, "SHA256", false, 0, -1},
-      {"a 1016-bit prime", 0x009E, prime128.substr(1), 0x0401, "SHA256", false, 286, 47},
+      {"sha384 on a SHA-256 suite", 0x009E, prime256, 0x0501, "SHA384", false, 0, -1},
+      {"sha256 on a SHA-256 suite", 0x009E, prime256, 0x0401, "SHA256", false, 0, -1},
+      {"a 2048-bit prime", 0x009E, prime256, 0x0401, "SHA256", false, 0, -1},
+      {"a 2048-bit prime after a zero byte", 0x009E, std::string(1, '\0') + prime256, 0x0401, "SHA256", false, 0, -1},
+      {"a 2047-bit prime", 0x009E, "\x45" + Pattern(255, 3), 0x0401, "SHA256", false, 286, 47},
+      {"a 2047-bit prime after a zero byte", 0x009E, std::string(1, '\0') + "\x45" + Pattern(255, 3), 0x0401,
+       "SHA256", false, 286, 47},
+      {"a 1024-bit prime", 0x009E, "\xC5" + Pattern(127, 3), 0x0401, "SHA256", false, 286, 47},
       {"an 8200-bit prime", 0x009E, "\xC5" + Pattern(1024, 3), 0x0401, "SHA256", false, 276, 47},
-      {"anonymous, unsigned", 0x00A6, prime128, -1, nullptr, false, 0, -1},
-      {"anonymous with bytes left over", 0x00A6, prime128, -1, nullptr, true, 276, 50},
+      {"anonymous, unsigned", 0x00A6, prime256, -1, nullptr, false, 0, -1},
+      {"anonymous with bytes left over", 0x00A6, prime256, -1, nullptr, true, 276, 50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +218,7 @@ TEST(ServerKeyExchange, DhePrimesAndHashes) {
     EXPECT_EQ(client.LastAlert(), c.alert);
     if (c.rc == 286) {
       EXPECT_EQ(client.owner.lastErrorText,
-                "Received a weak ephemeral Diffie-Hellman key (less than 1024 bits) in Server Key Exchange "
+                "Received a weak ephemeral Diffie-Hellman key (less than 2048 bits) in Server Key Exchange "
                 "handshake message.");
     }
   }
@@ -250,13 +254,13 @@ TEST(ClientKeyExchange, EllipticCurvePremasterAsTheServerComputesIt) {
 
 TEST(ClientKeyExchange, DiffieHellmanValueAsWideAsThePrime) {
   if (tls_test::OpensslTlsPrf("SHA256", "00", "00", 4).empty()) GTEST_SKIP() << "openssl kdf is missing";
-  // ffdhe2048 from the table, and an odd modulus of 129 bytes: Yc goes out
+  // ffdhe2048 from the table, and an odd modulus of 257 bytes: Yc goes out
   // whole, as long as the modulus.
   TlsKeyShare named(0);
   ASSERT_EQ(named.Generate(0, 256, 1), 0);
   ByteString namedPrime;
   ASSERT_EQ(ToUnsignedBytes(named.Prime, 0, namedPrime), 0);
-  const std::string oddPrime = "\xE1" + Pattern(127, 8) + "\x01";
+  const std::string oddPrime = "\xE1" + Pattern(255, 8) + "\x01";
   for (const std::string& prime : {Str(namedPrime), oddPrime}) {
     SCOPED_TRACE(prime.size());
     Client client(0x0C00, 0x009E, 0x0303, "rsa");

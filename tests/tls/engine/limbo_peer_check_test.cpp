@@ -78,15 +78,13 @@ std::vector<LimboCase> ReadCases() {
 // The cases this library decides otherwise, and why.
 const std::map<std::string, std::string>& Deviations() {
   static const char* const kNameConstraints =
-      "name constraints are not processed: a CA that carries them critically is not accepted as an issuer";
+      "directoryName constraints are not processed (DNS, IP and e-mail ones are): a CA that carries them "
+      "critically does not make a chain trusted";
   static const char* const kWebPki =
       "a rule of the Web PKI profile beyond RFC 5280 path validation, which this library does not apply";
   static const std::map<std::string, std::string> kDeviations = {
       {"rfc5280::cross-signed-root-missing-aki",
        "authority key identifiers are not required: the chain is found by name and signature"},
-      {"rfc5280::malformed-subject-alternative-name",
-       "a subjectAltName whose DER does not parse gives no names, and the host name is then matched against the "
-       "subject's common name (example.com)"},
       {"rfc5280::root-non-critical-basic-constraints",
        "basicConstraints must be present with cA set in every issuer, but its criticality is not checked"},
       {"rfc5280::san-noncritical-with-empty-subject", "the criticality of subjectAltName is not checked"},
@@ -97,13 +95,10 @@ const std::map<std::string, std::string>& Deviations() {
       {"webpki::forbidden-dsa-spki-leaf", kWebPki},
       {"webpki::forbidden-signature-algorithm-in-leaf", kWebPki},
       {"webpki::forbidden-signature-algorithm-in-root", kWebPki},
-      {"webpki::malformed-aia", "authorityInfoAccess is not read during validation, so its malformed DER goes unseen"},
       {"webpki::v1-cert", "RFC 5280 allows a version 1 end-entity certificate; only as an issuer is it refused"},
       {"pathlen::max-chain-depth-1-exhausted",
        "the chain-depth limit is a setting of the harness, not of the library; the chain itself is valid"},
       {"rfc5280::ca-nameconstraints-permitted-dn-match", kNameConstraints},
-      {"rfc5280::ca-nameconstraints-permitted-ip-match", kNameConstraints},
-      {"rfc5280::ca-nameconstraints-excluded-different-constraint-type", kNameConstraints},
   };
   return kDeviations;
 }

@@ -146,6 +146,36 @@ INSTANTIATE_TEST_SUITE_P(
              nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// s_server with 1024-bit DHE parameters: the client refuses the group (the
+// smallest it takes is RFC 7919's 2048 bits) with a fatal illegal_parameter
+// alert. (DheRsaFfdhe2048 above takes s_server's own 2048-bit group.)
+TEST(OpensslWeakDh, A1024BitGroupIsRefused) {
+  PeerCertificates& certificates = PeerCertificates::Get();
+  if (!certificates.Ok() || certificates.Leaf("rsa").empty()) GTEST_SKIP() << "openssl could not make the certificates";
+  tls_test::TempDir dir;
+  const std::string parameters = dir.File("dh1024.pem");
+  const std::string made = tls_test::Shell(tls_test::OpensslCommand() + " dhparam -out " + parameters +
+                                           " 1024 2>/dev/null && echo made");
+  if (made.find("made") == std::string::npos) GTEST_SKIP() << "openssl dhparam failed";
+  // Security level 0: openssl's own level would refuse to serve the group.
+  tls_test::OpensslServer server(certificates.Leaf("rsa"), certificates.Key("rsa"),
+                                 "-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256@SECLEVEL=0 -dhparam " + parameters);
+  if (!server.Up()) GTEST_SKIP() << "openssl s_server did not start: " << server.Why();
+  MemoryOwner owner;
+  TlsEngine engine;
+  Configure(engine, owner,
+            Case{"", "rsa", "", kTls12, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256", nullptr, 1, 0, 0, nullptr});
+  Connection connection(tls_test::ConnectLoopback(server.port));
+  ASSERT_TRUE(connection.Ok());
+  EXPECT_EQ(connection.Handshake(engine, owner), 286) << server.Output();
+  EXPECT_EQ(owner.lastErrorText,
+            "Received a weak ephemeral Diffie-Hellman key (less than 2048 bits) in Server Key Exchange handshake "
+            "message.");
+  const std::string& w = owner.written;
+  ASSERT_GE(w.size(), 7u);
+  EXPECT_EQ(w.substr(w.size() - 2), std::string("\x02\x2f", 2));  // fatal illegal_parameter
+}
+
 // A TLS 1.2 s_server learns of secure renegotiation from every hello the
 // client sends: the TLS 1.2 one, the one that offers TLS 1.3 too, and with
 // renegotiation off in the client (which then only refuses to renegotiate).

@@ -1,12 +1,16 @@
 // EncryptedPrivateKeyInfo (RFC 5958) under the PKCS#5 (RFC 8018) schemes:
 // PBES1 with MD2, MD5 or SHA-1 and DES or RC2; PBES2 with PBKDF2 and 3DES,
-// AES-128 or AES-256 in CBC mode. The reader and the writer.
+// AES-128 or AES-256 in CBC mode; and the PKCS#12 PBE schemes, decrypted as
+// in PKCS#12 files. The reader and the writer. Scheme readers answer 0,
+// 446 for a malformed identifier, 2001 for a scheme, key derivation, PRF or
+// cipher this library does not have.
 
 #include <cstring>
 #include <iterator>
 
 #include "crypto/cipher/symmetric_cipher.h"
 #include "crypto/provider/crypto_provider.h"
+#include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/private_key_encryption.h"
@@ -16,6 +20,7 @@ namespace velquor {
 namespace {
 
 constexpr const char* kPbes2 = "1.2.840.113549.1.5.13";
+constexpr const char* kPkcs12PbePrefix = "1.2.840.113549.1.12.1.";
 constexpr const char* kPbkdf2 = "1.2.840.113549.1.5.12";
 constexpr const char* kDesEde3Cbc = "1.2.840.113549.3.7";
 constexpr int kWrittenIterations = 2048;
@@ -58,7 +63,7 @@ bool Is(const ByteString& oid, const char* dotted) { return std::strcmp(oid.CStr
 int ReadIterations(const DerBuffer& der, int index, int32_t& out) {
   int64_t value = 0;
   uint8_t tag = 0;
-  if (der.GetInteger(index, value, &tag) != 0 || tag != 0x02 || value < 1 || value > INT32_MAX) return -1;
+  if (der.GetInteger(index, value, &tag) != 0 || tag != 0x02 || value < 1 || value > INT32_MAX) return kDerMalformed;
   out = static_cast<int32_t>(value);
   return 0;
 }
@@ -68,15 +73,15 @@ int ReadIterations(const DerBuffer& der, int index, int32_t& out) {
 int ReadPbkdf2Parameters(const ByteString& content, Pkcs8EncryptionScheme& scheme, int32_t& keyLength) {
   DerBuffer params;
   uint8_t tag = 0;
-  if (params.Assign(content.Data(), content.Length()) != 0) return -1;
-  if (params.GetElement(0, scheme.salt, &tag) != 0 || tag != 0x04) return -1;
-  if (ReadIterations(params, 1, scheme.iterations) != 0) return -1;
+  if (params.Assign(content.Data(), content.Length()) != 0) return kDerMalformed;
+  if (params.GetElement(0, scheme.salt, &tag) != 0 || tag != 0x04) return kDerMalformed;
+  if (ReadIterations(params, 1, scheme.iterations) != 0) return kDerMalformed;
   keyLength = 0;
   int index = 2;
   ByteString element;
   if (params.GetElement(index, element, &tag) == 0 && tag == 0x02) {
     int64_t value = 0;
-    if (params.GetInteger(index, value) != 0 || value < 1 || value > 64) return -1;
+    if (params.GetInteger(index, value) != 0 || value < 1 || value > 64) return kDerMalformed;
     keyLength = static_cast<int32_t>(value);
     ++index;
   }
@@ -84,15 +89,17 @@ int ReadPbkdf2Parameters(const ByteString& content, Pkcs8EncryptionScheme& schem
   if (params.GetElement(index, element, &tag) == 0) {
     DerBuffer prf;
     ByteString oid;
-    if (tag != 0x30 || prf.Assign(element.Data(), element.Length()) != 0 || prf.GetOid(0, oid) != 0) return -1;
+    if (tag != 0x30 || prf.Assign(element.Data(), element.Length()) != 0 || prf.GetOid(0, oid) != 0) {
+      return kDerMalformed;
+    }
     hash = nullptr;
     for (const OidName& row : kPrfs) {
       if (Is(oid, row.oid)) hash = row.hash;
     }
-    if (hash == nullptr) return -1;
+    if (hash == nullptr) return kUnsupportedAlgorithm;
     ++index;
   }
-  if (params.GetElement(index, element) != kDerElementMissing) return -1;
+  if (params.GetElement(index, element) != kDerElementMissing) return kDerMalformed;
   return scheme.hashName.Assign(hash);
 }
 
@@ -102,28 +109,36 @@ int ReadPbes2(const ByteString& content, Pkcs8EncryptionScheme& scheme) {
   DerBuffer encryption;
   ByteString element;
   ByteString oid;
-  if (params.Assign(content.Data(), content.Length()) != 0) return -1;
-  if (params.GetElement(0, element) != 0 || kdf.Assign(element.Data(), element.Length()) != 0) return -1;
-  if (params.GetElement(1, element) != 0 || encryption.Assign(element.Data(), element.Length()) != 0) return -1;
-  if (kdf.GetOid(0, oid) != 0 || !Is(oid, kPbkdf2) || kdf.GetElement(1, element) != 0) return -1;
+  if (params.Assign(content.Data(), content.Length()) != 0) return kDerMalformed;
+  if (params.GetElement(0, element) != 0 || kdf.Assign(element.Data(), element.Length()) != 0) return kDerMalformed;
+  if (params.GetElement(1, element) != 0 || encryption.Assign(element.Data(), element.Length()) != 0) {
+    return kDerMalformed;
+  }
+  if (kdf.GetOid(0, oid) != 0) return kDerMalformed;
+  if (!Is(oid, kPbkdf2)) return kUnsupportedAlgorithm;  // scrypt and others
+  if (kdf.GetElement(1, element) != 0) return kDerMalformed;
   int32_t keyLength = 0;
-  if (ReadPbkdf2Parameters(element, scheme, keyLength) != 0) return -1;
-  uint8_t tag = 0;
-  if (encryption.GetOid(0, oid) != 0 || encryption.GetElement(1, scheme.iv, &tag) != 0 || tag != 0x04) return -1;
+  int rc = ReadPbkdf2Parameters(element, scheme, keyLength);
+  if (rc != 0) return rc;
+  if (encryption.GetOid(0, oid) != 0) return kDerMalformed;
   for (const SchemeCipher& row : kPbes2Ciphers) {
     if (!Is(oid, row.oid)) continue;
+    uint8_t tag = 0;
+    if (encryption.GetElement(1, scheme.iv, &tag) != 0 || tag != 0x04) return kDerMalformed;
     // A keyLength other than the cipher's own would derive a key of another
     // size.
-    if (keyLength != 0 && keyLength != row.keyLength) return -1;
+    if (keyLength != 0 && keyLength != row.keyLength) return kDerMalformed;
     return scheme.cipherName.Assign(row.cipher);
   }
-  return -1;
+  return kUnsupportedAlgorithm;
 }
 
 int ReadPbes1(const OidName& row, const ByteString& content, Pkcs8EncryptionScheme& scheme) {
   DerBuffer params;
-  if (params.Assign(content.Data(), content.Length()) != 0 || params.GetElement(0, scheme.salt) != 0) return -1;
-  if (ReadIterations(params, 1, scheme.iterations) != 0) return -1;
+  if (params.Assign(content.Data(), content.Length()) != 0 || params.GetElement(0, scheme.salt) != 0) {
+    return kDerMalformed;
+  }
+  if (ReadIterations(params, 1, scheme.iterations) != 0) return kDerMalformed;
   scheme.iv.Clear();
   int rc = scheme.cipherName.Assign(row.cipher);
   return rc != 0 ? rc : scheme.hashName.Assign(row.hash);
@@ -133,22 +148,41 @@ int ReadPbes1(const OidName& row, const ByteString& content, Pkcs8EncryptionSche
 int ReadAlgorithm(const DerBuffer& algorithm, Pkcs8EncryptionScheme& scheme) {
   ByteString element;
   ByteString oid;
-  if (algorithm.GetOid(0, oid) != 0 || algorithm.GetElement(1, element) != 0) return -1;
+  if (algorithm.GetOid(0, oid) != 0 || algorithm.GetElement(1, element) != 0) return kDerMalformed;
   if (Is(oid, kPbes2)) return ReadPbes2(element, scheme);
   for (const OidName& row : kPbes1Schemes) {
     if (Is(oid, row.oid)) return ReadPbes1(row, element, scheme);
   }
-  return -1;
+  return kUnsupportedAlgorithm;
+}
+
+// The two elements of an EncryptedPrivateKeyInfo: the complete
+// encryptionAlgorithm element and the encryptedData octets. 0 or 446.
+int SplitEncryptedPrivateKeyInfo(const char* der, int length, ByteString& algorithm, ByteString& encryptedData) {
+  DerBuffer outer;
+  DerBuffer first;
+  uint8_t tag = 0;
+  if (der == nullptr || length < 1 || outer.Assign(der, length) != 0 || outer.StripHeader() != 0) return kDerMalformed;
+  if (outer.TakeFirstElement(first, &tag) != 0 || tag != 0x30) return kDerMalformed;
+  if (outer.GetElement(0, encryptedData, &tag) != 0 || tag != 0x04) return kDerMalformed;
+  return algorithm.CopyFrom(first);
 }
 
 int ReadScheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
-  DerBuffer outer;
-  DerBuffer algorithm;
-  ByteString element;
-  if (der == nullptr || length < 1 || outer.Assign(der, length) != 0 || outer.StripHeader() != 0) return -1;
-  if (outer.GetElement(0, element) != 0 || algorithm.Assign(element.Data(), element.Length()) != 0) return -1;
-  if (outer.GetElement(1, scheme.encryptedData) != 0) return -1;
-  return ReadAlgorithm(algorithm, scheme);
+  ByteString algorithm;
+  int rc = SplitEncryptedPrivateKeyInfo(der, length, algorithm, scheme.encryptedData);
+  DerBuffer contents;
+  if (rc == 0) rc = contents.Assign(algorithm.Data(), algorithm.Length());
+  if (rc == 0) rc = contents.StripHeader();
+  return rc != 0 ? kDerMalformed : ReadAlgorithm(contents, scheme);
+}
+
+// The reader's codes as this file's callers answer them: 2001 stays, 1425
+// too, every other failure is 1424.
+int AsKeyCode(int rc) {
+  return rc == 0 || rc == kUnsupportedAlgorithm || rc == key_encryption_codes::kTooMuchWork || rc == kOutOfMemory
+             ? rc
+             : key_encryption_codes::kNoPemBlock;
 }
 
 }  // namespace
@@ -157,19 +191,40 @@ int PrivateKeyEncryption::ReadEncryptionAlgorithm(const char* der, int length, P
   DerBuffer algorithm;
   uint8_t tag = 0;
   if (der == nullptr || length < 1 || algorithm.Assign(der, length) != 0 || algorithm.StripHeader(&tag) != 0 ||
-      tag != 0x30 || ReadAlgorithm(algorithm, scheme) != 0) {
+      tag != 0x30) {
     return key_encryption_codes::kNoPemBlock;
   }
-  return 0;
+  return AsKeyCode(ReadAlgorithm(algorithm, scheme));
 }
 
 int PrivateKeyEncryption::ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
-  return ReadScheme(der, length, scheme) == 0 ? 0 : key_encryption_codes::kNoPemBlock;
+  return AsKeyCode(ReadScheme(der, length, scheme));
 }
 
 int PrivateKeyEncryption::DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password) {
+  ByteString algorithm;
+  ByteString encryptedData;
+  if (SplitEncryptedPrivateKeyInfo(der, length, algorithm, encryptedData) != 0) {
+    return key_encryption_codes::kNoPemBlock;
+  }
+  DerBuffer identifier;
+  ByteString oid;
+  if (identifier.Assign(algorithm.Data(), algorithm.Length()) != 0 || identifier.StripHeader() != 0 ||
+      identifier.GetOid(0, oid) != 0) {
+    return key_encryption_codes::kNoPemBlock;
+  }
+  if (std::strncmp(oid.CStr(), kPkcs12PbePrefix, std::strlen(kPkcs12PbePrefix)) == 0) {
+    // The PKCS#12 PBE schemes (RFC 7292, appendix C) as PKCS#12 files use them.
+    WipingStringBuffer secret;
+    WipingStringBuffer plain;
+    int rc = secret.Assign(password != nullptr ? password : "");
+    if (rc == 0) rc = DecryptPkcs12Content(algorithm, encryptedData, secret, plain);
+    if (rc == pkcs12_codes::kCannotOpen) return kUnsupportedAlgorithm;
+    if (rc == 0) rc = out.Assign(plain.Data(), plain.Length());
+    return AsKeyCode(rc);
+  }
   Pkcs8EncryptionScheme scheme;
-  if (ReadPkcs8Scheme(der, length, scheme) != 0) return key_encryption_codes::kNoPemBlock;
+  if (const int rc = ReadPkcs8Scheme(der, length, scheme); rc != 0) return rc;
   if (const int work = CheckDerivationWork(scheme.iterations); work != 0) return work;
   PemArmor data;
   if (data.Assign(scheme.encryptedData.Data(), scheme.encryptedData.Length()) != 0) {

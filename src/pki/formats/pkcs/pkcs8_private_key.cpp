@@ -7,6 +7,7 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/asymmetric_key.h"
 #include "pki/x509/x509_codec.h"
 
@@ -109,7 +110,9 @@ int X509Codec::DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& v
 
   const char* oid = algorithm.CStr();
   int32_t type = AsymmetricKey::kNone;
-  if (std::strcmp(oid, kRsaOid) == 0) {
+  // An id-RSASSA-PSS key is an RSA key that signs with PSS alone; its
+  // certificate says so to the code that signs.
+  if (std::strcmp(oid, kRsaOid) == 0 || std::strcmp(oid, kRsaPssOid) == 0) {
     type = AsymmetricKey::kRsa;
     rc = ReadRsa(info, key);
     if (rc == 0) rc = ReadTrailingElements(info, key, nullptr);

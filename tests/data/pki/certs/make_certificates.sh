@@ -75,6 +75,8 @@ openssl x509 -req -in leaf.csr -CA ca.der -CAform DER -CAkey rsa.pem -set_serial
 # The system bundle and the certificates of the cryptography test vectors.
 cp /etc/ssl/certs/ca-certificates.crt ca-certificates.crt
 vectors=/usr/lib/python3/dist-packages/cryptography_vectors/x509
+# A PEM certificate under the old "X509 CERTIFICATE" header.
+cp "$vectors/cryptography.io.old_header.pem" .
 rm -rf corpus && mkdir corpus
 find "$vectors" -type f \( -name '*.pem' -o -name '*.crt' -o -name '*.der' \) -not -path '*/requests/*' \
     -not -path '*/ocsp/*' -not -path '*/crls/*' | sort | while read -r f; do

@@ -1,0 +1,27 @@
+// Name constraints of a CA (RFC 5280, 4.2.1.10) over the certificates below
+// it in a chain: permitted and excluded subtrees of dNSName, iPAddress and
+// rfc822Name names, judged against the subjectAltName entries of those
+// kinds, the subject's emailAddress attributes and, for a leaf without a
+// subjectAltName (whose common name the host-name check then reads), a
+// common name that has the form of a host name.
+#pragma once
+
+namespace velquor {
+
+class Certificate;
+
+namespace name_constraints {
+
+// Whether the nameConstraints extension of ca lets it issue certificate:
+// true when ca has none. False when the extension does not decode, is
+// empty, or is critical and holds a form this check does not process (a
+// directoryName, URI or other name, or a minimum or maximum distance); and
+// when a name of certificate of a processed kind lies outside every
+// permitted subtree of its kind or inside an excluded one. An
+// undecodable subjectAltName of certificate counts as outside. isLeaf tells
+// whether certificate is the last one of the chain (its common name may
+// then be a host name).
+bool Permit(const Certificate& ca, const Certificate& certificate, bool isLeaf);
+
+}  // namespace name_constraints
+}  // namespace velquor
