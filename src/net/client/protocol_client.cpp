@@ -212,13 +212,13 @@ int ProtocolClient::LoseReply() {
   awaitingReply = false;
   const bool timedOut = deadline != 0 && clockMs() > deadline;
   if (lostReply == LostReply::kClose || (lostReply == LostReply::kCloseOnTimeout && timedOut)) {
-    CloseKeepingErrorText();
+    CloseKeepingErrorText(kInterrupted);
   }
   return kInterrupted;
 }
 
 int ProtocolClient::RefuseReply(int code, const char* text) {
-  TlsClientSocket::SetConnected(false, 0);
+  TlsClientSocket::SetConnected(false, code);
   return SetError(code, text);
 }
 

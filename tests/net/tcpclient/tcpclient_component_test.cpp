@@ -657,7 +657,8 @@ TEST(TcpClientComponent, FailuresEndWithTheirCodeInEveryRun) {
     }
   }
 
-  peer_test::ScriptedPeer peer(folder, "import struct\ntls()\n" + reset + "c.close()\nlog('reset')\ntime.sleep(1)\n");
+  peer_test::ScriptedPeer peer(
+      folder, "import struct\ntls()\nlog('open')\ntime.sleep(0.2)\n" + reset + "c.close()\nlog('reset')\ntime.sleep(1)\n");
   REQUIRE_PEER(peer);
   Host h;
   h.verdict = 1;  // the peer's certificate is self-signed
@@ -666,7 +667,13 @@ TEST(TcpClientComponent, FailuresEndWithTheirCodeInEveryRun) {
   char host[] = "127.0.0.1";
   ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})}), 0)
       << h.LastError();
-  for (int i = 0; i < 200 && peer.Log().find("reset") == std::string::npos; ++i) usleep(20000);
+  // The client's last flight leaves with its first data or at the next
+  // dispatch: the host dispatches until the server holds the open stream,
+  // then no more, so that the reset is first seen by the send.
+  for (int i = 0; i < 200 && peer.LogSoFar().find("open") == std::string::npos; ++i) {
+    h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+  }
+  for (int i = 0; i < 200 && peer.LogSoFar().find("reset") == std::string::npos; ++i) usleep(20000);
   char line[] = "after the reset\n";
   EXPECT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_SENDTEXT, {line}), 54) << h.LastError();
   for (int i = 0; i < 40 && h.disconnects.empty(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
