@@ -46,7 +46,7 @@ extern "C" {
  * response element at a time: besides TransferredData (the HTTP level's
  * copy of the body, up to TransferredDataLimit) it holds the element at
  * hand, its iCalendar text and what is read from it, a few times that
- * element. A 100 MB REPORT of 100,000 events peaked at 2.1 times its size
+ * element. A 100 MB REPORT of 100,000 events peaked at 1.0 times its size
  * without a limit (nearly all of it TransferredData) and at 13 MB with a
  * TransferredDataLimit of 10 MB; a response element longer than the limit
  * fails with 474 (and an Error event). A GetEvent body, a free-busy answer

@@ -45,7 +45,7 @@ extern "C" {
  * element at a time: besides TransferredData (the HTTP level's copy of the
  * body, up to TransferredDataLimit) it holds the element at hand, its vCard
  * and what is read from it, a few times that element. A 100 MB REPORT of
- * 100,000 contacts peaked at 2.1 times its size without a limit (nearly all
+ * 100,000 contacts peaked at 1.0 times its size without a limit (nearly all
  * of it TransferredData) and at 12 MB with a TransferredDataLimit of 10 MB;
  * a response element longer than the limit fails with 474 (and an Error
  * event). A GetContact body or a discovery answer is read whole: one cut

@@ -43,8 +43,8 @@ extern "C" {
  * a JSON tree reads it in place), and an Atom entry's text and property
  * values stay in the feed's document until they are asked for or the next
  * answer replaces the document. Reading a 100 MB feed in a fresh process
- * peaked at 6.5 times its size for Atom (41,899 entries of 2.4 KB: the
- * body, the document about 2.4 times it, the entries) and 5.4 times
+ * peaked at 5.0 times its size for Atom (41,899 entries of 2.4 KB: the
+ * body, the document about 2.4 times it, the entries) and 3.2 times
  * for version 4 JSON (49,366 entries: the body, the JSON tree, the
  * entries); the
  * entry list keeps most of that until the next answer. "TransferredDataLimit"

@@ -29,9 +29,9 @@ extern "C" {
  *
  * Cost: reading, building and changing a feed take time linear in its size
  * and items (AddItem, item access and SetItemCount are constant time per
- * item). Memory: GetFeed of a feed of N bytes peaks at about 7 N (at most
- * 7.5 N: the body, the parser's copy and document tree, the fields) and
- * leaves about 4.2 N held (RSSData, which is the body itself, moved out of
+ * item). Memory: GetFeed of a feed of N bytes peaks at about 6.2 N (at most
+ * 7 N: the body, the parser's copy and document tree, the fields) and
+ * leaves about 2.5 N held (RSSData, which is the body itself, moved out of
  * TransferredData, and the fields; an unchanged item's XML is read from
  * RSSData, not copied); RSSData and ReadFile peak about one N lower. A
  * TransferredDataLimit below a feed's size makes GetFeed and GetURL fail

@@ -40,11 +40,11 @@ extern "C" {
  *
  * Memory: an XML answer (a listing) is parsed where it was received (its
  * body moves to the parser, no copy); reading a listing holds at its peak
- * about 6.5 times the answer's size (measured: 6.5 for a 100 MB
+ * about 4.3 times the answer's size (measured: 4.28 for a 100 MB
  * ListObjectsV2 page of 462,893 objects: the text, the parsed document
  * about 2.5 times it, the object records, 144 bytes each with their texts
- * beside, the rest), and about 5 times it after, until the next answer
- * replaces the document. Bound it with "TransferredDataLimit" (a listing
+ * beside), and about that after, until the next answer replaces the
+ * document. Bound it with "TransferredDataLimit" (a listing
  * over a 10 MB limit took 10.4 MB).
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index

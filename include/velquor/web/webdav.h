@@ -32,8 +32,8 @@ extern "C" {
  * answer) and one response element at a time, at most about 3 times that
  * element (its text and its values). TransferredData, the HTTP level's copy
  * of the body, comes on top: 100 MB answers of 100,000 responses peaked at
- * 3.1 (PROPFIND) and 3.2 (listing) times their size, nearly all of it
- * TransferredData, one response of 100 MB of values at 5.9 times. With a
+ * 1.04 (PROPFIND) and 1.13 (listing) times their size, nearly all of it
+ * TransferredData, one response of 100 MB of values at 3.2 times. With a
  * positive TransferredDataLimit the body is kept up to the limit and no
  * response element, value or text longer than the limit is held: such an
  * answer fails with 474 (and an Error event) once about 4 times the limit

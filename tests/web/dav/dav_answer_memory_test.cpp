@@ -15,6 +15,7 @@
 
 #include "child_process.h"
 #include "net/client/scripted_peer.h"
+#include "test_util.h"
 #include "web/dav/caldav_client_engine.h"
 #include "web/dav/dav_scripted_answer.h"
 #include "web/dav/carddav_client_engine.h"
@@ -33,15 +34,6 @@ constexpr bool kMeasured = true;
 // of it.
 constexpr long kAnswerBytes = kMeasured ? 100000000L : 8000000L;
 constexpr int64_t kLimit = kAnswerBytes / 10;
-
-long StatusKiB(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  }
-  return -1;
-}
 
 enum class Shape { kProperties, kListing, kLargeValues, kContacts, kEvents };
 
@@ -121,25 +113,24 @@ int Report(Engine& engine, int64_t limit, const std::string& url, long& count) {
 // of the last response, resources, contacts, events).
 std::string ReadInChild(Shape shape, int64_t limit, const std::string& url) {
   return test_util::InChildProcess([&] {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKiB("VmRSS:");
     int code = 0;
     long count = 0;
-    if (shape == Shape::kContacts) {
-      CardDavClientEngine e;
-      code = Report(e, limit, url, count);
-    } else if (shape == Shape::kEvents) {
-      CalDavClientEngine e;
-      code = Report(e, limit, url, count);
-    } else {
-      WebDavClientEngine e;
-      e.SetTimeout(60, true);
-      e.TransferredDataLimit = limit;
-      code = shape == Shape::kListing ? e.ListDirectory(url.c_str()) : e.FindProperties(url.c_str());
-      count = shape == Shape::kListing ? e.ResourceCount() : e.PropertyCount();
-    }
-    const long peak = StatusKiB("VmHWM:");
-    return std::to_string(code) + " " + std::to_string(count) + " " + std::to_string((peak - before) / 1024);
+    const long growth = test_util::PeakResidentGrowthKib([&] {
+      if (shape == Shape::kContacts) {
+        CardDavClientEngine e;
+        code = Report(e, limit, url, count);
+      } else if (shape == Shape::kEvents) {
+        CalDavClientEngine e;
+        code = Report(e, limit, url, count);
+      } else {
+        WebDavClientEngine e;
+        e.SetTimeout(60, true);
+        e.TransferredDataLimit = limit;
+        code = shape == Shape::kListing ? e.ListDirectory(url.c_str()) : e.FindProperties(url.c_str());
+        count = shape == Shape::kListing ? e.ResourceCount() : e.PropertyCount();
+      }
+    });
+    return std::to_string(code) + " " + std::to_string(count) + " " + std::to_string(growth / 1024);
   });
 }
 
@@ -156,14 +147,14 @@ TEST(DavAnswerMemory, AnAnswerWithinASmallMultipleAndTheLimitKept) {
     long count;
     double factor;  // of the answer's size, or of the limit when there is one
   } cases[] = {
-      // TransferredData, the HTTP engine's copy of the body, is 1.5 to 3
-      // times the answer as it grows; the reader adds the lists it fills.
-      {"properties", Shape::kProperties, 0, 0, 6, 4},
-      {"listing", Shape::kListing, 0, 0, responses, 4},
-      {"contacts", Shape::kContacts, 0, 0, responses, 4},
-      {"events", Shape::kEvents, 0, 0, responses, 4},
+      // TransferredData, the HTTP engine's copy of the body, is the answer
+      // (its block grows in place); the reader adds the lists it fills.
+      {"properties", Shape::kProperties, 0, 0, 6, 1.5},
+      {"listing", Shape::kListing, 0, 0, responses, 1.5},
+      {"contacts", Shape::kContacts, 0, 0, responses, 1.5},
+      {"events", Shape::kEvents, 0, 0, responses, 1.5},
       // One response element of 100 MB: its text and its values besides.
-      {"large values", Shape::kLargeValues, 0, 0, 10, 7},
+      {"large values", Shape::kLargeValues, 0, 0, 10, 4},
       // With the limit: at most the limit of the body, the element at hand
       // and the lists; an element larger than the limit is refused once the
       // reader and the parser hold about the limit each.

@@ -104,10 +104,10 @@ class ODataAnswerMemory : public ::testing::Test {
   }
 };
 
-TEST_F(ODataAnswerMemory, AtomFeedOf100MB) { ReadFeed("Atom", 1, "application/atom+xml;charset=utf-8", AtomFeed, 7.5); }
+TEST_F(ODataAnswerMemory, AtomFeedOf100MB) { ReadFeed("Atom", 1, "application/atom+xml;charset=utf-8", AtomFeed, 6.0); }
 
 TEST_F(ODataAnswerMemory, JsonFeedOf100MB) {
-  ReadFeed("JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 6.0);
+  ReadFeed("JSON", 2, "application/json;odata.metadata=minimal", JsonFeed, 4.0);
 }
 
 // A 100 MB JSON answer that is no OData document fails with 902; its error

@@ -73,7 +73,7 @@ TEST_F(S3AnswerMemory, ListingOf100MB) {
   EXPECT_STREQ(e.Objects.At(1)->Name.CStr(), "photos/2026/01/img-1.jpg");
   EXPECT_EQ(e.Objects.At(1)->Size, 1001);
   if (!kSanitized) {
-    EXPECT_LT(factor, 7.0);
+    EXPECT_LT(factor, 5.0);
   }
 }
 

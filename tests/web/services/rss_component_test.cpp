@@ -25,6 +25,7 @@
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 #include "nginx_config.h"
+#include "test_util.h"
 #include "tool_oracle.h"
 #include "velquor/web/rss.h"
 
@@ -742,15 +743,6 @@ class RssNginx : public ::testing::Test {
   int port_ = 0;
 };
 
-// VmRSS or VmHWM of this process, in bytes.
-int64_t ResidentBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::strlen(field))) * 1024;
-  }
-  return 0;
-}
-
 // A feed of about 100 MB (10 MB under the address sanitizer, whose own
 // memory is no measure) fetched with GetFeed: the peak of memory during the
 // fetch and parse stays within the factor rss.h states, and what the parsed
@@ -777,21 +769,22 @@ TEST_F(RssNginx, AHundredMegabyteFeedWithinItsMemoryFactor) {
                               "<pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>";
   {
     Host h;
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    const int64_t base = ResidentBytes("VmRSS:");
-    ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0) << h.LastError();
     // The peak and what the feed holds as the process's resident memory;
     // the pages that the allocator keeps for the process after the parse
     // freed them are no part of what the feed holds (and their count varies
     // from run to run): they go back to the system first.
-    const int64_t peak = ResidentBytes("VmHWM:") - base;
+    const long base = test_util::ProcessStatusKib("VmRSS");
+    int rc = 0;
+    const int64_t peak =
+        int64_t{1024} * test_util::PeakResidentGrowthKib([&] { rc = h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}); });
+    ASSERT_EQ(rc, 0) << h.LastError();
     malloc_trim(0);
-    const int64_t held = ResidentBytes("VmRSS:") - base;
+    const int64_t held = int64_t{1024} * (test_util::ProcessStatusKib("VmRSS") - base);
     std::printf("RSS GetFeed of %lld bytes: peak %.2f, held %.2f times its size\n", static_cast<long long>(size),
                 static_cast<double>(peak) / static_cast<double>(size), static_cast<double>(held) / static_cast<double>(size));
     if (kMeasured) {
-      EXPECT_LT(static_cast<double>(peak), 7.5 * static_cast<double>(size));
-      EXPECT_LT(static_cast<double>(held), 4.5 * static_cast<double>(size));
+      EXPECT_LT(static_cast<double>(peak), 7.0 * static_cast<double>(size));
+      EXPECT_LT(static_cast<double>(held), 3.0 * static_cast<double>(size));
     }
     ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), kItems);
     EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
