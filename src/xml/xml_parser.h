@@ -496,6 +496,11 @@ class XmlParser {
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
   uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
+  // Text delivered up to each line feed (FlushText 3) keeps its trailing
+  // blanks pending: [blankFrom_, blankUntil_) is known to be blank while
+  // textStart_ is blankFrom_, so that the next line feed scans back over
+  // the new bytes only (a run of blank lines costs linear time).
+  uint32_t blankFrom_ = UINT32_MAX, blankUntil_ = 0;
   uint32_t tokenStart_ = 0, tokenEnd_ = 0, entityStart_ = 0, entityEnd_ = 0;
   uint32_t sectionNameEnd_ = 0;
   uint32_t position_ = 0, markupStart_ = 0;

@@ -132,6 +132,8 @@ void XmlParser::Clear() {
   atDocumentStart_ = 1;
   startTagJustClosed_ = 0;
   consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
+  blankFrom_ = UINT32_MAX;
+  blankUntil_ = 0;
   tokenStart_ = tokenEnd_ = entityStart_ = entityEnd_ = sectionNameEnd_ = 0;
   position_ = markupStart_ = 0;
   dropped_ = 0;
@@ -445,6 +447,10 @@ void XmlParser::Compact() {
   down(markupEnd_);
   down(textStart_);
   down(textEnd_);
+  if (blankFrom_ != UINT32_MAX) {
+    down(blankFrom_);
+    down(blankUntil_);
+  }
   down(tokenStart_);
   down(tokenEnd_);
   down(entityStart_);

@@ -697,6 +697,7 @@ int XmlParser::Step(uint32_t limit) {
           }
           if (rc != kOk) return rc;
           textStart_ = textEnd_ = resume;
+          blankFrom_ = UINT32_MAX;
           state_ = 0;
           position_ = resume;
           if (nextByte()) goto characterData;
@@ -951,14 +952,19 @@ int XmlParser::DeliverText(int mode) {
       break;
     }
     case 3: {
+      const bool known = blankFrom_ == textStart_ && blankUntil_ <= textEnd_;
+      const uint32_t floor = known ? blankUntil_ : textStart_;
       uint32_t end = textEnd_;
-      while (end > textStart_ && IsSpace(in[end - 1])) --end;
+      while (end > floor && IsSpace(in[end - 1])) --end;
+      if (end == floor) end = textStart_;  // blank from textStart_ on
       if (end > textStart_) {
         const char* chars = charsAt(textStart_, end);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
         rc = DeliverCharacters(chars, end - textStart_);
         textStart_ = end;
       }
+      blankFrom_ = textStart_;
+      blankUntil_ = textEnd_;
       consumed_ = markupEnd_;
       return rc;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -294,6 +295,40 @@ TEST(XmlParserEvents, NonAsciiNamesInEveryInputMode) {
   parser.SetEncoding("UTF-8");
   const std::string times = "<a b\xC3\x97" "c=\"1\"/>";
   EXPECT_EQ(parser.AppendAndProcess(times.data(), static_cast<uint32_t>(times.size())), 204);
+}
+
+// Text is delivered up to each line feed with its trailing blanks kept
+// pending: a run of blank lines (or of lines that end in blanks) is scanned
+// once, not from its start at every line feed. Four times the lines take
+// about four times as long (a scan from the start at each took sixteen
+// times as long, minutes for a few megabytes), whole and in small chunks,
+// and the text between the lines arrives as written.
+TEST(XmlParserEvents, BlankLinesCostLinearTime) {
+  const auto parseTime = [](int lines, size_t chunk, std::string* text) {
+    std::string doc = "<r>a";
+    for (int i = 0; i < lines; ++i) doc += i % 2 == 0 ? "\n" : " \t\n";
+    doc += "b</r>";
+    XmlParser parser;
+    parser.preserveWhitespace = 1;
+    parser.buildDom = 1;
+    parser.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = FeedInChunks(parser, doc, chunk);
+    EXPECT_EQ(rc == 0 ? parser.FinishParse(1) : rc, 0) << parser.ErrorText();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(parser.SetXPath("/r", 1), 0);
+    *text = parser.Document().GetText();
+    return seconds;
+  };
+  for (size_t chunk : {size_t{1} << 20, size_t{7}}) {
+    SCOPED_TRACE(chunk);
+    std::string small, large;
+    const double t1 = parseTime(50000, chunk, &small), t4 = parseTime(200000, chunk, &large);
+    EXPECT_LT(t4, 8 * t1 + 0.05) << t1 << " s for 50,000 lines";
+    ASSERT_EQ(large.size(), 2 + 100000 * (1 + 3));
+    EXPECT_EQ(large.substr(0, 5), "a\n \t\n");
+    EXPECT_EQ(large.back(), 'b');
+  }
 }
 
 TEST(XmlParserEvents, ByteClassesAndLeadingDigit) {
