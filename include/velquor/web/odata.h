@@ -37,7 +37,9 @@ extern "C" {
  * People(1)/Friends or Orders(Id=1,Line='x')), the other bytes
  * percent-encoded. A next link (@odata.nextLink, __next, an Atom next link)
  * to another origin than ServiceRootURI is followed without the User,
- * Password and Authorization credentials.
+ * Password and Authorization credentials and without the Authorization and
+ * Cookie lines of OtherHeaders, as a redirect to another origin is (http.h),
+ * also on the redirects that link's request takes.
  *
  * Memory: an answer is parsed where it was received (no copy of the body;
  * a JSON tree reads it in place), and an Atom entry's text and property
