@@ -241,7 +241,7 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
   if (otherOrigin) {
     // As after a redirect away from the host's origin. With that origin
     // emptied, the redirects of this request count as away from it too;
-    // the next request's URL sets both again.
+    // the next request's SetUrl sets the flag and the origin again.
     otherCredentialsWithheld = true;
     hostOrigin.Clear();
   }
