@@ -15,7 +15,9 @@ Routes (the first path segment picks the version):
 /v4/People(N)/Friends (N 7 to 13) is routed on the raw path split at "/",
 as routers do: a path whose "/" or key syntax was encoded is not found.
 /v4/Roaming has one entry and an @odata.nextLink to the same service on
-127.0.0.2 (a second listener, "PORT2 <n>"), which gives the second page.
+127.0.0.2 (a second listener, "PORT2 <n>"), which gives the second page;
+with hop=1 in the query the link goes to /hop/v4/Roaming there, which
+redirects (302) to that page on the same listener.
 Products has three entries in pages of two: the first page links to the
 second with a skip token, the second has no next link.
 /v4/People has seven entries, IDs 7 to 13, in pages of three, with minimal
@@ -145,6 +147,8 @@ class Handler(BaseHTTPRequestHandler):
 
         if path == "/redirect":
             return self.reply(302, "", "", [("Location", base + "/v4/Products")])
+        if path.startswith("/hop/"):
+            return self.reply(302, "", "", [("Location", target[4:])])
         if path == "/err/404":
             return self.reply(404, "<error><message>no such thing</message></error>", "application/xml")
         if path == "/err/500":
@@ -172,7 +176,8 @@ class Handler(BaseHTTPRequestHandler):
             doc = {"@odata.context": f"{base}/v4/$metadata#People",
                    "value": [{"ID": 8 if second else 7, "Name": "Bob" if second else "Ann"}]}
             if not second:
-                doc["@odata.nextLink"] = f"http://127.0.0.2:{SECOND_PORT[0]}/v4/Roaming?$skiptoken=r2&page=2"
+                hop = "/hop" if "hop=1" in query else ""
+                doc["@odata.nextLink"] = f"http://127.0.0.2:{SECOND_PORT[0]}{hop}/v4/Roaming?$skiptoken=r2&page=2"
             return self.reply(200, json.dumps(doc), "application/json;odata.metadata=minimal", vheaders)
         if rest == "$metadata":
             doc = V4_METADATA if version == "v4" else V2_METADATA

@@ -27,17 +27,19 @@ extern "C" {
  * and SetEntryProperty take, for the edit entry "/entry/..." (a JSON one
  * "/json/...") whatever was read last. Once the list is edited, the
  * entry's values by path read and write the list where it has a property
- * of that path, a change of another value by path keeps the list (of an
- * Atom entry), and
- * EntryXML is the document the list makes (an Atom entry's as
- * "GenerateEntryXML", a JSON entry's the body UpdateEntry sends).
+ * of that path, a change of another value by path keeps the list (Atom
+ * and JSON entries alike), and EntryXML is the document the list makes
+ * (an Atom entry's as "GenerateEntryXML", a JSON entry's the body
+ * UpdateEntry sends).
  *
  * The resource path is sent with "/" and the characters a path segment may
  * hold as they are (RFC 3986 sections 2.2 and 3.3: key syntax such as
  * People(1)/Friends or Orders(Id=1,Line='x')), the other bytes
  * percent-encoded. A next link (@odata.nextLink, __next, an Atom next link)
  * to another origin than ServiceRootURI is followed without the User,
- * Password and Authorization credentials.
+ * Password and Authorization credentials and without the Authorization and
+ * Cookie lines of OtherHeaders, as a redirect to another origin is (http.h
+ * FollowRedirects), and so are the redirects of that request.
  *
  * Memory: an answer is parsed where it was received (no copy of the body;
  * a JSON tree reads it in place), and an Atom entry's text and property

@@ -234,10 +234,17 @@ int ODataClientEngine::AddVersionHeaders() {
 
 // ---- Sending ------------------------------------------------------------------------------
 
-int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* body, int length) {
+int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* body, int length, bool otherOrigin) {
   // FollowRedirects stays as the host set it.
   int r = SetUrl(url != nullptr ? url : "", 0);
   if (r != kOk) return r;
+  if (otherOrigin) {
+    // As after a redirect away from the host's origin. With that origin
+    // emptied, the redirects of this request count as away from it too;
+    // the next request's SetUrl sets the flag and the origin again.
+    otherCredentialsWithheld = true;
+    hostOrigin.Clear();
+  }
   if (PostData.Assign(body != nullptr && length > 0 ? body : "", length > 0 ? length : 0) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
@@ -376,7 +383,9 @@ int ODataClientEngine::QueryService() {
     return SendRequest(kHttpGet, url.Data(), nullptr, 0);
   }
   // A next link to another origin is followed without the service's
-  // credentials, as a redirect there would be.
+  // credentials, as a redirect there would be: User, Password and
+  // Authorization are put aside for it, and the engine leaves the
+  // credential lines of OtherHeaders behind.
   ShortString user, password, authorization;
   if (user.Assign(User.CStr()) != kOk || password.Assign(Password.CStr()) != kOk ||
       authorization.Assign(Authorization.CStr()) != kOk) {
@@ -385,7 +394,7 @@ int ODataClientEngine::QueryService() {
   User.Clear();
   Password.Clear();
   Authorization.Clear();
-  rc = SendRequest(kHttpGet, url.Data(), nullptr, 0);
+  rc = SendRequest(kHttpGet, url.Data(), nullptr, 0, true);
   User.Assign(user.CStr());
   Password.Assign(password.CStr());
   Authorization.Assign(authorization.CStr());

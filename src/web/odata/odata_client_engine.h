@@ -95,7 +95,11 @@ class ODataClientEngine : public HttpClientEngine {
   // header name (ASCII case-insensitive), else 0.
   int HasRequestHeader(const char* name);
   int AddIfMatch();
-  int SendRequest(int32_t action, const char* url, const char* body, int length);
+  // One request to url. otherOrigin: url is not the service's origin, so
+  // the request goes as a redirect to another origin does, without the
+  // Authorization and Cookie lines of OtherHeaders (on its own redirects
+  // too).
+  int SendRequest(int32_t action, const char* url, const char* body, int length, bool otherOrigin = false);
   // The value of the last response's first ETag header; null when none.
   const char* GetResponseETag();
   int ApplyServiceVersion(const char* value);

@@ -366,9 +366,11 @@ int ODataEntry::SetContents(const char* contents, int resetLinks) {
 }
 
 void ODataEntry::ForgetViews(int resetLinks) {
-  // A list the host edited outlives a change by path (its texts are the
-  // entry's own); a new entry text drops it.
-  if (PropsEdited != 0 && resetLinks == 0 && IsJson == 0) return;
+  // A list the host edited outlives a change by path, Atom or JSON: its
+  // texts are the entry's own, or borrowed from the response and copied
+  // before the response goes (LeaveDocument, DetachFromTree). A new entry
+  // text drops it.
+  if (PropsEdited != 0 && resetLinks == 0) return;
   DropProperties();
   ListTree_ = nullptr;
   PropsBuilt = PropsPrebuilt = PropsEdited = 0;

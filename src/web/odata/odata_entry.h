@@ -302,7 +302,7 @@ class ODataEntry {
   // The host changed the property list (its count or a property's name,
   // value, type, null flag or attributes): from then on values by path
   // read and write the list where it has a property of that path, and a
-  // change of the entry's text by path keeps the list (an Atom entry).
+  // change of the entry's text by path keeps the list.
   void MarkPropertiesEdited() { PropsEdited = 1; }
   // The property of an edited list that path names, or null: in an Atom
   // entry the one whose XPath is path (a leading "/" and "entry/" ignored),

@@ -199,6 +199,15 @@ TEST_F(ODataSavedResponses, JsonCollectionPathsAndAtomFieldsOfAJsonEntry) {
     ASSERT_EQ(h.Do(VELQUOR_ODATA_METHOD_SETENTRYPROPERTY, {path, "Rice milk"}), 0) << h.LastError();
     EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYPROPERTIESVALUE, i), "Rice milk");
   }
+  // A value set by path that the list does not hold (the entry's @odata.id)
+  // changes the entry's text and keeps the edited list, as in an Atom entry.
+  const int count = h.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT);
+  const std::string id = "/json/value/[2]/@odata.id";
+  ASSERT_EQ(h.Do(VELQUOR_ODATA_METHOD_SETENTRYPROPERTY, {id, "http://h/v4/Products(9)"}), 0) << h.LastError();
+  EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {id}), "http://h/v4/Products(9)");
+  EXPECT_EQ(h.Result(VELQUOR_ODATA_METHOD_GETENTRYPROPERTY, {"/json/value/[2]/Name"}), "Rice milk");
+  EXPECT_EQ(h.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), count);
+  EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYXML), "{\"Address\":{\"City\":\"Ayr\"},\"ID\":2,\"Name\":\"Rice milk\"}");
   // The Atom fields name nothing in a JSON entry: the write fails and the
   // entry stays (it used to succeed without a change).
   const std::string before = h.Text(VELQUOR_ODATA_PROP_ENTRYXML);

@@ -232,6 +232,17 @@ TEST(ODataJsonEntry, SetValueChangesTheMemberAtItsPath) {
   // The property list follows the new text.
   ASSERT_EQ(entry.GetPropertyCount(), 5);
   EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "new \"one\"");
+  // Once the host edited the list (Esc dropped, Name changed), a member set
+  // by path that the list does not hold changes the text and keeps the list.
+  ASSERT_EQ(entry.SetPropertyCount(4), 0);
+  ASSERT_EQ(entry.PropertyAt(0)->SetValue("edited"), 0);
+  ASSERT_EQ(entry.SetValue("/json/Esc", "c"), 0);
+  EXPECT_STREQ(entry.GetValue("/json/Esc"), "c");
+  EXPECT_STREQ(entry.GetValue("/json/Name"), "edited");
+  ASSERT_EQ(entry.GetPropertyCount(), 4);
+  ByteString body;
+  ASSERT_EQ(entry.WriteJsonBody(body), 0);
+  EXPECT_STREQ(body.Data(), "{\"Addr\":{\"N\":1,\"Name\":\"new \\\"one\\\"\"},\"Count\":4,\"Name\":\"edited\"}");
 }
 
 TEST(ODataJsonEntry, RequestBodyFromTheProperties) {

@@ -62,26 +62,69 @@ TEST_F(ODataFixture, KeyPathsReachARouterThatSplitsAtSlashes) {
 }
 
 // A next link to another origin (127.0.0.2) is followed without the
-// service's credentials; the service's own requests keep them.
+// service's credentials, whether the engine makes them (User and Password)
+// or the host's own header lines carry them (Authorization and Cookie
+// lines, as a redirect there leaves them behind), also where that origin
+// redirects within itself; the service's own requests, a next link to it
+// included, keep them.
 TEST_F(ODataFixture, NextLinkToAnotherOriginGoesWithoutCredentials) {
-  engine_.SetODataVersion(2);
-  engine_.ServiceRootURI.Assign(Root("v4").c_str());
-  engine_.ResourcePath.Assign("Roaming");
-  ASSERT_EQ(engine_.SetUser("ann"), 0);
-  ASSERT_EQ(engine_.SetPassword("secret"), 0);
-  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
-  EXPECT_EQ(Last().Header("Authorization").rfind("Basic ", 0), 0u);
-  ASSERT_STREQ(engine_.QuerySkipToken.Data(), "r2");
-  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
-  const Request next = Last();
-  EXPECT_EQ(next.target, "/v4/Roaming?$skiptoken=r2&page=2");
-  EXPECT_EQ(next.Header("Host").rfind("127.0.0.2:", 0), 0u) << next.Header("Host");
-  EXPECT_EQ(next.Header("Authorization"), "");
-  ASSERT_EQ(engine_.Entries.Count(), 1);
-  EXPECT_STREQ(engine_.User.CStr(), "ann");
-  engine_.QuerySkipToken.Clear();
-  ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
-  EXPECT_EQ(Last().Header("Authorization").rfind("Basic ", 0), 0u);
+  constexpr char kLines[] = "Authorization: Bearer t0k3n\r\nCookie: sid=42\r\nX-Client: odata-test\r\n";
+  const struct {
+    const char* source;
+    const char* user;
+    const char* otherHeaders;
+    bool hop;
+  } cases[] = {
+      {"User and Password", "ann", "", false},
+      {"OtherHeaders", "", kLines, false},
+      {"OtherHeaders, a redirect on the other origin", "", kLines, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    engine_.QuerySkipToken.Clear();
+    engine_.SetODataVersion(2);
+    engine_.ServiceRootURI.Assign(Root("v4").c_str());
+    engine_.ResourcePath.Assign("Roaming");
+    engine_.OtherQueryOptions.Assign(c.hop ? "hop=1" : "");
+    ASSERT_EQ(engine_.SetUser(c.user), 0);
+    ASSERT_EQ(engine_.SetPassword(*c.user != 0 ? "secret" : ""), 0);
+    ASSERT_EQ(engine_.ODataOtherHeaders.Assign(c.otherHeaders), 0);
+    const bool lines = *c.otherHeaders != 0;
+    auto credentialed = [&](const Request& r) {
+      const std::string authorization = r.Header("Authorization");
+      return authorization.rfind(lines ? "Bearer " : "Basic ", 0) == 0 && r.Named("Authorization").size() == 1 &&
+             r.Has("Cookie") == lines;
+    };
+    ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    EXPECT_TRUE(credentialed(Last()));
+    ASSERT_STREQ(engine_.QuerySkipToken.Data(), "r2");
+    const size_t before = Requests().size();
+    ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    std::vector<Request> sent = Requests();
+    sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_EQ(sent.size(), c.hop ? 2u : 1u);
+    EXPECT_EQ(sent.front().target, c.hop ? "/hop/v4/Roaming?$skiptoken=r2&page=2" : "/v4/Roaming?$skiptoken=r2&page=2");
+    EXPECT_EQ(sent.back().target, "/v4/Roaming?$skiptoken=r2&page=2");
+    for (const Request& next : sent) {
+      EXPECT_EQ(next.Header("Host").rfind("127.0.0.2:", 0), 0u) << next.Header("Host");
+      EXPECT_FALSE(next.Has("Authorization")) << next.Header("Authorization");
+      EXPECT_FALSE(next.Has("Cookie"));
+      EXPECT_EQ(next.Header("X-Client"), lines ? "odata-test" : "");
+      EXPECT_EQ(next.Header("OData-MaxVersion"), "4.0");
+    }
+    ASSERT_EQ(engine_.Entries.Count(), 1);
+    EXPECT_STREQ(engine_.User.CStr(), c.user);
+    // The service again, then a next link to its own origin.
+    engine_.QuerySkipToken.Clear();
+    engine_.OtherQueryOptions.Clear();
+    engine_.ResourcePath.Assign("People");
+    ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    EXPECT_TRUE(credentialed(Last()));
+    ASSERT_FALSE(engine_.QuerySkipToken.IsEmpty());
+    ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    EXPECT_EQ(Last().target, "/v4/People?$skiptoken=o3&style=token");
+    EXPECT_TRUE(credentialed(Last()));
+  }
 }
 
 TEST_F(ODataFixture, AutomaticModeReadsVerboseJsonThenAtomPagesToTheEnd) {
