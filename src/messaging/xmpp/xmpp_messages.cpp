@@ -196,7 +196,9 @@ int XmppClientEngine::SendMessage(const char* to) {
   // before anything is sent: a refused message keeps its properties.
   ByteString children;
   int rc = RefuseForbiddenControl("The JID", to);
-  if (rc == 0 && !MessageThread.IsEmpty()) rc = AppendTextElement(children, "thread", "MessageThread", MessageThread.CStr());
+  if (rc == 0 && !MessageThread.IsEmpty()) {
+    rc = AppendTextElement(children, "thread", "MessageThread", MessageThread.CStr());
+  }
   if (rc == 0 && !MessageSubject.IsEmpty()) {
     rc = AppendTextElement(children, "subject", "MessageSubject", MessageSubject.CStr());
   }
