@@ -338,12 +338,14 @@ int SmtpClientEngine::SendQueuedFile(const char* path) {
       if (length <= 0) break;
       left -= length;
       rc = stuffer.Stuff(data, length, stuffed);
-      if (rc == 0) rc = Send(stuffed.Data(), stuffed.Length(), false, 0);
+      // The last block waits to leave with the terminating line, in one
+      // write (a second small write would wait for the server's delayed
+      // acknowledgement of the first).
+      if (rc == 0 && left > 0) rc = Send(stuffed.Data(), stuffed.Length(), false, 0);
     }
-    if (rc == 0) {
-      const char* ending = stuffer.Ending();
-      rc = Send(ending, static_cast<int>(std::strlen(ending)), false, 0);
-    }
+    if (rc == 0 && left > 0) stuffed.Clear();  // the file ended early: every block went
+    if (rc == 0) rc = stuffed.AppendText(stuffer.Ending());
+    if (rc == 0) rc = Send(stuffed.Data(), stuffed.Length(), false, 0);
     SendingData = 0;
     awaitingReply = true;
     if (rc == 0) rc = SendSmtpCommand(nullptr, nullptr, false);

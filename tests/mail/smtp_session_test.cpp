@@ -544,8 +544,9 @@ std::vector<std::string> WritesAfterData(const SocketComponentBase& e) {
 
 // A small message leaves in one write with its end, so that with Nagle on
 // (the default) no piece of it waits for the server's delayed ACK; the
-// same for the mailers, whose MIME body comes from a temporary file. All
-// with AuthMechanism 0 (the default) and no credentials: no AUTH.
+// same for the mailers, whose MIME body comes from a temporary file, and
+// for a queued message replayed from its file. All with AuthMechanism 0
+// (the default) and no credentials: no AUTH.
 TEST_F(SmtpSession, ASmallMessageGoesOutInOneWriteWithItsEnd) {
   START_SINK("plain");
   const std::string attachment = folder_.File("notes.txt");
@@ -596,6 +597,21 @@ TEST_F(SmtpSession, ASmallMessageGoesOutInOneWriteWithItsEnd) {
     EXPECT_EQ(writes[0].substr(writes[0].size() - 5), "\r\n.\r\n") << writes[0];
     EXPECT_EQ(e.PerformAction(2), 0);
   }
+  QueueEngine q;
+  Prepare(q);
+  const std::string dir = folder_.File("queue");
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  ASSERT_EQ(q.Recipients.AddAddresses("bo@y.example", 0), 0);
+  ASSERT_EQ(q.SetMessageText("A queued note."), 0);
+  ByteString name;
+  ASSERT_EQ(q.QueueMessage(dir.c_str(), name), 0) << test_util::Str(q.lastErrorText);
+  q.RecordToString = true;
+  ASSERT_EQ(q.ProcessQueue(dir.c_str()), 0) << test_util::Str(q.lastErrorText) << q.Trail();
+  // The message, then the QUIT that ends the run.
+  const std::vector<std::string> writes = WritesAfterData(q);
+  ASSERT_EQ(writes.size(), 2u) << q.recordedText.CStr();
+  EXPECT_NE(writes[0].find("\r\nA queued note.\r\n.\r\n"), std::string::npos) << writes[0];
+  EXPECT_EQ(writes[0].substr(writes[0].size() - 5), "\r\n.\r\n") << writes[0];
 }
 
 }  // namespace

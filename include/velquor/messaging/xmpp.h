@@ -225,7 +225,7 @@ extern "C" {
 #define VELQUOR_XMPP_ERR_PROTOCOL 600           /* a stream error or an error reply: "XMPP protocol error..." */
 #define VELQUOR_XMPP_ERR_DISCONNECTED 601       /* "Server disconnected." */
 #define VELQUOR_XMPP_ERR_CONNECTED 602          /* "Cannot change User (Resource) while connected." */
-#define VELQUOR_XMPP_ERR_INVALID_XML 603        /* "XML data is invalid: ..."; "<property> holds a control character (0x<nn>) that XML does not allow." for a host text (subject, thread, body, status, roster name or group, registration value) with a byte below 0x20 other than TAB, LF and CR, refused before anything is sent; for a server stream holding a DTD, or nesting elements deeper than 128, the client first sends a stream error (restricted-xml, policy-violation) and closes its stream */
+#define VELQUOR_XMPP_ERR_INVALID_XML 603        /* "XML data is invalid: ..."; "<property> holds a control character (0x<nn>) that XML does not allow." for a host text (subject, thread, body, status, roster name or group, registration value, the JID of a recipient or buddy: "The JID holds ...") with a byte below 0x20 other than TAB, LF and CR, refused before anything is sent; for a server stream holding a DTD, or nesting elements deeper than 128, the client first sends a stream error (restricted-xml, policy-violation) and closes its stream */
 #define VELQUOR_XMPP_ERR_SASL_RESPONSE 604      /* an invalid SASL challenge */
 #define VELQUOR_XMPP_ERR_TLS_NOT_OFFERED 606    /* "User requires SSL, but the server does not support it." */
 #define VELQUOR_XMPP_ERR_AUTHENTICATION 607     /* no usable method, or the login was refused */

@@ -112,7 +112,9 @@ int HttpClientEngine::QueueRequestBytes(const char* data, int length, bool chunk
 }
 
 int HttpClientEngine::FlushQueued() {
-  const int code = Send(queuedRequest.Data(), queuedRequest.Length(), true, 0);
+  // Progress is reported as bytes are queued: a wait inside this write
+  // reports none (its offsets would count the head and chunk lines).
+  const int code = Send(queuedRequest.Data(), queuedRequest.Length(), false, 0);
   queuedRequest.ClearKeepCapacity();
   return code;
 }

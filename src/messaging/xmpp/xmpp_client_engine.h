@@ -139,6 +139,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   static const char* PresenceStatusText(int code);
   int ChangePresence(int code, const char* status);
   int SendPresence();
+  // Appends text as a full JID, completed with the user's domain; 603 for
+  // a control byte XML does not allow (escaping would cut the JID there).
   int QualifyJid(const char* text, ByteString& out);
   int ProbePresence(const char* jid);
   int SubscribeTo(const char* jid) { return SendPresenceTo(jid, " type='subscribe'"); }
@@ -162,6 +164,9 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int FindTransfer(const char* text, bool bySid, int direction) const;
   void CloseAllTransfers();
   int SetErrorParts(int code, const char* text, const char* extra1, const char* extra2);
+  // 0, or 603 "<what> holds a control character (0x<nn>) that XML does not
+  // allow." for a control byte other than TAB, LF and CR in text.
+  int RefuseForbiddenControl(const char* what, const char* text);
   // Appends the host's text (named what in the error) as character data; 603
   // "<what> holds a control character (0x<nn>) that XML does not allow."
   // and nothing appended for a control byte other than TAB, LF and CR; 200.

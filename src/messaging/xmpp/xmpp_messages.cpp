@@ -168,14 +168,17 @@ int XmppClientEngine::SetMessageHtml(const char* text) {
   return 0;
 }
 
-int XmppClientEngine::AppendCharacterData(const char* what, const char* text, ByteString& out) {
+int XmppClientEngine::RefuseForbiddenControl(const char* what, const char* text) {
   const int bad = XmppFindForbiddenControl(text);
-  if (bad >= 0) {
-    char detail[64];
-    std::snprintf(detail, sizeof detail, " holds a control character (0x%02X) that XML does not allow.",
-                  static_cast<unsigned char>(text[bad]));
-    return SetErrorParts(kXmppInvalidXml, what, detail, nullptr);
-  }
+  if (bad < 0) return kOk;
+  char detail[64];
+  std::snprintf(detail, sizeof detail, " holds a control character (0x%02X) that XML does not allow.",
+                static_cast<unsigned char>(text[bad]));
+  return SetErrorParts(kXmppInvalidXml, what, detail, nullptr);
+}
+
+int XmppClientEngine::AppendCharacterData(const char* what, const char* text, ByteString& out) {
+  if (const int refused = RefuseForbiddenControl(what, text); refused != kOk) return refused;
   const int rc = XmppAppendEscaped(text, out);
   return rc == kOk ? kOk : SetErrorParts(rc, "Out of memory.", nullptr, nullptr);
 }
@@ -192,8 +195,10 @@ int XmppClientEngine::SendMessage(const char* to) {
   // Every text goes in as character data (RFC 6120 section 11.1), checked
   // before anything is sent: a refused message keeps its properties.
   ByteString children;
-  int rc = 0;
-  if (!MessageThread.IsEmpty()) rc = AppendTextElement(children, "thread", "MessageThread", MessageThread.CStr());
+  int rc = RefuseForbiddenControl("The JID", to);
+  if (rc == 0 && !MessageThread.IsEmpty()) {
+    rc = AppendTextElement(children, "thread", "MessageThread", MessageThread.CStr());
+  }
   if (rc == 0 && !MessageSubject.IsEmpty()) {
     rc = AppendTextElement(children, "subject", "MessageSubject", MessageSubject.CStr());
   }

@@ -188,7 +188,7 @@ int XmppClientEngine::SetRosterItem(const char* buddy, const char* name, const c
   NextId(text);
   text.AppendText("'><query xmlns='jabber:iq:roster'><item jid='");
   ByteString qualified;
-  QualifyJid(buddy, qualified);
+  if (const int rc = QualifyJid(buddy, qualified); rc != 0) return rc;
   XmppAppendEscaped(qualified.CStr(), text);
   text.AppendChar('\'');
   if (!nameValue.IsEmpty()) {
@@ -225,7 +225,7 @@ int XmppClientEngine::RemoveBuddy(const char* buddy, const char* name, const cha
     NextId(text);
     text.AppendText("'><query xmlns='jabber:iq:roster'><item jid='");
     ByteString qualified;
-    QualifyJid(buddy, qualified);
+    if (const int rc = QualifyJid(buddy, qualified); rc != 0) return rc;
     XmppAppendEscaped(qualified.CStr(), text);
     text.AppendText("' subscription='remove'/></query></iq>");
     return SendAndWait(text.CStr(), nullptr, nullptr, 0);
@@ -278,6 +278,8 @@ int XmppClientEngine::SendPresence() {
 }
 
 int XmppClientEngine::QualifyJid(const char* text, ByteString& out) {
+  // Escaping stops at such a byte: the stanza would name a shorter JID.
+  if (const int refused = RefuseForbiddenControl("The JID", text); refused != 0) return refused;
   XmppJid scratch;
   ByteString domain;
   domain.Assign(EffectiveUserDomain());

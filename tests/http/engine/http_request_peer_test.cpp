@@ -604,6 +604,47 @@ TEST_F(HttpRequestPeer, UploadProgressReachesTransferWithPercentages) {
   EXPECT_EQ(engine.DecodedBytes, 2);
 }
 
+// A body the server is slow to take, plain and chunked: the writes wait,
+// and the bytes the Transfer events report only grow, up to the body's
+// length (a wait inside a joined write does not report its place among
+// the head, chunk lines and body it holds).
+TEST_F(HttpRequestPeer, UploadProgressOnlyGrowsWhileTheWritesWait) {
+  constexpr int kBody = 4 << 20;
+  const char* answer = nullptr;
+  ASSERT_EQ(engine.Configure("OutBufferSize=16384", answer), 0);
+  engine.PostData.SetLengthZeroFill(kBody);
+  for (const uint8_t chunked : {0, 1}) {
+    SCOPED_TRACE(chunked);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kReadHead + R"PY(
+chunked = b"chunked" in read_head().lower()
+time.sleep(0.3)
+got, tail = 0, b""
+while not tail.endswith(b"0\r\n\r\n") if chunked else got < 4 << 20:
+    data = c.recv(65536)
+    if not data:
+        break
+    got, tail = got + len(data), tail[-8:] + data
+log("body")
+c.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+)PY");
+    REQUIRE_PEER(peer);
+    engine.UseChunkedEncoding = chunked;
+    recorder.events.clear();
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/slow";
+    ASSERT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(peer.Log(), "body\n");
+    int64_t last = 0;
+    for (const std::string& e : recorder.events) {
+      if (e.rfind("Transfer 0 ", 0) != 0) continue;
+      const int64_t bytes = std::stoll(e.substr(11));
+      EXPECT_GE(bytes, last) << e;
+      last = bytes;
+    }
+    EXPECT_EQ(last, kBody);
+  }
+}
+
 TEST_F(HttpRequestPeer, HostInterruptsAStalledBodyAndTheConnectionCloses) {
   PeerFolder folder;
   // The head is read, the body never: the socket's buffers fill up.

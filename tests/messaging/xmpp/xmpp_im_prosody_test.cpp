@@ -238,6 +238,11 @@ TEST_F(XmppProsodyIm, MessagesAndReceipts) {
   }
   alice.MessageSubject.Clear();
   alice.MessageText.Clear();
+  // Nor in a JID, which escaping would cut short: a message or a roster
+  // item for "bob" instead.
+  EXPECT_EQ(alice.SendMessage("bob\x01x"), 603);
+  EXPECT_EQ(Str(alice.lastErrorText), "The JID holds a control character (0x01) that XML does not allow.");
+  EXPECT_EQ(alice.SetRosterItem("bob\x01x", "Bob", ""), 603);
   EXPECT_EQ(alice.sent.size(), sentBefore);
   EXPECT_EQ(alice.ChangePresence(3, "busy\x07"), 603);
   EXPECT_EQ(alice.sent.size(), sentBefore);
