@@ -196,6 +196,16 @@ int XmlParser::ApplyEncodingDeclaration(const char* text) {
     return SetErrorCode(kOutOfMemory);
   }
   input_.Resize(static_cast<int>(from));
+  // The tail's literal ampersands, which the copy of the view recorded, are
+  // recorded again where the decoding puts them.
+  uint32_t kept = static_cast<uint32_t>(literalAmpersands_.Length()) / 4;
+  while (kept > 0) {
+    uint32_t offset;
+    std::memcpy(&offset, literalAmpersands_.Bytes() + 4 * (kept - 1), 4);
+    if (offset < from) break;
+    --kept;
+  }
+  literalAmpersands_.Resize(static_cast<int>(kept * 4));
   ViewInputBuffer();
   return tail.IsEmpty() ? kOk : AppendInput(tail.Data(), static_cast<uint32_t>(tail.Length()));
 }

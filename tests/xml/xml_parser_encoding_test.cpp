@@ -3,6 +3,7 @@
 // never swallow markup; only the XML declaration switches the encoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -452,6 +453,22 @@ TEST(XmlParserEncoding, DeclaredCharsetsAreConvertedInEveryChunking) {
   }
 }
 
+// The events of doc fed chunk bytes at a time (a parse that fails fails the test).
+std::string EventsInChunks(const std::string& doc, size_t chunk, bool keepOriginalText = true) {
+  XmlParser parser;
+  EventRecorder rec(&parser);
+  parser.handler = &rec;
+  parser.keepOriginalText = keepOriginalText ? 1 : 0;
+  parser.Clear();
+  int rc = 0;
+  for (size_t at = 0; rc == 0 && at < doc.size(); at += chunk) {
+    rc = parser.AppendAndProcess(doc.data() + at, static_cast<uint32_t>(std::min(chunk, doc.size() - at)));
+  }
+  if (rc == 0) rc = parser.FinishParse(1);
+  EXPECT_EQ(rc, 0) << parser.ErrorText();
+  return rec.All();
+}
+
 // A document given whole from bytes whose declaration switches the
 // encoding: the rest is decoded again (and grows, a non-ASCII character
 // becoming a reference), and the parse reads on to its new end, so that the
@@ -470,24 +487,31 @@ TEST(XmlParserEncoding, ADeclarationThatDecodesTheRestAgainIsReadToItsEnd) {
       std::string doc = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r>";
       for (int i = 0; i < count; ++i) doc += "<" + c.character + c.character + c.character + " a='" + c.character + "'/>";
       doc += "</r>";
-      std::string events[2];
-      for (const bool whole : {false, true}) {
-        XmlParser parser;
-        EventRecorder rec(&parser);
-        parser.handler = &rec;
-        parser.Clear();
-        int rc = 0;
-        if (whole) {
-          rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(doc.size()));
-        } else {
-          for (size_t i = 0; rc == 0 && i < doc.size(); ++i) rc = parser.AppendAndProcess(doc.data() + i, 1);
-        }
-        if (rc == 0) rc = parser.FinishParse(1);
-        ASSERT_EQ(rc, 0) << parser.ErrorText();
-        events[whole] = rec.All();
-      }
-      EXPECT_EQ(events[1], events[0]);
+      EXPECT_EQ(EventsInChunks(doc, doc.size()), EventsInChunks(doc, 1));
     }
+  }
+}
+
+// The same for a document large enough to be read where it lies (more than
+// a 256 KiB slice): literal references in a CDATA section stay as written
+// and the characters around them read as characters ("&#38;" stands where
+// the first character's reference moves the second one's).
+TEST(XmlParserEncoding, ADeclarationThatDecodesTheRestAgainKeepsLiteralReferences) {
+  const struct {
+    const char* encoding;
+    std::string character;
+  } kCases[] = {{"ISO-8859-1", "\xE9"}, {"UTF-8", "\xC3\xA9"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string padding = c.character.size() == 1 ? "abcd" : "ab";
+    std::string doc = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\"?><r><![CDATA[" +
+                      c.character + c.character + padding + "&#38;" + c.character + "]]>";
+    while (doc.size() < 600 * 1024) doc += "<i/>\n";
+    doc += "</r>";
+    const std::string whole = EventsInChunks(doc, doc.size(), false);
+    EXPECT_NE(whole.find("Section:CDATA|\xC3\xA9\xC3\xA9" + padding + "&#38;\xC3\xA9\n"), std::string::npos)
+        << whole.substr(0, 120);
+    EXPECT_TRUE(whole == EventsInChunks(doc, 4096, false));
   }
 }
 

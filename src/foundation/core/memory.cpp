@@ -56,14 +56,12 @@ constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << kAddressBits) - 1;
 std::atomic<std::uint64_t> g_kept[kKeptSlots] = {};
 std::atomic<std::size_t> g_kept_total{0};
 // The kept blocks' addresses as pointers, for a leak checker's scan (the
-// slots hold them shifted): written by the thread that kept the block, and
-// cleared by the one that takes it only while they still name it.
+// slots hold them shifted). A thread that keeps a block claims the slot's
+// entry here first (null to its block) and only then fills the slot; the one
+// that empties the slot clears the entry after it. So a slot that holds a
+// block is always named here, and a claimed entry's slot is empty and
+// written by its claimer only.
 std::atomic<void*> g_kept_blocks[kKeptSlots] = {};
-
-void ForgetKept(int slot, void* block) {
-  void* named = block;
-  g_kept_blocks[slot].compare_exchange_strong(named, nullptr, std::memory_order_relaxed);
-}
 
 std::uint64_t PackKept(void* block, std::size_t kib) {
   return (reinterpret_cast<std::uintptr_t>(block) >> 4) | (static_cast<std::uint64_t>(kib) << kAddressBits);
@@ -142,7 +140,7 @@ void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
   }
   if (best >= 0 && g_kept[best].compare_exchange_strong(bestSlot, 0, std::memory_order_acq_rel)) {
     void* block = KeptAddress(bestSlot);
-    ForgetKept(best, block);
+    g_kept_blocks[best].store(nullptr, std::memory_order_release);
     *granted = KeptSize(bestSlot);
     g_kept_total.fetch_sub(*granted, std::memory_order_relaxed);
     Unpoison(block, *granted);
@@ -150,6 +148,7 @@ void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
   }
   // Whole KiB, so that the block is kept at the size it was granted.
   const std::size_t rounded = (size + 1023) & ~std::size_t{1023};
+  if (rounded < size) return nullptr;
   void* block = std::malloc(rounded);
   if (block != nullptr) *granted = rounded;
   return block;
@@ -169,9 +168,9 @@ void FreeLargeBlock(void* block, std::size_t size) {
       Poison(block, size);
       const std::uint64_t packed = PackKept(block, kept / 1024);
       for (int i = 0; i < kKeptSlots; ++i) {
-        std::uint64_t empty = 0;
-        if (g_kept[i].compare_exchange_strong(empty, packed, std::memory_order_acq_rel)) {
-          g_kept_blocks[i].store(block, std::memory_order_relaxed);
+        void* unclaimed = nullptr;
+        if (g_kept_blocks[i].compare_exchange_strong(unclaimed, block, std::memory_order_acq_rel)) {
+          g_kept[i].store(packed, std::memory_order_release);
           return;
         }
       }
@@ -186,7 +185,7 @@ void ReleaseKeptBlocks() {
   for (int i = 0; i < kKeptSlots; ++i) {
     const std::uint64_t kept = g_kept[i].exchange(0, std::memory_order_acq_rel);
     if (kept == 0) continue;
-    ForgetKept(i, KeptAddress(kept));
+    g_kept_blocks[i].store(nullptr, std::memory_order_release);
     g_kept_total.fetch_sub(KeptSize(kept), std::memory_order_relaxed);
     Unpoison(KeptAddress(kept), KeptSize(kept));
     std::free(KeptAddress(kept));

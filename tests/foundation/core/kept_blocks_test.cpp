@@ -10,12 +10,17 @@
 
 #include "foundation/core/memory.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace velquor {
 namespace {
 
 // Threads take and give back blocks of a few sizes at once; each writes its
 // own mark over the block it holds and finds it unchanged before it gives
-// the block back, so that a block handed to two takers shows.
+// the block back, so that a block handed to two takers shows; the blocks
+// kept at the end are no leak.
 TEST(KeptBlocks, EachBlockHasOneTakerAcrossThreads) {
   ReleaseKeptBlocks();
   constexpr int kThreads = 6;
@@ -48,6 +53,10 @@ TEST(KeptBlocks, EachBlockHasOneTakerAcrossThreads) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(clashes.load(), 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The blocks left kept are reachable for the leak checker.
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
   ReleaseKeptBlocks();
 }
 
