@@ -144,7 +144,10 @@ int XmlParser::ProcessInput(uint32_t limit) {
       return kOk;
     }
     const int rc = Step(end);
-    if (rc != kOk) return rc;
+    if (rc != kOk) {
+      if (pendingTextLength_ != 0) KeepPendingText();
+      return rc;
+    }
   }
   // A text waiting in the input is kept before the input may move.
   if (pendingTextLength_ != 0 && KeepPendingText() != kOk) return kOutOfMemory;
