@@ -158,6 +158,8 @@ const char* XmlParser::EncodingName() const {
 // (a backslash takes the next byte literally). 0, or 434 for an encoding
 // that the library does not know.
 int XmlParser::ApplyEncodingDeclaration(const char* text) {
+  // The input may be decoded again: a text waiting in it is kept first.
+  if (pendingTextLength_ != 0 && KeepPendingText() != kOk) return kOutOfMemory;
   const char* at = nullptr;
   for (const char* p = text; (p = std::strstr(p, "encoding")) != nullptr; p += 8) {
     if (p > text && IsSpace(static_cast<unsigned char>(p[-1]))) {

@@ -258,8 +258,12 @@ class XmlParser {
     return DeliverText(mode);
   }
   int DeliverText(int mode);
-  int DeliverCharacters(const char* text, uint32_t length);
-  int Gather(const char* text, uint32_t length);
+  // inInput: text lies in the input (view_), where it stays while the state
+  // machine runs.
+  int DeliverCharacters(const char* text, uint32_t length, bool inInput = false);
+  int Gather(const char* text, uint32_t length, bool inInput);
+  // Appends the text waiting in the input to gathered_; 0 or 200.
+  int KeepPendingText();
   int SetElementName(uint32_t start, uint32_t end);
   // Inline: the copy of a tag that a handler receives takes no more steps
   // than before names were kept in the input.
@@ -542,6 +546,13 @@ class XmlParser {
   // each one's text starts at its slot's offset.
   XmlScratch gathered_;
   uint32_t gatherStarts_[XmlNameTable::kSlots];
+  // The innermost element's text while it is one run of the input that no
+  // other text has joined: [pendingTextAt_, + pendingTextLength_) of view_
+  // (length 0: none), gathered_ not yet holding it. Kept into gathered_
+  // before anything else reads or lengthens gathered_ and before the state
+  // machine returns (the input may then move).
+  uint32_t pendingTextAt_ = 0;
+  uint32_t pendingTextLength_ = 0;
   XmlNameTable namespaces_;    // prefix and URI of each declaration in scope
   // Per open element, how its start tag's name resolved: the declaration's
   // slot (-1 none), where the local name starts, and whether the prefix was
@@ -587,6 +598,9 @@ class XmlParser {
   uint8_t nameInInput_ = 0;        // the start tag's name: elementNameAt_, elementNameLength_
   uint8_t attributesInInput_ = 0;  // its attributes: tagAttributes_
   uint8_t endNameInInput_ = 0;     // the end tag's name: [tokenStart_, tokenEnd_)
+  // endNameInInput_ when the end tag's name has been found the same bytes as
+  // the open element's.
+  static constexpr uint8_t kEndNameIsTop = 2;
   uint32_t elementNameAt_ = 0, elementNameLength_ = 0;
   uint32_t attributeNameAt_ = 0, attributeNameLength_ = 0;
   uint32_t tagAttributeCount_ = 0;

@@ -150,6 +150,7 @@ void XmlParser::Clear() {
   tagValues_.Release();
   openElements_.Clear(true);
   gathered_.Release();
+  pendingTextLength_ = 0;
   namespaces_.Clear(true);
   defaultNamespace_ = kDefaultNamespaceUnknown;
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));

@@ -144,8 +144,13 @@ int XmlParser::ProcessInput(uint32_t limit) {
       return kOk;
     }
     const int rc = Step(end);
-    if (rc != kOk) return rc;
+    if (rc != kOk) {
+      if (pendingTextLength_ != 0) KeepPendingText();
+      return rc;
+    }
   }
+  // A text waiting in the input is kept before the input may move.
+  if (pendingTextLength_ != 0 && KeepPendingText() != kOk) return kOutOfMemory;
   if (interruptRequested) {
     Clear();
     interrupted_ = 1;
@@ -162,7 +167,8 @@ void XmlParser::EndMarkup(uint8_t nextState) {
 
 // Inline (this file is their only user): every start tag passes here, and
 // the calls cost more than their common path.
-inline int XmlParser::MarkTextPosition() {
+inline __attribute__((always_inline)) int XmlParser::MarkTextPosition() {
+  if (pendingTextLength_ != 0 && KeepPendingText() != kOk) return kOutOfMemory;
   const uint32_t depth = openElements_.Count();
   if (!buildDom || !validate || depth == 0) return kOk;
   const uint32_t position = static_cast<uint32_t>(gathered_.Length()) - gatherStarts_[depth - 1];
@@ -612,7 +618,16 @@ int XmlParser::Step(uint32_t limit) {
           position_ = p;
           continue;
         }
-        const uint32_t q = NameEnd(in, p, limit);
+        // The usual end tag names the open element: when the input holds
+        // that name's bytes and a byte that ends a name after them, this is
+        // where NameEnd would stop (the open element's name is name bytes,
+        // and the classes only grow), found by one comparison.
+        const uint32_t depth = openElements_.Count();
+        const uint32_t topLength = depth > 0 ? openElements_.NameLength(depth - 1) : 0;
+        const bool top = p == tokenStart_ && topLength > 0 && TagInInput() && limit - p > topLength &&
+                         !IsName(in[p + topLength]) &&
+                         XmlNameTable::SameBytes(view_ + p, openElements_.GetName(depth - 1), topLength);
+        const uint32_t q = top ? p + topLength : NameEnd(in, p, limit);
         if (q >= limit) {
           position_ = limit;
           continue;
@@ -621,6 +636,7 @@ int XmlParser::Step(uint32_t limit) {
         position_ = q + 1;
         rc = SetEndName(tokenStart_, q);
         if (rc != kOk) return rc;
+        if (top) endNameInInput_ = kEndNameIsTop;
         if (IsSpace(c)) {
           state_ = 12;
           continue;
@@ -893,22 +909,39 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 // ---- text ----
 
 // Inline (this file is their only user): every text passes here.
-inline int XmlParser::Gather(const char* text, uint32_t length) {
+inline int XmlParser::Gather(const char* text, uint32_t length, bool inInput) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
-  if (depth > 0) return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+  if (depth > 0) {
+    if (pendingTextLength_ != 0 && KeepPendingText() != kOk) return kOutOfMemory;
+    // The first text of the element waits in the input (the text of a leaf
+    // element then goes to its record in one copy).
+    if (inInput && static_cast<uint32_t>(gathered_.Length()) == gatherStarts_[depth - 1]) {
+      pendingTextAt_ = static_cast<uint32_t>(text - view_);
+      pendingTextLength_ = length;
+      return kOk;
+    }
+    return gathered_.AppendBytes(text, static_cast<int>(length)) == kOk ? kOk : SetErrorCode(kOutOfMemory);
+  }
   if ((prefixFlags & kAllowTextOutsideRoot) == 0) return SetErrorCode(kTextOutsideRoot);
   return kOk;
 }
 
-inline int XmlParser::DeliverCharacters(const char* text, uint32_t length) {
+__attribute__((noinline)) int XmlParser::KeepPendingText() {
+  const uint32_t length = pendingTextLength_;
+  pendingTextLength_ = 0;
+  return gathered_.AppendBytes(view_ + pendingTextAt_, static_cast<int>(length)) == kOk ? kOk
+                                                                                         : SetErrorCode(kOutOfMemory);
+}
+
+inline int XmlParser::DeliverCharacters(const char* text, uint32_t length, bool inInput) {
   if (length == 0) return kOk;
   startTagJustClosed_ = 0;
   if (handler != nullptr) {
     const int rc = handler->Characters(text);
     if (rc != kOk) return rc;
   }
-  return Gather(text, length);
+  return Gather(text, length, inInput);
 }
 
 int XmlParser::DeliverText(int mode) {
@@ -923,7 +956,7 @@ int XmlParser::DeliverText(int mode) {
     case 0: {
       const char* chars = charsAt(textStart_, textEnd_);
       if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-      rc = DeliverCharacters(chars, textEnd_ - textStart_);
+      rc = DeliverCharacters(chars, textEnd_ - textStart_, handler == nullptr);
       break;
     }
     case 1:
@@ -941,7 +974,7 @@ int XmlParser::DeliverText(int mode) {
       if (end > textStart_) {
         const char* chars = charsAt(textStart_, end);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_);
+        rc = DeliverCharacters(chars, end - textStart_, handler == nullptr);
         if (rc != kOk) return rc;
       }
       if (end < textEnd_ && handler != nullptr) {
@@ -960,7 +993,7 @@ int XmlParser::DeliverText(int mode) {
       if (end > textStart_) {
         const char* chars = charsAt(textStart_, end);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_);
+        rc = DeliverCharacters(chars, end - textStart_, handler == nullptr);
         textStart_ = end;
       }
       blankFrom_ = textStart_;
@@ -1224,7 +1257,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
   uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
   // Element names hold no NUL byte, so their lengths and bytes compare them;
   // the answer holds until an event may have changed the parser.
-  int matched = -1;
+  int matched = !isEmpty && endNameInInput_ == kEndNameIsTop && handler == nullptr ? 1 : -1;
   auto matchesTop = [&] {
     if (matched < 0) {
       matched = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
@@ -1273,6 +1306,12 @@ int XmlParser::EndElementComplete(int isEmpty) {
     const uint32_t start = gatherStarts_[depth - 1];
     const char* text = gathered_.Data() + start;
     uint32_t length = static_cast<uint32_t>(gathered_.Length()) - start;
+    if (pendingTextLength_ != 0) {
+      // The element's only text, still in the input.
+      text = view_ + pendingTextAt_;
+      length = pendingTextLength_;
+      pendingTextLength_ = 0;
+    }
     // The whitespace that stood alone in the element (not the parent's, which
     // an empty-element tag sees).
     if (!isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
@@ -1362,6 +1401,7 @@ int XmlParser::HandleDeclaration(uint32_t start, uint32_t end) {
 
 int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32_t start, uint32_t end) {
   startTagJustClosed_ = 0;
+  if (pendingTextLength_ != 0 && KeepPendingText() != kOk) return kOutOfMemory;
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   while (nameStart < nameEnd && IsSpace(in[nameStart])) ++nameStart;
   while (nameEnd > nameStart && IsSpace(in[nameEnd - 1])) --nameEnd;

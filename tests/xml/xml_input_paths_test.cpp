@@ -283,5 +283,62 @@ INSTANTIATE_TEST_SUITE_P(Documents, XmlInputPaths, ::testing::Range(size_t{0}, A
                            return name;
                          });
 
+// Without a handler the parser takes shortcuts that a recorded parse never
+// takes: an end tag found by comparing it with the open element's name, and
+// an element's text left in the input until its end tag. Cut in two at every
+// byte, and fed a byte at a time, each document gives the document (or the
+// error) that a recorded parse of the same chunks gives, and with the input
+// kept that of the recorded whole parse.
+TEST(XmlInputPathsWithoutHandler, EveryCutGivesTheRecordedDocument) {
+  const char* const kDocuments[] = {
+      "<r><a x=\"1\">leaf text</a><b>caf\xC3\xA9</b><c/><a>text &amp; more</a>"
+      "<m>before<i>inner</i>after<![CDATA[ <raw> ]]>end</m><n><![CDATA[only]]></n>"
+      "<p>one<!-- note -->two</p><q:e xmlns:q=\"urn:q\">prefixed</q:e ><s>sp</s  ><l>\nlines\n</l></r>",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>x</a><ab>y</ab><a>z</ab></r>",
+      "<r><long-element-name-past-sixteen>t</long-element-name-past-sixteen><a>t</a.b></r>",
+  };
+  struct Run {
+    int rc;
+    std::string document;
+  };
+  auto parse = [](const std::string& doc, bool recorded, bool keepText, size_t cut, size_t step) {
+    XmlParser parser;
+    EventRecorder recorder(&parser);
+    if (recorded) parser.handler = &recorder;
+    parser.buildDom = 1;
+    parser.keepOriginalText = keepText ? 1 : 0;
+    parser.Clear();
+    int rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(cut));
+    for (size_t at = cut; rc == 0 && at < doc.size(); at += step) {
+      const size_t n = doc.size() - at < step ? doc.size() - at : step;
+      rc = parser.AppendAndProcess(doc.data() + at, static_cast<uint32_t>(n));
+    }
+    if (rc == 0) rc = parser.FinishParse(1);
+    return Run{rc, std::string(parser.Document().Data(), parser.Document().Size())};
+  };
+  for (const char* text : kDocuments) {
+    const std::string doc = text;
+    SCOPED_TRACE(doc);
+    const Run whole = parse(doc, true, true, doc.size(), 1);
+    for (const bool keepText : {true, false}) {
+      for (size_t cut = 0; cut <= doc.size(); ++cut) {
+        for (const size_t step : {doc.size(), size_t{1}}) {
+          if (step == 1 && cut != 0) continue;
+          SCOPED_TRACE("cut at " + std::to_string(cut) + (step == 1 ? " a byte at a time" : "") +
+                       (keepText ? "" : ", compacted"));
+          const Run plain = parse(doc, false, keepText, cut, step);
+          const Run recorded = parse(doc, true, keepText, cut, step);
+          EXPECT_EQ(recorded.rc, plain.rc);
+          EXPECT_TRUE(plain.document == recorded.document);
+          if (keepText) {
+            EXPECT_EQ(whole.rc, plain.rc);
+            EXPECT_TRUE(plain.document == whole.document);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velquor
