@@ -188,7 +188,7 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // Tokens cross these operations as Base64 text (standard alphabet, padded,
   // no line breaks). scheme "NTLM" or "Negotiate" runs the NTLM client;
   // "Kerberos" goes to the registered security token provider (306 without
-  // one). server is the peer's host name; an empty challenge asks for the
+  // one), whose KDC exchange keeps Timeout. server is the peer's host name; an empty challenge asks for the
   // first token. Failures return their code with the authenticator's text as
   // the last error text.
   // Empties out, then MakeNtlmToken.

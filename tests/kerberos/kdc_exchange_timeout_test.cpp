@@ -93,5 +93,26 @@ TEST(KdcExchangeTimeout, LdapKerberosBindKeepsTheEnginesTimeout) {
   RegisterSecurityTokenProvider(previous);
 }
 
+// The Kerberos token of any engine through the process's provider (XMPP's
+// GSSAPI login asks for it so): the KDC exchange keeps the engine's Timeout.
+TEST(KdcExchangeTimeout, ProviderTokenKeepsTheEnginesTimeout) {
+  LoopbackSocket kdc(SOCK_DGRAM);
+  ASSERT_NE(kdc.port, 0);
+  KerberosTokenProvider& provider = ProcessKerberosTokenProvider();
+  SecurityTokenProvider* const previous = RegisteredSecurityTokenProvider();
+  RegisterSecurityTokenProvider(&provider);
+  provider.Kdc.Assign(("127.0.0.1:" + std::to_string(kdc.port)).c_str());
+  LdapClientEngine engine;
+  engine.SetTimeout(kTimeout, false);
+  ASSERT_EQ(engine.SetNtlmCredentials("Kerberos", "alice@SILENT.TEST", "alice-secret"), 0);
+  ByteString token;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(engine.BuildNtlmToken(token, "Kerberos", "xmpp/127.0.0.1", ""), 0);
+  EXPECT_LT(SecondsSince(start), kLongest);
+  EXPECT_TRUE(kdc.Heard()) << "the KDC was asked";
+  provider.Kdc.Clear();
+  RegisterSecurityTokenProvider(previous);
+}
+
 }  // namespace
 }  // namespace velquor
