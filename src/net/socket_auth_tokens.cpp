@@ -45,9 +45,9 @@ int SocketComponentBase::MakeNtlmToken(ByteString& out, const char* scheme, cons
   if (rc != kOk) return rc;
   ByteString token;
   if (scheme != nullptr && strcasecmp(scheme, "Kerberos") == 0) {
+    // The KDC exchange ends within the engine's Timeout.
     rc = RunSecurityContextStep(*ntlm, "Kerberos", server != nullptr ? server : "", KerberosSPN.CStr(),
-                                input.IsEmpty() ? 0 : 1,
-                                input.Bytes(), input.Length(), 0, token);
+                                input.IsEmpty() ? 0 : 1, input.Bytes(), input.Length(), 0, token, Timeout);
   } else {
     rc = ntlm->GetToken(token, scheme, server, input);
   }

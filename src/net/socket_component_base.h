@@ -188,9 +188,9 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   // Tokens cross these operations as Base64 text (standard alphabet, padded,
   // no line breaks). scheme "NTLM" or "Negotiate" runs the NTLM client;
   // "Kerberos" goes to the registered security token provider (306 without
-  // one). server is the peer's host name; an empty challenge asks for the
-  // first token. Failures return their code with the authenticator's text as
-  // the last error text.
+  // one), whose KDC exchange keeps Timeout. server is the peer's host name;
+  // an empty challenge asks for the first token. Failures return their code
+  // with the authenticator's text as the last error text.
   // Empties out, then MakeNtlmToken.
   int BuildNtlmToken(ByteString& out, const char* scheme, const char* server, const char* challenge);
   // Appends the token to out; out is unchanged on failure.

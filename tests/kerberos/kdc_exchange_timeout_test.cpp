@@ -48,6 +48,24 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The process's provider registered, asking the KDC at port, for the
+// scope; what was registered before comes back after it.
+class ProcessProviderAt {
+ public:
+  explicit ProcessProviderAt(int port) : previous_(RegisteredSecurityTokenProvider()) {
+    RegisterSecurityTokenProvider(&provider_);
+    provider_.Kdc.Assign(("127.0.0.1:" + std::to_string(port)).c_str());
+  }
+  ~ProcessProviderAt() {
+    provider_.Kdc.Clear();
+    RegisterSecurityTokenProvider(previous_);
+  }
+
+ private:
+  KerberosTokenProvider& provider_ = ProcessKerberosTokenProvider();
+  SecurityTokenProvider* const previous_;
+};
+
 constexpr int kTimeout = 2;
 // The Timeout and what connecting and failing around it may add.
 constexpr double kLongest = kTimeout + 3.0;
@@ -73,10 +91,7 @@ TEST(KdcExchangeTimeout, LdapKerberosBindKeepsTheEnginesTimeout) {
   LoopbackSocket kdc(SOCK_DGRAM), directory(SOCK_STREAM);
   ASSERT_NE(kdc.port, 0);
   ASSERT_NE(directory.port, 0);
-  KerberosTokenProvider& provider = ProcessKerberosTokenProvider();
-  SecurityTokenProvider* const previous = RegisteredSecurityTokenProvider();
-  RegisterSecurityTokenProvider(&provider);
-  provider.Kdc.Assign(("127.0.0.1:" + std::to_string(kdc.port)).c_str());
+  ProcessProviderAt provider(kdc.port);
   LdapClientEngine engine;
   engine.SetRemoteHost("127.0.0.1");
   engine.SetRemotePort(directory.port);
@@ -89,8 +104,22 @@ TEST(KdcExchangeTimeout, LdapKerberosBindKeepsTheEnginesTimeout) {
   EXPECT_NE(engine.PerformAction(kLdapBind), 0);
   EXPECT_LT(SecondsSince(start), kLongest);
   EXPECT_TRUE(kdc.Heard()) << "the KDC was asked";
-  provider.Kdc.Clear();
-  RegisterSecurityTokenProvider(previous);
+}
+
+// The Kerberos token of any engine through the process's provider (XMPP's
+// GSSAPI login asks for it so): the KDC exchange keeps the engine's Timeout.
+TEST(KdcExchangeTimeout, ProviderTokenKeepsTheEnginesTimeout) {
+  LoopbackSocket kdc(SOCK_DGRAM);
+  ASSERT_NE(kdc.port, 0);
+  ProcessProviderAt provider(kdc.port);
+  LdapClientEngine engine;
+  engine.SetTimeout(kTimeout, false);
+  ASSERT_EQ(engine.SetNtlmCredentials("Kerberos", "alice@SILENT.TEST", "alice-secret"), 0);
+  ByteString token;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(engine.BuildNtlmToken(token, "Kerberos", "xmpp/127.0.0.1", ""), 0);
+  EXPECT_LT(SecondsSince(start), kLongest);
+  EXPECT_TRUE(kdc.Heard()) << "the KDC was asked";
 }
 
 }  // namespace

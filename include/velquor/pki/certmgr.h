@@ -74,7 +74,7 @@ extern "C" {
 #define VELQUOR_CERTMGR_METHOD_CHECKCRL 2 /* (): checks Cert against the CRL of its distribution point (fetched by HTTP); 0 when not revoked, else the code */
 #define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3 /* (): asks the OCSP responder Cert names; 0 when good, else the code */
 #define VELQUOR_CERTMGR_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above */
-#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* (string subject, int serialNumber): a new key and a self-signed certificate (Cert), valid from now + CertValidityOffset days to now + CertValidityTime days; 202 when that ends before it begins or the serial number is refused, -1 "Failed to encode SubjectAltNames extension." for an entry without a known prefix (dns:, ip:, email:, uri:, rid:, dirname:, any letter case) or an empty list */
+#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* (string subject, int serialNumber): a new key and a self-signed certificate (Cert), valid from now + CertValidityOffset days to now + CertValidityTime days; 202 when that ends before it begins or the serial number is refused, -1 "Failed to encode SubjectAltNames extension." for an entry without a known prefix (dns:, ip:, email:, uri:, rid:, dirname:, any letter case), with an empty value, or a SubjectAltNames that holds no name (",") */
 #define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* (string keyName): a new key pair */
 #define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_DELETEKEY 8 /* (): no key containers here: 306 */

@@ -20,7 +20,8 @@ int UnsupportedSecurityContext::Step(NtlmAuthenticator& authenticator, int /*ste
 }
 
 int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, const char* spn,
-                           int step, const uint8_t* token, int tokenLength, int flags, ByteString& out) {
+                           int step, const uint8_t* token, int tokenLength, int flags, ByteString& out,
+                           int32_t timeoutMillis) {
   SecurityTokenProvider* provider = g_provider;
   if (provider == nullptr) return UnsupportedSecurityContext::Step(authenticator, step, token, tokenLength, flags, out);
   SecurityTokenRequest request;
@@ -34,6 +35,7 @@ int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme,
   request.token = token;
   request.tokenLength = tokenLength;
   request.flags = flags;
+  request.timeoutMillis = timeoutMillis;
   ByteString result;
   ByteString errorText;
   const int rc = provider->Step(request, result, errorText);

@@ -61,8 +61,9 @@ class UnsupportedSecurityContext {
 
 // The registered provider's step, or UnsupportedSecurityContext's without one,
 // with the authenticator's credentials; a failure's text lands in the
-// authenticator's ErrorText.
+// authenticator's ErrorText. timeoutMillis: SecurityTokenRequest's.
 int RunSecurityContextStep(NtlmAuthenticator& authenticator, const char* scheme, const char* server, const char* spn,
-                           int step, const uint8_t* token, int tokenLength, int flags, ByteString& out);
+                           int step, const uint8_t* token, int tokenLength, int flags, ByteString& out,
+                           int32_t timeoutMillis = -1);
 
 }  // namespace velquor

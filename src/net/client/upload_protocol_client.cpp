@@ -59,7 +59,8 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
   if (leads) {
     // The leader and what the file's first piece holds in one write; the
     // rest of the file goes as below (a file that ends early fails there).
-    const int n = static_cast<int>(size < transferSize_ ? size : transferSize_);
+    // Framed sends (flags) frame every piece: the leader then goes alone.
+    const int n = flags != 0 ? 0 : static_cast<int>(size < transferSize_ ? size : transferSize_);
     int got = 0;
     if (file.Seek(source.offset, SEEK_SET) == source.offset) {
       for (int more = 1; got < n && more > 0 && file.ReadSome(transferBuffer_.get() + got, n - got, more) == 0;) {

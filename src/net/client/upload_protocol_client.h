@@ -35,7 +35,7 @@ class UploadProtocolClient : public ProtocolClient {
   // its size cannot be had; 200; a file code, a send's code, or the
   // progress hook's. leader (may be null; sent as it stands) goes in the
   // same write as the file's first piece, so that a request head and a
-  // small file leave in one write.
+  // small file leave in one write; with flags it goes alone before them.
   int SendSource(const DataSource& source, int blockSize, int flags, const ByteString* leader = nullptr);
   // SendSource of the named file in 16384-byte pieces.
   int SendFile(const char* fileName);

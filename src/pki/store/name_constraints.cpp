@@ -22,6 +22,12 @@ constexpr uint8_t kAddress = 0x87;  // iPAddress
 constexpr uint8_t kPermitted = 0xA0;
 constexpr uint8_t kExcluded = 0xA1;
 
+// The most name-against-subtree comparisons one certificate may cost: a
+// certificate whose names times its issuer's subtrees go past it is
+// refused, so that the check stays linear in what a peer sends (real
+// certificates need a few thousand).
+constexpr int64_t kMaxComparisons = 1 << 20;
+
 // One name of a certificate: its kind (a tag above) and bytes.
 struct Name {
   uint8_t kind;
@@ -129,6 +135,7 @@ class Constraints {
       if (part->FirstChild() == nullptr) return false;  // SIZE (1..MAX)
       for (const DerElement* subtree = part->FirstChild(); subtree != nullptr; subtree = subtree->NextSibling()) {
         if (!ReadSubtree(*subtree)) return false;
+        ++subtrees_;
       }
     }
     return last != 0;
@@ -137,8 +144,10 @@ class Constraints {
   bool unprocessed = false;
 
   // Whether the name lies in a permitted subtree of its kind (when there
-  // are any) and in no excluded one.
-  bool Allows(const Name& name) const {
+  // are any) and in no excluded one; false once the names judged so far
+  // have used up kMaxComparisons.
+  bool Allows(const Name& name) {
+    if ((budget_ -= subtrees_) < 0) return false;
     bool anyPermitted = false;
     bool permitted = false;
     for (const DerElement* part = tree_.FirstChild(); part != nullptr; part = part->NextSibling()) {
@@ -199,6 +208,8 @@ class Constraints {
   }
 
   DerElement tree_;
+  int64_t subtrees_ = 0;
+  int64_t budget_ = kMaxComparisons;
 };
 
 // Calls visit with each e-mail address and, when commonNames, each common

@@ -17,8 +17,9 @@ namespace name_constraints {
 // empty, or is critical and holds a form this check does not process (a
 // directoryName, URI or other name, or a minimum or maximum distance); and
 // when a name of certificate of a processed kind lies outside every
-// permitted subtree of its kind or inside an excluded one. An
-// undecodable subjectAltName of certificate counts as outside. isLeaf tells
+// permitted subtree of its kind or inside an excluded one, or when its
+// names times the subtrees pass 2^20 comparisons. An undecodable
+// subjectAltName of certificate counts as outside. isLeaf tells
 // whether certificate is the last one of the chain (its common name may
 // then be a host name).
 bool Permit(const Certificate& ca, const Certificate& certificate, bool isLeaf);

@@ -28,7 +28,13 @@ class Uploader : public client_test::Recording<UploadProtocolClient> {
     progress.push_back(bytes);
     return code;
   }
+  // What framed sends (flags) hand to the framing hook.
+  int BeforeSend(const char* data, int length, bool, int) override {
+    framed.append(data, static_cast<size_t>(length));
+    return 0;
+  }
   std::vector<int64_t> progress;
+  std::string framed;
 };
 
 class Stream : public client_test::Recording<TcpStreamClient> {
@@ -163,6 +169,32 @@ TEST_F(StreamClients, UploadsInPiecesOfTheBuffer) {
     EXPECT_FALSE(u.uploadInProgress);
     u.TlsClientSocket::SetConnected(false, 0);
     EXPECT_EQ(peer.Log(), std::to_string(k.length) + "\n" + Sha256Line(body, folder_) + "\n");
+  }
+}
+
+// A leader goes in the same write as the file's first piece; framed, every
+// byte of the file passes the framing hook and the leader goes alone
+// before it, never framed.
+TEST_F(StreamClients, LeaderBeforeTheFile) {
+  const std::string body = Body(16384 + 5);
+  Write(folder_, "body.bin", body);
+  const ByteString leader("HEAD\r\n");
+  for (const int flags : {0, 1}) {
+    SCOPED_TRACE(flags);
+    ScriptedPeer peer(folder_, kSink);
+    REQUIRE_PEER(peer);
+    Uploader u;
+    u.SetTimeout(10, true);
+    u.RecordToString = true;
+    ASSERT_EQ(u.ConnectTo("127.0.0.1", peer.port()), 0) << u.lastErrorText.CStr();
+    DataSource source;
+    ASSERT_EQ(source.SetFileName(folder_.File("body.bin").c_str()), 0);
+    EXPECT_EQ(u.SendSource(source, 16384, flags, &leader), 0);
+    EXPECT_EQ(u.framed.size(), flags != 0 ? body.size() : 0u);
+    EXPECT_TRUE(u.framed.empty() || u.framed == body);
+    EXPECT_EQ(u.progress, (std::vector<int64_t>{16384, 16389}));
+    u.TlsClientSocket::SetConnected(false, 0);
+    EXPECT_EQ(peer.Log(), std::to_string(6 + body.size()) + "\n" + Sha256Line("HEAD\r\n" + body, folder_) + "\n");
   }
 }
 

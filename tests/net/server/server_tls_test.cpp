@@ -182,8 +182,6 @@ TEST(ServerTls, PiecesWithoutDelimiterAndLongLines) {
   }
 }
 
-// A failed handshake is the Connected event with 276: a plain client, a
-// client of a version the server does not enable.
 // A handshake that fails gives Connected 276 with the engine's text, and
 // the close that follows Disconnected the same code and text, every run: a
 // fatal alert of the client (s_client refusing the self-signed certificate,

@@ -2,8 +2,9 @@
 // and excluded DNS, IP and e-mail subtrees of a root and of an
 // intermediate, judged against alternative names, the subject's e-mail
 // address and a leaf's common name without alternative names; a critical
-// constraint of a form not processed. `openssl verify` gives the verdicts,
-// but for the two cases where this library is stricter.
+// constraint of a form not processed; names times subtrees past the bound
+// of the check. `openssl verify` gives the verdicts, but for the two cases
+// where this library is stricter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,11 +34,23 @@ constexpr const char* kConfig =
     "subjectAltName = $ENV::SAN\n"
     "[bare]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\nextendedKeyUsage = serverAuth\n";
 
+// n DNS names n0.example.com, n1.example.com ... each behind prefix,
+// joined by commas.
+std::string ManyNames(int n, const std::string& prefix) {
+  std::string names;
+  for (int i = 0; i < n; ++i) names += (i > 0 ? "," : "") + prefix + "n" + std::to_string(i) + ".example.com";
+  return names;
+}
+
 class ConstrainedCas {
  public:
   ConstrainedCas() {
-    cnf_ = dir_.Write("ca.cnf", kConfig);
-    for (const char* ca : {"constrained", "directory", "uri", "plain"}) {
+    // A CA of 1,100 permitted subtrees.
+    cnf_ = dir_.Write("ca.cnf", std::string(kConfig) +
+                                    "[many]\nbasicConstraints = critical,CA:TRUE\nkeyUsage = critical,keyCertSign\n"
+                                    "nameConstraints = critical," +
+                                    ManyNames(1100, "permitted;DNS:") + "\n");
+    for (const char* ca : {"constrained", "directory", "uri", "plain", "many"}) {
       Run(std::string("SAN=DNS:x openssl req -x509 -config ") + cnf_ + " -extensions " + ca + Key(ca) + " -out " +
           dir_.File(std::string(ca) + ".pem") + " -subj '/O=Velquor/CN=" + ca + " root' -days 30");
     }
@@ -67,7 +80,7 @@ class ConstrainedCas {
         std::to_string(++serial_) + " -extfile " + cnf_ + " -extensions " + extensions + " -days 30 -out " +
         File(name));
   }
-  static void Run(const std::string& command) { tls_test::Shell(command + " 2>/dev/null"); }
+  static void Run(const std::string& command) { tls_test::Shell("(" + command + ") 2>/dev/null"); }
 
   tls_test::TempDir dir_;
   std::string cnf_;
@@ -108,7 +121,7 @@ TEST(NameConstraints, SubtreesOfEachKindAgreeWithOpenssl) {
     const char* subject;
     const char* root;
     std::vector<std::string> intermediates;
-    const char* altNames;
+    std::string altNames;
     bool trusted;
     bool opensslAgrees = true;
   } cases[] = {
@@ -139,6 +152,9 @@ TEST(NameConstraints, SubtreesOfEachKindAgreeWithOpenssl) {
       {"non-critical URI constraint", "/CN=x", "uri", {}, "DNS:www.example.org", true},
       {"intermediate's subtree", "/CN=x", "plain", {"inter"}, "DNS:www.example.net", true},
       {"outside the intermediate's subtree", "/CN=x", "plain", {"inter"}, "DNS:www.example.com", false},
+      // 550,000 comparisons are judged; 1,100,000 pass the bound of 2^20.
+      {"500 names under 1,100 subtrees", "/CN=x", "many", {}, ManyNames(500, "DNS:"), true},
+      {"1,000 names under 1,100 subtrees", "/CN=x", "many", {}, ManyNames(1000, "DNS:"), false},
   };
   int n = 0;
   for (const Case& c : cases) {
