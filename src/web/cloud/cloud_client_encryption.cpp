@@ -314,6 +314,8 @@ int CloudStorageClientBase::EncryptOrDecrypt(CodecStream& input, CodecStream& ou
     int rc = NewEnvelope(envelope);
     if (rc == 0) rc = DeriveEnvelopeKeys(envelope, key, macKey);
     if (rc != 0) return rc;
+    // A kept envelope names its own cipher, which the bytes must follow.
+    algorithm = envelope.algorithm;
     if (iv.Assign(envelope.iv, envelope.ivLength) != kOk) return kOutOfMemory;
   } else if (const int rc = DeriveKeyMaterial(key, iv); rc != 0) {
     return rc;

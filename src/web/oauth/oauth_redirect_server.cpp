@@ -186,6 +186,11 @@ int OAuthRedirectWebServer::EndOfHead(int id, OAuthRedirectConnection& c) {
   if (get || post) {
     ByteString target;
     if (target.CopyFrom(c.Target) != kOk) return kOutOfMemory;
+    // The connection may stay open (the implicit grant's fragment page):
+    // its next request starts with a head of its own.
+    c.Method.Clear();
+    c.HeadBytes = 0;
+    c.ContentLength = 0;
     return engine->HandleRedirectRequest(id, target.CStr(), "");
   }
   static constexpr char kNotAllowed[] =

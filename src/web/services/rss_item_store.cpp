@@ -102,25 +102,35 @@ int RssItemStore::SetText(int f, int i, const char* data, int length) {
   slot.at[f] = at;
   if (f == spanField_) slot.spanLength = 0;
   Put(i, slot);
-  if (waste_[f] >= kCompactWaste && waste_[f] * 2 > pool_[f].Length()) return Compact(f);
+  CompactIfWasteful(f);
   return kOk;
 }
 
-int RssItemStore::Compact(int f) {
+void RssItemStore::CompactIfWasteful(int f) {
+  if (waste_[f] >= kCompactWaste && waste_[f] * 2 > pool_[f].Length()) Compact(f);
+}
+
+void RssItemStore::Compact(int f) {
+  // The live texts first, the slots only once they are all copied: where
+  // memory runs out, the pool and the slots stay as they are.
   ByteString fresh;
-  if (fresh.AppendChar(0) != kOk) return kOk;  // the pool stays as it is
+  if (fresh.AppendChar(0) != kOk) return;
+  for (int i = 0; i < count_; ++i) {
+    const uint32_t at = Get(i).at[f];
+    if (at == 0) continue;
+    const char* text = pool_[f].Data() + at;
+    if (fresh.AppendBytes(text, static_cast<int>(std::strlen(text)) + 1) != kOk) return;
+  }
+  uint32_t at = 1;
   for (int i = 0; i < count_; ++i) {
     Slot slot = Get(i);
     if (slot.at[f] == 0) continue;
-    const char* text = pool_[f].Data() + slot.at[f];
-    const uint32_t at = static_cast<uint32_t>(fresh.Length());
-    if (fresh.AppendBytes(text, static_cast<int>(std::strlen(text)) + 1) != kOk) return kOk;
     slot.at[f] = at;
     Put(i, slot);
+    at += static_cast<uint32_t>(std::strlen(fresh.Data() + at)) + 1;
   }
   pool_[f] = std::move(fresh);
   waste_[f] = 0;
-  return kOk;
 }
 
 void RssItemStore::SetStale(int i, bool on) {
@@ -182,7 +192,18 @@ int RssItemStore::InsertFront() {
 
 int RssItemStore::Resize(int n) {
   if (n < 0) return kOk;
-  if (n < count_) count_ = n;
+  if (n == 0) {
+    Clear();
+    return kOk;
+  }
+  // The texts of the items that go are waste of their pools.
+  for (; count_ > n; --count_) {
+    const Slot slot = Get(count_ - 1);
+    for (int f = 0; f < kFields; ++f) {
+      if (slot.at[f] != 0) waste_[f] += static_cast<int64_t>(std::strlen(pool_[f].Data() + slot.at[f])) + 1;
+    }
+  }
+  for (int f = 0; f < kFields; ++f) CompactIfWasteful(f);
   if (n > count_ && MakeRoom(false, n - count_) != kOk) return kOutOfMemory;
   while (count_ < n) {
     ++count_;

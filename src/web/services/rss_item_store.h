@@ -31,7 +31,8 @@ class RssItemStore {
 
   int Count() const { return count_; }
   // Field f of item i; "" outside. The pointer stays valid until the store
-  // next changes (a span is copied out for it).
+  // next changes; a span is copied out for it, into one buffer that the
+  // next Text of a span reuses.
   const char* Text(int f, int i) const;
   // The bytes of field f of item i, where they lie.
   const char* View(int f, int i, int& length) const;
@@ -54,8 +55,9 @@ class RssItemStore {
   // A new empty item 0 (isPermaLink set, not stale); the others move one
   // place down. 0 or 200.
   int InsertFront();
-  // n items: new ones empty (isPermaLink set, not stale). 0, or 200 with
-  // the store as it was.
+  // n items: new ones empty (isPermaLink set, not stale), the texts of
+  // the ones that go dropped from the pools as replaced ones are (n 0
+  // releases the pools). 0, or 200 with the store as it was.
   int Resize(int n);
   // No items, the pools released.
   void Clear();
@@ -75,8 +77,11 @@ class RssItemStore {
   Slot Flags(int i) const { return i >= 0 && i < count_ ? Get(i) : EmptySlot(); }
   // Room for extra more slots at the front or the back. 0 or 200.
   int MakeRoom(bool front, int extra);
-  // The pool of field f rewritten with the texts of the items only.
-  int Compact(int f);
+  // The pool of field f rewritten with the texts of the items only (as it
+  // was where memory runs out).
+  void Compact(int f);
+  // Compact once the pool holds enough waste, and more waste than text.
+  void CompactIfWasteful(int f);
 
   ByteString slots_;  // capacity_ slots, the items at head_ .. head_ + count_
   int head_ = 0;

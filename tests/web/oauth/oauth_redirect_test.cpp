@@ -225,6 +225,12 @@ TEST_F(OAuthRedirectServer, FragmentPageOfTheImplicitGrant) {
   EXPECT_STREQ(e_.AccessToken.CStr(), "T9");
   EXPECT_EQ(e_.AccessTokenExp, 77);
   EXPECT_FALSE(e_.RedirectServer.WaitingForRedirect);
+  // A browser asks for the fragment on the connection that brought the
+  // page: the second request is read as a request of its own.
+  e_.AccessToken.Clear();
+  Curl(Url("/") + " " + Url("/kestrivonURLFragmentResolver?access_token=T10&token_type=bearer&state=S1"));
+  EXPECT_STREQ(e_.AccessToken.CStr(), "T10");
+  EXPECT_FALSE(e_.RedirectServer.WaitingForRedirect);
 }
 
 TEST_F(OAuthRedirectServer, TlsWithAnOpensslCertificate) {

@@ -277,6 +277,33 @@ TEST_F(Transform, PasswordObjectsSealedPerObject) {
   }
 }
 
+// A resumed upload takes the envelope of the first attempt (from the
+// resumable state) and seals the source into the same bytes, with the
+// envelope's cipher whatever EncryptionAlgorithm the resuming object has.
+TEST_F(Transform, KeptEnvelopeSealsTheSameBytes) {
+  const std::string plain = Pattern(5000);
+  s3_test::TestEngine first;
+  first.EncryptionAlgorithm = 0;
+  first.SetEncryptionPassword("correct horse");
+  first.KeepEnvelope(true);
+  ASSERT_EQ(Encrypt(first, plain, "first"), 0) << first.Error();
+  ByteString hex;
+  ASSERT_EQ(first.KeptEnvelopeHex(hex), 0);
+  for (int algorithm : {0, 6}) {
+    SCOPED_TRACE(algorithm);
+    s3_test::TestEngine resumed;
+    resumed.EncryptionAlgorithm = algorithm;
+    resumed.SetEncryptionPassword("correct horse");
+    ASSERT_EQ(resumed.SetKeptEnvelopeHex(hex.CStr()), 0);
+    resumed.KeepEnvelope(true);
+    ASSERT_EQ(Encrypt(resumed, plain, "resumed"), 0) << resumed.Error();
+    EXPECT_TRUE(Read(File("resumed")) == Read(File("first")));
+    std::string back;
+    ASSERT_EQ(Decrypt(resumed, "resumed", back), 0) << resumed.Error();
+    EXPECT_TRUE(back == plain);
+  }
+}
+
 // Compression alone: methods 1 and 2 write the same raw deflate stream, 3
 // the zlib format; zlib inflates each. With a password the compressed bytes
 // are encrypted, and both stages undo.

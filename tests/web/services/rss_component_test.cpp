@@ -561,6 +561,37 @@ TEST(RssComponent, RewrittenValuesStayInPlace) {
   EXPECT_NE(built.find("<title>" + titles[count - 1] + "</title>"), std::string::npos);
 }
 
+// A feed read again and again by one object, as a host that polls it does:
+// what the object holds stays what one reading holds, and the items read as
+// the last feed wrote them.
+TEST(RssComponent, FeedReadAgainHoldsNoMore) {
+  const std::string feed = FeedOfItems(40000);
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+  malloc_trim(0);
+  const long once = test_util::ProcessStatusKib("VmRSS");
+  for (int round = 0; round < 20; ++round) ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, FeedOfItems(3)), 0) << h.LastError();
+  ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
+  malloc_trim(0);
+  const long again = test_util::ProcessStatusKib("VmRSS");
+  // Twenty more readings kept would be over 100 MB more; what the
+  // allocator keeps of the freed blocks varies by a few megabytes. The
+  // sanitizer's allocator keeps them all: its resident size is no measure.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kMeasured = false;
+#else
+  constexpr bool kMeasured = true;
+#endif
+  if (kMeasured) {
+    EXPECT_LT(int64_t{1024} * (again - once), 3 * static_cast<int64_t>(feed.size()))
+        << once << " KiB after one reading, " << again << " KiB after twenty-two";
+  }
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 40000);
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 39999), "Item 39999");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMLINK, 7), "http://x.example/items/7");
+}
+
 // ---- Peers: xmllint and feedparser ------------------------------------------------------------
 
 // feedparser's reading of a feed: bozo flag, version, title, image url, the
