@@ -62,8 +62,11 @@ int XmlAttrsToVcardParams(ByteString& out, XmlDomReader& reader, const char* pat
   ByteString params;
   int rc = XmlAttrsToParamList(params, reader);
   // A value that begins with ";" gets the empty parameter list in front,
-  // so that it is not taken for parameters.
-  if (rc == kOk && (!params.IsEmpty() || *dom.GetText() == ';')) {
+  // so that it is not taken for parameters, also after the blanks that a
+  // line of the multi-line texts is trimmed of.
+  const char* value = dom.GetText();
+  while (*value != '\0' && static_cast<unsigned char>(*value) <= 0x20) ++value;
+  if (rc == kOk && (!params.IsEmpty() || *value == ';')) {
     rc = out.AppendChar(';');
     if (rc == kOk) rc = out.AppendString(params);
     if (rc == kOk) rc = out.AppendChar(':');
