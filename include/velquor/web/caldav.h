@@ -27,8 +27,21 @@ extern "C" {
  * properties of other names (COMMENT, GEO, ATTACH), a second line of a
  * property the event holds once (a second RDATE). An alarm keeps its own
  * such lines (X-WR-ALARMUID) and writes them back. Reading an event replaces
- * the custom properties with its own. A value is all that stands after the
- * colon, blanks at either end included.
+ * the custom properties with its own. The calendar's own properties
+ * (X-WR-CALNAME, X-WR-TIMEZONE, CALSCALE; not PRODID and VERSION, which
+ * have their settings, nor METHOD, which the writer puts in for ExportICS)
+ * and its components beside the event and the time zone (a second
+ * VTIMEZONE) are kept as read and written back around them. The time zone
+ * keeps every part it was read with (the STANDARD and DAYLIGHT parts of
+ * its history, X-LIC-LOCATION): the Timezone members hold the first
+ * STANDARD and DAYLIGHT part, which are written from them in their place,
+ * the rest as read. The parameters of a property the event holds once
+ * without a parameter setting of its own (SUMMARY;LANGUAGE=de,
+ * DESCRIPTION;ALTREP=..., ORGANIZER;CN=..., RDATE;VALUE=PERIOD) are kept
+ * with it and written back with whatever value it then has, until the host
+ * sets others ("PropertyAttribute[NAME]"). All of this goes when the event
+ * is reset or another is read. A value is all that stands after the colon,
+ * blanks at either end included.
  *
  * Updates do not replace a change made since the event was read (RFC 4791
  * section 5.3.4): ETag is the entity tag of the event read (by GetEvent or
@@ -79,7 +92,13 @@ extern "C" {
  * "RecurrenceExceptionDatesAttrs" (the parameter text of the EXDATE lines,
  * one item per date, joined by ","), "StartDateAttrs", "EndDateAttrs",
  * "DueDateAttrs" and "RecurrenceIdAttrs" (the parameter texts of DTSTART,
- * DTEND, DUE and RECURRENCE-ID, such as TZID=Europe/Berlin), "Depth" (the
+ * DTEND, DUE and RECURRENCE-ID, such as TZID=Europe/Berlin),
+ * "PropertyAttribute[NAME]" (the parameter text of the property NAME, any
+ * case, that the event holds once without a setting above: SUMMARY,
+ * DESCRIPTION, LOCATION, ORGANIZER, RDATE, RRULE and the others but
+ * ATTENDEE and EXDATE; read with the value, written with it; "" sets
+ * none; a write drops the text last read; 202 "A property name is
+ * required." without NAME), "Depth" (the
  * Depth header of the requests that take one: 0 none, 1 "0", 2 "1", 3
  * "infinity"; the REPORTs send "Depth: 1" while it is 0),
  * "ListCalendars" (a value: ListCalendars on that URL; the answer is its
@@ -151,9 +170,9 @@ extern "C" {
 #define VELQUOR_CALDAV_PROP_LASTMODIFIED 56 /* text, "": the LAST-MODIFIED date-time */
 #define VELQUOR_CALDAV_PROP_LOCALHOST 57 /* text: the local address to bind */
 #define VELQUOR_CALDAV_PROP_LOCATION 58 /* text, "": the LOCATION */
-#define VELQUOR_CALDAV_PROP_LOCKTYPE 59 /* text, "write": the lock type of the next LockCalendar ("": none sent) */
+#define VELQUOR_CALDAV_PROP_LOCKTYPE 59 /* text, "write": the lock type of the next LockCalendar ("": none sent); an element name: a new lock with one that is no XML name fails with 202, nothing sent */
 #define VELQUOR_CALDAV_PROP_LOCKOWNER 60 /* text, "": the owner text of the next LOCK */
-#define VELQUOR_CALDAV_PROP_LOCKSCOPE 61 /* text, "": the lock scope of the next LOCK ("exclusive", "shared"; "": none sent) */
+#define VELQUOR_CALDAV_PROP_LOCKSCOPE 61 /* text, "": the lock scope of the next LOCK ("exclusive", "shared"; "": none sent); an element name like LockType */
 #define VELQUOR_CALDAV_PROP_LOCKTIMEOUT 62 /* int, 0: seconds of the next LOCK: -1 infinite, 0 no Timeout header */
 #define VELQUOR_CALDAV_PROP_LOCKTOKEN 63 /* text, "": the token of the last LOCK; a token set goes with the requests that change a resource */
 #define VELQUOR_CALDAV_PROP_ORGANIZER 64 /* text, "": the ORGANIZER ("mailto:...") */
@@ -289,7 +308,7 @@ extern "C" {
 #define VELQUOR_CALDAV_PROP_TIMEZONESTDOFFSETTO 191 /* text, "": its TZOFFSETTO */
 #define VELQUOR_CALDAV_PROP_TIMEZONESTDRULE 192 /* text, "": its RRULE */
 #define VELQUOR_CALDAV_PROP_TIMEZONESTDSTART 193 /* text, "": its DTSTART */
-#define VELQUOR_CALDAV_PROP_TIMEZONEID 194 /* text, "": the TZID; a VTIMEZONE is written when any Timezone member is set */
+#define VELQUOR_CALDAV_PROP_TIMEZONEID 194 /* text, "": the TZID; a VTIMEZONE is written when any Timezone member is set (with the parts and lines read that the members do not hold) */
 #define VELQUOR_CALDAV_PROP_TIMEZONEURL 195 /* text, "": the time zone's URL as received */
 #define VELQUOR_CALDAV_PROP_TRANSPARENCY 196 /* text, "": the TRANSP ("OPAQUE", "TRANSPARENT") */
 #define VELQUOR_CALDAV_PROP_UID 197 /* text, "": the UID */
@@ -342,7 +361,7 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP component. */
 #define VELQUOR_CALDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
-#define VELQUOR_CALDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Calendar index", "Invalid index", "Invalid URL: ...", "Invalid response received"; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
+#define VELQUOR_CALDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Calendar index", "Invalid index", "Invalid URL: ...", "Invalid response received", "A property name is required."; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag); "Invalid LockScope: ..." or "Invalid LockType: ..." for a lock name that is no XML name */
 #define VELQUOR_CALDAV_ERR_BAD_VALUE 222 /* "Invalid value for EventType.", "Invalid EventType.", "You cannot Put VFREEBUSY events.", an AlarmAction above 3 */
 #define VELQUOR_CALDAV_ERR_NEGATIVE_SIZE 231 /* "Array size cannot be negative." */
 #define VELQUOR_CALDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */

@@ -26,8 +26,12 @@ extern "C" {
  * contact: a grouped property (item1.EMAIL, item1.X-ABLabel, the common
  * address-book layout), an X- property, a property of another name
  * (SOURCE, CLIENTPIDMAP), a second line of a property the contact holds
- * once (a second URL or NOTE). A value is all that stands after the colon,
- * blanks at either end included.
+ * once (a second URL or NOTE). The parameters of a property the contact
+ * holds once without an attribute property of its own (FN;LANGUAGE=de,
+ * URL;TYPE=work, ORG;SORT-AS=...) are kept with it and written back with
+ * whatever value it then has, until the host sets others
+ * ("PropertyAttribute[NAME]") or the contact is reset or read again. A
+ * value is all that stands after the colon, blanks at either end included.
  *
  * Updates do not replace a change made since the contact was read (RFC
  * 6352 section 6.3.2): ETag is the entity tag of the contact read (by
@@ -81,6 +85,14 @@ extern "C" {
  *   "ServerProductId"      read only: PRODID of the last vCard read (a write
  *                          is ignored)
  *   "ServerVersion"        VERSION of the last vCard read
+ *   "PropertyAttribute[NAME]" *  the parameter text (TYPE=work;PREF=1) of
+ *                          the property NAME (any case) that the contact
+ *                          holds once without an attribute property of its
+ *                          own (FN, N, NICKNAME, NOTE, ORG, ROLE, TITLE,
+ *                          UID, GENDER, KIND, the settings' URL, GEO, REV
+ *                          and the others written as plain lines): read
+ *                          with the value, written with it; "" sets none;
+ *                          202 "A property name is required." without NAME
  *   "AuthScheme"           as the AuthScheme property
  *   "Depth"                the Depth header of the requests that take one: 0
  *                          none, 1 "0", 2 "1", 3 "infinity" (0) */
@@ -300,7 +312,7 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP and WebDAV
  * components (http.h, webdav.h). */
-#define VELQUOR_CARDDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Addressbook index", "Invalid URL: " and the URL, "Invalid response received"; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
+#define VELQUOR_CARDDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Addressbook index", "Invalid URL: " and the URL, "Invalid response received", "A property name is required."; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
 #define VELQUOR_CARDDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_CARDDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit.": an answer, or a response element of a REPORT, the limit cuts */
 #define VELQUOR_CARDDAV_ERR_UNRECOGNIZED_REPORT 700 /* "Unrecognized response." */

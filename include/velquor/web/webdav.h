@@ -79,10 +79,10 @@ extern "C" {
 #define VELQUOR_WEBDAV_PROP_LOCALFILE 21 /* text, "": the file GetResource writes and PutResource and SendCustomRequest send; a name replaces a stream set */
 #define VELQUOR_WEBDAV_PROP_LOCALHOST 22 /* text: the local address to bind */
 #define VELQUOR_WEBDAV_PROP_LOCKOWNER 23 /* text, "": the owner text of the next LOCK (text: its markup is escaped) */
-#define VELQUOR_WEBDAV_PROP_LOCKSCOPE 24 /* text, "": the lock scope of the next LOCK ("exclusive", "shared"; "": none sent) */
+#define VELQUOR_WEBDAV_PROP_LOCKSCOPE 24 /* text, "": the lock scope of the next LOCK ("exclusive", "shared", "DAV:shared" as an answer leaves it, or a name of the host's namespaces "x:custom"; "": none sent); an element name: a new lock with one that is no XML name fails with 202, nothing sent */
 #define VELQUOR_WEBDAV_PROP_LOCKTIMEOUT 25 /* int, 0: seconds of the next LOCK: -1 infinite, 0 no Timeout header; a timeout text of a LOCK answer with CR or LF makes the next LOCK fail with 202 */
 #define VELQUOR_WEBDAV_PROP_LOCKTOKEN 26 /* text, "": the token of the last LOCK; a token set goes with the requests that change a resource; one with CR, LF, "<" or ">" makes them fail with 202 */
-#define VELQUOR_WEBDAV_PROP_LOCKTYPE 27 /* text, "write": the lock type of the next LOCK ("": none sent) */
+#define VELQUOR_WEBDAV_PROP_LOCKTYPE 27 /* text, "write": the lock type of the next LOCK ("": none sent); an element name like LockScope */
 #define VELQUOR_WEBDAV_PROP_NAMESPACECOUNT 28 /* int, 0: the namespaces of the request bodies (231 for a negative value) */
 #define VELQUOR_WEBDAV_PROP_NAMESPACEPREFIX 29 /* text, indexed: the prefix of namespace i */
 #define VELQUOR_WEBDAV_PROP_NAMESPACEURI 30 /* text, indexed: the URI of namespace i */
@@ -251,7 +251,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_EVENT_TRANSFER 16 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
-#define VELQUOR_WEBDAV_ERR_BAD_VALUE 202 /* "Invalid character in <name>: ...": a value with CR or LF (a lock token also with < or >) for a header line */
+#define VELQUOR_WEBDAV_ERR_BAD_VALUE 202 /* "Invalid character in <name>: ...": a value with CR or LF (a lock token also with < or >) for a header line; "Invalid LockScope: the value is not an XML name (such as exclusive, shared or write)." (or LockType) for a lock name that would put markup into the LOCK body */
 #define VELQUOR_WEBDAV_ERR_NEGATIVE_SIZE 231 /* "Array size cannot be negative." */
 #define VELQUOR_WEBDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WEBDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */

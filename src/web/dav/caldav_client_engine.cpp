@@ -52,6 +52,9 @@ void CalDavClientEngine::ResetEventRecord() {
   RawCalendar.Clear();
   Alarms.Clear();
   TimeZone.Clear();
+  PropertyParams.Clear();
+  CalendarLines.Clear();
+  CalendarComponents.Clear();
   ByteString* texts[] = {&ServerVersion,    &ServerProductId, &Attendees,    &Categories,
                          &Classification,   &Completed,       &Created,      &Description,
                          &DueDate,          &Duration,        &EndDate,      &LastModified,
@@ -260,6 +263,9 @@ int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
     return SetOutOfMemoryText(field.Assign(value));
   }
   if (setting->NameIs("ServerProductId")) return query ? ReturnConfigValue(result, ServerProductId.CStr()) : kOk;
+  if (setting->NameIs("PropertyAttribute")) {
+    return dav_collections::ConfigPropertyAttribute(*this, *setting, result, PropertyParams, RawCalendar);
+  }
   if (setting->NameIs("ExpandRecurringEvents")) {
     if (query) return ReturnConfigValue(result, ExpandRecurringEvents != 0 ? 1 : 0);
     ExpandRecurringEvents = setting->GetBoolValue();

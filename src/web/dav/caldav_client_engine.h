@@ -129,6 +129,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   // (null: the request's URL).
   int ParseCalendar(const char* text, int length, bool report, const char* url = nullptr);
   int ReadEventXml(XmlDomReader& reader, const char* path);
+  // CalendarLines and CalendarComponents from the document's VCALENDAR.
+  int ReadCalendarLines(XmlDomReader& reader);
   // The component at the DOM offset component.
   int ReadEventAt(XmlDomReader& reader, uint32_t component);
   // The property at the reader's current element appended to the custom
@@ -236,6 +238,15 @@ class CalDavClientEngine : public WebDavClientEngine {
   ICalTimeZone TimeZone;
   PackedStringList FreeBusyList;
   PackedStringList CustomPropertyName, CustomPropertyValue, CustomPropertyAttribute;
+  // The parameter texts of the properties the event holds once without a
+  // member for them (SUMMARY;LANGUAGE=de, ORGANIZER;CN=...), by name: read
+  // with the value and written with it, whatever value it then has.
+  CaseInsensitiveNameValueMap PropertyParams;
+  // What the calendar read holds beside the event and its time zone, as
+  // content lines written back around them: its own properties but PRODID,
+  // VERSION and METHOD (X-WR-CALNAME, CALSCALE), and its other components
+  // but the event components (a second VTIMEZONE).
+  ByteString CalendarLines, CalendarComponents;
   ByteString ProductId, Version, ServerProductId, ServerVersion;
   ByteString ETag, ResponseStatus, CalendarData, RawCalendar;
   // The URL whose object ETag is: the event read (GET, a REPORT's last

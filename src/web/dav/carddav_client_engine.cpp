@@ -74,6 +74,7 @@ void CardDavClientEngine::ResetContactRecord() {
                           &Organization, &PublicKey, &Related, &RevisionTime, &Role, &SortString, &Sound, &Timezone,
                           &Title, &ContactURL, &XML, &VCardData, &RawVCard};
   for (ByteString* field : fields) field->Clear();
+  PropertyParams.Clear();
   // VCardVersion stays: a contact read and then written keeps its VERSION.
   ProductId.Assign(kCardDavProductId);
 }
@@ -206,6 +207,9 @@ int CardDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
     return SetDepth(setting->GetIntValue());
   }
   if (setting->NameIs("ServerProductId")) return query ? ReturnConfigValue(result, ServerProductId.CStr()) : kOk;
+  if (setting->NameIs("PropertyAttribute")) {
+    return dav_collections::ConfigPropertyAttribute(*this, *setting, result, PropertyParams, RawVCard);
+  }
   if (setting->NameIs("ServerVersion")) {
     if (query) return ReturnConfigValue(result, ServerVersion.CStr());
     return SetOutOfMemoryText(ServerVersion.Assign(value));

@@ -246,6 +246,10 @@ class CardDavClientEngine : public WebDavClientEngine {
   PackedStringList AddressValue, AddressAttribute, EMailValue, EMailAttribute, LanguageValue, LanguageAttribute,
       PhoneNumberValue, PhoneNumberAttribute;
   PackedStringList CustomPropertyName, CustomPropertyValue, CustomPropertyAttribute;
+  // The parameter texts of the properties the contact holds once without
+  // an attribute member (FN;LANGUAGE=de, URL;TYPE=work), by name: read with
+  // the value and written with it, whatever value it then has.
+  CaseInsensitiveNameValueMap PropertyParams;
   ByteString ProductId;
   ByteString VCardVersion;
   ByteString ServerProductId, ServerVersion;

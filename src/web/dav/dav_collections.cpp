@@ -34,6 +34,15 @@ int AskFor(WebDavClientEngine& engine, const char* name, const char* uri) {
 
 }  // namespace
 
+int ConfigPropertyAttribute(WebDavClientEngine& engine, const ConfigSetting& setting, const char*& result,
+                            CaseInsensitiveNameValueMap& params, ByteString& raw) {
+  const char* name = setting.indexText.CStr();
+  if (*name == '\0') return engine.SetError(kDavBadArgument, "A property name is required.");
+  if (setting.isQuery) return engine.ReturnConfigValue(result, params.GetValue(name));
+  raw.Clear();
+  return engine.SetOutOfMemoryText(params.SetValue(name, setting.value.CStr()));
+}
+
 int ParseFilterPairs(const char* text, PackedStringList& names, PackedStringList& values, bool skipControlAfterComma) {
   names.Clear();
   values.Clear();

@@ -131,6 +131,14 @@ inline void PassEvents(WebDavClientEngine& engine) {
 // skipped. 0 or 200.
 int ParseFilterPairs(const char* text, PackedStringList& names, PackedStringList& values, bool skipControlAfterComma);
 
+// The "PropertyAttribute[NAME]" setting of both engines: a query answers
+// the parameter text held in params for the property NAME ("" when none);
+// a value replaces it and empties raw (the text last read), so that the
+// record is written with it. 202 "A property name is required." without a
+// name.
+int ConfigPropertyAttribute(WebDavClientEngine& engine, const ConfigSetting& setting, const char*& result,
+                            CaseInsensitiveNameValueMap& params, ByteString& raw);
+
 // The condition of a PUT or DELETE of url (RFC 9110 section 13.1): If-Match
 // with etag when it is url's (etagUrl) or one the host set (etagUrl
 // empty); for a PUT of a url whose ETag is not held, If-None-Match: * (a

@@ -338,6 +338,33 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
 
 bool IsStructureName(const char* name) { return CompareNoCase(name, "BEGIN") == 0 || CompareNoCase(name, "END") == 0; }
 
+// The nesting is that of the document, which the parser bounds.
+int AppendElementLines(ByteString& out, XmlDomReader& reader, uint32_t element) {
+  XmlCompactDom& dom = reader.parser.Document();
+  dom.SetCurrent(element);
+  const ByteString name(dom.GetLocalName());
+  if (IsStructureName(name.CStr())) return kOk;
+  if (dom.GetChildCount() == 0) {
+    ByteString params;
+    const int rc = AppendParameterPairs(params, reader, true);
+    return rc == kOk ? AppendContentLine(out, name.CStr(), params.CStr(), dom.GetText(), ContentValue::kRaw) : rc;
+  }
+  const int before = out.Length();
+  int rc = out.AppendFormat("BEGIN:%s\r\n", name.CStr());
+  const int begun = out.Length();
+  bool more = dom.MoveToChild(1, true) == kOk;
+  while (rc == kOk && more) {
+    const uint32_t child = dom.Current();
+    rc = AppendElementLines(out, reader, child);
+    dom.SetCurrent(child);
+    more = dom.MoveToNextSibling(true) == kOk;
+  }
+  // A component of which nothing is written is left out, as an empty
+  // property is: read again, it would be one.
+  if (rc == kOk && out.Length() == begun) return out.Resize(before);
+  return rc == kOk ? out.AppendFormat("END:%s\r\n", name.CStr()) : rc;
+}
+
 // ---- DavXmlPath ------------------------------------------------------------------
 
 bool DavXmlPath::Select(XmlDomReader& reader, const char* path) {

@@ -73,6 +73,15 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
 // opens or closes a component, so one read as a property is not written back.
 bool IsStructureName(const char* name);
 
+// Appends the iCalendar element at the DOM offset element as the content
+// lines it was read from: a property (an element without child elements)
+// as its line with its parameters (AppendParameterPairs, commas quoted) and
+// its value raw; a component as BEGIN, its children in order and END. A
+// property without a value, or named BEGIN or END, and a component whose
+// children give nothing, give nothing. The
+// document's current element is left anywhere inside. 0 or 200.
+int AppendElementLines(ByteString& out, XmlDomReader& reader, uint32_t element);
+
 // Path reads of a DOM-building XmlDomReader. A path that does not resolve
 // reads as "".
 class DavXmlPath {

@@ -122,11 +122,7 @@ int ICalAlarm::ReadAt(XmlDomReader& reader, uint32_t element) {
     if (field < 0 && std::strcmp(name, "REPEAT") == 0) field = kFieldCount + 1;
     if (field < 0 || seen[field]) {
       // Held as read: the name, its parameters, the value.
-      ByteString params;
-      rc = AppendParameterPairs(params, reader, true);
-      if (rc == kOk && dom.GetChildCount() == 0 && !IsStructureName(name)) {
-        rc = AppendContentLine(OtherLines, name, params.CStr(), value, ContentValue::kRaw);
-      }
+      rc = AppendElementLines(OtherLines, reader, at);
     } else if (field == kFieldCount) {
       Action = std::strcmp(value, "AUDIO") == 0     ? kAudio
                : std::strcmp(value, "DISPLAY") == 0 ? kDisplay
@@ -148,11 +144,73 @@ int ICalAlarm::ReadAt(XmlDomReader& reader, uint32_t element) {
 
 // ---- ICalTimeZone ----------------------------------------------------------------------
 
+namespace {
+
+// The five texts of a STANDARD or DAYLIGHT part, in the order they are
+// written; TZNAME is TEXT.
+struct ZonePart {
+  const char* name;
+  ByteString ICalTimeZone::*texts[5];
+};
+constexpr const char* kZonePartLines[5] = {"DTSTART", "RRULE", "TZOFFSETFROM", "TZOFFSETTO", "TZNAME"};
+const ZonePart kStandard = {"STANDARD",
+                            {&ICalTimeZone::StdStart, &ICalTimeZone::StdRule, &ICalTimeZone::StdOffsetFrom,
+                             &ICalTimeZone::StdOffsetTo, &ICalTimeZone::StdName}};
+const ZonePart kDaylight = {"DAYLIGHT",
+                            {&ICalTimeZone::DstStart, &ICalTimeZone::DstRule, &ICalTimeZone::DstOffsetFrom,
+                             &ICalTimeZone::DstOffsetTo, &ICalTimeZone::DstName}};
+
+// The part from its five texts, then the lines of it read that they do not
+// hold; nothing when all of them are empty.
+int WriteZonePart(const ICalTimeZone& zone, ByteString& out, const ZonePart& part, const char* kept) {
+  bool any = *kept != '\0';
+  for (ByteString ICalTimeZone::*text : part.texts) any = any || !(zone.*text).IsEmpty();
+  if (!any) return kOk;
+  int rc = out.AppendFormat("BEGIN:%s\r\n", part.name);
+  for (int i = 0; rc == kOk && i < 5; ++i) {
+    rc = Line(out, kZonePartLines[i], zone.*part.texts[i], i == 4 ? ContentValue::kText : ContentValue::kRaw);
+  }
+  if (rc == kOk) rc = out.AppendText(kept);
+  return rc == kOk ? out.AppendFormat("END:%s\r\n", part.name) : rc;
+}
+
+// The five texts of the part at the DOM offset part, the first time each
+// comes; its other lines into kept.
+int ReadZonePart(ICalTimeZone& zone, XmlDomReader& reader, uint32_t part, const ZonePart& texts, ByteString& kept) {
+  XmlCompactDom& dom = reader.parser.Document();
+  dom.SetCurrent(part);
+  bool seen[5] = {};
+  int rc = kOk;
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  while (rc == kOk && more) {
+    const uint32_t at = dom.Current();
+    int field = -1;
+    for (int i = 0; i < 5 && field < 0; ++i) {
+      field = !seen[i] && std::strcmp(dom.GetLocalName(), kZonePartLines[i]) == 0 ? i : -1;
+    }
+    if (field >= 0 && dom.GetChildCount() == 0 && *dom.GetText() != '\0') {
+      seen[field] = true;
+      ByteString& text = zone.*texts.texts[field];
+      rc = field == 4 ? AppendUnescapedText(text, dom.GetText()) : text.Assign(dom.GetText());
+    } else {
+      rc = AppendElementLines(kept, reader, at);
+    }
+    dom.SetCurrent(at);
+    more = dom.MoveToNextSibling(true) == kOk;
+  }
+  return rc;
+}
+
+}  // namespace
+
 void ICalTimeZone::Clear() {
   ByteString* texts[] = {&Id,       &LastModified, &Url,           &StdStart,    &StdRule,
                          &StdOffsetFrom, &StdOffsetTo, &StdName, &DstStart,    &DstRule,
-                         &DstOffsetFrom, &DstOffsetTo, &DstName, &ReceivedText};
+                         &DstOffsetFrom, &DstOffsetTo, &DstName, &ReceivedText, &OtherLines};
   for (ByteString* text : texts) text->Clear();
+  Parts.Clear();
+  StdPart = -1;
+  DstPart = -1;
 }
 
 bool ICalTimeZone::HasData() const {
@@ -171,55 +229,69 @@ int ICalTimeZone::Write(ByteString& out) const {
   if (rc == kOk) rc = Line(out, "TZID", Id, ContentValue::kRaw);
   if (rc == kOk) rc = Line(out, "LAST-MODIFIED", LastModified, ContentValue::kRaw);
   if (rc == kOk) rc = Line(out, "TZURL", Url, ContentValue::kRaw);
-  auto block = [&](const char* name, const ByteString& start, const ByteString& rule, const ByteString& from,
-                   const ByteString& to, const ByteString& tzName) -> int {
-    if (start.IsEmpty() && rule.IsEmpty() && from.IsEmpty() && to.IsEmpty() && tzName.IsEmpty()) return kOk;
-    int r = out.AppendFormat("BEGIN:%s\r\n", name);
-    if (r == kOk) r = Line(out, "DTSTART", start, ContentValue::kRaw);
-    if (r == kOk) r = Line(out, "RRULE", rule, ContentValue::kRaw);
-    if (r == kOk) r = Line(out, "TZOFFSETFROM", from, ContentValue::kRaw);
-    if (r == kOk) r = Line(out, "TZOFFSETTO", to, ContentValue::kRaw);
-    if (r == kOk) r = Line(out, "TZNAME", tzName, ContentValue::kText);
-    return r == kOk ? out.AppendFormat("END:%s\r\n", name) : r;
-  };
-  if (rc == kOk) rc = block("STANDARD", StdStart, StdRule, StdOffsetFrom, StdOffsetTo, StdName);
-  if (rc == kOk) rc = block("DAYLIGHT", DstStart, DstRule, DstOffsetFrom, DstOffsetTo, DstName);
+  if (rc == kOk) rc = out.AppendString(OtherLines);
+  // The parts in the order read, the first STANDARD and DAYLIGHT from the
+  // members; a part the members have and none was read for comes last.
+  for (int i = 0; rc == kOk && i < Parts.Count(); ++i) {
+    if (i == StdPart || i == DstPart) {
+      rc = WriteZonePart(*this, out, i == StdPart ? kStandard : kDaylight, Parts.GetItem(i));
+    } else {
+      rc = out.AppendBytes(Parts.GetItem(i), Parts.GetItemLength(i));
+    }
+  }
+  if (rc == kOk && StdPart < 0) rc = WriteZonePart(*this, out, kStandard, "");
+  if (rc == kOk && DstPart < 0) rc = WriteZonePart(*this, out, kDaylight, "");
   return rc == kOk ? out.AppendText("END:VTIMEZONE\r\n") : rc;
 }
 
+// One pass over the VTIMEZONE: TZID, LAST-MODIFIED and TZURL (or URL, an
+// older form, when there is no TZURL) the first time they come, the five
+// texts of the first STANDARD and DAYLIGHT part; every other line and part
+// kept as read (RFC 5545 section 3.6.5: a zone has as many parts as its
+// history needs).
 int ICalTimeZone::ReadFromXml(XmlDomReader& reader) {
   if (!DavXmlPath::Select(reader, "/VCALENDAR/VTIMEZONE")) return kOk;
+  XmlCompactDom& dom = reader.parser.Document();
+  const uint32_t zone = dom.Current();
+  Clear();
   const char* subtree = reader.GetSubTree();
   int rc = ReceivedText.Assign(subtree != nullptr ? subtree : "");
+  const bool tzurl = DavXmlPath::Select(reader, "/VCALENDAR/VTIMEZONE/TZURL");
   struct Field {
-    ByteString ICalTimeZone::*field;
-    const char* path;
-    bool unescape;
+    const char* name;
+    ByteString ICalTimeZone::*text;
   };
-  static const Field kFields[] = {
-      {&ICalTimeZone::Id, "/VCALENDAR/VTIMEZONE/TZID", false},
-      {&ICalTimeZone::LastModified, "/VCALENDAR/VTIMEZONE/LAST-MODIFIED", false},
-      {&ICalTimeZone::Url, "/VCALENDAR/VTIMEZONE/TZURL", false},
-      {&ICalTimeZone::StdStart, "/VCALENDAR/VTIMEZONE/STANDARD/DTSTART", false},
-      {&ICalTimeZone::StdRule, "/VCALENDAR/VTIMEZONE/STANDARD/RRULE", false},
-      {&ICalTimeZone::StdOffsetFrom, "/VCALENDAR/VTIMEZONE/STANDARD/TZOFFSETFROM", false},
-      {&ICalTimeZone::StdOffsetTo, "/VCALENDAR/VTIMEZONE/STANDARD/TZOFFSETTO", false},
-      {&ICalTimeZone::StdName, "/VCALENDAR/VTIMEZONE/STANDARD/TZNAME", true},
-      {&ICalTimeZone::DstStart, "/VCALENDAR/VTIMEZONE/DAYLIGHT/DTSTART", false},
-      {&ICalTimeZone::DstRule, "/VCALENDAR/VTIMEZONE/DAYLIGHT/RRULE", false},
-      {&ICalTimeZone::DstOffsetFrom, "/VCALENDAR/VTIMEZONE/DAYLIGHT/TZOFFSETFROM", false},
-      {&ICalTimeZone::DstOffsetTo, "/VCALENDAR/VTIMEZONE/DAYLIGHT/TZOFFSETTO", false},
-      {&ICalTimeZone::DstName, "/VCALENDAR/VTIMEZONE/DAYLIGHT/TZNAME", true},
-  };
-  for (const Field& f : kFields) {
-    if (rc != kOk) break;
-    ByteString& field = this->*f.field;
-    field.Clear();
-    rc = f.unescape ? AppendUnescapedText(field, DavXmlPath::GetText(reader, f.path))
-                    : field.Assign(DavXmlPath::GetText(reader, f.path));
+  const Field fields[] = {{"TZID", &ICalTimeZone::Id},
+                          {"LAST-MODIFIED", &ICalTimeZone::LastModified},
+                          {tzurl ? "TZURL" : "URL", &ICalTimeZone::Url}};
+  bool seen[3] = {};
+  dom.SetCurrent(zone);
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  while (rc == kOk && more) {
+    const uint32_t at = dom.Current();
+    const ByteString name(dom.GetLocalName());
+    int field = -1;
+    for (int i = 0; i < 3 && field < 0; ++i) field = !seen[i] && std::strcmp(name.CStr(), fields[i].name) == 0 ? i : -1;
+    const bool standard = StdPart < 0 && std::strcmp(name.CStr(), "STANDARD") == 0;
+    const bool daylight = DstPart < 0 && std::strcmp(name.CStr(), "DAYLIGHT") == 0;
+    if (field >= 0 && *dom.GetText() != '\0') {
+      seen[field] = true;
+      rc = (this->*fields[field].text).Assign(dom.GetText());
+    } else if (standard || daylight) {
+      ByteString kept;
+      rc = ReadZonePart(*this, reader, at, standard ? kStandard : kDaylight, kept);
+      (standard ? StdPart : DstPart) = Parts.Count();
+      if (rc == kOk) rc = Parts.AppendText(kept.CStr());
+    } else if (dom.GetChildCount() > 0) {
+      ByteString part;
+      rc = AppendElementLines(part, reader, at);
+      if (rc == kOk) rc = Parts.AppendText(part.CStr());
+    } else {
+      rc = AppendElementLines(OtherLines, reader, at);
+    }
+    dom.SetCurrent(at);
+    more = dom.MoveToNextSibling(true) == kOk;
   }
-  // An older form names the URL "URL".
-  if (rc == kOk && Url.IsEmpty()) rc = Url.Assign(DavXmlPath::GetText(reader, "/VCALENDAR/VTIMEZONE/URL"));
   return rc;
 }
 

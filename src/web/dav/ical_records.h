@@ -45,12 +45,19 @@ class ICalAlarm {
   int32_t Repeat = 0;
 };
 
+// The calendar's time zone: the members a host reads and sets (TZID, its
+// URL and the first STANDARD and DAYLIGHT part), and what else the
+// VTIMEZONE read holds, written back with them.
 class ICalTimeZone {
  public:
   void Clear();
+  // Whether a member text is set (the kept lines alone write nothing).
   bool HasData() const;
-  // BEGIN:VTIMEZONE, TZID, LAST-MODIFIED, TZURL, the STANDARD and DAYLIGHT
-  // blocks that have a text, END:VTIMEZONE; nothing without data. 0 or 200.
+  // BEGIN:VTIMEZONE, TZID, LAST-MODIFIED, TZURL, OtherLines, the parts in
+  // the order read (the first STANDARD and DAYLIGHT from the members, with
+  // their kept lines), a STANDARD or DAYLIGHT part of the members that none
+  // was read for, END:VTIMEZONE; a part with no text and no kept line is
+  // left out; nothing without data. 0 or 200.
   int Write(ByteString& out) const;
   // Fills the time zone from "/VCALENDAR/VTIMEZONE"; without one it keeps
   // its values.
@@ -60,6 +67,15 @@ class ICalTimeZone {
   ByteString StdStart, StdRule, StdOffsetFrom, StdOffsetTo, StdName;
   ByteString DstStart, DstRule, DstOffsetFrom, DstOffsetTo, DstName;
   ByteString ReceivedText;
+  // The VTIMEZONE's content lines that no member holds (X-LIC-LOCATION).
+  ByteString OtherLines;
+  // The parts read (STANDARD, DAYLIGHT), in order, each as its content
+  // lines; the items StdPart and DstPart (-1: none read) are the parts the
+  // members hold and keep only the lines the members do not (RDATE,
+  // COMMENT, a second TZNAME).
+  PackedStringList Parts;
+  int32_t StdPart = -1;
+  int32_t DstPart = -1;
 };
 
 class CalendarReportFilter {

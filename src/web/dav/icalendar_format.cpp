@@ -109,7 +109,9 @@ int CalDavClientEngine::WriteCalendarHeader(ByteString& out, bool method) {
   if (rc == kOk) rc = AppendContentLine(out, "PRODID", nullptr, ProductId.CStr(), ContentValue::kText);
   if (rc == kOk) rc = AppendContentLine(out, "VERSION", nullptr, Version.CStr(), ContentValue::kRaw);
   if (rc == kOk && method) rc = out.AppendText("METHOD:REQUEST\r\n");
+  if (rc == kOk) rc = out.AppendString(CalendarLines);
   if (rc == kOk) rc = TimeZone.Write(out);
+  if (rc == kOk) rc = out.AppendString(CalendarComponents);
   return SetOutOfMemoryText(rc);
 }
 
@@ -161,11 +163,13 @@ int CalDavClientEngine::AppendEventLines(ByteString& out) {
       {"URL", &EventUrl, nullptr, kRaw},
       {"RELATED-TO", &RelatedTo, nullptr, kText},
   };
+  // A property without a parameter member of its own has the parameters
+  // read with it.
   auto lines = [&](const Line* list, int n) {
     int r = kOk;
     for (int i = 0; r == kOk && i < n; ++i) {
-      r = AppendContentLine(out, list[i].name, list[i].params != nullptr ? list[i].params->CStr() : nullptr,
-                            list[i].value->CStr(), list[i].kind);
+      const char* params = list[i].params != nullptr ? list[i].params->CStr() : PropertyParams.GetValue(list[i].name);
+      r = AppendContentLine(out, list[i].name, params, list[i].value->CStr(), list[i].kind);
     }
     return r;
   };
@@ -254,6 +258,7 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report,
   rc = DavXmlPath::Load(reader, xml.CStr(), xml.Length());
   if (rc != kOk) return SetError(rc, reader.lastErrorText.CStr());
   rc = TimeZone.ReadFromXml(reader);
+  if (rc == kOk) rc = ReadCalendarLines(reader);
   if (rc == kOk) rc = ServerProductId.Assign(DavXmlPath::GetText(reader, "/VCALENDAR/PRODID"));
   if (rc == kOk) rc = ServerVersion.Assign(DavXmlPath::GetText(reader, "/VCALENDAR/VERSION"));
   if (rc != kOk) return SetOutOfMemoryText(rc);
@@ -305,6 +310,31 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report,
     more = dom.MoveToNextSibling(true) == kOk;
   }
   return kOk;
+}
+
+// One pass over the VCALENDAR's children: the event components and the
+// first VTIMEZONE have their own readers, PRODID and VERSION their members,
+// and METHOD is the writer's; the rest is kept as read.
+int CalDavClientEngine::ReadCalendarLines(XmlDomReader& reader) {
+  CalendarLines.Clear();
+  CalendarComponents.Clear();
+  if (!DavXmlPath::Select(reader, "/VCALENDAR")) return kOk;
+  static const char* const kOwned[] = {"VEVENT", "VTODO", "VJOURNAL", "VFREEBUSY", "PRODID", "VERSION", "METHOD"};
+  XmlCompactDom& dom = reader.parser.Document();
+  bool zone = false;
+  int rc = kOk;
+  bool more = dom.GetChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  while (rc == kOk && more) {
+    const uint32_t at = dom.Current();
+    const char* name = dom.GetLocalName();
+    bool owned = !zone && std::strcmp(name, "VTIMEZONE") == 0;
+    zone = zone || owned;
+    for (const char* o : kOwned) owned = owned || std::strcmp(name, o) == 0;
+    if (!owned) rc = AppendElementLines(dom.GetChildCount() > 0 ? CalendarComponents : CalendarLines, reader, at);
+    dom.SetCurrent(at);
+    more = dom.MoveToNextSibling(true) == kOk;
+  }
+  return rc;
 }
 
 int CalDavClientEngine::AddReadProperty(XmlDomReader& reader) {
@@ -385,6 +415,7 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
     (this->*f.field).Clear();
     if (f.params != nullptr) (this->*f.params).Clear();
   }
+  PropertyParams.Clear();
   bool prioritySeen = false;
   bool sequenceSeen = false;
   Priority = 0;
@@ -409,7 +440,13 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
       seen[i] = true;
       ByteString& field = this->*f.field;
       rc = f.unescape ? AppendUnescapedText(field, dom.GetText()) : field.Assign(dom.GetText());
-      if (rc == kOk && f.params != nullptr) rc = AppendParameterPairs(this->*f.params, reader, true);
+      if (rc == kOk && f.params != nullptr) {
+        rc = AppendParameterPairs(this->*f.params, reader, true);
+      } else if (rc == kOk && dom.GetAttributeCount() > 0) {
+        ByteString params;
+        rc = AppendParameterPairs(params, reader, true);
+        if (rc == kOk) rc = PropertyParams.SetValue(f.name, params.CStr());
+      }
     }
     if (again) {
       rc = AddReadProperty(reader);

@@ -62,8 +62,11 @@ int XmlAttrsToVcardParams(ByteString& out, XmlDomReader& reader, const char* pat
   ByteString params;
   int rc = XmlAttrsToParamList(params, reader);
   // A value that begins with ";" gets the empty parameter list in front,
-  // so that it is not taken for parameters.
-  if (rc == kOk && (!params.IsEmpty() || *dom.GetText() == ';')) {
+  // so that it is not taken for parameters, also after the blanks that a
+  // line of the multi-line texts is trimmed of.
+  const char* value = dom.GetText();
+  while (*value != '\0' && static_cast<unsigned char>(*value) <= 0x20) ++value;
+  if (rc == kOk && (!params.IsEmpty() || *value == ';')) {
     rc = out.AppendChar(';');
     if (rc == kOk) rc = out.AppendString(params);
     if (rc == kOk) rc = out.AppendChar(':');
@@ -132,8 +135,10 @@ int CardDavClientEngine::WriteVCardProperties(ByteString& out) {
     if (line.carrying) {
       rc = AppendParameterCarryingLine(out, line.name, line.value->CStr());
     } else {
-      rc = AppendContentLine(out, line.name, line.params != nullptr ? line.params->CStr() : nullptr,
-                             line.value->CStr(), line.kind);
+      // A property without a parameter member of its own has the
+      // parameters read with it.
+      const char* params = line.params != nullptr ? line.params->CStr() : PropertyParams.GetValue(line.name);
+      rc = AppendContentLine(out, line.name, params, line.value->CStr(), line.kind);
     }
   }
   if (rc == kOk) rc = AppendList(out, "ADR", AddressValue, AddressAttribute);
@@ -246,6 +251,7 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
   for (const Single& single : kSingles) {
     if (single.field != nullptr && single.kind != kDated) (this->*single.field).Clear();
   }
+  PropertyParams.Clear();
   // One pass over the lines in document order. A property the record holds
   // once fills its field the first time it comes with a value (a line with
   // nothing to write is no line); what the record holds no field for (a
@@ -302,10 +308,12 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
       if (single.field != nullptr) {
         ByteString& field = this->*single.field;
         switch (kind) {
-          case kPlain: rc = field.Assign(dom.GetText()); break;
+          case kPlain:
           case kTextValue:
             field.Clear();
-            rc = AppendUnescapedText(field, dom.GetText());
+            rc = kind == kPlain ? field.Assign(dom.GetText()) : AppendUnescapedText(field, dom.GetText());
+            if (rc == kOk && dom.GetAttributeCount() > 0) rc = XmlAttrsToParamList(params, reader);
+            if (rc == kOk && dom.GetAttributeCount() > 0) rc = PropertyParams.SetValue(single.name, params.CStr());
             break;
           case kCarrying: rc = XmlAttrsToVcardParams(field, reader, nullptr); break;
           case kDated:

@@ -198,6 +198,10 @@ class WebDavClientEngine : public HttpClientEngine {
   int BuildPropfindBody(ByteString& out);
   int BuildPropnameBody(ByteString& out);
   int BuildPropertyUpdateBody(ByteString& out);
+  // The lockinfo body of a new lock: LockScope and LockType as element
+  // names, LockOwner as text. 202 (nothing appended) for a scope or type
+  // that is no XML name ("exclusive", "shared", "write", as read back
+  // "DAV:write", or a name of the host's namespaces "x:custom"), or 200.
   int BuildLockInfoBody(ByteString& out);
   int AppendCommonHeaders(ByteString& out);
   int AppendDepthHeader(ByteString& out) const;

@@ -4,11 +4,13 @@
 // escaped once (UTF-8 kept as it is), and the values that reach a header
 // line are refused when they would break it.
 #include <cstring>
+#include <utility>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
 #include "web/dav/webdav_client_engine.h"
 #include "xml/xml_path_value_rewriter.h"
+#include "xml/xml_writer.h"
 
 namespace velquor {
 
@@ -178,6 +180,14 @@ int WebDavClientEngine::BuildPropertyUpdateBody(ByteString& out) {
 }
 
 int WebDavClientEngine::BuildLockInfoBody(ByteString& out) {
+  // The scope and type are element names (RFC 4918 sections 14.13 and
+  // 14.15): any other text would put markup of its own into the body.
+  for (const auto& [field, name] : {std::pair{"LockScope", &LockScope}, std::pair{"LockType", &LockType}}) {
+    if (name->IsEmpty() || IsXmlName(name->CStr())) continue;
+    ByteString text;
+    text.Format("Invalid %s: the value is not an XML name (such as exclusive, shared or write).", field);
+    return SetError(kHttpBadValue, text.CStr());
+  }
   ByteString p;
   int rc = GetDavPrefix(p);
   if (rc == kOk) rc = out.Assign(kXmlDeclaration);
@@ -442,12 +452,12 @@ int WebDavClientEngine::LockResource(const char* url) {
   if (rc == kOk) rc = CheckHeaderText("LockTimeout", LockTimeout.CStr(), false);
   if (rc == kOk && !LockTimeout.IsEmpty()) rc = headers.AppendFormat("Timeout: %s\r\n", LockTimeout.CStr());
   if (rc == kOk) rc = AppendLockTokenIf(headers, url);
+  // A lock token makes this a refresh, which has no body.
+  if (rc == kOk && LockToken.IsEmpty()) rc = BuildLockInfoBody(body);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
-  if (rc == kOk) rc = BuildLockInfoBody(body);
   if (rc == kOk) rc = SetUrl(url, 0);
   if (rc == kOk) rc = SetHttpMethod("LOCK");
-  // A lock token makes this a refresh, which has no body.
-  if (rc == kOk && LockToken.IsEmpty()) rc = PostData.CopyFrom(body);
+  if (rc == kOk) rc = PostData.CopyFrom(body);
   if (rc != kOk) return EndOperation(rc);
   OnTransfer(0, 0, 0, body.CStr(), body.Length());
   rc = EndOperation(PerformAction(kHttpPost));

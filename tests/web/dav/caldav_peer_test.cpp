@@ -110,42 +110,78 @@ TEST_P(CalDavServers, UpdatesCarryTheETagRead) {
   ASSERT_EQ(engine.DeleteEvent(event.c_str()), 0) << Error();
 }
 
-// X- properties, a second RDATE and an alarm's own X- line are written back
-// after a change of another field, and blanks around a value stay;
+// What the event read holds beside its members is written back after a
+// change of another field: the calendar's own lines (X-WR-CALNAME,
+// CALSCALE), every part of its time zones (the historical rules of
+// Europe/Berlin, a second VTIMEZONE), X- properties, a second RDATE, an
+// alarm's own X- line, and the parameters of the properties the event holds
+// (SUMMARY;LANGUAGE, DESCRIPTION;ALTREP kept when its value changes,
+// ORGANIZER;CN as the host sets it); blanks around a value stay.
 // python3-icalendar reads what the server then holds.
-TEST_P(CalDavServers, PropertiesWithoutAFieldSurviveAnUpdate) {
+TEST_P(CalDavServers, WhatTheEventReadHoldsSurvivesAnUpdate) {
   if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
   const std::string event = Cal() + "k.ics";
   const std::string text =
-      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:k-1@example.org\r\n"
-      "DTSTAMP:20270101T000000Z\r\nDTSTART:20270105T090000Z\r\nDTEND:20270105T100000Z\r\n"
-      "SUMMARY: lead and trail \r\nRDATE:20270112T090000Z\r\nRDATE:20270119T090000Z\r\n"
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nCALSCALE:GREGORIAN\r\nX-WR-CALNAME:Team\r\n"
+      "X-WR-TIMEZONE:Europe/Berlin\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19810329T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\n"
+      "TZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+      "COMMENT:current rule\r\nEND:STANDARD\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+      "TZNAME:CET\r\nDTSTART:19810927T030000\r\nRRULE:FREQ=YEARLY;UNTIL=19950924T010000Z;BYMONTH=9;BYDAY=-1SU\r\n"
+      "END:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:STANDARD\r\n"
+      "DTSTART:19701101T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+      "BEGIN:VEVENT\r\nUID:k-1@example.org\r\nDTSTAMP:20270101T000000Z\r\n"
+      "DTSTART;TZID=Europe/Berlin:20270105T090000\r\nDTEND;TZID=America/New_York:20270105T040000\r\n"
+      "SUMMARY;LANGUAGE=de: lead and trail \r\nDESCRIPTION;ALTREP=\"cid:part1@example.org\":Agenda\r\n"
+      "ORGANIZER;CN=\"Doe, Jane\":mailto:jane@example.org\r\nRDATE:20270112T090000Z\r\nRDATE:20270119T090000Z\r\n"
       "X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC\r\nX-CUSTOM;X-P=1:value\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
       "TRIGGER:-PT15M\r\nDESCRIPTION:Soon\r\nX-WR-ALARMUID:alarm-1\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   ASSERT_EQ(engine.ImportICS(text.c_str()), 0) << Error();
   ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
   ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
   EXPECT_STREQ(engine.Summary.CStr(), " lead and trail ");
+  EXPECT_STREQ(engine.Organizer.CStr(), "mailto:jane@example.org");
+  EXPECT_STREQ(engine.TimeZone.StdStart.CStr(), "19961027T030000");
   ASSERT_EQ(engine.SetLocation("Room 4"), 0);
+  ASSERT_EQ(engine.SetDescription("New agenda"), 0);
+  ASSERT_EQ(engine.SetOrganizer("mailto:bob@example.org"), 0);
+  const char* result = "";
+  ASSERT_EQ(engine.Configure("PropertyAttribute[ORGANIZER]=CN=Bob", result), 0) << Error();
   ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
   ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
   std::string lines;
   ASSERT_TRUE(testing_oracle::RunSystemPython(
       "import sys, icalendar\n"
       "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+      "def ical(v):\n"
+      "    v = v.to_ical()\n"
+      "    return v.decode() if isinstance(v, bytes) else v\n"
+      "print('CAL', cal['CALSCALE'], cal['X-WR-CALNAME'], cal['X-WR-TIMEZONE'])\n"
+      "for z in cal.walk('VTIMEZONE'):\n"
+      "    print('TZ', z['TZID'], z.get('X-LIC-LOCATION'), sorted((p.name, ical(p['DTSTART']), ical(p['TZOFFSETTO']),\n"
+      "          str(p.get('COMMENT', ''))) for p in z.subcomponents))\n"
       "for e in cal.walk('VEVENT'):\n"
-      "    print('SUMMARY', repr(str(e['SUMMARY'])))\n"
-      "    print('LOCATION', e['LOCATION'])\n"
+      "    for name in ('SUMMARY', 'DESCRIPTION', 'ORGANIZER', 'LOCATION', 'X-CUSTOM'):\n"
+      "        print(name, repr(str(e[name])), dict(e[name].params))\n"
       "    print('RDATE', sorted(d.dt.isoformat() for r in e['RDATE'] for d in r.dts))\n"
       "    print('X-APPLE', e['X-APPLE-TRAVEL-ADVISORY-BEHAVIOR'])\n"
-      "    print('X-CUSTOM', e['X-CUSTOM'], dict(e['X-CUSTOM'].params))\n"
       "for a in cal.walk('VALARM'):\n"
       "    print('ALARM', a['X-WR-ALARMUID'])\n",
       engine.TransferredData.CStr(), &lines))
       << lines;
   EXPECT_EQ(lines,
-            "SUMMARY ' lead and trail '\nLOCATION Room 4\nRDATE ['2027-01-12T09:00:00+00:00', "
-            "'2027-01-19T09:00:00+00:00']\nX-APPLE AUTOMATIC\nX-CUSTOM value {'X-P': '1'}\nALARM alarm-1\n")
+            "CAL GREGORIAN Team Europe/Berlin\n"
+            "TZ Europe/Berlin Europe/Berlin [('DAYLIGHT', '19810329T020000', '+0200', ''), "
+            "('STANDARD', '19810927T030000', '+0100', ''), ('STANDARD', '19961027T030000', '+0100', 'current rule')]\n"
+            "TZ America/New_York None [('STANDARD', '19701101T020000', '-0500', '')]\n"
+            "SUMMARY ' lead and trail ' {'LANGUAGE': 'de'}\n"
+            "DESCRIPTION 'New agenda' {'ALTREP': 'cid:part1@example.org'}\n"
+            "ORGANIZER 'mailto:bob@example.org' {'CN': 'Bob'}\n"
+            "LOCATION 'Room 4' {}\n"
+            "X-CUSTOM 'value' {'X-P': '1'}\n"
+            "RDATE ['2027-01-12T09:00:00+00:00', '2027-01-19T09:00:00+00:00']\n"
+            "X-APPLE AUTOMATIC\nALARM alarm-1\n")
       << engine.TransferredData.CStr();
 }
 

@@ -146,22 +146,31 @@ TEST_P(CardDavServers, UpdatesCarryTheETagRead) {
   EXPECT_NE(engine.GetContact(contact.c_str()), 0);
 }
 
-// What the contact holds no field for (grouped properties, X- properties
-// of the common address-book layout) is written back after a change of
-// another field, and blanks around a value stay; python3-vobject reads what
-// the server then holds.
-TEST_P(CardDavServers, PropertiesWithoutAFieldSurviveAnUpdate) {
+// What the contact read holds beside its members is written back after a
+// change of another field: grouped properties and X- properties of the
+// common address-book layout, and the parameters of the properties the
+// contact holds (FN;LANGUAGE kept when its value changes, URL;TYPE as the
+// host sets it); blanks around a value stay. python3-vobject reads what the
+// server then holds.
+TEST_P(CardDavServers, WhatTheContactReadHoldsSurvivesAnUpdate) {
   if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
   const std::string contact = Book() + "g.vcf";
   const std::string card =
-      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:g-1\r\nFN:Grace\r\nN:Hopper;Grace;;;\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:g-1\r\nFN;LANGUAGE=de:Grace\r\nN:Hopper;Grace;;;\r\n"
+      "URL;TYPE=work:http://example.org/grace\r\nORG;SORT-AS=\"Navy\":US Navy\r\n"
       "item1.EMAIL;TYPE=INTERNET:grace@example.org\r\nitem1.X-ABLabel:_$!<Work>!$_\r\nX-ABUID:g-abc\r\n"
       "NOTE: lead and trail \r\nEND:VCARD\r\n";
   ASSERT_EQ(engine.ImportVcf(card.c_str()), 0) << Error();
   ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
   ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
   EXPECT_STREQ(engine.Note.CStr(), " lead and trail ");
+  EXPECT_STREQ(engine.FormattedName.CStr(), "Grace");
   ASSERT_EQ(engine.SetTitle("Rear Admiral"), 0);
+  ASSERT_EQ(engine.SetFormattedName("Grace B. Hopper"), 0);
+  const char* result = "";
+  ASSERT_EQ(engine.Configure("PropertyAttribute[URL]", result), 0) << Error();
+  EXPECT_STREQ(result, "TYPE=work");
+  ASSERT_EQ(engine.Configure("PropertyAttribute[URL]=TYPE=home", result), 0) << Error();
   ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
   ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
   std::string lines;
@@ -173,7 +182,9 @@ TEST_P(CardDavServers, PropertiesWithoutAFieldSurviveAnUpdate) {
       << lines;
   for (const char* line : {"item1 EMAIL 'grace@example.org' [('TYPE', ['INTERNET'])]", "item1 X-ABLABEL '_$!<Work>!$_' []",
                            "None X-ABUID 'g-abc' []", "None NOTE ' lead and trail ' []",
-                           "None TITLE 'Rear Admiral' []"}) {
+                           "None TITLE 'Rear Admiral' []", "None FN 'Grace B. Hopper' [('LANGUAGE', ['de'])]",
+                           "None URL 'http://example.org/grace' [('TYPE', ['home'])]",
+                           "None ORG ['US Navy'] [('SORT-AS', ['Navy'])]"}) {
     EXPECT_NE(lines.find(line), std::string::npos) << line << "\n" << lines;
   }
 }

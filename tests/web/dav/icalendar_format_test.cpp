@@ -169,6 +169,44 @@ TEST(ICalWriter, TimeZoneAndDateParameters) {
   }
 }
 
+// A time zone read keeps its parts in their order: the first STANDARD and
+// DAYLIGHT are written from the members (a change of one shows in its
+// part, the part's other lines stay), the others and the zone's own lines
+// as read. The calendar's own lines go back beside the writer's METHOD,
+// not as a second one.
+TEST(ICalReader, TimeZonePartsAndCalendarLinesAroundTheMembers) {
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:19810927T030000\r\nRRULE:FREQ=YEARLY;UNTIL=19950924T010000Z;BYMONTH=9;BYDAY=-1SU\r\n"
+      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:19810329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+      "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nDTSTART:19961027T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+      "TZNAME:CET\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\nMETHOD:PUBLISH\r\n"
+                           "X-WR-CALNAME;X-P=1:Team\r\n" + zone +
+                           "BEGIN:VEVENT\r\nUID:z-1\r\nDTSTAMP:20270101T000000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  CalDavClientEngine e;
+  ASSERT_EQ(e.ImportICS(text.c_str()), 0) << e.lastErrorText.CStr();
+  EXPECT_STREQ(e.TimeZone.StdStart.CStr(), "19810927T030000");
+  ASSERT_EQ(e.SetSummary("changed"), 0);
+  const char* exported = "";
+  ASSERT_EQ(e.ExportICS(exported), 0);
+  const std::string head = kHead + "METHOD:REQUEST\r\nX-WR-CALNAME;X-P=1:Team\r\n" + zone + "BEGIN:VEVENT\r\n";
+  EXPECT_EQ(std::string(exported).find(head), 0u) << exported;
+
+  ASSERT_EQ(e.SetTimeZoneText(&ICalTimeZone::StdOffsetTo, "+0000"), 0);
+  ASSERT_EQ(e.SetTimeZoneText(&ICalTimeZone::StdName, "GMT"), 0);
+  std::string changed = zone;
+  changed.replace(changed.find("TZOFFSETTO:+0100\r\nTZNAME:CET"), 28, "TZOFFSETTO:+0000\r\nTZNAME:GMT");
+  EXPECT_NE(Write(e).find(changed), std::string::npos) << Write(e);
+
+  // Another event starts from nothing read.
+  e.ResetEvent();
+  e.SetUID("z-2");
+  e.TimeZone.Id.Assign("UTC");
+  EXPECT_EQ(Write(e).find(kHead + "BEGIN:VTIMEZONE\r\nTZID:UTC\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\n"), 0u) << Write(e);
+}
+
 TEST(ICalReader, ReportAndPlainReading) {
   const std::string text =
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\n"

@@ -158,6 +158,7 @@ TEST(VCardReader, Cases) {
       "item1.TEL:+1 555 0103\r\n"
       "1BAD:not an XML name\r\n"
       "ORG:\xc3\x9c" "ber <Co> & Sons;R&D\r\n"
+      "IMPP:\t;x\r\n"  // a value, not parameters, once the line's blank is trimmed
       "END:VCARD\r\n";
   Contacts contacts;
   CardDavClientEngine e;
@@ -197,6 +198,7 @@ TEST(VCardReader, Cases) {
   EXPECT_NE(written.find("\r\nSOURCE:http://example.org/j.vcf\r\nitem1.TEL:+1 555 0103\r\n"), std::string::npos)
       << written;
   EXPECT_NE(written.find("TEL;TYPE=HOME,VOICE:+1 555 0101\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nIMPP:\t;x\r\n"), std::string::npos) << written;
 
   // Reader errors: a BEGIN without END, text without any vCard.
   for (const char* bad : {"BEGIN:VCARD\r\nFN:x\r\n", "FN:x\r\n", ""}) {

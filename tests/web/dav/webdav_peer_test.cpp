@@ -588,5 +588,54 @@ TEST_F(WebDavScripted, HeaderValuesThatWouldBreakALineAreRefused) {
   EXPECT_EQ(log.find("X-Inj"), std::string::npos) << log;
 }
 
+// LockScope and LockType are written as element names: a value that is no
+// XML name (markup of its own, a blank, an expanded name of another
+// namespace) is refused before anything is sent; the names of the header
+// and the "DAV:" form a LOCK answer leaves go out, and a refresh, which
+// has no body, does not look at them.
+TEST_F(WebDavScripted, LockNamesThatAreNoXmlNamesAreRefused) {
+  const std::string answer =
+      "<D:prop xmlns:D=\"DAV:\"><D:lockdiscovery><D:activelock><D:locktoken><D:href>opaquelocktoken:9</D:href>"
+      "</D:locktoken></D:activelock></D:lockdiscovery></D:prop>";
+  ScriptedPeer peer(folder_, OneAnswer("200 OK", answer));
+  REQUIRE_PEER(peer);
+  const std::string url = Url(peer, "/l.txt");
+  const struct {
+    const char* scope;
+    const char* type;
+    const char* field;
+  } refused[] = {
+      {"exclusive/></D:lockscope><D:lockscope><D:shared", "write", "LockScope"},
+      {"exclusive", "write x", "LockType"},
+      {"shared", "http://example.org/ns/write", "LockType"},
+      {"<shared>", "", "LockScope"},
+      {"a:b:c", "write", "LockScope"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.scope);
+    engine.SetLockScope(c.scope);
+    engine.SetLockType(c.type);
+    EXPECT_EQ(engine.LockResource(url.c_str()), kHttpBadValue);
+    EXPECT_EQ(std::string(engine.lastErrorText.CStr()), std::string("Invalid ") + c.field +
+                                                             ": the value is not an XML name (such as exclusive, "
+                                                             "shared or write).");
+    EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  }
+  engine.SetLockScope("DAV:shared");
+  engine.SetLockType("write");
+  ASSERT_EQ(engine.LockResource(url.c_str()), 0) << engine.lastErrorText.CStr();
+  const std::string log = peer.Log();
+  EXPECT_EQ(log.rfind("LOCK /l.txt HTTP/1.1\n", 0), 0u) << log;
+  EXPECT_NE(log.find("<lockscope><shared/></lockscope><locktype><write/></locktype>"), std::string::npos) << log;
+
+  ScriptedPeer again(folder_, OneAnswer("200 OK", answer));
+  REQUIRE_PEER(again);
+  engine.SetLockToken("opaquelocktoken:9");
+  engine.SetLockType("http://example.org/ns/write");
+  ASSERT_EQ(engine.LockResource(Url(again, "/l.txt").c_str()), 0) << engine.lastErrorText.CStr();
+  EXPECT_NE(again.Log().find("(<opaquelocktoken:9>)"), std::string::npos) << again.Log();
+  EXPECT_EQ(again.Log().find("example.org/ns"), std::string::npos) << again.Log();
+}
+
 }  // namespace
 }  // namespace velquor
