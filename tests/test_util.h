@@ -21,6 +21,14 @@ inline long ProcessStatusKib(const std::string& field) {
   }
   return -1;
 }
+// Whether resident sizes measure the library's memory: under the address
+// sanitizer its shadow and quarantine (freed blocks kept) outweigh it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentSizesMeasure = false;
+#else
+inline constexpr bool kResidentSizesMeasure = true;
+#endif
+
 // How much more than now the process held at most while step ran, in KiB:
 // the peak resident size is lowered to the present one first.
 template <class F>

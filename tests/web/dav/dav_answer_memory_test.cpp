@@ -24,11 +24,7 @@
 namespace velquor {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasured = false;
-#else
-constexpr bool kMeasured = true;
-#endif
+constexpr bool kMeasured = test_util::kResidentSizesMeasure;
 
 // The answer's size in bytes, about, and the TransferredDataLimit, a tenth
 // of it.

@@ -14,12 +14,6 @@
 namespace velquor {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 std::string Http(const std::string& type, const std::string& body) {
   return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nDataServiceVersion: 3.0\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -98,7 +92,7 @@ class ODataAnswerMemory : public ::testing::Test {
     if (version == 1) {
       EXPECT_STREQ(e.Entries.At(1)->GetTitle(), "Item 1");  // read from the feed's document
     }
-    if (!kSanitized) {
+    if (test_util::kResidentSizesMeasure) {
       EXPECT_LT(factor, bound);
     }
   }
@@ -126,7 +120,7 @@ TEST_F(ODataAnswerMemory, JsonThatIsNoODataOf100MB) {
   const double factor = static_cast<double>(growth) * 1024 / static_cast<double>(response.size());
   std::printf("OData JSON answer of %zu bytes that is no OData document: peak growth %ld KiB, %.2f times the answer\n",
               response.size(), growth, factor);
-  if (!kSanitized) {
+  if (test_util::kResidentSizesMeasure) {
     EXPECT_LT(factor, 4.5);
   }
 }

@@ -14,14 +14,6 @@
 namespace velquor {
 namespace {
 
-// The sanitizers' shadow and quarantine make resident sizes say nothing
-// about the library's own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A ListObjectsV2 answer of at least size bytes, as a whole HTTP response.
 std::string ListingResponse(size_t size) {
   std::string body =
@@ -72,7 +64,7 @@ TEST_F(S3AnswerMemory, ListingOf100MB) {
   EXPECT_GT(e.Objects.Count(), 400000);
   EXPECT_STREQ(e.Objects.At(1)->Name.CStr(), "photos/2026/01/img-1.jpg");
   EXPECT_EQ(e.Objects.At(1)->Size, 1001);
-  if (!kSanitized) {
+  if (test_util::kResidentSizesMeasure) {
     EXPECT_LT(factor, 5.0);
   }
 }
@@ -89,7 +81,7 @@ TEST_F(S3AnswerMemory, LimitKeptByAListing) {
   EXPECT_EQ(e.Error(), "The response is larger than TransferredDataLimit.");
   EXPECT_EQ(e.Objects.Count(), 0);
   std::printf("S3 listing of %zu bytes with a 10 MB limit: peak growth %ld KiB\n", response.size(), growth);
-  if (!kSanitized) {
+  if (test_util::kResidentSizesMeasure) {
     EXPECT_LT(growth, 40 << 10);
   }
   // An answer within the limit is read.

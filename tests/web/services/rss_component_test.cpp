@@ -576,14 +576,8 @@ TEST(RssComponent, FeedReadAgainHoldsNoMore) {
   malloc_trim(0);
   const long again = test_util::ProcessStatusKib("VmRSS");
   // Twenty more readings kept would be over 100 MB more; what the
-  // allocator keeps of the freed blocks varies by a few megabytes. The
-  // sanitizer's allocator keeps them all: its resident size is no measure.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool kMeasured = false;
-#else
-  constexpr bool kMeasured = true;
-#endif
-  if (kMeasured) {
+  // allocator keeps of the freed blocks varies by a few megabytes.
+  if (test_util::kResidentSizesMeasure) {
     EXPECT_LT(int64_t{1024} * (again - once), 3 * static_cast<int64_t>(feed.size()))
         << once << " KiB after one reading, " << again << " KiB after twenty-two";
   }
@@ -782,13 +776,8 @@ class RssNginx : public ::testing::Test {
 // TransferredDataLimit below the feed's size GetFeed fails and keeps no more
 // than the limit.
 TEST_F(RssNginx, AHundredMegabyteFeedWithinItsMemoryFactor) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kItems = 45000;
-  constexpr bool kMeasured = false;
-#else
-  constexpr int kItems = 450000;
-  constexpr bool kMeasured = true;
-#endif
+  constexpr bool kMeasured = test_util::kResidentSizesMeasure;
+  constexpr int kItems = kMeasured ? 450000 : 45000;
   int64_t size = 0;
   {
     const std::string feed = FeedOfItems(kItems);
