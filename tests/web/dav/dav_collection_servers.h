@@ -35,10 +35,16 @@ class CollectionServerProcess {
       failure_ = "no scratch folder";
       return false;
     }
-    port_ = net_test::ClosedLoopbackPort();
-    if (kind == CollectionServer::kRadicale ? StartRadicale() : StartXandikos()) return true;
-    failure_ = "the server did not start: " + folder_.Read("server.out");
-    return false;
+    // A port picked free may be taken by another process before the server
+    // binds it: then another port.
+    for (int attempt = 1;; ++attempt) {
+      port_ = net_test::ClosedLoopbackPort();
+      if (kind == CollectionServer::kRadicale ? StartRadicale() : StartXandikos()) return true;
+      failure_ = "the server did not start: " + folder_.Read("server.out");
+      if (attempt == 3 || failure_.find("ddress already in use") == std::string::npos) return false;
+      server_.Stop();
+      unlink((d_ + "/server.out").c_str());
+    }
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   bool Radicale() const { return kind_ == CollectionServer::kRadicale; }

@@ -30,10 +30,17 @@ class WebDavServerProcess {
     chmod(d_.c_str(), 0755);
     mkdir((d_ + "/dav").c_str(), 0777);
     chmod((d_ + "/dav").c_str(), 0777);
-    port_ = net_test::ClosedLoopbackPort();
-    if (kind == DavServer::kApache ? StartApache() : StartNginx()) return true;
-    failure_ = "the server did not start: " + folder_.Read("error.log") + folder_.Read("server.out");
-    return false;
+    // A port picked free may be taken by another process before the server
+    // binds it: then another port.
+    for (int attempt = 1;; ++attempt) {
+      port_ = net_test::ClosedLoopbackPort();
+      if (kind == DavServer::kApache ? StartApache() : StartNginx()) return true;
+      failure_ = "the server did not start: " + folder_.Read("error.log") + folder_.Read("server.out");
+      if (attempt == 3 || failure_.find("ddress already in use") == std::string::npos) return false;
+      server_.Stop();
+      unlink((d_ + "/error.log").c_str());
+      unlink((d_ + "/server.out").c_str());
+    }
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   const std::string& Failure() const { return failure_; }
