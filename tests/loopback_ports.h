@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,10 +23,15 @@
 namespace velquor::loopback {
 
 // Ports on 127.0.0.1 that the system picks, all bound at once so that no two
-// are the same; 0 for one that could not be had.
+// are the same, and none that this process was given before (a fixture that
+// asks twice would otherwise now and then get one port for two servers);
+// 0 for one that could not be had.
 inline std::vector<int> FreePorts(int count) {
+  static std::mutex lock;
+  static std::set<int> given;
+  std::lock_guard<std::mutex> hold(lock);
   std::vector<int> fds, ports;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0, tries = 0; i < count && tries < 64; ++tries) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -35,12 +42,17 @@ inline std::vector<int> FreePorts(int count) {
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
       port = ntohs(a.sin_port);
     }
+    // Kept bound while the others are picked, so that the system does not
+    // pick it again.
     fds.push_back(fd);
+    if (port != 0 && !given.insert(port).second) continue;
     ports.push_back(port);
+    ++i;
   }
   for (int fd : fds) {
     if (fd >= 0) close(fd);
   }
+  ports.resize(static_cast<std::size_t>(count), 0);
   return ports;
 }
 

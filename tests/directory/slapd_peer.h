@@ -36,23 +36,6 @@ constexpr char kBase[] = "dc=example,dc=com";
 constexpr char kAdmin[] = "cn=admin,dc=example,dc=com";
 constexpr char kAdminPassword[] = "secret";
 
-// Also built into the LDAP benchmark, which has no test helpers, so the
-// port and readiness probes stand here.
-inline int FreeTcpPort() {
-  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(s);
-  return port;
-}
-
 using loopback::Accepts;
 
 class SlapdPeer {
@@ -118,17 +101,24 @@ class SlapdPeer {
       const std::string load = "/usr/sbin/slapadd -q -f " + dir_ + "/slapd.conf -l " + ldif + " >/dev/null 2>&1";
       if (std::system(load.c_str()) != 0) return "slapadd could not load the entries";
     }
-    port_ = FreeTcpPort();
-    tlsPort_ = FreeTcpPort();
-    if (port_ == 0 || tlsPort_ == 0 || tlsPort_ == port_) return "no free port";
-    const std::string url =
-        "ldap://127.0.0.1:" + std::to_string(port_) + "/ ldaps://127.0.0.1:" + std::to_string(tlsPort_) + "/";
+    // The two ports are picked bound at once, so that they differ; one
+    // taken by another process before slapd binds it means a start on
+    // other ports.
     const std::string confPath = dir_ + "/slapd.conf";
-    if (!process_.Start({kSlapd, "-d", "0", "-f", confPath, "-h", url}, dir_ + "/slapd.log", environment) ||
-        !process_.WaitUntilAccepts({port_, tlsPort_})) {
-      return "slapd did not start: " + process_.Why();
+    for (int attempt = 1;; ++attempt) {
+      const std::vector<int> ports = loopback::FreePorts(2);
+      port_ = ports[0];
+      tlsPort_ = ports[1];
+      if (port_ == 0 || tlsPort_ == 0) return "no free port";
+      const std::string url =
+          "ldap://127.0.0.1:" + std::to_string(port_) + "/ ldaps://127.0.0.1:" + std::to_string(tlsPort_) + "/";
+      if (process_.Start({kSlapd, "-d", "0", "-f", confPath, "-h", url}, dir_ + "/slapd.log", environment) &&
+          process_.WaitUntilAccepts({port_, tlsPort_})) {
+        return "";
+      }
+      if (attempt == 3 || !process_.LostAPort()) return "slapd did not start: " + process_.Why();
+      process_.Stop();
     }
-    return "";
   }
 
   void Stop() {

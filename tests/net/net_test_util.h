@@ -53,10 +53,7 @@ struct LoopbackListener {
 };
 
 // A port on 127.0.0.1 where nothing listens.
-inline int ClosedLoopbackPort() {
-  LoopbackListener l;
-  return l.port;
-}
+inline int ClosedLoopbackPort() { return loopback::FreePort(); }
 
 // True when 127.0.0.1:port accepts a connection now.
 inline bool LoopbackAcceptsNow(int port) { return loopback::Accepts(port); }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
@@ -66,9 +67,11 @@ class ProsodyPeer {
     }
     process_.SetLog(folder_.File("prosody.log"));
     for (int attempt = 1;; ++attempt) {
-      port_ = net_test::ClosedLoopbackPort();
-      tlsPort_ = net_test::ClosedLoopbackPort();
-      if (port_ == 0 || tlsPort_ == 0 || port_ == tlsPort_) return Fail(why, "no free port");
+      // Bound at once, so that the two differ.
+      const std::vector<int> ports = loopback::FreePorts(2);
+      port_ = ports[0];
+      tlsPort_ = ports[1];
+      if (port_ == 0 || tlsPort_ == 0) return Fail(why, "no free port");
       writeConfig();
       if (!process_.Start({kProsody, "-F", "--config", folder_.File("prosody.cfg.lua")}, folder_.File("out.txt"))) {
         return Fail(why, "prosody did not start: " + process_.Why());
