@@ -226,13 +226,14 @@ int Http2Session::HandleFrame(const char* data, int length, int type) {
 template <class Frame>
 int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*handler)(Frame&)) {
   // The header-carrying frames reach the HPACK tables through this session.
-  Frame frame = [this] {
+  Frame frame = [](Http2Session* session) {
     if constexpr (std::is_base_of_v<Http2HeaderBlockFrame, Frame>) {
-      return Frame(this);
+      return Frame(session);
     } else {
+      (void)session;
       return Frame();
     }
-  }();
+  }(this);
   if (const int rc = frame.Parse(data, length); rc != 0) {
     // A DATA frame that does not parse still used the connection's window.
     if constexpr (std::is_same_v<Frame, Http2DataFrame>) {
