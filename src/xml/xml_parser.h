@@ -329,19 +329,14 @@ class XmlParser {
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
   // The end of the run of name bytes from q (the first byte from q that is
-  // none, or limit). Most names end within 16 bytes, which the class table
-  // takes (a vector mask would only lengthen the wait for the end); a longer
-  // run goes on 16 bytes a step with the vector variants while 16 remain and
-  // the classes are the standard ones (letters, digits, '-', '.', ':', '_'
-  // and every byte above 0x7F: no byte added by AddNameChars or
-  // AddSpaceChars), the last bytes again by the table.
+  // none, or limit). With the vector variants and the standard classes
+  // (letters, digits, '-', '.', ':', '_' and every byte above 0x7F: no byte
+  // added by AddNameChars or AddSpaceChars) 16 bytes a step while 16 remain,
+  // one mask without a branch per byte for the usual short name; the last
+  // bytes by the class table.
   uint32_t NameBytesEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
-    const uint32_t first = limit - q > 16 ? q + 16 : limit;
-    while (q < first && IsName(in[q])) ++q;
-    if (q < first || q == limit) return q;
 #if defined(__SSE2__)
-    if (static_cast<byte_scan::Level>(scanLevel_) != byte_scan::kPortable && extraNameChars_.IsEmpty() &&
-        extraSpaceChars_.IsEmpty()) {
+    if (vectorNames_) {
       while (limit - q >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
         // x - lo is at most span exactly for the bytes in [lo, lo + span].
@@ -499,6 +494,9 @@ class XmlParser {
   uint8_t startTagJustClosed_ = 0;
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
   uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
+  // NameBytesEnd may take 16 bytes a step: a vector variant is chosen and no
+  // byte has been added to the name or space classes.
+  uint8_t vectorNames_ = 0;
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   // Text delivered up to each line feed (FlushText 3) keeps its trailing
   // blanks pending: [blankFrom_, blankUntil_) is known to be blank while
@@ -586,6 +584,10 @@ class XmlParser {
   // after the declarations in scope change.
   static constexpr int32_t kDefaultNamespaceUnknown = -2;
   int32_t defaultNamespace_ = kDefaultNamespaceUnknown;
+  // The same for the prefix "xml" of attribute names: the newest declaration
+  // of it in scope, else the document's slot of the undeclared prefix.
+  int32_t xmlPrefixSlot_ = kDefaultNamespaceUnknown;
+  void NamespacesChanged() { defaultNamespace_ = xmlPrefixSlot_ = kDefaultNamespaceUnknown; }
   // A start tag read while TagInInput holds keeps its name and attributes in
   // the input, as offsets from its '<' (which compaction keeps, and moves
   // with the tag): the records are then written from there in one copy.

@@ -132,6 +132,8 @@ int XmlParser::CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to) {
 
 int XmlParser::ProcessInput(uint32_t limit) {
   scanLevel_ = byte_scan::ChooseLevel();
+  vectorNames_ = static_cast<byte_scan::Level>(scanLevel_) != byte_scan::kPortable && extraNameChars_.IsEmpty() &&
+                 extraSpaceChars_.IsEmpty();
   // Up to the end of the input (which an encoding declaration may decode
   // again, and so lengthen or shorten) or up to an earlier limit.
   const bool toEnd = limit >= InputLength();
@@ -1208,6 +1210,15 @@ int XmlParser::StartElementComplete(int isEmpty) {
       // An unprefixed name has no namespace (slot -1): only a prefix is
       // looked up.
       if (attributeColon == nullptr) continue;
+      if (attributeColon == name + 3 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l') {
+        // xml:lang, xml:space...: as ResolveAttributeName resolves the
+        // prefix, looked up once while the declarations in scope stay.
+        if (xmlPrefixSlot_ == kDefaultNamespaceUnknown && namespaces_.FindLast(name, 3, &xmlPrefixSlot_) == nullptr) {
+          xmlPrefixSlot_ = static_cast<int32_t>(XmlCompactDom::kXmlSlot) - 1;
+        }
+        attributeSlots[i] = xmlPrefixSlot_;
+        continue;
+      }
       const char* attributeUri = "";
       const char* attributeLocal = "";
       rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlots[i]);
@@ -1348,7 +1359,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
-    defaultNamespace_ = kDefaultNamespaceUnknown;
+    NamespacesChanged();
   }
   if (depth > 0) {
     openElements_.Truncate(depth - 1);
