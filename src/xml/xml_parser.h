@@ -258,6 +258,9 @@ class XmlParser {
     return DeliverText(mode);
   }
   int DeliverText(int mode);
+  // FlushText(2) when no handler receives the text: its trailing whitespace
+  // apart, the rest gathered from the input.
+  int FlushUnreceivedText();
   // inInput: text lies in the input (view_), where it stays while the state
   // machine runs.
   int DeliverCharacters(const char* text, uint32_t length, bool inInput = false);

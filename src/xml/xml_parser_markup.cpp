@@ -258,7 +258,7 @@ int XmlParser::Step(uint32_t limit) {
                                                   (textLength == 8 && std::memcmp(text, "&#65279;", 8) == 0) ||
                                                   (textLength == 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0));
           textEnd_ = q;
-          rc = FlushText(2);
+          rc = handler == nullptr ? FlushUnreceivedText() : FlushText(2);
           if (rc != kOk) return rc;
           markupSeen_ = 1;
           markupStart_ = q;
@@ -392,19 +392,32 @@ int XmlParser::Step(uint32_t limit) {
             const unsigned char quote = in[q + 1];
             const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
             if (valueEnd < limit && in[valueEnd] == quote) {
-              if (TagInInput()) {
-                // As SetAttributeNameInInput keeps it, without the call.
-                attributeNameAt_ = at - markupStart_;
-                attributeNameLength_ = q - at;
+              const uint32_t valueStart = q + 2;
+              if (TagInInput() && !valueHasReferences_ && tagAttributeCount_ < XmlNameTable::kSlots &&
+                  !(processNamespace && StartsWithXmlns(view_ + at, q - at)) &&
+                  !HasControlByte(view_ + valueStart, valueEnd - valueStart, InputLength() - valueStart)) {
+                // Neither a declaration nor a value to normalise or cut at a
+                // NUL: kept as AttributeComplete keeps it, without the call.
+                tagAttributes_[tagAttributeCount_++] =
+                    TagAttribute{at - markupStart_, q - at, valueStart - markupStart_, valueEnd - valueStart};
+                tokenStart_ = valueStart;
+                state_ = 3;
+                position_ = valueEnd + 1;
               } else {
-                rc = SetAttributeName(at, q);
+                if (TagInInput()) {
+                  // As SetAttributeNameInInput keeps it, without the call.
+                  attributeNameAt_ = at - markupStart_;
+                  attributeNameLength_ = q - at;
+                } else {
+                  rc = SetAttributeName(at, q);
+                  if (rc != kOk) return rc;
+                }
+                tokenStart_ = valueStart;
+                state_ = 3;
+                position_ = valueEnd + 1;
+                rc = AttributeComplete(valueStart, valueEnd);
                 if (rc != kOk) return rc;
               }
-              tokenStart_ = q + 2;
-              state_ = 3;
-              position_ = valueEnd + 1;
-              rc = AttributeComplete(q + 2, valueEnd);
-              if (rc != kOk) return rc;
               if (nextByte()) goto betweenAttributes;
               continue;
             }
@@ -946,6 +959,22 @@ inline int XmlParser::DeliverCharacters(const char* text, uint32_t length, bool 
   return Gather(text, length, inInput);
 }
 
+inline int XmlParser::FlushUnreceivedText() {
+  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+  uint32_t end = textEnd_;
+  if (!preserveWhitespace) {
+    while (end > textStart_ && IsSpace(static_cast<unsigned char>(view_[end - 1]))) --end;
+  }
+  if (end > textStart_) {
+    startTagJustClosed_ = 0;
+    const int rc = Gather(view_ + textStart_, end - textStart_, true);
+    if (rc != kOk) return rc;
+  }
+  consumed_ = markupEnd_;
+  textStart_ = textEnd_;
+  return kOk;
+}
+
 int XmlParser::DeliverText(int mode) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   int rc = kOk;
@@ -969,6 +998,7 @@ int XmlParser::DeliverText(int mode) {
       }
       break;
     case 2: {
+      if (handler == nullptr) return FlushUnreceivedText();
       uint32_t end = textEnd_;
       if (!preserveWhitespace) {
         while (end > textStart_ && IsSpace(in[end - 1])) --end;
