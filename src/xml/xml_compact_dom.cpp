@@ -15,6 +15,7 @@ constexpr int kInvalidXPath = 207;
 constexpr int kNoSuchChild = 208;
 
 uint32_t Pad4(uint64_t n) { return static_cast<uint32_t>((n + 3) & ~uint64_t{3}); }
+uint64_t Pad4Wide(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
 }  // namespace
 
@@ -81,16 +82,21 @@ inline __attribute__((always_inline)) char* XmlCompactDom::NewRecord(char kind, 
   const uint64_t start = Size();
   if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return nullptr;
   if (Resize(static_cast<int>(start + total)) != kOk) return nullptr;
+  char* p = MutableData() + start;
+  StartRecord(p, kind, headerSize, total);
+  *offset = static_cast<uint32_t>(start);
+  return p;
+}
+
+inline __attribute__((always_inline)) void XmlCompactDom::StartRecord(char* p, char kind, uint32_t headerSize,
+                                                                       uint32_t total) {
   // Each byte is written once or twice: the header and the last word (which
   // holds the padding, never the kind or length: a record has at least 12
   // bytes) zeroed, the strings copied over their part of that word.
-  char* p = MutableData() + start;
   std::memset(p, 0, headerSize);
   std::memset(p + total - 4, 0, 4);
   p[0] = kind;
   StoreU32(p + kLength, total);
-  *offset = static_cast<uint32_t>(start);
-  return p;
 }
 
 int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2,
@@ -125,13 +131,22 @@ int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t
 }
 
 int XmlCompactDom::AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
-                                    uint32_t namespaceCount, int isEmpty, uint32_t attributeCount,
-                                    uint32_t subtreeStart, uint32_t contentsStart) {
+                                    uint32_t namespaceCount, int isEmpty, const AttributeText* attributes,
+                                    uint32_t attributeCount, uint32_t subtreeStart, uint32_t contentsStart) {
   if (depth < 1 || depth > kMaxDepth || prefixSlot > kXmlSlot) return kOutOfMemory;
+  uint64_t total = Pad4Wide(uint64_t{56} + nameLength + 1);
+  const uint32_t elementTotal = static_cast<uint32_t>(total);
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    const AttributeText& a = attributes[i];
+    if (a.prefixSlot > kXmlSlot) return kOutOfMemory;
+    total += Pad4Wide(uint64_t{12} + a.nameLength + a.valueLength + 2);
+  }
+  const uint32_t offset = Size();
+  if (total > 0x7FFFFFF0u || offset + total > 0x7FFFFFF0u) return kOutOfMemory;
   const uint32_t parent = depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0;
-  uint32_t offset = 0;
-  char* p = NewRecord('E', 56, uint64_t{nameLength} + 1, &offset);
-  if (p == nullptr) return kOutOfMemory;
+  if (Resize(static_cast<int>(offset + total)) != kOk) return kOutOfMemory;
+  char* p = MutableData() + offset;
+  StartRecord(p, 'E', 56, elementTotal);
   XmlScratch::Copy(p + kElementName, localName, nameLength);
   p[kElementName + nameLength] = 0;
   if (root_ == 0) root_ = offset;
@@ -145,22 +160,20 @@ int XmlCompactDom::AddElementRecord(const char* localName, uint32_t nameLength, 
   StoreU32(p + kAttributeCount, attributeCount);
   StoreU32(p + kSubtreeStart, subtreeStart);
   StoreU32(p + kContentsStart, contentsStart);
-  return kOk;
-}
-
-int XmlCompactDom::AddAttributeRecord(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength,
-                                      uint32_t prefixSlot) {
-  if (prefixSlot > kXmlSlot) return kOutOfMemory;
-  uint32_t offset = 0;
-  char* p = NewRecord('A', 12, uint64_t{nameLength} + valueLength + 2, &offset);
-  if (p == nullptr) return kOutOfMemory;
-  char* at = p + kAttributeName;
-  XmlScratch::Copy(at, name, nameLength);
-  at[nameLength] = 0;
-  at += nameLength + 1;
-  XmlScratch::Copy(at, value, valueLength);
-  at[valueLength] = 0;
-  StoreU32(p + kAttributePrefix, prefixRecords_[prefixSlot]);
+  p += elementTotal;
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    const AttributeText& a = attributes[i];
+    const uint32_t length = Pad4(uint64_t{12} + a.nameLength + a.valueLength + 2);
+    StartRecord(p, 'A', 12, length);
+    char* at = p + kAttributeName;
+    XmlScratch::Copy(at, a.name, a.nameLength);
+    at[a.nameLength] = 0;
+    at += a.nameLength + 1;
+    XmlScratch::Copy(at, a.value, a.valueLength);
+    at[a.valueLength] = 0;
+    StoreU32(p + kAttributePrefix, prefixRecords_[a.prefixSlot]);
+    p += length;
+  }
   return kOk;
 }
 
@@ -193,6 +206,10 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   if (depth > kMaxDepth) return kOutOfMemory;
   text = text ? text : "";
   if (length == 0xFFFFFFFFu) length = static_cast<uint32_t>(std::strlen(text));
+  return WriteTextRecord(depth, text, length);
+}
+
+inline __attribute__((always_inline)) int XmlCompactDom::WriteTextRecord(uint32_t depth, const char* text, uint32_t length) {
   uint32_t offset = 0;
   char* p = NewRecord('T', 8, uint64_t{length} + 1, &offset);
   if (p == nullptr) return kOutOfMemory;
@@ -205,8 +222,10 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   return kOk;
 }
 
-int XmlCompactDom::CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd) {
+int XmlCompactDom::CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd,
+                                      const char* text, uint32_t textLength) {
   if (depth < 1 || depth > kMaxDepth) return kOutOfMemory;
+  if (textLength != 0 && WriteTextRecord(depth, text, textLength) != kOk) return kOutOfMemory;
   const uint32_t element = openRecords_[depth];
   if (!IsKind(element, 'E')) {
     current_ = root_;

@@ -71,18 +71,29 @@ class XmlCompactDom : public ByteString {
   // Building, in document order. Each returns 0, or 200 when the buffer cannot
   // grow or a depth or slot is outside the tables.
   int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot);
-  // Names and values come with their lengths, which hold no NUL byte.
+  // An attribute of AddElementRecord: its local name, its value and the slot
+  // of its prefix.
+  struct AttributeText {
+    const char* name;
+    uint32_t nameLength;
+    const char* value;
+    uint32_t valueLength;
+    uint32_t prefixSlot;
+  };
+  // An element record and the records of its attributes, made room for at
+  // once. Names and values come with their lengths, which hold no NUL byte.
   int AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
-                       uint32_t namespaceCount, int isEmpty, uint32_t attributeCount, uint32_t subtreeStart,
-                       uint32_t contentsStart);
-  int AddAttributeRecord(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength,
-                         uint32_t prefixSlot);
+                       uint32_t namespaceCount, int isEmpty, const AttributeText* attributes,
+                       uint32_t attributeCount, uint32_t subtreeStart, uint32_t contentsStart);
   int AddCommentOrPIRecord(char kind, const char* text, uint32_t depth, uint32_t inputStart, uint32_t inputEnd);
   // An 'M' record: the next child node stands at this offset of its parent's text.
   int AddTextPositionRecord(uint32_t position);
   // A length of 0xFFFFFFFF takes the text up to its NUL.
   int AddTextRecord(uint32_t depth, const char* text, uint32_t length);
-  int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd);
+  // Closes the open element at depth; a text of textLength bytes (none for
+  // 0) becomes its text record first.
+  int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd, const char* text = nullptr,
+                         uint32_t textLength = 0);
   int ClosePrefixScope(uint32_t slot);
   // Number of top-level element records (0 without a root).
   uint32_t CountTopLevelElements() const;
@@ -204,6 +215,11 @@ class XmlCompactDom : public ByteString {
   // kind and length, the padding zeroed, the strings left to the caller.
   // Null when the buffer cannot grow.
   char* NewRecord(char kind, uint32_t headerSize, uint64_t stringBytes, uint32_t* offset);
+  // The header and padding of a record of total bytes at p, as NewRecord
+  // leaves them.
+  static void StartRecord(char* p, char kind, uint32_t headerSize, uint32_t total);
+  // A text record for the open element at depth (known to be in range).
+  int WriteTextRecord(uint32_t depth, const char* text, uint32_t length);
   uint32_t CurrentElement() const;
   bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
 

@@ -1224,59 +1224,64 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
   const uint32_t attributeCount = attributesInInput_ ? tagAttributeCount_ : attributes_.Count();
-  int attributeSlots[XmlNameTable::kSlots];
-  // Where each attribute's local name starts in its name (after the colon of
-  // its prefix).
-  uint32_t attributeLocalOffsets[XmlNameTable::kSlots];
+  // The attributes' records: local names (after the colon of a prefix, at
+  // these offsets in their names), values and prefix slots.
+  XmlCompactDom::AttributeText texts[XmlNameTable::kSlots];
+  uint32_t localOffsets[XmlNameTable::kSlots];
+  // Names checked byte by byte hold no NUL; other names are taken up to one.
+  const bool strict = StrictNames();
+  const bool records = buildDom && validate;
+  auto readText = [&](uint32_t i) {
+    XmlCompactDom::AttributeText& a = texts[i];
+    uint32_t qualifiedLength = 0;
+    const char* const qualified = TagAttributeName(i, &qualifiedLength);
+    a.value = TagAttributeValue(i, &a.valueLength);
+    a.name = qualified + localOffsets[i];
+    a.nameLength = strict ? qualifiedLength - localOffsets[i] : static_cast<uint32_t>(std::strlen(a.name));
+  };
   for (uint32_t i = 0; i < attributeCount; ++i) {
-    attributeSlots[i] = -1;
+    int attributeSlot = -1;
+    localOffsets[i] = 0;
     if (resolve) {
       uint32_t nameLength = 0;
       const char* const name = TagAttributeName(i, &nameLength);
       // Names kept in the input are not NUL-terminated (and hold no NUL).
       const char* const attributeColon =
           attributesInInput_ ? FindColonInInput(name, nameLength) : FindColon(name);
-      attributeLocalOffsets[i] = attributeColon != nullptr ? static_cast<uint32_t>(attributeColon + 1 - name) : 0;
       // An unprefixed name has no namespace (slot -1): only a prefix is
       // looked up.
-      if (attributeColon == nullptr) continue;
-      if (attributeColon == name + 3 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l') {
-        // xml:lang, xml:space...: as ResolveAttributeName resolves the
-        // prefix, looked up once while the declarations in scope stay.
-        if (xmlPrefixSlot_ == kDefaultNamespaceUnknown && namespaces_.FindLast(name, 3, &xmlPrefixSlot_) == nullptr) {
-          xmlPrefixSlot_ = static_cast<int32_t>(XmlCompactDom::kXmlSlot) - 1;
+      if (attributeColon != nullptr) {
+        localOffsets[i] = static_cast<uint32_t>(attributeColon + 1 - name);
+        if (attributeColon == name + 3 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l') {
+          // xml:lang, xml:space...: as ResolveAttributeName resolves the
+          // prefix, looked up once while the declarations in scope stay.
+          if (xmlPrefixSlot_ == kDefaultNamespaceUnknown && namespaces_.FindLast(name, 3, &xmlPrefixSlot_) == nullptr) {
+            xmlPrefixSlot_ = static_cast<int32_t>(XmlCompactDom::kXmlSlot) - 1;
+          }
+          attributeSlot = xmlPrefixSlot_;
+        } else {
+          const char* attributeUri = "";
+          const char* attributeLocal = "";
+          rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlot);
+          if (rc != kOk) return rc;
         }
-        attributeSlots[i] = xmlPrefixSlot_;
-        continue;
       }
-      const char* attributeUri = "";
-      const char* attributeLocal = "";
-      rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlots[i]);
-      if (rc != kOk) return rc;
     }
+    texts[i].prefixSlot = static_cast<uint32_t>(attributeSlot + 1);
+    if (records) readText(i);
   }
   if (handler != nullptr) {
     inStartElement_ = 1;
     rc = handler->StartElement(uri, local, qname, isEmpty);
     inStartElement_ = 0;
     if (rc != kOk) return rc;
+    // The event may have had the attributes copied out of the input.
+    for (uint32_t i = 0; records && i < attributeCount; ++i) readText(i);
   }
-  if (buildDom && validate) {
+  if (records) {
     const uint32_t localLength = static_cast<uint32_t>(qname + qnameLength - local);
     rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
-                                    namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
-    // Names checked byte by byte hold no NUL; other names are taken up to one.
-    const bool strict = StrictNames();
-    for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
-      uint32_t qualifiedLength = 0, valueLength = 0;
-      const char* const qualified = TagAttributeName(i, &qualifiedLength);
-      const char* const value = TagAttributeValue(i, &valueLength);
-      const char* const name = resolve ? qualified + attributeLocalOffsets[i] : qualified;
-      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + qualifiedLength - name)
-                                         : static_cast<uint32_t>(std::strlen(name));
-      rc = document_.AddAttributeRecord(name, nameLength, value, valueLength,
-                                        static_cast<uint32_t>(attributeSlots[i] + 1));
-    }
+                                    namespaces_.Count(), isEmpty, texts, attributeCount, markupStart_, position_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
   if (attributes_.Count() != 0) attributes_.Clear(false);
@@ -1331,9 +1336,12 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (validate && processNamespace) {
     const Resolution& r = resolutions_[depth > 0 ? depth - 1 : 0];
     if (depth > 0 && r.known && matchesTop()) {
-      slot = r.slot;
-      uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
-      local = qname + r.localOffset;
+      // The start tag's resolution, which only an event reads.
+      if (handler != nullptr) {
+        slot = r.slot;
+        uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
+        local = qname + r.localOffset;
+      }
     } else {
       rc = ResolveElementName(qname, &uri, &local, &slot);
       if (rc != kOk) return rc;
@@ -1359,13 +1367,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
       text = whitespaceText_.Data();
       length = static_cast<uint32_t>(whitespaceText_.Length());
     }
-    if (length > 0) {
-      rc = document_.AddTextRecord(depth, text, length);
-      if (rc != kOk) return SetErrorCode(kOutOfMemory);
-    }
-    gathered_.Truncate(start);
-    rc = document_.CloseElementRecord(depth, position_, markupStart_);
+    rc = document_.CloseElementRecord(depth, position_, markupStart_, text, length);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
+    gathered_.Truncate(start);
   }
   startTagJustClosed_ = 0;
   ClearIfUsed(whitespaceText_);
