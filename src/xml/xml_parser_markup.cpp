@@ -217,19 +217,27 @@ int XmlParser::Step(uint32_t limit) {
   // to the new end (a limit left behind could cut a character the decoder
   // made).
   const uint32_t inputLength = InputLength();
-  // Takes the next byte as the top of the loop does, for a step that knows
-  // the state it has just set and jumps there without the dispatch; false
-  // when the loop's top is to end the run instead.
-  auto nextByte = [&]() {
-    if (position_ >= limit || interruptRequested || InputLength() != inputLength) return false;
+  // Without a handler no event can ask for an interrupt, and only an XML
+  // declaration (whose step goes on at the loop's top) decodes the input
+  // again.
+  const bool quiet = handler == nullptr;
+  auto takeByte = [&]() {
     in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];
     position_ = p + 1;
+  };
+  // Takes the next byte as the top of the loop does, for a step that knows
+  // the state it has just set and jumps there without the dispatch; false
+  // when the loop's top is to end the run instead.
+  auto nextByte = [&]() {
+    if (position_ >= limit || (!quiet && (interruptRequested || InputLength() != inputLength))) return false;
+    takeByte();
     return true;
   };
   for (;;) {
-    if (!nextByte()) return kOk;
+    if (position_ >= limit || interruptRequested || InputLength() != inputLength) return kOk;
+    takeByte();
     int rc = kOk;
     switch (state_) {
       case 0:
