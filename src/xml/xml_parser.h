@@ -230,6 +230,17 @@ class XmlParser {
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
   }
+  // FindAnyOf for a run of text, whose end is often beyond 16 bytes: a
+  // second inline mask takes the runs of up to 32.
+  uint32_t FindTextStop(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char c) const {
+    if (limit - q >= 32) {
+      const uint32_t bits = byte_scan::Mask16(reinterpret_cast<const char*>(in) + q, '<', '&', static_cast<char>(c),
+                                              static_cast<byte_scan::Level>(scanLevel_));
+      if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
+      q += 16;
+    }
+    return FindAnyOf(in, q, limit, '<', '&', c);
+  }
   // The first offset in [q, limit) whose byte is no space, limit when there
   // is none. Inline: the whitespace after every tag passes here; with the
   // standard spaces only (none added) the vector variants take 16 bytes at

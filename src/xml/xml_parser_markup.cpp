@@ -221,7 +221,8 @@ int XmlParser::Step(uint32_t limit) {
   // declaration (whose step goes on at the loop's top) decodes the input
   // again.
   const bool quiet = handler == nullptr;
-  auto takeByte = [&]() {
+  // Always inline: they stand in every state, and a call costs more than they do.
+  auto takeByte = [&]() __attribute__((always_inline)) {
     in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];
@@ -230,7 +231,7 @@ int XmlParser::Step(uint32_t limit) {
   // Takes the next byte as the top of the loop does, for a step that knows
   // the state it has just set and jumps there without the dispatch; false
   // when the loop's top is to end the run instead.
-  auto nextByte = [&]() {
+  auto nextByte = [&]() __attribute__((always_inline)) {
     if (position_ >= limit || (!quiet && (interruptRequested || InputLength() != inputLength))) return false;
     takeByte();
     return true;
@@ -248,7 +249,7 @@ int XmlParser::Step(uint32_t limit) {
         if (in[q] != '<') {
           const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
           if ((mask & 4) == 0) {
-            q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
+            q = FindTextStop(in, q, limit, (mask & 2) != 0 ? '\n' : '<');
           } else {
             while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
           }
