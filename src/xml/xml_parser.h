@@ -449,12 +449,17 @@ class XmlParser {
   }
   // True when [text, text + length) holds a byte below 0x20; readable bytes
   // (at least length) may be read from text.
-  bool HasControlByte(const char* text, uint32_t length, uint32_t readable) const {
-    const auto level = static_cast<byte_scan::Level>(scanLevel_);
-    // A short text (most values) in one step without a loop.
+  // Always inline: a short text (most values) takes one step without a loop
+  // or a call.
+  __attribute__((always_inline)) bool HasControlByte(const char* text, uint32_t length, uint32_t readable) const {
     if (length < 16 && readable >= 16) {
-      return (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) & ((1u << length) - 1)) != 0;
+      return (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', static_cast<byte_scan::Level>(scanLevel_)) &
+              ((1u << length) - 1)) != 0;
     }
+    return HasControlByteInRun(text, length);
+  }
+  __attribute__((noinline)) bool HasControlByteInRun(const char* text, uint32_t length) const {
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
     for (; length >= 16; text += 16, length -= 16) {
       if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
     }
