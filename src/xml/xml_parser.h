@@ -338,7 +338,7 @@ class XmlParser {
   // Inline: every name passes here; references are the rare case.
   uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
     q = NameBytesEnd(in, q, limit);
-    if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
+    if (!decoderMadeReferences_ || q >= limit || in[q] != '&') return q;
     return NameEndAtReference(in, q, limit);
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;

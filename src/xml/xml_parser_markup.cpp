@@ -395,8 +395,9 @@ int XmlParser::Step(uint32_t limit) {
           // once when the input holds it whole (and neither '=' nor a quote
           // has been made a space); anything else goes on in state 4 from
           // the name's second byte, as if this had not looked.
-          uint32_t q = NameBytesEnd(in, at + 1, limit);
-          while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
+          // (NameBytesEnd stops where state 4 would: no byte that ends a
+          // name is a name byte there.)
+          const uint32_t q = NameBytesEnd(in, at + 1, limit);
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
             const unsigned char quote = in[q + 1];
             const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
