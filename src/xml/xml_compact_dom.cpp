@@ -120,7 +120,13 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   if (depth > kMaxDepth) return kOutOfMemory;
   text = text ? text : "";
   if (length == 0xFFFFFFFFu) length = static_cast<uint32_t>(std::strlen(text));
-  return WriteTextRecord(depth, text, length);
+  uint32_t offset = 0;
+  if (!NewTextRecord(text, length, &offset)) return kOutOfMemory;
+  // An element record (checked by IsKind) lies whole inside the buffer.
+  if (depth != 0 && IsKind(openRecords_[depth], 'E')) {
+    StoreU32(MutableData() + openRecords_[depth] + kTextRecord, offset);
+  }
+  return kOk;
 }
 
 int XmlCompactDom::ClosePrefixScope(uint32_t slot) {

@@ -223,8 +223,9 @@ class XmlCompactDom : public ByteString {
   // The header and padding of a record of total bytes at p, as NewRecord
   // leaves them.
   static void StartRecord(char* p, char kind, uint32_t headerSize, uint32_t total);
-  // A text record for the open element at depth (known to be in range).
-  int WriteTextRecord(uint32_t depth, const char* text, uint32_t length);
+  // A text record holding length bytes of text; false when the buffer
+  // cannot grow.
+  bool NewTextRecord(const char* text, uint32_t length, uint32_t* offset);
   uint32_t CurrentElement() const;
   bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
 
@@ -412,18 +413,13 @@ inline __attribute__((always_inline)) int XmlCompactDom::AddElementRecord(
   return kOk;
 }
 
-inline __attribute__((always_inline)) int XmlCompactDom::WriteTextRecord(uint32_t depth, const char* text,
-                                                                         uint32_t length) {
-  uint32_t offset = 0;
-  char* p = NewRecord('T', 8, uint64_t{length} + 1, &offset);
-  if (p == nullptr) return kOutOfMemory;
+inline __attribute__((always_inline)) bool XmlCompactDom::NewTextRecord(const char* text, uint32_t length,
+                                                                         uint32_t* offset) {
+  char* p = NewRecord('T', 8, uint64_t{length} + 1, offset);
+  if (p == nullptr) return false;
   XmlScratch::Copy(p + kText, text, length);
   p[kText + length] = 0;
-  // An element record (checked by IsKind) lies whole inside the buffer.
-  if (depth != 0 && IsKind(openRecords_[depth], 'E')) {
-    StoreU32(MutableData() + openRecords_[depth] + kTextRecord, offset);
-  }
-  return kOk;
+  return true;
 }
 
 inline __attribute__((always_inline)) int XmlCompactDom::CloseElementRecord(uint32_t depth,
@@ -431,14 +427,18 @@ inline __attribute__((always_inline)) int XmlCompactDom::CloseElementRecord(uint
                                                                             uint32_t contentsEnd, const char* text,
                                                                             uint32_t textLength) {
   if (depth < 1 || depth > kMaxDepth) return kOutOfMemory;
-  if (textLength != 0 && WriteTextRecord(depth, text, textLength) != kOk) return kOutOfMemory;
+  // Element records (checked by IsKind) lie whole inside the buffer, also
+  // after it has grown by the text record.
   const uint32_t element = openRecords_[depth];
-  if (!IsKind(element, 'E')) {
+  const bool open = IsKind(element, 'E');
+  uint32_t textRecord = 0;
+  if (textLength != 0 && !NewTextRecord(text, textLength, &textRecord)) return kOutOfMemory;
+  if (!open) {
     current_ = root_;
     return kOk;
   }
-  // Element records (checked by IsKind) lie whole inside the buffer.
   char* const base = MutableData();
+  if (textLength != 0) StoreU32(base + element + kTextRecord, textRecord);
   StoreU32(base + element + kSubtreeEnd, Size());
   StoreU32(base + element + kSubtreeEndInInput, subtreeEndInInput);
   StoreU32(base + element + kContentsEnd, contentsEnd);
