@@ -27,18 +27,6 @@ uint32_t XmlCompactDom::U32(uint32_t offset) const {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-void XmlCompactDom::StoreU32(char* at, uint32_t value) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(at, &value, 4);
-#else
-  unsigned char* p = reinterpret_cast<unsigned char*>(at);
-  p[0] = static_cast<unsigned char>(value);
-  p[1] = static_cast<unsigned char>(value >> 8);
-  p[2] = static_cast<unsigned char>(value >> 16);
-  p[3] = static_cast<unsigned char>(value >> 24);
-#endif
-}
-
 void XmlCompactDom::PutU32(uint32_t offset, uint32_t value) {
   if (static_cast<uint64_t>(offset) + 4 > Size()) return;
   unsigned char* p = reinterpret_cast<unsigned char*>(MutableData()) + offset;
@@ -72,27 +60,6 @@ int XmlCompactDom::Clear() {
   return AppendRecord('P', 12, "", 0, "", 0, &offset);
 }
 
-// Inline: every element, attribute and text record of a parse is made here,
-// and the header sizes are constants at each place.
-inline __attribute__((always_inline)) char* XmlCompactDom::NewRecord(char kind, uint32_t headerSize,
-                                                                     uint64_t stringBytes, uint32_t* offset) {
-  const uint64_t raw = uint64_t{headerSize} + stringBytes;
-  const uint32_t total = Pad4(raw);
-  const uint64_t start = Size();
-  if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return nullptr;
-  if (Resize(static_cast<int>(start + total)) != kOk) return nullptr;
-  // Each byte is written once or twice: the header and the last word (which
-  // holds the padding, never the kind or length: a record has at least 12
-  // bytes) zeroed, the strings copied over their part of that word.
-  char* p = MutableData() + start;
-  std::memset(p, 0, headerSize);
-  std::memset(p + total - 4, 0, 4);
-  p[0] = kind;
-  StoreU32(p + kLength, total);
-  *offset = static_cast<uint32_t>(start);
-  return p;
-}
-
 int XmlCompactDom::AppendRecord(char kind, uint32_t headerSize, const char* s1, uint32_t len1, const char* s2,
                                 uint32_t len2, uint32_t* offset) {
   const uint64_t strings = (s1 != nullptr ? uint64_t{len1} + 1 : 0) + (s2 != nullptr ? uint64_t{len2} + 1 : 0);
@@ -121,46 +88,6 @@ int XmlCompactDom::AddPrefixRecord(const char* prefix, const char* uri, uint32_t
                         static_cast<uint32_t>(std::strlen(uri)), &offset);
   if (rc != kOk) return rc;
   if (slot != 0) prefixRecords_[slot] = offset;
-  return kOk;
-}
-
-int XmlCompactDom::AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
-                                    uint32_t namespaceCount, int isEmpty, uint32_t attributeCount,
-                                    uint32_t subtreeStart, uint32_t contentsStart) {
-  if (depth < 1 || depth > kMaxDepth || prefixSlot > kXmlSlot) return kOutOfMemory;
-  const uint32_t parent = depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0;
-  uint32_t offset = 0;
-  char* p = NewRecord('E', 56, uint64_t{nameLength} + 1, &offset);
-  if (p == nullptr) return kOutOfMemory;
-  XmlScratch::Copy(p + kElementName, localName, nameLength);
-  p[kElementName + nameLength] = 0;
-  if (root_ == 0) root_ = offset;
-  if (firstNode_ == 0) firstNode_ = offset;
-  openRecords_[depth] = offset;
-  StoreU32(p + kChildCount, isEmpty ? kNoChildren : 0);
-  StoreU32(p + kParent, parent);
-  StoreU32(p + kPrefixRecord, prefixRecords_[prefixSlot]);
-  StoreU32(p + kNamespaceCount, namespaceCount);
-  StoreU32(p + kDeclarationsStart, elementStart_ != 0 && elementStart_ <= offset ? elementStart_ : offset);
-  StoreU32(p + kAttributeCount, attributeCount);
-  StoreU32(p + kSubtreeStart, subtreeStart);
-  StoreU32(p + kContentsStart, contentsStart);
-  return kOk;
-}
-
-int XmlCompactDom::AddAttributeRecord(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength,
-                                      uint32_t prefixSlot) {
-  if (prefixSlot > kXmlSlot) return kOutOfMemory;
-  uint32_t offset = 0;
-  char* p = NewRecord('A', 12, uint64_t{nameLength} + valueLength + 2, &offset);
-  if (p == nullptr) return kOutOfMemory;
-  char* at = p + kAttributeName;
-  XmlScratch::Copy(at, name, nameLength);
-  at[nameLength] = 0;
-  at += nameLength + 1;
-  XmlScratch::Copy(at, value, valueLength);
-  at[valueLength] = 0;
-  StoreU32(p + kAttributePrefix, prefixRecords_[prefixSlot]);
   return kOk;
 }
 
@@ -194,35 +121,11 @@ int XmlCompactDom::AddTextRecord(uint32_t depth, const char* text, uint32_t leng
   text = text ? text : "";
   if (length == 0xFFFFFFFFu) length = static_cast<uint32_t>(std::strlen(text));
   uint32_t offset = 0;
-  char* p = NewRecord('T', 8, uint64_t{length} + 1, &offset);
-  if (p == nullptr) return kOutOfMemory;
-  XmlScratch::Copy(p + kText, text, length);
-  p[kText + length] = 0;
+  if (!NewTextRecord(text, length, &offset)) return kOutOfMemory;
   // An element record (checked by IsKind) lies whole inside the buffer.
   if (depth != 0 && IsKind(openRecords_[depth], 'E')) {
     StoreU32(MutableData() + openRecords_[depth] + kTextRecord, offset);
   }
-  return kOk;
-}
-
-int XmlCompactDom::CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd) {
-  if (depth < 1 || depth > kMaxDepth) return kOutOfMemory;
-  const uint32_t element = openRecords_[depth];
-  if (!IsKind(element, 'E')) {
-    current_ = root_;
-    return kOk;
-  }
-  // Element records (checked by IsKind) lie whole inside the buffer.
-  char* const base = MutableData();
-  StoreU32(base + element + kSubtreeEnd, Size());
-  StoreU32(base + element + kSubtreeEndInInput, subtreeEndInInput);
-  StoreU32(base + element + kContentsEnd, contentsEnd);
-  if (depth >= 2 && IsKind(openRecords_[depth - 1], 'E')) {
-    const uint32_t parent = openRecords_[depth - 1];
-    const uint32_t count = U32(parent + kChildCount);
-    StoreU32(base + parent + kChildCount, count == kNoChildren ? 1 : count + 1);
-  }
-  current_ = element;
   return kOk;
 }
 

@@ -32,6 +32,7 @@
 
 #include "foundation/strings/inline_string.h"
 #include "foundation/containers/lazy_pointer_array.h"
+#include "xml/xml_scratch.h"
 
 namespace velquor {
 
@@ -71,18 +72,29 @@ class XmlCompactDom : public ByteString {
   // Building, in document order. Each returns 0, or 200 when the buffer cannot
   // grow or a depth or slot is outside the tables.
   int AddPrefixRecord(const char* prefix, const char* uri, uint32_t slot);
-  // Names and values come with their lengths, which hold no NUL byte.
+  // An attribute of AddElementRecord: its local name, its value and the slot
+  // of its prefix.
+  struct AttributeText {
+    const char* name;
+    uint32_t nameLength;
+    const char* value;
+    uint32_t valueLength;
+    uint32_t prefixSlot;
+  };
+  // An element record and the records of its attributes, made room for at
+  // once. Names and values come with their lengths, which hold no NUL byte.
   int AddElementRecord(const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot,
-                       uint32_t namespaceCount, int isEmpty, uint32_t attributeCount, uint32_t subtreeStart,
-                       uint32_t contentsStart);
-  int AddAttributeRecord(const char* name, uint32_t nameLength, const char* value, uint32_t valueLength,
-                         uint32_t prefixSlot);
+                       uint32_t namespaceCount, int isEmpty, const AttributeText* attributes,
+                       uint32_t attributeCount, uint32_t subtreeStart, uint32_t contentsStart);
   int AddCommentOrPIRecord(char kind, const char* text, uint32_t depth, uint32_t inputStart, uint32_t inputEnd);
   // An 'M' record: the next child node stands at this offset of its parent's text.
   int AddTextPositionRecord(uint32_t position);
   // A length of 0xFFFFFFFF takes the text up to its NUL.
   int AddTextRecord(uint32_t depth, const char* text, uint32_t length);
-  int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd);
+  // Closes the open element at depth; a text of textLength bytes (none for
+  // 0) becomes its text record first.
+  int CloseElementRecord(uint32_t depth, uint32_t subtreeEndInInput, uint32_t contentsEnd, const char* text = nullptr,
+                         uint32_t textLength = 0);
   int ClosePrefixScope(uint32_t slot);
   // Number of top-level element records (0 without a root).
   uint32_t CountTopLevelElements() const;
@@ -188,6 +200,10 @@ class XmlCompactDom : public ByteString {
   void PutU32(uint32_t offset, uint32_t value);
   // Writes value little-endian at a place known to lie inside the buffer.
   static void StoreU32(char* at, uint32_t value);
+  // n rounded up to a multiple of 4.
+  static uint64_t PaddedSize(uint64_t n);
+  // Reads a value that StoreU32 wrote.
+  static uint32_t LoadU32(const char* at);
   const char* StringAt(uint32_t offset) const;
   uint32_t RecordLength(uint32_t offset) const;
   // Offset of the first record after offset's own record and, for an element,
@@ -204,6 +220,12 @@ class XmlCompactDom : public ByteString {
   // kind and length, the padding zeroed, the strings left to the caller.
   // Null when the buffer cannot grow.
   char* NewRecord(char kind, uint32_t headerSize, uint64_t stringBytes, uint32_t* offset);
+  // The header and padding of a record of total bytes at p, as NewRecord
+  // leaves them.
+  static void StartRecord(char* p, char kind, uint32_t headerSize, uint32_t total);
+  // A text record holding length bytes of text; false when the buffer
+  // cannot grow.
+  bool NewTextRecord(const char* text, uint32_t length, uint32_t* offset);
   uint32_t CurrentElement() const;
   bool NameMatches(uint32_t element, const char* name, bool* expandedMatch) const;
 
@@ -294,5 +316,139 @@ class XmlDomCursor {
   uint32_t offset_ = 0;
   uint32_t elementStart_ = 0;
 };
+
+// ---- building ----
+// Inline: the parser makes the records of every element here (each of these
+// has one caller there), and the header sizes are constants at each place.
+
+inline uint64_t XmlCompactDom::PaddedSize(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
+
+inline uint32_t XmlCompactDom::LoadU32(const char* at) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(at);
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+inline void XmlCompactDom::StoreU32(char* at, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(at, &value, 4);
+#else
+  unsigned char* p = reinterpret_cast<unsigned char*>(at);
+  p[0] = static_cast<unsigned char>(value);
+  p[1] = static_cast<unsigned char>(value >> 8);
+  p[2] = static_cast<unsigned char>(value >> 16);
+  p[3] = static_cast<unsigned char>(value >> 24);
+#endif
+}
+
+inline __attribute__((always_inline)) char* XmlCompactDom::NewRecord(char kind, uint32_t headerSize,
+                                                                     uint64_t stringBytes, uint32_t* offset) {
+  const uint64_t raw = uint64_t{headerSize} + stringBytes;
+  const uint32_t total = static_cast<uint32_t>(PaddedSize(raw));
+  const uint64_t start = Size();
+  if (raw > 0x7FFFFFF0u || start + total > 0x7FFFFFF0u) return nullptr;
+  if (Resize(static_cast<int>(start + total)) != kOk) return nullptr;
+  char* p = MutableData() + start;
+  StartRecord(p, kind, headerSize, total);
+  *offset = static_cast<uint32_t>(start);
+  return p;
+}
+
+inline __attribute__((always_inline)) void XmlCompactDom::StartRecord(char* p, char kind, uint32_t headerSize,
+                                                                       uint32_t total) {
+  // Each byte is written once or twice: the header and the last word (which
+  // holds the padding, never the kind or length: a record has at least 12
+  // bytes) zeroed, the strings copied over their part of that word.
+  std::memset(p, 0, headerSize);
+  std::memset(p + total - 4, 0, 4);
+  p[0] = kind;
+  StoreU32(p + kLength, total);
+}
+
+inline __attribute__((always_inline)) int XmlCompactDom::AddElementRecord(
+    const char* localName, uint32_t nameLength, uint32_t depth, uint32_t prefixSlot, uint32_t namespaceCount,
+    int isEmpty, const AttributeText* attributes, uint32_t attributeCount, uint32_t subtreeStart,
+    uint32_t contentsStart) {
+  if (depth < 1 || depth > kMaxDepth || prefixSlot > kXmlSlot) return kOutOfMemory;
+  uint64_t total = PaddedSize(uint64_t{56} + nameLength + 1);
+  const uint32_t elementTotal = static_cast<uint32_t>(total);
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    const AttributeText& a = attributes[i];
+    if (a.prefixSlot > kXmlSlot) return kOutOfMemory;
+    total += PaddedSize(uint64_t{12} + a.nameLength + a.valueLength + 2);
+  }
+  const uint32_t offset = Size();
+  if (total > 0x7FFFFFF0u || offset + total > 0x7FFFFFF0u) return kOutOfMemory;
+  const uint32_t parent = depth >= 2 && IsKind(openRecords_[depth - 1], 'E') ? openRecords_[depth - 1] : 0;
+  if (Resize(static_cast<int>(offset + total)) != kOk) return kOutOfMemory;
+  char* p = MutableData() + offset;
+  StartRecord(p, 'E', 56, elementTotal);
+  XmlScratch::Copy(p + kElementName, localName, nameLength);
+  p[kElementName + nameLength] = 0;
+  if (root_ == 0) root_ = offset;
+  if (firstNode_ == 0) firstNode_ = offset;
+  openRecords_[depth] = offset;
+  StoreU32(p + kChildCount, isEmpty ? kNoChildren : 0);
+  StoreU32(p + kParent, parent);
+  StoreU32(p + kPrefixRecord, prefixRecords_[prefixSlot]);
+  StoreU32(p + kNamespaceCount, namespaceCount);
+  StoreU32(p + kDeclarationsStart, elementStart_ != 0 && elementStart_ <= offset ? elementStart_ : offset);
+  StoreU32(p + kAttributeCount, attributeCount);
+  StoreU32(p + kSubtreeStart, subtreeStart);
+  StoreU32(p + kContentsStart, contentsStart);
+  p += elementTotal;
+  for (uint32_t i = 0; i < attributeCount; ++i) {
+    const AttributeText& a = attributes[i];
+    const uint32_t length = static_cast<uint32_t>(PaddedSize(uint64_t{12} + a.nameLength + a.valueLength + 2));
+    StartRecord(p, 'A', 12, length);
+    char* at = p + kAttributeName;
+    XmlScratch::Copy(at, a.name, a.nameLength);
+    at[a.nameLength] = 0;
+    at += a.nameLength + 1;
+    XmlScratch::Copy(at, a.value, a.valueLength);
+    at[a.valueLength] = 0;
+    StoreU32(p + kAttributePrefix, prefixRecords_[a.prefixSlot]);
+    p += length;
+  }
+  return kOk;
+}
+
+inline __attribute__((always_inline)) bool XmlCompactDom::NewTextRecord(const char* text, uint32_t length,
+                                                                         uint32_t* offset) {
+  char* p = NewRecord('T', 8, uint64_t{length} + 1, offset);
+  if (p == nullptr) return false;
+  XmlScratch::Copy(p + kText, text, length);
+  p[kText + length] = 0;
+  return true;
+}
+
+inline __attribute__((always_inline)) int XmlCompactDom::CloseElementRecord(uint32_t depth,
+                                                                            uint32_t subtreeEndInInput,
+                                                                            uint32_t contentsEnd, const char* text,
+                                                                            uint32_t textLength) {
+  if (depth < 1 || depth > kMaxDepth) return kOutOfMemory;
+  // Element records (checked by IsKind) lie whole inside the buffer, also
+  // after it has grown by the text record.
+  const uint32_t element = openRecords_[depth];
+  const bool open = IsKind(element, 'E');
+  uint32_t textRecord = 0;
+  if (textLength != 0 && !NewTextRecord(text, textLength, &textRecord)) return kOutOfMemory;
+  if (!open) {
+    current_ = root_;
+    return kOk;
+  }
+  char* const base = MutableData();
+  if (textLength != 0) StoreU32(base + element + kTextRecord, textRecord);
+  StoreU32(base + element + kSubtreeEnd, Size());
+  StoreU32(base + element + kSubtreeEndInInput, subtreeEndInInput);
+  StoreU32(base + element + kContentsEnd, contentsEnd);
+  if (depth >= 2 && IsKind(openRecords_[depth - 1], 'E')) {
+    const uint32_t parent = openRecords_[depth - 1];
+    const uint32_t count = LoadU32(base + parent + kChildCount);
+    StoreU32(base + parent + kChildCount, count == kNoChildren ? 1 : count + 1);
+  }
+  current_ = element;
+  return kOk;
+}
 
 }  // namespace velquor

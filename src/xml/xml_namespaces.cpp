@@ -14,7 +14,7 @@ int XmlParser::DeclareNamespace(const char* name, const char* uri) {
   }
   const uint32_t slot = namespaces_.Count();
   declarationDepth_[slot] = openElements_.Count() + 1;
-  defaultNamespace_ = kDefaultNamespaceUnknown;
+  NamespacesChanged();
   if (handler != nullptr) {
     const int rc = handler->StartPrefixMapping(prefix, uri);
     if (rc != kOk) return rc;

@@ -230,6 +230,17 @@ class XmlParser {
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
   }
+  // FindAnyOf for a run of text, whose end is often beyond 16 bytes: a
+  // second inline mask takes the runs of up to 32.
+  uint32_t FindTextStop(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char c) const {
+    if (limit - q >= 32) {
+      const uint32_t bits = byte_scan::Mask16(reinterpret_cast<const char*>(in) + q, '<', '&', static_cast<char>(c),
+                                              static_cast<byte_scan::Level>(scanLevel_));
+      if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
+      q += 16;
+    }
+    return FindAnyOf(in, q, limit, '<', '&', c);
+  }
   // The first offset in [q, limit) whose byte is no space, limit when there
   // is none. Inline: the whitespace after every tag passes here; with the
   // standard spaces only (none added) the vector variants take 16 bytes at
@@ -258,6 +269,9 @@ class XmlParser {
     return DeliverText(mode);
   }
   int DeliverText(int mode);
+  // FlushText(2) when no handler receives the text: its trailing whitespace
+  // apart, the rest gathered from the input.
+  int FlushUnreceivedText();
   // inInput: text lies in the input (view_), where it stays while the state
   // machine runs.
   int DeliverCharacters(const char* text, uint32_t length, bool inInput = false);
@@ -324,24 +338,19 @@ class XmlParser {
   // Inline: every name passes here; references are the rare case.
   uint32_t NameEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
     q = NameBytesEnd(in, q, limit);
-    if (q >= limit || in[q] != '&' || !decoderMadeReferences_) return q;
+    if (!decoderMadeReferences_ || q >= limit || in[q] != '&') return q;
     return NameEndAtReference(in, q, limit);
   }
   uint32_t NameEndAtReference(const unsigned char* in, uint32_t q, uint32_t limit) const;
   // The end of the run of name bytes from q (the first byte from q that is
-  // none, or limit). Most names end within 16 bytes, which the class table
-  // takes (a vector mask would only lengthen the wait for the end); a longer
-  // run goes on 16 bytes a step with the vector variants while 16 remain and
-  // the classes are the standard ones (letters, digits, '-', '.', ':', '_'
-  // and every byte above 0x7F: no byte added by AddNameChars or
-  // AddSpaceChars), the last bytes again by the table.
+  // none, or limit). With the vector variants and the standard classes
+  // (letters, digits, '-', '.', ':', '_' and every byte above 0x7F: no byte
+  // added by AddNameChars or AddSpaceChars) 16 bytes a step while 16 remain,
+  // one mask without a branch per byte for the usual short name; the last
+  // bytes by the class table.
   uint32_t NameBytesEnd(const unsigned char* in, uint32_t q, uint32_t limit) const {
-    const uint32_t first = limit - q > 16 ? q + 16 : limit;
-    while (q < first && IsName(in[q])) ++q;
-    if (q < first || q == limit) return q;
 #if defined(__SSE2__)
-    if (static_cast<byte_scan::Level>(scanLevel_) != byte_scan::kPortable && extraNameChars_.IsEmpty() &&
-        extraSpaceChars_.IsEmpty()) {
+    if (vectorNames_) {
       while (limit - q >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + q));
         // x - lo is at most span exactly for the bytes in [lo, lo + span].
@@ -440,12 +449,17 @@ class XmlParser {
   }
   // True when [text, text + length) holds a byte below 0x20; readable bytes
   // (at least length) may be read from text.
-  bool HasControlByte(const char* text, uint32_t length, uint32_t readable) const {
-    const auto level = static_cast<byte_scan::Level>(scanLevel_);
-    // A short text (most values) in one step without a loop.
+  // Always inline: a short text (most values) takes one step without a loop
+  // or a call.
+  __attribute__((always_inline)) bool HasControlByte(const char* text, uint32_t length, uint32_t readable) const {
     if (length < 16 && readable >= 16) {
-      return (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) & ((1u << length) - 1)) != 0;
+      return (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', static_cast<byte_scan::Level>(scanLevel_)) &
+              ((1u << length) - 1)) != 0;
     }
+    return HasControlByteInRun(text, length);
+  }
+  __attribute__((noinline)) bool HasControlByteInRun(const char* text, uint32_t length) const {
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
     for (; length >= 16; text += 16, length -= 16) {
       if (byte_scan::MaskWithControls16(text, '\t', '\t', '\t', level) != 0) return true;
     }
@@ -499,6 +513,9 @@ class XmlParser {
   uint8_t startTagJustClosed_ = 0;
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
   uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
+  // NameBytesEnd may take 16 bytes a step: a vector variant is chosen and no
+  // byte has been added to the name or space classes.
+  uint8_t vectorNames_ = 0;
   uint32_t consumed_ = 0, markupEnd_ = 0, textStart_ = 0, textEnd_ = 0;
   // Text delivered up to each line feed (FlushText 3) keeps its trailing
   // blanks pending: [blankFrom_, blankUntil_) is known to be blank while
@@ -586,6 +603,10 @@ class XmlParser {
   // after the declarations in scope change.
   static constexpr int32_t kDefaultNamespaceUnknown = -2;
   int32_t defaultNamespace_ = kDefaultNamespaceUnknown;
+  // The same for the prefix "xml" of attribute names: the newest declaration
+  // of it in scope, else the document's slot of the undeclared prefix.
+  int32_t xmlPrefixSlot_ = kDefaultNamespaceUnknown;
+  void NamespacesChanged() { defaultNamespace_ = xmlPrefixSlot_ = kDefaultNamespaceUnknown; }
   // A start tag read while TagInInput holds keeps its name and attributes in
   // the input, as offsets from its '<' (which compaction keeps, and moves
   // with the tag): the records are then written from there in one copy.

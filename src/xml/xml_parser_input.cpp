@@ -152,7 +152,7 @@ void XmlParser::Clear() {
   gathered_.Release();
   pendingTextLength_ = 0;
   namespaces_.Clear(true);
-  defaultNamespace_ = kDefaultNamespaceUnknown;
+  NamespacesChanged();
   std::memset(declarationDepth_, 0, sizeof(declarationDepth_));
   document_.Clear();
   currentPath_.Clear();
@@ -570,6 +570,7 @@ void XmlParser::AddSpaceChars(const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) spaceClass_[*p] = 1;
   UpdateAttributeNameClass();
   extraSpaceChars_.Assign(text);
+  vectorNames_ = 0;
 }
 
 void XmlParser::AddNameChars(const char* text) {
@@ -577,6 +578,7 @@ void XmlParser::AddNameChars(const char* text) {
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) nameClass_[*p] = 1;
   UpdateAttributeNameClass();
   extraNameChars_.Assign(text);
+  vectorNames_ = 0;
 }
 
 void XmlParser::UpdateAttributeNameClass() {

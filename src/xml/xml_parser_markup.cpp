@@ -132,6 +132,8 @@ int XmlParser::CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to) {
 
 int XmlParser::ProcessInput(uint32_t limit) {
   scanLevel_ = byte_scan::ChooseLevel();
+  vectorNames_ = static_cast<byte_scan::Level>(scanLevel_) != byte_scan::kPortable && extraNameChars_.IsEmpty() &&
+                 extraSpaceChars_.IsEmpty();
   // Up to the end of the input (which an encoding declaration may decode
   // again, and so lengthen or shorten) or up to an earlier limit.
   const bool toEnd = limit >= InputLength();
@@ -215,19 +217,28 @@ int XmlParser::Step(uint32_t limit) {
   // to the new end (a limit left behind could cut a character the decoder
   // made).
   const uint32_t inputLength = InputLength();
-  // Takes the next byte as the top of the loop does, for a step that knows
-  // the state it has just set and jumps there without the dispatch; false
-  // when the loop's top is to end the run instead.
-  auto nextByte = [&]() {
-    if (position_ >= limit || interruptRequested || InputLength() != inputLength) return false;
+  // Without a handler no event can ask for an interrupt, and only an XML
+  // declaration (whose step goes on at the loop's top) decodes the input
+  // again.
+  const bool quiet = handler == nullptr;
+  // Always inline: they stand in every state, and a call costs more than they do.
+  auto takeByte = [&]() __attribute__((always_inline)) {
     in = reinterpret_cast<const unsigned char*>(view_);
     p = position_;
     c = in[p];
     position_ = p + 1;
+  };
+  // Takes the next byte as the top of the loop does, for a step that knows
+  // the state it has just set and jumps there without the dispatch; false
+  // when the loop's top is to end the run instead.
+  auto nextByte = [&]() __attribute__((always_inline)) {
+    if (position_ >= limit || (!quiet && (interruptRequested || InputLength() != inputLength))) return false;
+    takeByte();
     return true;
   };
   for (;;) {
-    if (!nextByte()) return kOk;
+    if (position_ >= limit || interruptRequested || InputLength() != inputLength) return kOk;
+    takeByte();
     int rc = kOk;
     switch (state_) {
       case 0:
@@ -238,7 +249,7 @@ int XmlParser::Step(uint32_t limit) {
         if (in[q] != '<') {
           const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
           if ((mask & 4) == 0) {
-            q = FindAnyOf(in, q, limit, '<', '&', (mask & 2) != 0 ? '\n' : '<');
+            q = FindTextStop(in, q, limit, (mask & 2) != 0 ? '\n' : '<');
           } else {
             while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
           }
@@ -256,7 +267,7 @@ int XmlParser::Step(uint32_t limit) {
                                                   (textLength == 8 && std::memcmp(text, "&#65279;", 8) == 0) ||
                                                   (textLength == 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0));
           textEnd_ = q;
-          rc = FlushText(2);
+          rc = handler == nullptr ? FlushUnreceivedText() : FlushText(2);
           if (rc != kOk) return rc;
           markupSeen_ = 1;
           markupStart_ = q;
@@ -384,25 +395,39 @@ int XmlParser::Step(uint32_t limit) {
           // once when the input holds it whole (and neither '=' nor a quote
           // has been made a space); anything else goes on in state 4 from
           // the name's second byte, as if this had not looked.
-          uint32_t q = NameBytesEnd(in, at + 1, limit);
-          while (q < limit && attributeNameClass_[in[q]] == 0) ++q;
+          // (NameBytesEnd stops where state 4 would: no byte that ends a
+          // name is a name byte there.)
+          const uint32_t q = NameBytesEnd(in, at + 1, limit);
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
             const unsigned char quote = in[q + 1];
             const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
             if (valueEnd < limit && in[valueEnd] == quote) {
-              if (TagInInput()) {
-                // As SetAttributeNameInInput keeps it, without the call.
-                attributeNameAt_ = at - markupStart_;
-                attributeNameLength_ = q - at;
+              const uint32_t valueStart = q + 2;
+              if (TagInInput() && !valueHasReferences_ && tagAttributeCount_ < XmlNameTable::kSlots &&
+                  !(processNamespace && StartsWithXmlns(view_ + at, q - at)) &&
+                  !HasControlByte(view_ + valueStart, valueEnd - valueStart, InputLength() - valueStart)) {
+                // Neither a declaration nor a value to normalise or cut at a
+                // NUL: kept as AttributeComplete keeps it, without the call.
+                tagAttributes_[tagAttributeCount_++] =
+                    TagAttribute{at - markupStart_, q - at, valueStart - markupStart_, valueEnd - valueStart};
+                tokenStart_ = valueStart;
+                state_ = 3;
+                position_ = valueEnd + 1;
               } else {
-                rc = SetAttributeName(at, q);
+                if (TagInInput()) {
+                  // As SetAttributeNameInInput keeps it, without the call.
+                  attributeNameAt_ = at - markupStart_;
+                  attributeNameLength_ = q - at;
+                } else {
+                  rc = SetAttributeName(at, q);
+                  if (rc != kOk) return rc;
+                }
+                tokenStart_ = valueStart;
+                state_ = 3;
+                position_ = valueEnd + 1;
+                rc = AttributeComplete(valueStart, valueEnd);
                 if (rc != kOk) return rc;
               }
-              tokenStart_ = q + 2;
-              state_ = 3;
-              position_ = valueEnd + 1;
-              rc = AttributeComplete(q + 2, valueEnd);
-              if (rc != kOk) return rc;
               if (nextByte()) goto betweenAttributes;
               continue;
             }
@@ -944,6 +969,22 @@ inline int XmlParser::DeliverCharacters(const char* text, uint32_t length, bool 
   return Gather(text, length, inInput);
 }
 
+inline int XmlParser::FlushUnreceivedText() {
+  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+  uint32_t end = textEnd_;
+  if (!preserveWhitespace) {
+    while (end > textStart_ && IsSpace(static_cast<unsigned char>(view_[end - 1]))) --end;
+  }
+  if (end > textStart_) {
+    startTagJustClosed_ = 0;
+    const int rc = Gather(view_ + textStart_, end - textStart_, true);
+    if (rc != kOk) return rc;
+  }
+  consumed_ = markupEnd_;
+  textStart_ = textEnd_;
+  return kOk;
+}
+
 int XmlParser::DeliverText(int mode) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   int rc = kOk;
@@ -967,6 +1008,7 @@ int XmlParser::DeliverText(int mode) {
       }
       break;
     case 2: {
+      if (handler == nullptr) return FlushUnreceivedText();
       uint32_t end = textEnd_;
       if (!preserveWhitespace) {
         while (end > textStart_ && IsSpace(in[end - 1])) --end;
@@ -1192,50 +1234,64 @@ int XmlParser::StartElementComplete(int isEmpty) {
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
   const uint32_t attributeCount = attributesInInput_ ? tagAttributeCount_ : attributes_.Count();
-  int attributeSlots[XmlNameTable::kSlots];
-  // Where each attribute's local name starts in its name (after the colon of
-  // its prefix).
-  uint32_t attributeLocalOffsets[XmlNameTable::kSlots];
+  // The attributes' records: local names (after the colon of a prefix, at
+  // these offsets in their names), values and prefix slots.
+  XmlCompactDom::AttributeText texts[XmlNameTable::kSlots];
+  uint32_t localOffsets[XmlNameTable::kSlots];
+  // Names checked byte by byte hold no NUL; other names are taken up to one.
+  const bool strict = StrictNames();
+  const bool records = buildDom && validate;
+  auto readText = [&](uint32_t i) {
+    XmlCompactDom::AttributeText& a = texts[i];
+    uint32_t qualifiedLength = 0;
+    const char* const qualified = TagAttributeName(i, &qualifiedLength);
+    a.value = TagAttributeValue(i, &a.valueLength);
+    a.name = qualified + localOffsets[i];
+    a.nameLength = strict ? qualifiedLength - localOffsets[i] : static_cast<uint32_t>(std::strlen(a.name));
+  };
   for (uint32_t i = 0; i < attributeCount; ++i) {
-    attributeSlots[i] = -1;
+    int attributeSlot = -1;
+    localOffsets[i] = 0;
     if (resolve) {
       uint32_t nameLength = 0;
       const char* const name = TagAttributeName(i, &nameLength);
       // Names kept in the input are not NUL-terminated (and hold no NUL).
       const char* const attributeColon =
           attributesInInput_ ? FindColonInInput(name, nameLength) : FindColon(name);
-      attributeLocalOffsets[i] = attributeColon != nullptr ? static_cast<uint32_t>(attributeColon + 1 - name) : 0;
       // An unprefixed name has no namespace (slot -1): only a prefix is
       // looked up.
-      if (attributeColon == nullptr) continue;
-      const char* attributeUri = "";
-      const char* attributeLocal = "";
-      rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlots[i]);
-      if (rc != kOk) return rc;
+      if (attributeColon != nullptr) {
+        localOffsets[i] = static_cast<uint32_t>(attributeColon + 1 - name);
+        if (attributeColon == name + 3 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l') {
+          // xml:lang, xml:space...: as ResolveAttributeName resolves the
+          // prefix, looked up once while the declarations in scope stay.
+          if (xmlPrefixSlot_ == kDefaultNamespaceUnknown && namespaces_.FindLast(name, 3, &xmlPrefixSlot_) == nullptr) {
+            xmlPrefixSlot_ = static_cast<int32_t>(XmlCompactDom::kXmlSlot) - 1;
+          }
+          attributeSlot = xmlPrefixSlot_;
+        } else {
+          const char* attributeUri = "";
+          const char* attributeLocal = "";
+          rc = ResolveAttributeName(name, attributeColon, &attributeUri, &attributeLocal, &attributeSlot);
+          if (rc != kOk) return rc;
+        }
+      }
     }
+    texts[i].prefixSlot = static_cast<uint32_t>(attributeSlot + 1);
+    if (records) readText(i);
   }
   if (handler != nullptr) {
     inStartElement_ = 1;
     rc = handler->StartElement(uri, local, qname, isEmpty);
     inStartElement_ = 0;
     if (rc != kOk) return rc;
+    // The event may have had the attributes copied out of the input.
+    for (uint32_t i = 0; records && i < attributeCount; ++i) readText(i);
   }
-  if (buildDom && validate) {
+  if (records) {
     const uint32_t localLength = static_cast<uint32_t>(qname + qnameLength - local);
     rc = document_.AddElementRecord(local, localLength, openElements_.Count(), static_cast<uint32_t>(slot + 1),
-                                    namespaces_.Count(), isEmpty, attributeCount, markupStart_, position_);
-    // Names checked byte by byte hold no NUL; other names are taken up to one.
-    const bool strict = StrictNames();
-    for (uint32_t i = 0; rc == kOk && i < attributeCount; ++i) {
-      uint32_t qualifiedLength = 0, valueLength = 0;
-      const char* const qualified = TagAttributeName(i, &qualifiedLength);
-      const char* const value = TagAttributeValue(i, &valueLength);
-      const char* const name = resolve ? qualified + attributeLocalOffsets[i] : qualified;
-      const uint32_t nameLength = strict ? static_cast<uint32_t>(qualified + qualifiedLength - name)
-                                         : static_cast<uint32_t>(std::strlen(name));
-      rc = document_.AddAttributeRecord(name, nameLength, value, valueLength,
-                                        static_cast<uint32_t>(attributeSlots[i] + 1));
-    }
+                                    namespaces_.Count(), isEmpty, texts, attributeCount, markupStart_, position_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
   if (attributes_.Count() != 0) attributes_.Clear(false);
@@ -1290,9 +1346,12 @@ int XmlParser::EndElementComplete(int isEmpty) {
   if (validate && processNamespace) {
     const Resolution& r = resolutions_[depth > 0 ? depth - 1 : 0];
     if (depth > 0 && r.known && matchesTop()) {
-      slot = r.slot;
-      uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
-      local = qname + r.localOffset;
+      // The start tag's resolution, which only an event reads.
+      if (handler != nullptr) {
+        slot = r.slot;
+        uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
+        local = qname + r.localOffset;
+      }
     } else {
       rc = ResolveElementName(qname, &uri, &local, &slot);
       if (rc != kOk) return rc;
@@ -1318,13 +1377,9 @@ int XmlParser::EndElementComplete(int isEmpty) {
       text = whitespaceText_.Data();
       length = static_cast<uint32_t>(whitespaceText_.Length());
     }
-    if (length > 0) {
-      rc = document_.AddTextRecord(depth, text, length);
-      if (rc != kOk) return SetErrorCode(kOutOfMemory);
-    }
-    gathered_.Truncate(start);
-    rc = document_.CloseElementRecord(depth, position_, markupStart_);
+    rc = document_.CloseElementRecord(depth, position_, markupStart_, text, length);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
+    gathered_.Truncate(start);
   }
   startTagJustClosed_ = 0;
   ClearIfUsed(whitespaceText_);
@@ -1348,7 +1403,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     if (buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
-    defaultNamespace_ = kDefaultNamespaceUnknown;
+    NamespacesChanged();
   }
   if (depth > 0) {
     openElements_.Truncate(depth - 1);

@@ -163,6 +163,27 @@ TEST(XmlNamespaces, DocumentRecordsAndAccessors) {
   EXPECT_EQ(parser.SetXPath("/a/dc", 1), 0);  // namespace URI followed by the local name
 }
 
+// The prefix xml of attribute names takes a declaration of it while that is
+// in scope and the undeclared prefix outside it, also where a later
+// declaration takes the declaration's place in the table of those in scope.
+TEST(XmlNamespaces, XmlPrefixFollowsTheDeclarationsInScope) {
+  const char* const kXml = "http://www.w3.org/XML/1998/namespace";
+  XmlParser parser;
+  parser.buildDom = 1;
+  ASSERT_EQ(ParseWhole(parser, "<r><s xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:space='preserve'/>"
+                               "<u xmlns:q='urn:q' xml:lang='b' q:a='1'/><v xml:lang='c'/></r>"),
+            0);
+  for (const char* path : {"/r/s", "/r/u", "/r/v"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(parser.SetXPath(path, 1), 0);
+    EXPECT_STREQ(parser.GetAttributePrefix(0), "xml");
+    EXPECT_STREQ(parser.GetAttributeNamespace(0), kXml);
+  }
+  ASSERT_EQ(parser.SetXPath("/r/u", 1), 0);
+  EXPECT_STREQ(parser.GetAttributePrefix(1), "q");
+  EXPECT_STREQ(parser.GetAttributeNamespace(1), "urn:q");
+}
+
 TEST(XmlNamespaces, HandlerResultsStopTheParse) {
   for (int stopAt : {0, 3}) {
     XmlParser parser;

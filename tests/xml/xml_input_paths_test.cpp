@@ -340,5 +340,66 @@ TEST(XmlInputPathsWithoutHandler, EveryCutGivesTheRecordedDocument) {
   }
 }
 
+// The steps that take the usual markup at once (names 16 bytes a step, an
+// attribute kept as soon as its value is found, the xml prefix resolved once
+// per scope, two inline masks over a run of text, records written together)
+// against the general steps, which a space character added to the classes
+// (a byte none of these documents holds) and the double-byte text search
+// select: names, values and texts of every
+// length around 16 and 32 bytes, values to normalise, references, the xml
+// prefix declared in a scope and out of it. Each document, whole and cut at
+// every byte, gives the same result both ways, and with a handler too.
+TEST(XmlInputPathsWithoutHandler, FastStepsGiveTheGeneralStepsDocument) {
+  std::vector<std::string> documents;
+  std::string sized = "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\">";
+  for (const size_t n : {1, 7, 15, 16, 17, 31, 32, 33}) {
+    const std::string name(n, 'n');
+    const std::string value(n, 'v');
+    sized += "<" + name + " " + name + "=\"" + value + "\" p:" + name + "='" + value + "'>" + std::string(n, 't') +
+             "  </" + name + ">\n<p:" + name + " xml:lang=\"" + value + "\">" + std::string(n, 'u') + "&amp;" +
+             std::string(n, 'w') + "</p:" + name + "><e" + name + " a=\"\"/>";
+  }
+  documents.push_back(sized + "</r>");
+  documents.push_back(
+      "<r a=\"tab\there\" b=\"line\nfeed\" c=\"cr\r\nlf\" d=\"&lt;ref&gt;\" e='mixed &amp; \"quoted\"' f=\"\">"
+      "<s xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xml:space=\"preserve\"><t xml:lang=\"in\"/></s>"
+      "<u xml:lang=\"out\" xmlns:q=\"urn:q\" q:a=\"1\"><q:v q:b=\"2\" c=\"3\">mixed<i>inner</i>tail</q:v></u>"
+      "<w   a = \"spaced\"   b\t=\t'tabbed'  /><x a=\"1\"/><y>text\nover\nlines</y></r>");
+  struct Run {
+    int rc;
+    std::string document;
+  };
+  auto parse = [](const std::string& doc, bool recorded, bool generalSteps, size_t cut) {
+    XmlParser parser;
+    EventRecorder recorder(&parser);
+    if (recorded) parser.handler = &recorder;
+    if (generalSteps) {
+      parser.AddSpaceChars("\x01");
+      parser.doubleByteMode = 1;  // text searched byte by byte (the documents are ASCII)
+    }
+    parser.buildDom = 1;
+    parser.Clear();
+    int rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(cut));
+    if (rc == 0) rc = parser.AppendAndProcess(doc.data() + cut, static_cast<uint32_t>(doc.size() - cut));
+    if (rc == 0) rc = parser.FinishParse(1);
+    return Run{rc, std::string(parser.Document().Data(), parser.Document().Size())};
+  };
+  for (const std::string& doc : documents) {
+    SCOPED_TRACE(doc);
+    const Run general = parse(doc, false, true, doc.size());
+    EXPECT_EQ(0, general.rc);
+    for (size_t cut = 0; cut <= doc.size(); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut));
+      for (const bool recorded : {false, true}) {
+        for (const bool generalSteps : {false, true}) {
+          const Run run = parse(doc, recorded, generalSteps, cut);
+          EXPECT_EQ(general.rc, run.rc);
+          EXPECT_TRUE(general.document == run.document);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velquor
