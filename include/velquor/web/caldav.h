@@ -31,9 +31,15 @@ extern "C" {
  * (X-WR-CALNAME, X-WR-TIMEZONE, CALSCALE; not PRODID and VERSION, which
  * have their settings, nor METHOD, which the writer puts in for ExportICS)
  * and its components beside the event and the time zone (a second
- * VTIMEZONE) are kept as read and written back around them. The time zone
- * keeps every part it was read with (the STANDARD and DAYLIGHT parts of
- * its history, X-LIC-LOCATION): the Timezone members hold the first
+ * VTIMEZONE) are kept as read and written back around them. An object of
+ * several event components (a recurring event and the occurrences of it
+ * edited apart: VEVENTs of one UID with RECURRENCE-ID, RFC 4791 section
+ * 4.1) fills the event members from the last component; each one before it
+ * is kept as read, alarms and all, and written back unchanged ahead of the
+ * event, so that CreateEvent or UpdateEvent after GetEvent (or after a
+ * report, of its last object) writes the whole object. The time zone keeps
+ * every part it was read with (the STANDARD and DAYLIGHT parts of its
+ * history, X-LIC-LOCATION): the Timezone members hold the first
  * STANDARD and DAYLIGHT part, which are written from them in their place,
  * the rest as read. The parameters of a property the event holds once
  * without a parameter setting of its own (SUMMARY;LANGUAGE=de,
@@ -328,9 +334,9 @@ extern "C" {
 #define VELQUOR_CALDAV_METHOD_EXPORTICS 11 /* () -> string: the calendar with METHOD:REQUEST: the text imported (the line put in after BEGIN:VCALENDAR when it has none; 704 without BEGIN:VCALENDAR), else the event written from its members */
 #define VELQUOR_CALDAV_METHOD_GETCALENDAROPTIONS 12 /* (string url): OPTIONS; the answer's headers in ParsedHeader* */
 #define VELQUOR_CALDAV_METHOD_GETCALENDARREPORT 13 /* (string url): calendar-query REPORT ("Depth: 1" unless Depth is set): EventDetails per object as the answer arrives; an empty answer raises Error 701 "Calendar is empty." and succeeds; 700 for an answer that is no multistatus */
-#define VELQUOR_CALDAV_METHOD_GETEVENT 14 /* (string url): GET of an event into the members, ETag the answer's; EventDetails per component (474 for a body cut by TransferredDataLimit) */
+#define VELQUOR_CALDAV_METHOD_GETEVENT 14 /* (string url): GET of an event into the members (the last event component; those before it kept, see above), ETag the answer's; EventDetails per component (474 for a body cut by TransferredDataLimit) */
 #define VELQUOR_CALDAV_METHOD_GETFREEBUSYREPORT 15 /* (string url): free-busy-query REPORT ("Depth: 1" unless Depth is set) into FreeBusy*; FreeBusy per period, then one EventDetails (704 without ReportFilterStartDate) */
-#define VELQUOR_CALDAV_METHOD_IMPORTICS 16 /* (string text): the iCalendar text read into the members (EventDetails per component) and kept for ExportICS and CreateEvent */
+#define VELQUOR_CALDAV_METHOD_IMPORTICS 16 /* (string text): the iCalendar text read into the members as by GetEvent (EventDetails per component) and kept for ExportICS and CreateEvent */
 #define VELQUOR_CALDAV_METHOD_INTERRUPT 17 /* (): the running request ends */
 #define VELQUOR_CALDAV_METHOD_LISTCALENDARS 18 /* (string url): the calendars of the principal of url into Calendar* (202 "Invalid response received" for an answer without multistatus) */
 #define VELQUOR_CALDAV_METHOD_LOCKCALENDAR 19 /* (string url): LOCK with LockType, LockScope, LockOwner and LockTimeout; LockToken gets the token */

@@ -126,7 +126,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   int WriteCalendarEnd(ByteString& out) { return out.AppendText("END:VCALENDAR\r\n"); }
   // Reads the text into the record; with the report flag EventDetails is
   // raised for every component, with the component's URL line, else url
-  // (null: the request's URL).
+  // (null: the request's URL), and the record holds the last component,
+  // the ones before it kept in CalendarComponents.
   int ParseCalendar(const char* text, int length, bool report, const char* url = nullptr);
   int ReadEventXml(XmlDomReader& reader, const char* path);
   // CalendarLines and CalendarComponents from the document's VCALENDAR.
@@ -245,7 +246,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   // What the calendar read holds beside the event and its time zone, as
   // content lines written back around them: its own properties but PRODID,
   // VERSION and METHOD (X-WR-CALNAME, CALSCALE), and its other components
-  // but the event components (a second VTIMEZONE).
+  // (a second VTIMEZONE; read as a report, the event components before the
+  // one the record holds).
   ByteString CalendarLines, CalendarComponents;
   ByteString ProductId, Version, ServerProductId, ServerVersion;
   ByteString ETag, ResponseStatus, CalendarData, RawCalendar;

@@ -286,18 +286,28 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report,
   if (reader.SetXPath("/VCALENDAR") != kOk) return SetError(reader.lastErrorCode, reader.lastErrorText.CStr());
   XmlCompactDom& dom = reader.parser.Document();
   // The components one after the other, each found from the one before.
+  // The record holds the last; each one before it is kept as read, so that
+  // an update of the object writes back every component it holds (the
+  // occurrences of a recurring event edited apart, RFC 4791 section 4.1).
   bool more = reader.ChildCount() > 0 && dom.MoveToChild(1, true) == kOk;
+  bool held = false;
+  uint32_t last = 0;
   while (more) {
     const uint32_t child = dom.Current();
     const char* name = dom.GetLocalName();
     bool component = false;
     for (const char* c : kComponents) component = component || CompareNoCase(name, c) == 0;
     if (component) {
+      // The one held until now is kept as read.
+      rc = held ? AppendElementLines(CalendarComponents, reader, last) : kOk;
+      held = true;
+      last = child;
+      dom.SetCurrent(child);
       ByteString data;
-      if (DebugTrace != 0) {
+      if (rc == kOk && DebugTrace != 0) {
         const char* subtree = reader.GetSubTree();
         rc = data.Assign(subtree != nullptr ? subtree : "");
-      } else {
+      } else if (rc == kOk) {
         rc = data.CopyFrom(CalendarData);
       }
       if (rc == kOk) rc = ReadEventAt(reader, child);

@@ -42,16 +42,31 @@ class CalDavServers : public ::testing::TestWithParam<Server> {
   void SetUp() override {
     if (!server_.Start(GetParam())) GTEST_SKIP() << server_.Failure();
     engine.SetEventInterface(&recorder);
-    engine.SetTimeout(10, true);
     engine.KeepSentRequest = 1;
-    engine.SetUser("alice");
-    engine.SetPassword("secret");
+    SignIn(engine);
+  }
+  // A client of the server's user.
+  static void SignIn(CalDavClientEngine& client) {
+    client.SetTimeout(10, true);
+    client.SetUser("alice");
+    client.SetPassword("secret");
   }
   bool Radicale() const { return server_.Radicale(); }
   std::string Url(const std::string& path) const { return server_.Url(path); }
   std::string Home() const { return Radicale() ? Url("/alice/") : Url("/user/calendars/"); }
   std::string Error() const { return engine.lastErrorText.CStr(); }
   std::string SentBody() const { return engine.SentBody.CStr(); }
+  // The object at url as the server holds it, as the python3 script prints
+  // it from cal (python3-icalendar's reading).
+  std::string ReadBack(const std::string& url, const std::string& script) {
+    std::string lines;
+    EXPECT_EQ(engine.GetEvent(url.c_str()), 0) << Error();
+    EXPECT_TRUE(testing_oracle::RunSystemPython(
+        "import sys, icalendar\ncal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n" + script,
+        engine.TransferredData.CStr(), &lines))
+        << lines;
+    return lines;
+  }
   int FindCalendar(const std::string& url) {
     for (int i = 0; i < engine.CalendarCount(); ++i) {
       if (url == engine.Calendar(i)->GetValue("href")) return i;
@@ -88,9 +103,7 @@ TEST_P(CalDavServers, UpdatesCarryTheETagRead) {
   ASSERT_FALSE(read.empty());
 
   CalDavClientEngine other;
-  other.SetTimeout(10, true);
-  other.SetUser("alice");
-  other.SetPassword("secret");
+  SignIn(other);
   ASSERT_EQ(other.GetEvent(event.c_str()), 0) << other.lastErrorText.CStr();
   ASSERT_EQ(other.SetSummary("Theirs"), 0);
   ASSERT_EQ(other.PutEvent(event.c_str()), 0) << other.lastErrorText.CStr();
@@ -149,11 +162,8 @@ TEST_P(CalDavServers, WhatTheEventReadHoldsSurvivesAnUpdate) {
   const char* result = "";
   ASSERT_EQ(engine.Configure("PropertyAttribute[ORGANIZER]=CN=Bob", result), 0) << Error();
   ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
-  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
-  std::string lines;
-  ASSERT_TRUE(testing_oracle::RunSystemPython(
-      "import sys, icalendar\n"
-      "cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())\n"
+  const std::string lines = ReadBack(
+      event,
       "def ical(v):\n"
       "    v = v.to_ical()\n"
       "    return v.decode() if isinstance(v, bytes) else v\n"
@@ -167,9 +177,7 @@ TEST_P(CalDavServers, WhatTheEventReadHoldsSurvivesAnUpdate) {
       "    print('RDATE', sorted(d.dt.isoformat() for r in e['RDATE'] for d in r.dts))\n"
       "    print('X-APPLE', e['X-APPLE-TRAVEL-ADVISORY-BEHAVIOR'])\n"
       "for a in cal.walk('VALARM'):\n"
-      "    print('ALARM', a['X-WR-ALARMUID'])\n",
-      engine.TransferredData.CStr(), &lines))
-      << lines;
+      "    print('ALARM', a['X-WR-ALARMUID'])\n");
   EXPECT_EQ(lines,
             "CAL GREGORIAN Team Europe/Berlin\n"
             "TZ Europe/Berlin Europe/Berlin [('DAYLIGHT', '19810329T020000', '+0200', ''), "
@@ -183,6 +191,63 @@ TEST_P(CalDavServers, WhatTheEventReadHoldsSurvivesAnUpdate) {
             "RDATE ['2027-01-12T09:00:00+00:00', '2027-01-19T09:00:00+00:00']\n"
             "X-APPLE AUTOMATIC\nALARM alarm-1\n")
       << engine.TransferredData.CStr();
+}
+
+// A recurring event and an occurrence of it edited apart are one object:
+// two VEVENTs of one UID, the second with RECURRENCE-ID (RFC 4791 section
+// 4.1). The members hold the last one read; a change of it writes back the
+// other one as it was, whichever comes first. python3-icalendar reads what
+// the server then holds.
+TEST_P(CalDavServers, EveryComponentOfTheObjectSurvivesAnUpdate) {
+  if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  // The lines after BEGIN and UID (a calendar holds one object of a UID).
+  const std::string master =
+      "DTSTAMP:20270101T000000Z\r\nDTSTART:20270104T090000Z\r\n"
+      "DURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\nSUMMARY:Weekly\r\nX-CUSTOM:master\r\nEND:VEVENT\r\n";
+  const std::string moved =
+      "DTSTAMP:20270101T000000Z\r\nRECURRENCE-ID:20270111T090000Z\r\n"
+      "DTSTART:20270111T140000Z\r\nDURATION:PT1H\r\nSUMMARY:Moved\r\nX-CUSTOM:moved\r\nEND:VEVENT\r\n";
+  struct Case {
+    const char* file;
+    bool masterFirst;
+    const char* held;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"r1.ics", true, "Moved",
+       "- 'Weekly' FREQ=WEEKLY;COUNT=5 20270104T090000Z master\n"
+       "20270111T090000Z 'Moved, changed' - 20270111T140000Z moved\n"},
+      {"r2.ics", false, "Weekly",
+       "- 'Weekly, changed' FREQ=WEEKLY;COUNT=5 20270104T090000Z master\n"
+       "20270111T090000Z 'Moved' - 20270111T140000Z moved\n"},
+  };
+  const std::string cal = Cal();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string event = cal + c.file;
+    const std::string uid = "UID:" + std::string(c.file) + "@example.org\r\n";
+    const std::string begin = "BEGIN:VEVENT\r\n" + uid;
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\n" +
+                             (c.masterFirst ? begin + master + begin + moved : begin + moved + begin + master) +
+                             "END:VCALENDAR\r\n";
+    // Written by another client.
+    CalDavClientEngine other;
+    SignIn(other);
+    ASSERT_EQ(other.ImportICS(text.c_str()), 0) << other.lastErrorText.CStr();
+    ASSERT_EQ(other.PutEvent(event.c_str()), 0) << other.lastErrorText.CStr();
+    ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+    ASSERT_STREQ(engine.Summary.CStr(), c.held);
+    ASSERT_EQ(engine.SetSummary((std::string(c.held) + ", changed").c_str()), 0);
+    ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+    const std::string lines = ReadBack(
+        event,
+        "def ical(e, name):\n"
+        "    return e[name].to_ical().decode() if name in e else '-'\n"
+        "for line in sorted('%s %r %s %s %s' % (ical(e, 'RECURRENCE-ID'), str(e['SUMMARY']), ical(e, 'RRULE'),\n"
+        "                   ical(e, 'DTSTART'), e['X-CUSTOM']) for e in cal.walk('VEVENT')):\n"
+        "    print(line)\n");
+    EXPECT_EQ(lines, c.expected) << engine.TransferredData.CStr();
+  }
 }
 
 // A custom REPORT with an XML body goes as application/xml (xandikos

@@ -269,6 +269,43 @@ TEST(ICalReader, ReportAndPlainReading) {
   EXPECT_STRNE(bad.lastErrorText.CStr(), "");
 }
 
+// The components before the one the record holds (a recurring event
+// before an occurrence edited apart) are written back as read, ahead of it;
+// the next object read holds none of them.
+TEST(ICalReader, ComponentsBeforeTheOneHeldWrittenBackAsRead) {
+  const std::string master =
+      "BEGIN:VEVENT\r\nUID:r-1\r\nDTSTART:20270104T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+      "SUMMARY;LANGUAGE=de:Weekly\\, all\r\nX-CUSTOM;X-P=1:master\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+      "TRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  const std::string moved = "BEGIN:VEVENT\r\nUID:r-1\r\nDTSTAMP:20270101T000000Z\r\nRECURRENCE-ID:20270111T090000Z\r\n"
+                            "DTSTART:20270111T140000Z\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n";
+  const std::string todo = "BEGIN:VTODO\r\nUID:t-1\r\nSUMMARY:Other\r\nEND:VTODO\r\n";
+  const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\n" + master + todo + moved +
+                           "END:VCALENDAR\r\n";
+  Events events;
+  CalDavClientEngine e;
+  e.SetEventInterface(&events);
+  ASSERT_EQ(e.ImportICS(text.c_str()), 0) << e.lastErrorText.CStr();
+  EXPECT_EQ(events.lines.size(), 3u);
+  EXPECT_STREQ(e.RecurrenceId.CStr(), "20270111T090000Z");
+  ASSERT_EQ(e.SetSummary("Moved again"), 0);
+  const std::string written = Write(e);
+  EXPECT_EQ(written.find(kHead + master + todo + "BEGIN:VEVENT\r\nUID:r-1\r\n"), 0u) << written;
+  EXPECT_NE(written.find("SUMMARY:Moved again\r\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("SUMMARY:Moved\r\n"), std::string::npos) << written;
+
+  // A single event read next, and a reset event, hold none of them.
+  const std::string single = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + moved + "END:VCALENDAR\r\n";
+  ASSERT_EQ(e.ImportICS(single.c_str()), 0) << e.lastErrorText.CStr();
+  ASSERT_EQ(e.SetSummary("Alone"), 0);
+  EXPECT_EQ(Write(e).find(kHead + "BEGIN:VEVENT\r\nUID:r-1\r\n"), 0u) << Write(e);
+  ASSERT_EQ(e.ImportICS(text.c_str()), 0);
+  e.ResetEvent();
+  e.SetUID("n-1");
+  EXPECT_EQ(Write(e).find(kHead + "BEGIN:VEVENT\r\nUID:n-1\r\n"), 0u) << Write(e);
+  EXPECT_EQ(Write(e).find("r-1"), std::string::npos) << Write(e);
+}
+
 TEST(ICalWriter, ExportAndPiecewiseCalendar) {
   CalDavClientEngine e;
   const char* text = "";
