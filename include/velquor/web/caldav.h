@@ -336,7 +336,7 @@ extern "C" {
 #define VELQUOR_CALDAV_METHOD_GETCALENDARREPORT 13 /* (string url): calendar-query REPORT ("Depth: 1" unless Depth is set): EventDetails per object as the answer arrives; an empty answer raises Error 701 "Calendar is empty." and succeeds; 700 for an answer that is no multistatus */
 #define VELQUOR_CALDAV_METHOD_GETEVENT 14 /* (string url): GET of an event into the members (the last event component; those before it kept, see above), ETag the answer's; EventDetails per component (474 for a body cut by TransferredDataLimit) */
 #define VELQUOR_CALDAV_METHOD_GETFREEBUSYREPORT 15 /* (string url): free-busy-query REPORT ("Depth: 1" unless Depth is set) into FreeBusy*; FreeBusy per period, then one EventDetails (704 without ReportFilterStartDate) */
-#define VELQUOR_CALDAV_METHOD_IMPORTICS 16 /* (string text): the iCalendar text read into the members as by GetEvent (EventDetails per component) and kept for ExportICS and CreateEvent */
+#define VELQUOR_CALDAV_METHOD_IMPORTICS 16 /* (string text): the iCalendar text read into the members as by GetEvent (EventDetails per component) and kept for ExportICS and CreateEvent; ETag stays as it was (the text brings none: with ETag empty, CreateEvent sends If-None-Match: *) */
 #define VELQUOR_CALDAV_METHOD_INTERRUPT 17 /* (): the running request ends */
 #define VELQUOR_CALDAV_METHOD_LISTCALENDARS 18 /* (string url): the calendars of the principal of url into Calendar* (202 "Invalid response received" for an answer without multistatus) */
 #define VELQUOR_CALDAV_METHOD_LOCKCALENDAR 19 /* (string url): LOCK with LockType, LockScope, LockOwner and LockTimeout; LockToken gets the token */

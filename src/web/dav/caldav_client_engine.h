@@ -127,8 +127,10 @@ class CalDavClientEngine : public WebDavClientEngine {
   // Reads the text into the record; with the report flag EventDetails is
   // raised for every component, with the component's URL line, else url
   // (null: the request's URL), and the record holds the last component,
-  // the ones before it kept in CalendarComponents.
-  int ParseCalendar(const char* text, int length, bool report, const char* url = nullptr);
+  // the ones before it kept in CalendarComponents. fromAnswer: the text is
+  // the last answer's, whose ETag header is the object's when the record
+  // has none; false for a text the host gives.
+  int ParseCalendar(const char* text, int length, bool report, const char* url = nullptr, bool fromAnswer = true);
   int ReadEventXml(XmlDomReader& reader, const char* path);
   // CalendarLines and CalendarComponents from the document's VCALENDAR.
   int ReadCalendarLines(XmlDomReader& reader);

@@ -347,7 +347,7 @@ int CalDavClientEngine::GetFreeBusyReport(const char* url) {
 int CalDavClientEngine::ImportICS(const char* text) {
   int rc = CalendarData.Assign(text != nullptr ? text : "");
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, URL.CStr());
+  rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, URL.CStr(), false);
   if (rc != kOk) return rc;
   return SetOutOfMemoryText(RawCalendar.Assign(text != nullptr ? text : ""));
 }

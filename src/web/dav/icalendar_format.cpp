@@ -247,7 +247,8 @@ int CalDavClientEngine::ExportICS(const char*& text) {
 
 // ---- Reader ------------------------------------------------------------------------
 
-int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report, const char* url) {
+int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report, const char* url,
+                                      bool fromAnswer) {
   ByteString xml;
   ContentXmlOptions options;
   options.bareParameterIsType = false;
@@ -277,7 +278,9 @@ int CalDavClientEngine::ParseCalendar(const char* text, int length, bool report,
   rc = keptUrl.CopyFrom(EventUrl);
   if (rc == kOk) rc = keptEtag.CopyFrom(ETag);
   // A report element's ETag is its getetag; a GET's is the answer's header.
-  if (rc == kOk && keptEtag.IsEmpty()) rc = ReadETagHeader();
+  // A text the host imports has none: the last answer's header belongs to
+  // another object (an update with it as If-Match would be refused).
+  if (rc == kOk && keptEtag.IsEmpty() && fromAnswer) rc = ReadETagHeader();
   ByteString status;
   if (rc == kOk) rc = status.Assign(!ResponseStatus.IsEmpty() ? ResponseStatus.CStr() : StatusLine.CStr());
   ByteString fallback;

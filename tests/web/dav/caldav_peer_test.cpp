@@ -123,6 +123,34 @@ TEST_P(CalDavServers, UpdatesCarryTheETagRead) {
   ASSERT_EQ(engine.DeleteEvent(event.c_str()), 0) << Error();
 }
 
+// An event the host imports is a new object: the ETag of the answer before
+// (another object's) is not taken for it, so its create asks for no match.
+TEST_P(CalDavServers, AnImportedEventIsCreatedAsANewObject) {
+  const std::string cal = Cal();
+  const std::string read = cal + "read.ics";
+  const std::string imported = cal + "imported.ics";
+  engine.SetUID("read-1@example.org");
+  engine.SetTimestamp("20270101T000000Z");
+  engine.SetStartDate("20270105T090000Z");
+  engine.SetSummary("Read");
+  ASSERT_EQ(engine.PutEvent(read.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetEvent(read.c_str()), 0) << Error();
+  ASSERT_FALSE(engine.ETag.IsEmpty());
+  ASSERT_EQ(engine.SetETag(""), 0);
+  ASSERT_EQ(engine.ImportICS("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\n"
+                             "UID:imported-1@example.org\r\nDTSTAMP:20270101T000000Z\r\n"
+                             "DTSTART:20270106T090000Z\r\nSUMMARY:Imported\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"),
+            0)
+      << Error();
+  EXPECT_STREQ(engine.ETag.CStr(), "");
+  ASSERT_EQ(engine.PutEvent(imported.c_str()), 0) << Error();
+  const std::string sent = engine.SentHeaders.CStr();
+  EXPECT_NE(sent.find("\r\nIf-None-Match: *\r\n"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("If-Match"), std::string::npos) << sent;
+  ASSERT_EQ(engine.GetEvent(imported.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.Summary.CStr(), "Imported");
+}
+
 // What the event read holds beside its members is written back after a
 // change of another field: the calendar's own lines (X-WR-CALNAME,
 // CALSCALE), every part of its time zones (the historical rules of
