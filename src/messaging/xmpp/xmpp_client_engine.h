@@ -274,6 +274,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int32_t implicitTlsState = 0;
   ByteString streamId;
   int32_t streamErrorCode = 0;
+  // The text the stream error was set with.
+  ByteString streamErrorText;
   int32_t parseErrorCode = 0;
   bool awaiting = false;
   PackedStringList expectedNames;
@@ -343,7 +345,20 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int AuthCramMd5();
   // Waits until flag is set; the stream or parse error, 301, or 0.
   int WaitForFlag(const bool& flag);
-  int StreamOrParseError() const { return streamErrorCode != 0 ? streamErrorCode : parseErrorCode; }
+  // Ends the stream with code, the last error text its own; code.
+  int SetStreamError(int code) {
+    streamErrorCode = code;
+    streamErrorText.CopyFrom(lastErrorText);
+    return code;
+  }
+  // The stream error with its text (a reset or close of the connection
+  // that followed it, as a server ends it, does not replace that), else
+  // the parse error, else 0.
+  int StreamOrParseError() {
+    if (streamErrorCode == 0) return parseErrorCode;
+    if (!streamErrorText.IsEmpty()) lastErrorText.CopyFrom(streamErrorText);
+    return streamErrorCode;
+  }
   void MatchReply(const char* name, const char* uri);
   int Trail(const char* text) { return FirePITrail(kTrailNote, text); }
   // The reply "from" for an IQ: from, or the server domain when empty.

@@ -109,8 +109,8 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
   lastStanza.CopyFrom(text);
   int rc = stanza.Load(text);
   if (rc != 0) {
-    streamErrorCode = rc;
-    return SetErrorParts(rc, stanza.lastErrorText.CStr(), nullptr, nullptr);
+    SetErrorParts(rc, stanza.lastErrorText.CStr(), nullptr, nullptr);
+    return SetStreamError(rc);
   }
   ByteString name;
   name.Assign(stanza.Name());
@@ -126,7 +126,7 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
       message.Assign("XMPP protocol error.");
     }
     SetErrorParts(kXmppErrorReply, message.CStr(), nullptr, nullptr);
-    streamErrorCode = kXmppErrorReply;
+    SetStreamError(kXmppErrorReply);
     FireError(kXmppErrorReply, message.CStr());
     return 0;
   }
@@ -155,12 +155,12 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
       ByteString message("XML data is invalid: encountered unknown root element tag \"");
       message.AppendString(name);
       message.AppendText("\".");
-      streamErrorCode = kXmppInvalidXml;
-      return SetErrorParts(kXmppInvalidXml, message.CStr(), nullptr, nullptr);
+      SetErrorParts(kXmppInvalidXml, message.CStr(), nullptr, nullptr);
+      return SetStreamError(kXmppInvalidXml);
     }
   }
   if (rc != 0) {
-    streamErrorCode = rc;
+    SetStreamError(rc);
     return 0;
   }
   if (awaiting) MatchReply(name.CStr(), uri.CStr());

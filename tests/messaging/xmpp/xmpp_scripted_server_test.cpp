@@ -152,6 +152,12 @@ TEST_F(XmppScriptedServer, StreamErrorsAndUnansweredMechanisms) {
       {"open_stream(\"<bogus/>\")\nsend(\"<stream:error><host-unknown "
        "xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>\")\n",
        600, "Server-defined error: host-unknown"},
+      // The server resets the connection right after its stream error: the
+      // error is still what the login reports.
+      {"import socket, struct\nopen_stream(\"<bogus/>\")\nsend(\"<stream:error><host-unknown "
+       "xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>\")\n"
+       "c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\nc.close()\n",
+       600, "Server-defined error: host-unknown"},
       {"until(b\"version='1.0'>\")\nsend(\"<?xml version='1.0'?><other/>\")\n", 603,
        "XML data is invalid: expected \"stream\" open tag but found \"other\"."},
   };
