@@ -20,7 +20,7 @@ using velquor::fuzz::Counter;
 using velquor::fuzz::kEncodingCount;
 using velquor::fuzz::kEncodings;
 
-constexpr size_t kSlice = 256 * 1024;
+constexpr size_t kSlice = velquor::XmlParser::kInputSlice;
 
 struct Options {
   uint8_t flags, encoding;

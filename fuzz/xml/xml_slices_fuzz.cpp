@@ -19,7 +19,7 @@ using velquor::fuzz::Counter;
 using velquor::fuzz::kEncodingCount;
 using velquor::fuzz::kEncodings;
 
-constexpr size_t kSlice = 256 * 1024;
+constexpr size_t kSlice = velquor::XmlParser::kInputSlice;
 
 int Run(velquor::XmlParser& p, Counter& c, uint8_t flags, uint8_t encoding, const std::string& text, bool whole) {
   Configure(p, flags);

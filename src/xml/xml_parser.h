@@ -24,6 +24,9 @@ namespace velquor {
 
 class XmlParser {
  public:
+  // A large chunk of input is parsed in slices of this many bytes (read in
+  // place where it can be); the paths' tests cut around these boundaries.
+  static constexpr uint32_t kInputSlice = 256 * 1024;
   // Result codes of the parser and of path navigation.
   enum : int {
     kUnbalancedTag = 201,
@@ -272,6 +275,9 @@ class XmlParser {
   // FlushText(2) when no handler receives the text: its trailing whitespace
   // apart, the rest gathered from the input.
   int FlushUnreceivedText();
+  // The end of the pending text without its trailing whitespace (its end
+  // when whitespace is preserved).
+  uint32_t PendingTextEnd() const;
   // inInput: text lies in the input (view_), where it stays while the state
   // machine runs.
   int DeliverCharacters(const char* text, uint32_t length, bool inInput = false);

@@ -466,10 +466,6 @@ int XmlParser::CompactAndAppendInput(const void* bytes, uint32_t length) {
   return AppendInput(bytes, length);
 }
 
-namespace {
-constexpr uint32_t kSlice = 256 * 1024;
-}  // namespace
-
 // The slices of the copying loop of AppendAndProcess, read where they lie:
 // each view is what the input buffer would hold (the text still pending
 // from the slices before, then the slice), and each compaction moves the
@@ -482,7 +478,7 @@ int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, 
   // slice over the chunk, as the input buffer would.
   const bool compact = !keepOriginalText;
   if (compact) Compact();
-  if (viewLength_ != 0 || !ReadableInPlace(in, kSlice)) return kOk;
+  if (viewLength_ != 0 || !ReadableInPlace(in, kInputSlice)) return kOk;
   const unsigned char* const chunk = in;
   const uint32_t chunkLength = length;
   uint32_t sliceEnd = 0;  // in the chunk: the end of the slices read so far
@@ -491,8 +487,8 @@ int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, 
   inPlace_ = 1;
   for (;;) {
     const uint32_t rest = chunkLength - sliceEnd;
-    const bool last = rest <= kSlice;
-    const uint32_t slice = last ? rest : kSlice;
+    const bool last = rest <= kInputSlice;
+    const uint32_t slice = last ? rest : kInputSlice;
     // As the copying loop does before each slice (for a whole chunk without
     // kept text): compaction, the document's room, the slice appended.
     interrupted_ = 0;
@@ -511,7 +507,7 @@ int XmlParser::ProcessSlicesInPlace(const unsigned char*& in, uint32_t& length, 
     // have been copied (a declaration switched the decoding): the copying
     // loop goes on with the rest.
     const bool leave = !inPlace_ || (keepOriginalText && !keepInPlace) || last || rc != kOk ||
-                       !ReadableInPlace(in, length < kSlice ? length : kSlice);
+                       !ReadableInPlace(in, length < kInputSlice ? length : kInputSlice);
     if (leave && keepInPlace && inPlace_ && last && rc == kOk) {
       // The borrowed chunk stays the kept text.
       *done = true;
@@ -540,18 +536,18 @@ int XmlParser::AppendAndProcess(const void* bytes, uint32_t length, bool borrowe
   // as they are) are read where they lie. With the text kept, the borrowed
   // first chunk of a parse is read the same way and kept where it lies.
   const bool keepInPlace = keepOriginalText && borrowed && !inPlace_ && input_.IsEmpty() && dropped_ == 0;
-  if (in != nullptr && length > kSlice && (!keepOriginalText || keepInPlace)) {
+  if (in != nullptr && length > kInputSlice && (!keepOriginalText || keepInPlace)) {
     ReserveDocument(length);
     bool done = false;
     const int rc = ProcessSlicesInPlace(in, length, &done, keepInPlace);
     if (done) return rc;
   }
-  while (in != nullptr && length > kSlice && !keepOriginalText) {
+  while (in != nullptr && length > kInputSlice && !keepOriginalText) {
     interrupted_ = 0;
-    int rc = CompactAndAppendInput(in, kSlice);
+    int rc = CompactAndAppendInput(in, kInputSlice);
     if (rc == kOk) rc = ProcessInput(InputLength());
-    in += kSlice;
-    length -= kSlice;
+    in += kInputSlice;
+    length -= kInputSlice;
     // An interrupt reset the parse: the rest of the chunk is dropped with it.
     if (interrupted_) return kOk;
     if (rc != kOk) {

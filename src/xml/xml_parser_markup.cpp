@@ -969,12 +969,17 @@ inline int XmlParser::DeliverCharacters(const char* text, uint32_t length, bool 
   return Gather(text, length, inInput);
 }
 
-inline int XmlParser::FlushUnreceivedText() {
-  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+inline uint32_t XmlParser::PendingTextEnd() const {
   uint32_t end = textEnd_;
   if (!preserveWhitespace) {
     while (end > textStart_ && IsSpace(static_cast<unsigned char>(view_[end - 1]))) --end;
   }
+  return end;
+}
+
+inline int XmlParser::FlushUnreceivedText() {
+  if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
+  const uint32_t end = PendingTextEnd();
   if (end > textStart_) {
     startTagJustClosed_ = 0;
     const int rc = Gather(view_ + textStart_, end - textStart_, true);
@@ -1009,17 +1014,14 @@ int XmlParser::DeliverText(int mode) {
       break;
     case 2: {
       if (handler == nullptr) return FlushUnreceivedText();
-      uint32_t end = textEnd_;
-      if (!preserveWhitespace) {
-        while (end > textStart_ && IsSpace(in[end - 1])) --end;
-      }
+      const uint32_t end = PendingTextEnd();
       if (end > textStart_) {
-        const char* chars = charsAt(textStart_, end);
+        const char* chars = Text(textStart_, end, textScratch_);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_, handler == nullptr);
+        rc = DeliverCharacters(chars, end - textStart_);
         if (rc != kOk) return rc;
       }
-      if (end < textEnd_ && handler != nullptr) {
+      if (end < textEnd_) {
         const char* text = Text(end, textEnd_, textScratch_);
         if (text == nullptr) return SetErrorCode(kOutOfMemory);
         rc = handler->IgnorableWhitespace(text);

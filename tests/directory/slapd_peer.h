@@ -8,10 +8,7 @@
 // "secret") binds with EXTERNAL as cn=alice,dc=example,dc=com.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -25,7 +25,7 @@ namespace {
 
 using testing::EventRecorder;
 
-constexpr size_t kSlice = 256 * 1024;
+constexpr size_t kSlice = velquor::XmlParser::kInputSlice;
 
 struct Doc {
   std::string name;

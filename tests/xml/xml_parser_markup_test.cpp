@@ -601,7 +601,7 @@ TEST(XmlParserEvents, LargeChunkWithoutKeptTextGivesTheEventsOfAWholeParse) {
   // a reference across the second; the events must be those of the parse
   // that keeps the whole chunk, and an interrupt in a later slice still ends
   // the parse.
-  constexpr size_t kSlice = 256 * 1024;
+  constexpr size_t kSlice = XmlParser::kInputSlice;
   std::string doc = "<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\">";
   auto fill = [&doc](size_t until) {
     for (int i = 0; doc.size() + 40 < until; ++i) doc += "<p:i n=\"" + std::to_string(i) + "\">t &lt; x</p:i>";
@@ -655,7 +655,7 @@ TEST(XmlParserEvents, LargeChunkWithoutKeptTextGivesTheEventsOfAWholeParse) {
 // charset, an error, an interrupt, or a handler that asks for the text to
 // be kept.
 TEST(XmlParserEvents, LargeChunkReadInPlaceGivesWhatItsSlicesGiveOneByOne) {
-  constexpr size_t kSlice = 256 * 1024;
+  constexpr size_t kSlice = XmlParser::kInputSlice;
   auto body = [](std::string& d, size_t until) {
     for (int i = 0; d.size() < until; ++i) {
       d += "<i n=\"" + std::to_string(i) + "\" x:h='u'>t &amp; x<b>y</b><!-- c --><![CDATA[z]]></i>\n";
