@@ -1,7 +1,11 @@
 // The TFTPServer component against tftp-hpa, curl and atftp as clients, and
 // against a plain socket for the packets those clients never send.
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <memory>
+#include <vector>
 
 #include "file_test_dir.h"
 #include "transfer/tftp/tftp_test_host.h"
@@ -365,10 +369,21 @@ TEST_F(TftpServerTest, AbandonedWritesTimeOutWhileOthersGoOn) {
     if (e.id == VELQUOR_TFTPSERVER_EVENT_CONNECTED) most = std::max(most, server_.GetInt(VELQUOR_TFTPSERVER_PROP_CONNCOUNT));
   };
   server_.events.reserve(20000);
-  // 1000 write requests that never send data, from 1000 ports.
+  // 1000 write requests that never send data, from 1000 ports. The ports
+  // stay this test's until the server has given up on them: the server's
+  // "Timeout." errors would otherwise reach whatever socket of another test
+  // the system gave the port to next (a TFTP client there takes it for its
+  // server's answer).
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 2048 && files.rlim_max > files.rlim_cur) {
+    files.rlim_cur = files.rlim_max < 2048 ? files.rlim_max : 2048;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  std::vector<std::unique_ptr<RawPeer>> writers;
   for (int i = 0; i < 1000; ++i) {
-    RawPeer w;
-    w.SendTo(port_, Request(2, "w" + std::to_string(i)));
+    writers.push_back(std::make_unique<RawPeer>());
+    ASSERT_GE(writers.back()->fd, 0) << "no socket for writer " << i;
+    writers.back()->SendTo(port_, Request(2, "w" + std::to_string(i)));
     if (i % 50 == 0) server_.DoEvents();
   }
   server_.PumpFor(100);
