@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Does what a newcomer does on a fresh machine: makes a Debian 12 root
+# (debootstrap, variant minbase) from the Debian registry this machine's apt
+# uses, clones the committed checkout into it with ../shared beside it, runs
+# the two commands of the README's first block there exactly as they stand,
+# prints each one's exit status and the end of its log, and removes the root.
+#
+# Of the host only the compiler cache is bound into the root. The clone sits
+# at this checkout's own path inside the root, so the cache's entries of the
+# warm builds serve the fresh builds too. The root is a mount point of its
+# own (ip netns exec remounts / inside it) with proc, sys and dev (dev/pts
+# with it) mounted.
+#
+#   ./scripts/fresh_root.sh        VELQUOR_FRESH_ROOT=DIR puts the root's
+#                                  folder elsewhere (default build-fresh-root)
+set -uo pipefail
+[ "$(id -u)" -eq 0 ] || exec sudo -E "$0" "$@"
+cd "$(dirname "$0")/.."
+checkout=$PWD
+shared=$(dirname "$checkout")/shared
+work=${VELQUOR_FRESH_ROOT:-$checkout/build-fresh-root}
+root=$work/root
+cache=${CCACHE_DIR:-$HOME/.cache/velquor-ccache}
+suite=bookworm
+# The longest each command may take (the whole of CI stays under an hour).
+example_limit=20m
+test_limit=40m
+
+say() { echo "fresh root: $*"; }
+
+# The first URI of the host's apt sources that serves SUITE (deb822 files and
+# one-line lists alike), or FALLBACK.
+apt_uri() {
+  local want=$1 fallback=$2 f uri=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    uri=$(awk -v want="$want" '
+      /^[[:space:]]*$/ { if (u != "" && s) { print u; exit } u = ""; s = 0; next }
+      /^URIs:/ { u = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == want) s = 1 }
+      END { if (u != "" && s) print u }' "$f" | head -n 1)
+    [ -z "$uri" ] || break
+  done
+  if [ -z "$uri" ]; then
+    uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+      awk -v want="$want" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i == want) { print ($2 ~ /^\[/ ? $3 : $2); exit } }')
+  fi
+  echo "${uri:-$fallback}"
+}
+
+# Processes whose root is the fresh root (daemons the tests started and left).
+kill_inside() {
+  local p link
+  for p in /proc/[0-9]*; do
+    link=$(readlink "$p/root" 2>/dev/null) || continue
+    [ "$link" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
+
+# Unmounts everything under the root and removes it; rm never crosses into a
+# mount, so nothing of the host's can go with it.
+remove_root() {
+  [ -d "$root" ] || return 0
+  kill_inside
+  sleep 1
+  local mounts
+  mounts=$(findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r) == 1' | sort -r)
+  [ -z "$mounts" ] || echo "$mounts" | xargs -r -d '\n' umount -l
+  if findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r) == 1' | grep -q .; then
+    say "a mount under $root is still there; the root is left in place"
+    return 1
+  fi
+  rm -rf --one-file-system "$work"
+}
+trap remove_root EXIT
+
+make_root() {
+  local mirror security
+  mirror=$(apt_uri "$suite" http://deb.debian.org/debian)
+  security=$(apt_uri "$suite-security" http://deb.debian.org/debian-security)
+  remove_root || return 1
+  mkdir -p "$work"
+  say "debootstrap --variant=minbase $suite from $mirror"
+  debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$work/debootstrap.log" 2>&1 || {
+    tail -n 30 "$work/debootstrap.log"
+    return 1
+  }
+  # The suites of an installed Debian 12: the release, its updates and security.
+  printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' \
+    "$mirror" "$suite" "$mirror" "$suite" "$security" "$suite" > "$root/etc/apt/sources.list"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mount --bind "$root" "$root" &&
+    mount -t proc proc "$root/proc" &&
+    mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys" &&
+    mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" || return 1
+  mkdir -p "$cache" "$root/root/.cache/velquor-ccache"
+  mount --bind "$cache" "$root/root/.cache/velquor-ccache" || return 1
+  mkdir -p "$root$(dirname "$checkout")"
+  git clone -q "$checkout" "$root$checkout" &&
+    git -C "$root$checkout" checkout -q "$(git rev-parse HEAD)" || return 1
+  [ ! -d "$shared" ] || cp -a "$shared" "$root$shared" || return 1
+  say "clone of $(git rev-parse --short HEAD) at $checkout, with $shared beside it"
+}
+
+# The commands of the README's first sh block, one a line, comments dropped.
+readme_commands() {
+  awk '/^```sh/ { inside = 1; next } inside && /^```/ { exit } inside' README.md |
+    sed -e 's/[[:space:]]#.*$//' -e 's/[[:space:]]*$//' | grep -v '^$'
+}
+
+# run_command N LIMIT COMMAND: runs it in the root as a new user's login
+# shell would, and prints its status and the end of its log.
+statuses=()
+run_command() {
+  local n=$1 limit=$2 command=$3 log="$work/command-$1.log" start=$SECONDS status=0
+  say "command $n: $command"
+  timeout --kill-after=30s "$limit" chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash -c "cd '$checkout' && $command" > "$log" 2>&1 || status=$?
+  say "command $n ended with exit status $status after $((SECONDS - start)) s; the end of its log:"
+  # The test command ends with its summary of phases and skips: all of it.
+  if grep -q '^== every phase: wall time and result' "$log"; then
+    sed -n '/^== every phase: wall time and result/,$p' "$log"
+  else
+    tail -n 40 "$log"
+  fi
+  statuses+=("$n: $command -> $status")
+  return "$status"
+}
+
+start=$SECONDS
+make_root || { say "the root could not be made"; exit 1; }
+say "root made in $((SECONDS - start)) s"
+failed=0
+n=0
+mapfile -t commands < <(readme_commands)
+[ ${#commands[@]} -eq 2 ] || { say "the README's first block holds ${#commands[@]} commands, not 2"; exit 1; }
+for command in "${commands[@]}"; do
+  n=$((n + 1))
+  limit=$example_limit
+  [ "$n" -eq 1 ] || limit=$test_limit
+  run_command "$n" "$limit" "$command" || failed=1
+done
+say "every command, with its exit status:"
+printf '  %s\n' "${statuses[@]}"
+say "$((SECONDS - start)) s in all"
+exit "$failed"
