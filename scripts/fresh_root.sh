@@ -7,7 +7,12 @@
 #
 # Of the host only the compiler cache is bound into the root. The clone sits
 # at this checkout's own path inside the root, so the cache's entries of the
-# warm builds serve the fresh builds too. The root is a mount point of its
+# warm builds serve the fresh builds too. What the machine needs to reach
+# the registries is copied, as a newcomer's machine on the same network
+# would have it: its resolver configuration and its local certificate
+# authorities (/usr/local/share/ca-certificates, which Debian's
+# ca-certificates adds to the system store when it is installed; a network
+# that inspects TLS is reached through one). The root is a mount point of its
 # own (ip netns exec remounts / inside it) with proc, sys and dev (dev/pts
 # with it) mounted.
 #
@@ -90,6 +95,10 @@ make_root() {
   printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' \
     "$mirror" "$suite" "$mirror" "$suite" "$security" "$suite" > "$root/etc/apt/sources.list"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  fi
   mount --bind "$root" "$root" &&
     mount -t proc proc "$root/proc" &&
     mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys" &&
