@@ -13,8 +13,8 @@
 # authorities (/usr/local/share/ca-certificates, which Debian's
 # ca-certificates adds to the system store when it is installed; a network
 # that inspects TLS is reached through one). The root is a mount point of its
-# own (ip netns exec remounts / inside it) with proc, sys and dev (dev/pts
-# with it) mounted.
+# own (ip netns exec remounts / inside it) with proc and sys mounted and a
+# dev of its own (dev/pts with it).
 #
 #   ./scripts/fresh_root.sh        VELQUOR_FRESH_ROOT=DIR puts the root's
 #                                  folder elsewhere (default build-fresh-root)
@@ -80,6 +80,29 @@ remove_root() {
 }
 trap remove_root EXIT
 
+# A /dev of the root's own (what a bind of the host's would let a package's
+# scripts change on the host): the usual character devices, a devpts
+# instance of its own for dev/pts and ptmx, and a tmpfs for dev/shm.
+make_dev() {
+  local d=$root/dev node name major minor
+  mount -t tmpfs -o mode=755,nosuid,size=64k dev "$d" || return 1
+  for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
+    IFS=: read -r name major minor <<<"$node"
+    mknod -m 666 "$d/$name" c "$major" "$minor" || return 1
+  done
+  if [ -c /dev/net/tun ]; then
+    mkdir -p "$d/net" && mknod -m 600 "$d/net/tun" c 10 200 || return 1
+  fi
+  mkdir -p "$d/pts" "$d/shm" &&
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$d/pts" &&
+    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$d/shm" || return 1
+  ln -s pts/ptmx "$d/ptmx"
+  ln -s /proc/self/fd "$d/fd"
+  ln -s /proc/self/fd/0 "$d/stdin"
+  ln -s /proc/self/fd/1 "$d/stdout"
+  ln -s /proc/self/fd/2 "$d/stderr"
+}
+
 make_root() {
   local mirror security
   mirror=$(apt_uri "$suite" http://deb.debian.org/debian)
@@ -102,7 +125,7 @@ make_root() {
   mount --bind "$root" "$root" &&
     mount -t proc proc "$root/proc" &&
     mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys" &&
-    mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" || return 1
+    make_dev || return 1
   mkdir -p "$cache" "$root/root/.cache/velquor-ccache"
   mount --bind "$cache" "$root/root/.cache/velquor-ccache" || return 1
   mkdir -p "$root$(dirname "$checkout")"
