@@ -5,8 +5,19 @@
 # (the install leaves recommendations out): libsasl2-modules holds Cyrus
 # SASL's DIGEST-MD5, CRAM-MD5 and PLAIN for sasl-sample-server,
 # libsasl2-modules-gssapi-mit slapd's GSS-SPNEGO, procps the sysctl of the
-# network-namespace tests.
+# network-namespace tests, debootstrap the fresh root of CI (.ci/run).
+#
+# Every step is named: when one fails, the script ends at once with the
+# step's name and its exit status, and exits nonzero.
 set -euo pipefail
+
+step=""
+finish() {
+  local status=$?
+  [ -z "${made_policy:-}" ] || ${sudo:-} rm -f "$policy"
+  [ "$status" -eq 0 ] || echo "install-deps.sh: failed: $step (exit status $status)" >&2
+}
+trap finish EXIT
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
@@ -44,7 +55,7 @@ packages=(
   inetutils-telnetd rsh-redone-server rsh-client
   python3-botocore
   radicale xandikos python3-vobject python3-icalendar libical-dev
-  cmark
+  cmark debootstrap git
 )
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -124,8 +135,11 @@ updated=""
 # start themselves: their services must not start on installation (a time
 # daemon would reach out, a web, mail or ssh server would listen on every
 # address). Postfix is installed without a system configuration.
+# The policy that holds them is removed again at the end, also when a step
+# failed, unless the machine had one of its own.
+policy=/usr/sbin/policy-rc.d
+made_policy=""
 install_packages() {
-  local policy=/usr/sbin/policy-rc.d made_policy=""
   echo "Installing: $*"
   if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
@@ -138,16 +152,27 @@ install_packages() {
   fi
   echo "postfix postfix/main_mailer_type select No configuration" | $sudo debconf-set-selections
   $sudo apt-get install -y -qq --no-install-recommends "$@"
-  [ -z "$made_policy" ] || $sudo rm -f "$policy"
+  if [ -n "$made_policy" ]; then
+    $sudo rm -f "$policy"
+    made_policy=""
+  fi
 }
 
 # npm peers, pinned, under peers_root/npm (the tests run them with node):
 # s3rver, the S3 server of the storage tests, and oauth2-mock-server, the
 # authorization server of the OAuth tests (7.2.1: the last line whose
 # engines name the nodejs that Debian ships).
+# Debian's nodejs carries no npm command: that is the package npm, installed
+# only where no npm command exists (a nodejs from elsewhere may bring its
+# own, which Debian's package would conflict with).
 npm_peers=(s3rver@3.7.1 oauth2-mock-server@7.2.1)
 install_npm_peers() {
   local dir=$peers_root/npm peer name
+  if ! command -v npm >/dev/null; then
+    step="installing npm"
+    install_packages npm
+  fi
+  step="npm install ${npm_peers[*]}"
   for peer in "${npm_peers[@]}"; do
     name=${peer%@*}
     grep -q "\"version\": \"${peer##*@}\"" "$dir/node_modules/$name/package.json" 2>/dev/null && continue
@@ -157,9 +182,19 @@ install_npm_peers() {
   done
 }
 
-[ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
+# (Steps run outside `||` and `&&` lists, where a failure would not end them.)
+if [ ${#missing[@]} -gt 0 ]; then
+  step="installing packages: ${missing[*]}"
+  install_packages "${missing[@]}"
+fi
+step="unpacking peers under $peers_root"
 unpack_peers
 install_npm_peers
-mapfile -t needed < <(missing_peer_dependencies)
-[ ${#needed[@]} -eq 0 ] || install_packages "${needed[@]}"
+step="reading the unpacked peers' dependencies"
+needed=$(missing_peer_dependencies)
+if [ -n "$needed" ]; then
+  step="installing the unpacked peers' dependencies: $(echo $needed)"
+  install_packages $needed
+fi
+step=""
 exit 0

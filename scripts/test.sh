@@ -6,7 +6,8 @@
 # also when an earlier one failed (a test pass only when its build
 # succeeded); the end lists each pass with its result and wall time, the
 # slowest tests and the skipped tests of each test pass with their reasons,
-# and the script exits non-zero when any pass failed.
+# and the script exits non-zero when any pass failed. Only a failed install
+# ends the run before the other passes.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -85,7 +86,10 @@ thread_tests() {
 # A full run keeps four build trees; the free space is printed first, since
 # a full disk shows up only as a failing compiler or linker.
 df -h . | awk 'NR == 2 { print "== free disk space: " $4 " of " $2 }'
+# Without what the install brings, the tests would fail or skip for want of
+# it: a failed install ends the run (its last line names the step).
 run install ./scripts/install-deps.sh
+ran install || exit 1
 run build build_tree build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
 skip_reports+=(build/skipped.txt)
 if ran build; then run test test_tree build; else not_run test build; fi
