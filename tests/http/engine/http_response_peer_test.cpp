@@ -53,9 +53,12 @@ struct Events : HttpEventInterface {
 };
 
 // zlib output of text: windowBits 31 gzip, 15 zlib, -15 raw deflate.
-std::string Deflated(const std::string& text, int windowBits) {
+std::string Deflated(const std::string& text, int windowBits, const std::string& dictionary = "") {
   z_stream s{};
   deflateInit2(&s, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  if (!dictionary.empty()) {
+    deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+  }
   std::string out(deflateBound(&s, text.size()) + 32, '\0');
   s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   s.avail_in = static_cast<uInt>(text.size());
@@ -154,17 +157,7 @@ TEST_F(HttpResponsePeer, FramingAndCompletenessAsTheServerSendsThem) {
   const std::string method7 = std::string("\x1f\x8b\x07", 3) + big.substr(3);
   const std::string reservedFlag = big.substr(0, 3) + "\x20" + big.substr(4);
   const std::string wrongHeaderCrc = big.substr(0, 3) + "\x02" + big.substr(4, 6) + std::string("\x00\x00", 2) + big.substr(10);
-  z_stream z{};
-  deflateInit(&z, 9);
-  deflateSetDictionary(&z, reinterpret_cast<const Bytef*>("hello"), 5);
-  std::string withDictionary(deflateBound(&z, noise.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(noise.data()));
-  z.avail_in = static_cast<uInt>(noise.size());
-  z.next_out = reinterpret_cast<Bytef*>(withDictionary.data());
-  z.avail_out = static_cast<uInt>(withDictionary.size());
-  deflate(&z, Z_FINISH);
-  withDictionary.resize(z.total_out);
-  deflateEnd(&z);
+  const std::string withDictionary = Deflated(noise, 15, "hello");
   auto withLength = [](const char* coding, const std::string& body) {
     return kOk + "Content-Encoding: " + coding + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   };
