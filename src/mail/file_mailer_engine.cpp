@@ -150,7 +150,7 @@ int FileMailerEngine::ComposeParts(char* tempPath, const char* partZeroHeaders, 
   } else {
     ByteString type;
     rc = type.Assign("text/plain");
-    if (rc == 0 && Charset.Length() > 0) rc = type.AppendFormat("; charset=\"%s\"", Charset.CStr());
+    if (rc == 0) rc = AppendCharsetParameter(type, Charset, MailerText.Data(), MailerText.Length());
     if (rc == 0) rc = m.SetPartEncoding(0, MessageTextEncoding);
     if (rc == 0) rc = m.SetPartContentType(0, type.CStr());
   }

@@ -213,9 +213,7 @@ int HtmlMailerEngine::ComposeHtmlMessage(char* tempPath, int alwaysMultipart) {
   MimeEngine& a = AlternativeBuilder;
   MimeEngine& r = RelatedBuilder;
   const bool japanese = CharsetMode == 1;
-  ByteString charsetParam;
   int rc = 0;
-  if (Charset.Length() > 0) rc = charsetParam.Format("; charset=\"%s\"", Charset.CStr());
   for (MimeEngine* b : {&a, &r}) {
     if (rc == 0) rc = b->TempFilePath.CopyFrom(TempFilePath);
     if (rc == 0) rc = b->SetCharset(Charset.CStr());
@@ -236,7 +234,8 @@ int HtmlMailerEngine::ComposeHtmlMessage(char* tempPath, int alwaysMultipart) {
       if (rc == 0) rc = type.Assign("text/plain; charset=\"iso-2022-jp\"");
     } else {
       rc = a.SetPartDecodedString(0, PlainText.Data(), PlainText.Length());
-      if (rc == 0) rc = type.Format("text/plain%s", charsetParam.CStr());
+      if (rc == 0) rc = type.Assign("text/plain");
+      if (rc == 0) rc = AppendCharsetParameter(type, Charset, PlainText.Data(), PlainText.Length());
     }
   }
   if (rc == 0) rc = a.SetPartEncoding(0, MessageTextEncoding);
@@ -251,7 +250,8 @@ int HtmlMailerEngine::ComposeHtmlMessage(char* tempPath, int alwaysMultipart) {
       rc = a.SetPartDecodedString(1, MessageHtml.Data(), MessageHtml.Length());
     }
     if (rc == 0) rc = a.SetPartEncoding(1, MessageTextEncoding);
-    if (rc == 0) rc = type.Format("text/html%s", japanese ? "; charset=\"iso-2022-jp\"" : charsetParam.CStr());
+    if (rc == 0) rc = type.Assign(japanese ? "text/html; charset=\"iso-2022-jp\"" : "text/html");
+    if (rc == 0 && !japanese) rc = AppendCharsetParameter(type, Charset, MessageHtml.Data(), MessageHtml.Length());
     if (rc == 0) rc = a.SetPartContentType(1, type.CStr());
   }
   if (rc == 0) rc = a.PerformAction(kMimeEncodeString);
@@ -266,7 +266,8 @@ int HtmlMailerEngine::ComposeHtmlMessage(char* tempPath, int alwaysMultipart) {
     if (SkipEmptyPlaintextPart && PlainText.Length() == 0 && haveHtml) {
       rc = r.SetPartDecodedString(0, MessageHtml.Data(), MessageHtml.Length());
       if (rc == 0) rc = r.SetPartEncoding(0, MessageTextEncoding);
-      if (rc == 0) rc = type.Format("text/html%s", charsetParam.CStr());
+      if (rc == 0) rc = type.Assign("text/html");
+      if (rc == 0) rc = AppendCharsetParameter(type, Charset, MessageHtml.Data(), MessageHtml.Length());
       if (rc == 0) rc = r.SetPartContentType(0, type.CStr());
     } else {
       rc = r.SetPartDecodedString(0, a.Message.Data(), a.Message.Length());

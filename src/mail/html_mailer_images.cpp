@@ -130,6 +130,9 @@ int HtmlMailerEngine::ResolveImagePath(const char* name, ByteString& out) {
   const char* base = BaseDirectory.Length() > 0 ? BaseDirectory.CStr() : ".";
   ByteString joined;
   if (AllowAbsolutePaths) {
+    // An absolute name stands as it is: the join would put it under a base
+    // of "." (the HTML given as text, not read from a file).
+    if (piece.Length() > 0 && piece[0] == '/') return CanonicalizePath(piece.CStr(), out);
     JoinPath(base, piece.CStr(), joined);
     return CanonicalizePath(joined.CStr(), out);
   }

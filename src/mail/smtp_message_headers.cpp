@@ -458,10 +458,13 @@ int SmtpMessageHeaders::BuildHeaders(bool forSending) {
     if (!haveContentType) {
       if (MessageCharsetMode() == 1) {
         rc = AddHeader("Content-Type", "text/plain; charset=iso-2022-jp", -1);
-      } else if (Charset.Length() > 0) {
+      } else {
+        // Plain ASCII text without a Charset needs no Content-Type.
         ByteString type;
-        type.Format("text/plain; charset=\"%s\"", Charset.CStr());
-        rc = AddHeader("Content-Type", type.CStr(), type.Length());
+        rc = type.Assign("text/plain");
+        const int bare = type.Length();
+        if (rc == 0) rc = AppendCharsetParameter(type, Charset, MessageText.Data(), MessageText.Length());
+        if (rc == 0 && type.Length() > bare) rc = AddHeader("Content-Type", type.CStr(), type.Length());
       }
       if (rc) return rc;
     }
@@ -470,6 +473,14 @@ int SmtpMessageHeaders::BuildHeaders(bool forSending) {
     if (int rc = MessageHeadersString.AppendFormat("%s: %s\r\n", MessageHeaders.GetItem(i), MessageHeaders.GetItem(i + 1))) return rc;
   }
   return MessageHeadersString.AppendText("\r\n");
+}
+
+int SmtpMessageHeaders::AppendCharsetParameter(ByteString& type, const ByteString& charset, const char* text, int length) {
+  if (charset.Length() > 0) return type.AppendFormat("; charset=\"%s\"", charset.CStr());
+  for (int i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return type.AppendText("; charset=\"UTF-8\"");
+  }
+  return 0;
 }
 
 int SmtpMessageHeaders::AppendBodyText(const char* text, int length) {

@@ -48,6 +48,12 @@ class SmtpMessageHeaders {
   // The text of MessageId for display: without a leading "*", a lone "*" as is.
   const char* MessageIdText() const;
 
+  // Appends the charset parameter of a text part to its content type:
+  // `charset` when it is set; with none, "UTF-8" when the text holds a byte
+  // of 128 or more (the header text of such a message goes out in UTF-8
+  // too), so that a reader does not take it for ASCII; else nothing.
+  static int AppendCharsetParameter(ByteString& type, const ByteString& charset, const char* text, int length);
+
   // The body text: converted to ISO-2022-JP in CharsetMode 1, dot-stuffed
   // when AddExtraDot is on (then BodyStuffed is set).
   int SetMessageText(const char* text);

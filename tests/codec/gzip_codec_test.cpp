@@ -179,9 +179,22 @@ TEST(GzipBufferCodec, HeadersWithEveryFieldAtEverySplit) {
   const std::string trailer = Le32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())))) + Le32(static_cast<uint32_t>(data.size()));
   const std::string fixed("\x1f\x8b\x08", 3);
   const std::string rest("\x00\x00\x00\x00\x00\x03", 6);
-  const std::string every = fixed + "\x1e" + rest + std::string("\x05\x00" "extra", 7) + std::string("name\0comment\0", 13) +
-                            std::string("\x12\x34", 2) + body + trailer;
+  // FHCRC: the low 16 bits of the CRC-32 of the header bytes before it.
+  const std::string fields = fixed + "\x1e" + rest + std::string("\x05\x00" "extra", 7) + std::string("name\0comment\0", 13);
+  const uint32_t headerCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(fields.data()), static_cast<uInt>(fields.size())));
+  const std::string every = fields + Le32(headerCrc).substr(0, 2) + body + trailer;
   const std::string emptyExtra = fixed + "\x04" + rest + std::string("\x00\x00", 2) + body + trailer;
+  // gzip -t agrees on the header CRC.
+  std::string badHeaderCrc = every;
+  badHeaderCrc[fields.size()] ^= 1;
+  std::string ignored;
+  EXPECT_TRUE(testing_oracle::RunWithFile("gzip -t <", every, &ignored));
+  EXPECT_FALSE(testing_oracle::RunWithFile("gzip -t 2>/dev/null <", badHeaderCrc, &ignored));
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+    std::string out, error;
+    EXPECT_EQ(kGzipInvalidHeader, Decompress(2, badHeaderCrc, piece, &out, 0, &error)) << piece;
+    EXPECT_EQ("The header CRC of the gzip member does not match its header.", error);
+  }
   for (const std::string* in : {static_cast<const std::string*>(&named), &every, &emptyExtra}) {
     std::string out;
     ASSERT_EQ(0, Decompress(2, *in, 1, &out));
@@ -230,6 +243,36 @@ TEST(GzipBufferCodec, BadInputIsAClearError) {
       std::string out, error;
       EXPECT_EQ(c.result, Decompress(2, c.input, piece, &out, 0, &error)) << c.name << " piece " << piece;
       EXPECT_NE("", error) << c.name;
+    }
+  }
+  // zlib framing: a header zlib itself refuses, and one that asks for a
+  // preset dictionary (made by zlib with one), are decoding errors.
+  z_stream z{};
+  ASSERT_EQ(Z_OK, deflateInit(&z, 6));
+  ASSERT_EQ(Z_OK, deflateSetDictionary(&z, reinterpret_cast<const Bytef*>("hello"), 5));
+  std::string withDictionary(256, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>("hello, hello"));
+  z.avail_in = 12;
+  z.next_out = reinterpret_cast<Bytef*>(withDictionary.data());
+  z.avail_out = static_cast<uInt>(withDictionary.size());
+  ASSERT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+  withDictionary.resize(z.total_out);
+  deflateEnd(&z);
+  ASSERT_EQ(0x20, withDictionary[1] & 0x20);
+  const std::string zlibGood = Compress(1, data);
+  const struct {
+    std::string input, text;
+  } zlibCases[] = {
+      {withDictionary, "The zlib stream needs a preset dictionary."},
+      {std::string("\x88\x1c", 2) + zlibGood.substr(2), "Invalid zlib header."},  // a 64 KiB window
+      {std::string("\x78\x9d", 2) + zlibGood.substr(2), "Invalid zlib header."},  // check bits off by one
+      {std::string("\x77\x85", 2) + zlibGood.substr(2), "Invalid zlib header."},  // method 7
+  };
+  for (const auto& c : zlibCases) {
+    for (size_t piece : {size_t{1}, size_t{1} << 20}) {
+      std::string out, error;
+      EXPECT_EQ(kGzipDecodeError, Decompress(1, c.input, piece, &out, 0, &error)) << c.text;
+      EXPECT_EQ(c.text, error);
     }
   }
   // Concatenated members decode one after the other, as gzip -d does.

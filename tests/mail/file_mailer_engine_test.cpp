@@ -159,6 +159,34 @@ TEST_F(FileMailerSession, TextPartEncodingAndCharsetMode) {
   EXPECT_NE(tree.find("\ntext/plain 7bit - name= filename= charset=iso-2022-jp 8\n"), std::string::npos) << tree;
 }
 
+// With no Charset, a text part that is not ASCII is declared UTF-8 (as its
+// header text is written), with and without attachments; an ASCII one
+// carries no charset.
+TEST_F(FileMailerSession, TextOutsideAsciiIsDeclaredUtf8WithoutACharset) {
+  START_SINK("plain");
+  Mailer e;
+  PrepareMailer(e);
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n";
+  ASSERT_EQ(e.SetMailerText(text.c_str()), 0);
+  ASSERT_EQ(e.PerformMailerAction(1), 0) << test_util::Str(e.lastErrorText);
+  // The SMTP body ends with a line end of its own.
+  std::string tree = Tree("message.1");
+  EXPECT_NE(tree.find("\ntext/plain - - name= filename= charset=utf-8 " + std::to_string(text.size() + 2) + "\n"),
+            std::string::npos) << tree;
+  EXPECT_EQ(folder_.Read("part.0"), text + "\r\n");
+  ASSERT_EQ(e.AddAttachment(WriteFile("a.zip", "PK").c_str()), 0);
+  ASSERT_EQ(e.SetMailerText(text.c_str()), 0);
+  ASSERT_EQ(e.PerformMailerAction(1), 0) << test_util::Str(e.lastErrorText);
+  tree = Tree("message.2");
+  EXPECT_NE(tree.find("\ntext/plain quoted-printable - name= filename= charset=utf-8 " + std::to_string(text.size()) + "\n"),
+            std::string::npos) << tree;
+  EXPECT_EQ(folder_.Read("part.0"), text);
+  ASSERT_EQ(e.SetMailerText("ascii"), 0);
+  ASSERT_EQ(e.PerformMailerAction(1), 0) << test_util::Str(e.lastErrorText);
+  tree = Tree("message.3");
+  EXPECT_NE(tree.find("\ntext/plain quoted-printable - name= filename= charset= 5\n"), std::string::npos) << tree;
+}
+
 TEST_F(FileMailerSession, FailuresLeaveNothingPendingAndNoTempFile) {
   START_SINK("plain");
   Mailer e;

@@ -247,6 +247,26 @@ TEST_F(HtmlMailerSession, ReferencesReadOnlyFilesBelowTheHtmlFolder) {
   EXPECT_EQ(folder_.Read("part.3"), "secret");
 }
 
+// HTML given as text resolves an absolute image path as it stands when
+// absolute paths are allowed (the base is then "."); and with no Charset,
+// text and HTML outside ASCII are declared UTF-8.
+TEST_F(HtmlMailerSession, AbsoluteImagesOfHtmlTextAndUtf8Parts) {
+  START_SINK("plain");
+  Mailer e;
+  PrepareMailer(e);
+  const std::string image = Write(site_ + "/img/p.png", "png bytes");
+  Config(e, "AllowAbsolutePaths=true");
+  const std::string html = "<p>K\xC3\xB6ln</p><img src=\"" + image + "\">";
+  ASSERT_EQ(e.SetMessageHtml(html.c_str()), 0);
+  ASSERT_EQ(e.PerformHtmlAction(1), 0) << test_util::Str(e.lastErrorText);
+  const std::string tree = Nested(Tree("message.1"));
+  EXPECT_NE(tree.find("multipart/related 2"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("text/plain quoted-printable - cid= charset=utf-8"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("text/html quoted-printable - cid= charset=utf-8"), std::string::npos) << tree;
+  EXPECT_EQ(folder_.Read("part.2"), "png bytes");
+  EXPECT_NE(folder_.Read("part.0").find("K\xC3\xB6ln"), std::string::npos);
+}
+
 TEST_F(HtmlMailerSession, DataUrlsBecomeParts) {
   START_SINK("plain");
   Mailer e;

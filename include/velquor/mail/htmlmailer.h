@@ -24,7 +24,9 @@ extern "C" {
  * Config names beside [FileMailer settings] (filemailer.h) and [SMTP
  * settings] (smtp.h):
  *   "AllowAbsolutePaths"      image and style files may lie outside the HTML
- *                             file's folder (absolute or "..") (False)
+ *                             file's folder (absolute or "..") (False); an
+ *                             absolute name is taken as it stands, also in
+ *                             MessageHTML
  *   "ConvertImgData2CID"      IMG SRC data: URLs become image parts (False)
  *   "ExcludeTags"             comma-separated elements whose text is left out
  *   "RemoveStyleContent"      the text of STYLE elements is left out (False)

@@ -41,7 +41,11 @@ extern "C" {
  *                            for a line of 998 characters becomes encoded
  *                            words too (not in Date, Message-Id,
  *                            In-Reply-To, References, Received, Return-Path,
- *                            MIME-Version, Content-* and Resent-*)
+ *                            MIME-Version, Content-* and Resent-*). The
+ *                            text part gets "charset=" Charset; with "" a
+ *                            text holding bytes of 128 and above is
+ *                            declared "UTF-8" (FileMailer and HTMLMailer
+ *                            parts alike), an ASCII one carries no charset
  *   "CharsetMode"            1: Shift_JIS text goes out as ISO-2022-JP
  *   "Hello"                  the EHLO/HELO name (empty: the host name)
  *   "KeepQueue"              (False)

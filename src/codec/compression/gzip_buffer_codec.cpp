@@ -130,6 +130,8 @@ int GzipBufferCodec::PrepareInflater() {
   outCount_ = 0;
   streamEnded_ = false;
   headerNeed_ = Mode == 2 ? 3 : Mode == 1 ? 2 : 0;
+  headerCrc_ = 0;
+  headerFailure_ = nullptr;
   if (inflater_.Reset() != 0) {
     failure_ = kGzipDecodeError;
     return Fail(kGzipInflaterInitError, "Inflater initialization error.");
@@ -173,10 +175,24 @@ int GzipBufferCodec::ParseHeader(int& at) {
       at += missing;
     }
     const uint8_t* h = reinterpret_cast<const uint8_t*>(header_.Data()) + headerPos_;
+    const int used = headerNeed_;
     headerPos_ += headerNeed_;
     if (Mode != 2) {
+      // The zlib header (RFC 1950 section 2.2): deflate with a window of at
+      // most 32 KiB, the check bits, and no preset dictionary, which this
+      // reader is never given.
       headerNeed_ = 0;
+      if ((h[0] & 0x0F) != 8 || (h[0] >> 4) > 7 || (h[0] * 256 + h[1]) % 31 != 0) {
+        headerFailure_ = "Invalid zlib header.";
+        return kGzipDecodeError;
+      }
+      if (h[1] & 0x20) {
+        headerFailure_ = "The zlib stream needs a preset dictionary.";
+        return kGzipDecodeError;
+      }
     } else {
+      // FHCRC: the low 16 bits of the CRC-32 of the header bytes before it.
+      if (headerState_ != kHeaderCrc) headerCrc_ = Crc32Update(headerCrc_, h, static_cast<std::size_t>(used));
       switch (headerState_) {
         case kMagic:
           if (h[0] != 0x1F || h[1] != 0x8B || h[2] != 8) return kGzipInvalidHeader;
@@ -211,6 +227,10 @@ int GzipBufferCodec::ParseHeader(int& at) {
           if (h[0] == 0) NextOptionalField(headerState_);
           break;
         default:  // kHeaderCrc
+          if ((h[0] | h[1] << 8) != (headerCrc_ & 0xFFFF)) {
+            headerFailure_ = "The header CRC of the gzip member does not match its header.";
+            return kGzipInvalidHeader;
+          }
           headerNeed_ = 0;
           break;
       }
@@ -262,9 +282,9 @@ int GzipBufferCodec::DecompressBuffer(const void* data, int length, const uint8_
         rc = 0;
         break;
       }
-      if (rc == kGzipInvalidHeader) {
+      if (rc == kGzipInvalidHeader || rc == kGzipDecodeError) {
         failure_ = rc;
-        rc = Fail(rc, "Invalid file header.");
+        rc = Fail(rc, headerFailure_ != nullptr ? headerFailure_ : "Invalid file header.");
       }
       if (rc != 0) break;
     }

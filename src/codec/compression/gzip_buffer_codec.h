@@ -3,7 +3,10 @@
 // framing. Compression runs zlib raw and writes the framing itself;
 // decompression parses the gzip header incrementally (split over any number
 // of calls), inflates raw, and checks the trailer: the CRC-32 and length of
-// a gzip member, the Adler-32 of a zlib stream. Further gzip members are
+// a gzip member, the Adler-32 of a zlib stream; the header CRC of a gzip
+// member that has one (FHCRC) and the zlib header's check bits and window
+// are checked, and a zlib stream that needs a preset dictionary is refused
+// (101). Further gzip members are
 // decoded in turn. FinishDecompress tells whether the input ended at the end
 // of a stream; MaxOutput bounds the decompressed bytes of one stream.
 //
@@ -89,6 +92,8 @@ class GzipBufferCodec : public ArchiveBase {
   int32_t headerNeed_ = 0;
   int32_t headerPos_ = 0;
   int32_t headerFlags_ = 0;
+  uint32_t headerCrc_ = 0;                // CRC-32 of the gzip header bytes read so far
+  const char* headerFailure_ = nullptr;  // the text of a header refused with its own
   // Decompression side: what the trailer is checked against.
   bool anyInput_ = false;
   bool streamEnded_ = false;  // the deflate data and its trailer are complete

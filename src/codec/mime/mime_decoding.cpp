@@ -162,7 +162,7 @@ int MimeEngine::PerformAction(int action) {
       ContentTypeAttr.Clear();
       Message.Clear();
       MessageHeadersString.Clear();
-      headersFromMessage_ = false;
+      headersFromMessage_ = decodedSinglePart_ = false;
       return parts.Resize(0);
     default:
       return kOk;
@@ -190,6 +190,7 @@ int MimeEngine::Decode(int action) {
   }
   if (parts.Resize(0) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   Boundary.Clear();
+  decodedSinglePart_ = false;
   // Headers that an earlier decode read from its message belong to that
   // message: this one is read with its own. Headers the host set describe
   // the body it holds and are kept.
@@ -222,6 +223,7 @@ int MimeEngine::Decode(int action) {
     part->bodyOffset = source->Position();
     part->bodyLength = total > part->bodyOffset ? total - part->bodyOffset : 0;
     part->size = MimeSizeEstimate(part->encoding, part->bodyLength, part->size);
+    decodedSinglePart_ = true;
     return kOk;
   }
   return WalkMultipart(*source, streamStart_);

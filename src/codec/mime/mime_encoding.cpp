@@ -4,7 +4,9 @@
 // caller's stream.
 #include <fcntl.h>
 
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "codec/encodings/codec_functions.h"
 #include "codec/mime/boundary_watch.h"
@@ -57,6 +59,56 @@ class BoundaryWatchStream final : public CodecStream {
   BoundaryWatch watch_;
 };
 
+// The name of the header that starts at line (up to its colon, blanks
+// dropped); empty for a line that names none.
+std::string_view HeaderName(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return {};
+  std::string_view name = line.substr(0, colon);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
+
+// Calls visit(name, text) for each header of a block: text is its line with
+// the folded lines that continue it and their line ends, as they stand.
+template <class Visit>
+void ForEachHeaderLine(const ByteString& block, Visit visit) {
+  const std::string_view all(block.Data(), static_cast<std::size_t>(block.Length()));
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = at;
+    do {
+      const std::size_t lf = all.find('\n', end);
+      end = lf == std::string_view::npos ? all.size() : lf + 1;
+    } while (end < all.size() && (all[end] == ' ' || all[end] == '\t'));
+    const std::string_view text = all.substr(at, end - at);
+    visit(HeaderName(text), text);
+    at = end;
+  }
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Appends to out the headers of kept whose names no header of generated
+// has, as they stand.
+int AppendHeadersNotIn(const ByteString& kept, const ByteString& generated, ByteString& out) {
+  int rc = kOk;
+  ForEachHeaderLine(kept, [&](std::string_view name, std::string_view text) {
+    bool replaced = false;
+    if (!name.empty()) {
+      ForEachHeaderLine(generated, [&](std::string_view other, std::string_view) { replaced |= SameName(name, other); });
+    }
+    if (!replaced && rc == kOk && out.AppendBytes(text.data(), static_cast<int>(text.size())) != kOk) rc = kOutOfMemory;
+  });
+  return rc;
+}
+
 }  // namespace
 
 int MimeEngine::GenerateBoundary() {
@@ -80,13 +132,23 @@ int MimeEngine::BuildMessageHeaders() {
     return kOutOfMemory;
   }
   ByteString& h = MessageHeadersString;
-  if (parts.Count() == 1 && ForceMultipart == 0) {
+  if (IsSinglePart()) {
     const MimePart* part0 = PartSlot(0);
     if (part0 == nullptr) return kOutOfMemory;
     const MimePart& part = *part0;
     if (ContentType.CopyFrom(part.contentType) != kOk || ContentTypeAttr.CopyFrom(part.contentTypeParams) != kOk ||
         h.AppendString(part.headers) != kOk) {
       return kOutOfMemory;
+    }
+    if (decodedSinglePart_) {
+      // The headers of a decoded single part are its own: the lines written
+      // here (the version, and the part's headers that the host set again)
+      // take the place of the read ones of the same names, and the others
+      // stay as they were read.
+      ByteString written;
+      if (!h.EndsWith("\r\n") && h.AppendBytes("\r\n", 2) != kOk) return kOutOfMemory;
+      if (written.CopyFrom(h) != kOk || AppendHeadersNotIn(kept, written, h) != kOk) return kOutOfMemory;
+      kept.Clear();
     }
   } else {
     if (ContentType.IsEmpty() && ContentType.Assign("multipart/mixed") != kOk) return kOutOfMemory;
@@ -157,8 +219,19 @@ int MimeEngine::WritePart(CodecStream& messageSink, int i, bool multipart, bool*
     case kMimeBase64:
       rc = CodecFunctions::Base64Encode(*source, sink, 0, 1, 1, 0);
       break;
+    case kMimeUuencode: {
+      // The begin line names the part's file (or its name): one line.
+      ByteString name;
+      if (name.CopyFrom(!part.fileName.IsEmpty() ? part.fileName : part.name) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      if (name.IsEmpty() && name.Assign("data") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+      for (int k = 0; k < name.Length(); ++k) {
+        if (name[k] == '\r' || name[k] == '\n') name.MutableData()[k] = '_';
+      }
+      rc = CodecFunctions::UuEncode(*source, sink, name.CStr(), "644", 0, 0);
+      break;
+    }
     default:
-      break;  // uuencode and unknown codes get no body
+      break;  // unknown codes get no body
   }
   if (holdsBoundary != nullptr && sink.Found()) *holdsBoundary = true;
   if (rc != kOk && lastErrorText.IsEmpty()) SetLastErrorText(CodecFunctions::ErrorText(rc));
@@ -171,7 +244,7 @@ int MimeEngine::WriteMessage(int action, bool& holdsBoundary) {
   // With IncludeHeaders the headers are in the message itself, and a decode
   // of it reads them there.
   headersFromMessage_ = IncludeHeaders != 0;
-  const bool multipart = !(count == 1 && ForceMultipart == 0);
+  const bool multipart = !IsSinglePart();
 
   ByteString written;
   FileCodecStream fileSink(nullptr, 1, 0);
@@ -230,13 +303,16 @@ int MimeEngine::Encode(int action) {
         part.bodyOffset >= 1 && part.bodyLength >= 1) {
       const char* data = nullptr;
       int length = 0;
-      ByteString keepText;
+      // A body that does not decode fails the encode, with the decoder's
+      // code and text: written empty or cut, it would be lost.
       const int rc = GetPartDecodedString(i, data, length);
-      // A body that does not decode is written with what was decoded; the
-      // error text stays.
-      if (rc != kOk) keepText.CopyFrom(lastErrorText);
-      ClearLastError();
-      if (!keepText.IsEmpty()) SetLastErrorText(keepText.Data());
+      if (rc != kOk) {
+        ByteString text;
+        if (text.CopyFrom(lastErrorText) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+        if (text.IsEmpty() && text.Assign(CodecFunctions::ErrorText(rc)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+        if (text.IsEmpty() && text.Assign("The body could not be decoded.") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+        return SetError(rc, text.CStr());
+      }
     }
   }
   // A boundary made here must not occur in the data: a file or a text

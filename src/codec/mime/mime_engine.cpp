@@ -261,6 +261,7 @@ MimePart* MimeEngine::PartAt(int i, int* code) {
 
 int MimeEngine::SetPartCount(int n) {
   if (n > VELQUOR_MIME_MAX_PARTS) return SetError(kMimeTooMany, kMimeTooManyPartsText);
+  decodedSinglePart_ = false;
   return parts.ResizeEmpty(n);
 }
 
@@ -503,7 +504,7 @@ int MimeEngine::ResetComponent() {
   currentPartIndex = 0;
   decodeInputStream = nullptr;
   encodeOutputStream = nullptr;
-  headersFromMessage_ = false;
+  headersFromMessage_ = decodedSinglePart_ = false;
   ResetErrorState();
   return kOk;
 }

@@ -235,6 +235,11 @@ class MimeEngine : public ComponentBase {
   // into it by an encode with IncludeHeaders): the next decode reads the
   // headers of its message afresh instead of keeping these.
   bool headersFromMessage_ = false;
+  // The parts came from a decode of a message without a boundary: it is
+  // written back as one part, whatever ForceMultipart says, until the host
+  // sets the part count.
+  bool decodedSinglePart_ = false;
+  bool IsSinglePart() const { return parts.Count() == 1 && (ForceMultipart == 0 || decodedSinglePart_); }
   StringList madeFiles_;  // the decoded files made by GetPartDecodedFile
 };
 

@@ -408,14 +408,15 @@ int HttpClientEngine::EndResponse() {
     if (!followed && StatusLine.Length() > 0) OnEndTransfer(1);
     if (responseFailure != 0) {
       // Failed before: stays incomplete with that failure.
+    } else if (decodeFailure != 0) {
+      // A coded body that did not decode (a gzip trailer that does not
+      // match included) is not complete. The decoder's failure comes first:
+      // reading stops at it, so the rest of the body is never counted.
+      FailResponse(decodeFailure, decodeFailure == kHttpGzipHeader ? "The GZIP header is invalid." : "Could not decompress content.");
     } else if (ChunkRemaining != 0 || inChunks) {
       FailResponse(kHttpChunkError, "Connection was closed before all chunked data was received. Chunked data is incomplete.");
     } else if (ContentLength >= 1 && BytesTransferred < ContentLength && !head && ResponseState >= kBody) {
       FailResponse(kHttpIncomplete, "Connection was closed before all data was received. Http response data is incomplete.");
-    } else if (decodeFailure != 0) {
-      // A coded body that did not decode (a gzip trailer that does not
-      // match included) is not complete.
-      FailResponse(decodeFailure, decodeFailure == kHttpGzipHeader ? "The GZIP header is invalid." : "Could not decompress content.");
     } else if (ContentCoding != 0 && BytesTransferred > 0 && Decoder.FinishDecompress() != 0) {
       // Nor is one cut short (the end of its deflate data or its trailer
       // missing).

@@ -111,7 +111,8 @@ TEST(MimeEncoding, EncodingsAndLongQuotedPrintable) {
   ASSERT_EQ(e.SetPartDecodedString(2, binary.data(), static_cast<int>(binary.size())), 0);
   ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0);
   const std::string message = Str(e.Message);
-  EXPECT_NE(message.find("Content-Transfer-Encoding: uuencode\r\n\r\n\r\n--"), std::string::npos);  // no body
+  // A part without a name is uuencoded under the name "data".
+  EXPECT_NE(message.find("Content-Transfer-Encoding: uuencode\r\n\r\nbegin 644 data\r\n"), std::string::npos);
   // Decoding the result gives the parts back.
   MimeEngine d;
   d.MessageHeadersString.CopyFrom(e.MessageHeadersString);
@@ -119,6 +120,7 @@ TEST(MimeEncoding, EncodingsAndLongQuotedPrintable) {
   ASSERT_EQ(d.PerformAction(kMimeDecodeString), 0);
   ASSERT_EQ(d.GetPartCount(), 3);
   EXPECT_EQ(Body(d, 0), qp);
+  EXPECT_EQ(Body(d, 1), "uu");
   EXPECT_EQ(Body(d, 2), binary);
 }
 

@@ -228,6 +228,104 @@ TEST(MimePeers, WeDecodeGmimeMessages) {
 }
 #endif
 
+// A decoded message encoded again without a change reads as the same
+// parts in Python: a single part stays a single part with its headers once,
+// a multipart message keeps its parts.
+std::string ReencodedWithHeaders(const std::string& message, int* result) {
+  MimeEngine e;
+  const char* answer = nullptr;
+  e.Configure("IncludeHeaders=1", answer);
+  e.SetMessage(message.data(), static_cast<int>(message.size()));
+  *result = e.PerformAction(kMimeDecodeString);
+  if (*result == 0) *result = e.PerformAction(kMimeEncodeString);
+  return Str(e.Message);
+}
+
+const char kPythonHeaders[] = R"(
+import sys, email
+from email import policy
+m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=policy.compat32)
+for k in sorted(set(m.keys())):
+    print(k.lower() + ': ' + str(len(m.get_all(k))))
+)";
+
+TEST(MimePeers, ADecodedMessageEncodedAgainReadsAsBefore) {
+  if (!testing_oracle::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  const std::vector<std::string> messages = {
+      "MIME-Version: 1.0\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+      "AAECAwQFBgcICQ==\r\n",
+      "Subject: qp\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9 =3D price\r\nsoft=\r\nbreak\r\n",
+      "Subject: plain\r\nContent-Type: text/plain\r\n\r\njust text\r\n",
+      "From: a@example.org\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\nContent-Disposition: attachment; "
+      "filename=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK/w==\r\n",
+      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\nContent-Type: text/plain\r\n\r\n"
+      "one\r\n--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAw==\r\n--B--\r\n",
+  };
+  for (const std::string& message : messages) {
+    SCOPED_TRACE(message.substr(0, 60));
+    std::string before;
+    ASSERT_TRUE(testing_oracle::RunPython(kPythonParse, message, &before));
+    int result = -1;
+    const std::string again = ReencodedWithHeaders(message, &result);
+    ASSERT_EQ(result, 0);
+    std::string after;
+    ASSERT_TRUE(testing_oracle::RunPython(kPythonParse, again, &after)) << again;
+    EXPECT_EQ(after, before) << again;
+    // A single part's headers, and the version, stand once, and a second
+    // round gives the same message.
+    if (message.find("multipart") == std::string::npos) {
+      std::string headers;
+      ASSERT_TRUE(testing_oracle::RunPython(kPythonHeaders, again, &headers));
+      EXPECT_EQ(headers.find(": 2"), std::string::npos) << headers;
+      int second = -1;
+      EXPECT_EQ(ReencodedWithHeaders(again, &second), again);
+    }
+  }
+}
+
+// A uuencoded part is written in uuencode, which Python reads back; a body
+// that does not decode fails the encode instead of going out empty.
+TEST(MimePeers, UuencodedPartsAndUndecodableBodies) {
+  if (!testing_oracle::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) bytes.push_back(static_cast<char>((i * 7) & 0xFF));
+  for (int count : {1, 2}) {
+    SCOPED_TRACE(count);
+    MimeEngine e;
+    const char* answer = nullptr;
+    e.Configure("IncludeHeaders=1", answer);
+    e.SetPartCount(count);
+    const int last = count - 1;
+    if (count == 2) e.SetPartDecodedString(0, "text", 4);
+    e.SetPartContentType(last, "application/octet-stream");
+    e.SetPartFileName(last, "data.bin");
+    e.SetPartEncoding(last, 5);
+    e.SetPartDecodedString(last, bytes.data(), static_cast<int>(bytes.size()));
+    if (count == 1) e.ForceMultipart = 0;
+    ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0) << e.lastErrorText.CStr();
+    const std::string message = Str(e.Message);
+    EXPECT_NE(message.find("Content-Transfer-Encoding: uuencode\r\n\r\nbegin 644 data.bin\r\n"), std::string::npos)
+        << message;
+    std::string listing;
+    ASSERT_TRUE(testing_oracle::RunPython(kPythonParse, message, &listing));
+    EXPECT_NE(listing.find("application/octet-stream|data.bin|" + Hex(bytes) + "\n"), std::string::npos) << listing;
+    // We read our own uuencode back.
+    EXPECT_NE(OurListing(message).find(Hex(bytes)), std::string::npos);
+  }
+  const std::vector<std::string> undecodable = {
+      "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\nAA AA\r\n",
+      "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAw==AAEC\r\n--B--\r\n",
+      "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Transfer-Encoding: x-uuencode\r\n\r\nno begin line\r\n--B--\r\n",
+  };
+  for (const std::string& message : undecodable) {
+    SCOPED_TRACE(message.substr(0, 80));
+    int result = -1;
+    ReencodedWithHeaders(message, &result);
+    EXPECT_NE(result, 0);
+  }
+}
+
 // munpack and ripmime extract the attachments of a message we encode, with
 // their bytes; ripmime, which reads RFC 2231, also with their names (munpack
 // predates RFC 2231 and names such a file part1).

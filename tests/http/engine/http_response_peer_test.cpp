@@ -53,9 +53,12 @@ struct Events : HttpEventInterface {
 };
 
 // zlib output of text: windowBits 31 gzip, 15 zlib, -15 raw deflate.
-std::string Deflated(const std::string& text, int windowBits) {
+std::string Deflated(const std::string& text, int windowBits, const std::string& dictionary = "") {
   z_stream s{};
   deflateInit2(&s, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  if (!dictionary.empty()) {
+    deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dictionary.data()), static_cast<uInt>(dictionary.size()));
+  }
   std::string out(deflateBound(&s, text.size()) + 32, '\0');
   s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   s.avail_in = static_cast<uInt>(text.size());
@@ -145,6 +148,19 @@ TEST_F(HttpResponsePeer, FramingAndCompletenessAsTheServerSendsThem) {
   badCrc[badCrc.size() - 6] ^= 0x55;
   std::string badAdler = Deflated(hello, 15);
   badAdler[badAdler.size() - 1] ^= 0x55;
+  // Members whose header or framing the decoder refuses, sent with their
+  // length and longer than one read (the rest of the body still arrives
+  // after the decoder has failed).
+  std::string noise;
+  for (uint32_t i = 0, x = 1; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245 + 12345) >> 24));
+  const std::string big = Gzip(noise);
+  const std::string method7 = std::string("\x1f\x8b\x07", 3) + big.substr(3);
+  const std::string reservedFlag = big.substr(0, 3) + "\x20" + big.substr(4);
+  const std::string wrongHeaderCrc = big.substr(0, 3) + "\x02" + big.substr(4, 6) + std::string("\x00\x00", 2) + big.substr(10);
+  const std::string withDictionary = Deflated(noise, 15, "hello");
+  auto withLength = [](const char* coding, const std::string& body) {
+    return kOk + "Content-Encoding: " + coding + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
   const std::vector<ResponseCase> cases = {
       {"chunked in capitals with an extension", {kOk + "Transfer-Encoding: CHUNKED\r\n\r\n", "5;name=value\r\nhello\r\n", "0\r\n\r\n"},
        false, 0, "hello", 1, 1, 1},
@@ -179,6 +195,10 @@ TEST_F(HttpResponsePeer, FramingAndCompletenessAsTheServerSendsThem) {
       {"gzip trailer that does not match", {kOk + "Content-Encoding: gzip\r\n\r\n" + badCrc}, false, 151, "", 1, 1, 1},
       {"gzip without its trailer", {kOk + "Content-Encoding: gzip\r\n\r\n" + gz.substr(0, gz.size() - 8)}, false, 151, hello, 1, 1, 1},
       {"gzip header that is not gzip", {kOk + "Content-Encoding: gzip\r\n\r\nnot a gzip member"}, false, 102, "", 1, 1, 1},
+      {"gzip method 7 with its length", {withLength("gzip", method7)}, false, 102, "", 1, 1, 1},
+      {"gzip reserved flag with its length", {withLength("gzip", reservedFlag)}, false, 102, "", 1, 1, 1},
+      {"gzip header CRC that does not match", {withLength("gzip", wrongHeaderCrc)}, false, 102, "", 1, 1, 1},
+      {"zlib stream that needs a dictionary", {withLength("deflate", withDictionary)}, false, 151, "", 1, 1, 1},
       {"raw deflate", {kOk + "Content-Encoding: deflate\r\n\r\n" + Deflated(hello, -15)}, false, 0, hello, 1, 1, 1},
       {"zlib-wrapped deflate", {kOk + "Content-Encoding: deflate\r\n\r\n" + Deflated(hello, 15)}, false, 0, hello, 1, 1, 1},
       {"zlib header split over segments", {kOk + "Content-Encoding: deflate\r\n\r\n", Deflated(hello, 15).substr(0, 1),
