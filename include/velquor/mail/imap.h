@@ -28,7 +28,12 @@ extern "C" {
  * besides these, [connection codes]. The untagged responses of one command
  * are bounded: more than 1048576 of them, or 128 MiB, fail with 311, and
  * responses that go on for longer than Timeout (counted from the first, or
- * from the last literal received) with 301; both close the connection.
+ * from the last literal received) with 301; both close the connection. So
+ * is what a fetch keeps in memory of a literal: a header literal, or text
+ * or a part into Message, announced past 128 MiB fails with 311 at once,
+ * before any of it is read, and the header lines of a text
+ * (FetchTextAndHeaders) with 311 once they pass 128 MiB; text and parts
+ * into LocalFile or a stream are bounded by Timeout only.
  *
  * Config names: [component settings], [socket settings], [connection
  * settings] and the IMAP ones (defaults in parentheses):
