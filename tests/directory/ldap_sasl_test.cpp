@@ -267,6 +267,56 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
   provider.Krb5ConfigPath.Clear();
 }
 
+// Kerberos binds that the server refuses with 49, at the first leg or
+// after a leg in progress (GSSAPI), as a server whose keytab does not
+// match answers: the result reaches ResultCode and the one Result event,
+// the bind ends there with no layer and no further leg.
+TEST(LdapSasl, KerberosBindsRefusedByTheServer) {
+  krb5_peers::KdcPeer kdc;
+  std::string why;
+  if (!kdc.Start(krb5_peers::KdcPeer::kMit, "LDAP.TEST", &why)) GTEST_SKIP() << "MIT KDC: " << why;
+  if (!kdc.AddPrincipal("alice", "kpw") || !kdc.AddService("ldap/127.0.0.1", kdc.Path("ldap.keytab"))) {
+    GTEST_SKIP() << "kadmin.local could not make the principals";
+  }
+  KerberosTokenProvider& provider = ProcessKerberosTokenProvider();
+  RegisterSecurityTokenProvider(&provider);
+  provider.Krb5ConfigPath.Assign(kdc.Krb5Conf().c_str());
+  const struct {
+    const char* what;
+    int mechanism;
+    int legs;  // answered with 14 before the refusal
+    const char* log;
+  } kCases[] = {
+      {"GSS-SPNEGO, first leg", 3, 0, "refuse 49\n"},
+      {"GSSAPI, first leg", 6, 0, "refuse 49\n"},
+      {"GSSAPI, second leg", 6, 1, "refuse continue\nbind 2 GSSAPI name= credentials=-1\nrefuse 49\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SaslPeer peer;
+    ASSERT_EQ(peer.Start(PeerCommand({"refuse", std::to_string(c.legs)})), "");
+    LdapClientEngine engine;
+    Events events;
+    engine.SetEventInterface(&events);
+    Connect(engine, peer.port());
+    engine.SetAuthMechanism(c.mechanism);
+    engine.DN.Assign("alice@LDAP.TEST");
+    engine.Password.Assign("kpw");
+    EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << test_util::Str(engine.lastErrorText);
+    EXPECT_EQ(engine.ResultCode, 49);
+    EXPECT_EQ(test_util::Str(engine.ResultDescription), "[invalid credentials]");
+    EXPECT_EQ(events.results, std::vector<std::string>{std::to_string(c.legs + 1) + " 49"});
+    EXPECT_EQ(engine.SecurityLayer, 0);
+    engine.PerformAction(kLdapUnbind);
+    const std::string log = peer.Log();
+    const std::string first = std::string("bind 1 ") + (c.mechanism == 3 ? "GSS-SPNEGO" : "GSSAPI") + " name= ";
+    EXPECT_EQ(log.find(first), log.find("\n") + 1) << log;
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nbind " + std::to_string(c.legs + 2)), std::string::npos) << log;
+  }
+  provider.Krb5ConfigPath.Clear();
+}
+
 // The receive side of the security layer: frames (4-byte length, Wrap
 // token of either kind) cut at every byte come out whole and in order; a
 // frame of length 0, above the bound or with the top bit set, and a token

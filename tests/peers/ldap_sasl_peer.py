@@ -11,6 +11,8 @@
 #   gss                    GSS-SPNEGO carrying Kerberos: the token accepted
 #                          with the keytab of KRB5_KTNAME; result 0 with the
 #                          reply token
+#   refuse LEGS            every SASL mechanism: LEGS legs answered with
+#                          result 14 and no credentials, then result 49
 import hashlib
 import hmac
 import socket
@@ -179,6 +181,19 @@ class Ntlm:
         return 0, None
 
 
+class Refuse:
+    def __init__(self, legs):
+        self.legs = legs
+
+    def leg(self, credentials):
+        if self.legs > 0:
+            self.legs -= 1
+            say("refuse continue")
+            return 14, None
+        say("refuse 49")
+        return 49, None
+
+
 class Gss:
     def __init__(self):
         import gssapi
@@ -203,6 +218,8 @@ def main():
         mechanism, handler = b"DIGEST-MD5", Digest(sys.argv[2], sys.argv[3])
     elif mode == "ntlm":
         mechanism, handler = b"GSS-SPNEGO", Ntlm(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "refuse":
+        mechanism, handler = None, Refuse(int(sys.argv[2]))
     else:
         mechanism, handler = b"GSS-SPNEGO", Gss()
     listener = socket.socket()
@@ -235,7 +252,7 @@ def main():
         credentials = sasl[1][1] if len(sasl) > 1 else None
         say("bind %d %s name=%s credentials=%d" % (message_id, sasl[0][1].decode(), fields[1][1].decode(),
                                                    -1 if credentials is None else len(credentials)))
-        if sasl[0][1] != mechanism:
+        if mechanism is not None and sasl[0][1] != mechanism:
             conn.sendall(bind_response(message_id, 7))
             continue
         code, reply = handler.leg(credentials)
