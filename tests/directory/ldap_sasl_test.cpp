@@ -2,10 +2,13 @@
 // each leg itself: DIGEST-MD5 (hashlib), NTLM inside GSS-SPNEGO
 // (python3-impacket) and Kerberos inside GSS-SPNEGO (python3-gssapi with
 // the keytab of an MIT KDC the test starts). A result 14 sends the next
-// bind leg and raises no Result; only the final response does. Also the
-// host hooks of run-loop use, forwarded to the engine's interface.
+// bind leg and raises no Result; only the final response does; a refusal
+// at any leg ends the bind with its code. Searches answered by entries of
+// another message id end at their Timeout. Also the host hooks of
+// run-loop use, forwarded to the engine's interface.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -315,6 +318,57 @@ TEST(LdapSasl, KerberosBindsRefusedByTheServer) {
     EXPECT_EQ(log.find("\nbind " + std::to_string(c.legs + 2)), std::string::npos) << log;
   }
   provider.Krb5ConfigPath.Clear();
+}
+
+// A search answered without end by entries under another message id: they
+// are dropped and no progress of the search, which ends at its Timeout
+// (2 s) with 301 "Timeout.". Entries of its own are: four of them 0.6 s
+// apart keep a search with Timeout 1 going to its result.
+TEST(LdapSasl, SearchWaitsCountOnlyTheirOwnResponses) {
+  const struct {
+    const char* mode;
+    int timeoutMillis;
+    int code;
+    std::vector<std::string> results;  // SearchResult DNs
+    int minMillis, maxMillis;
+  } kCases[] = {
+      {"stray", 2000, 301, {}, 1900, 3000},
+      {"slow", 1000, 0, {"cn=own0", "cn=own1", "cn=own2", "cn=own3"}, 2300, 4000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    SaslPeer peer;
+    const std::string why = peer.Start(PeerCommand({c.mode}));
+    if (!why.empty()) GTEST_SKIP() << why;
+    struct Entries : Events {
+      int FireSearchResult(int, const char* dn) override {
+        dns.push_back(dn);
+        return 0;
+      }
+      std::vector<std::string> dns;
+    } events;
+    LdapClientEngine engine;
+    engine.SetEventInterface(&events);
+    Connect(engine, peer.port());
+    engine.TimeoutInMilliseconds = true;
+    engine.SetTimeout(c.timeoutMillis, false);
+    engine.DN.Assign("cn=reader");
+    engine.Password.Assign("pw");
+    ASSERT_EQ(engine.PerformAction(kLdapBind), 0) << test_util::Str(engine.lastErrorText);
+    engine.DN.Assign("dc=example,dc=com");
+    engine.SearchFilter.Assign("(objectClass=*)");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.PerformAction(kLdapSearch), c.code) << test_util::Str(engine.lastErrorText);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (c.code != 0) {
+      EXPECT_EQ(test_util::Str(engine.lastErrorText), "Timeout.");
+    }
+    EXPECT_EQ(events.dns, c.results);
+    EXPECT_GE(took, c.minMillis);
+    EXPECT_LT(took, c.maxMillis);
+    engine.PerformAction(0);
+  }
 }
 
 // The receive side of the security layer: frames (4-byte length, Wrap
