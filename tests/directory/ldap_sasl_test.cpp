@@ -116,6 +116,15 @@ void Connect(LdapClientEngine& engine, int port) {
   engine.SetTimeout(20, false);
 }
 
+// An engine with events at port, for a Kerberos bind of alice by mechanism.
+void PrepareKerberosBind(LdapClientEngine& engine, Events& events, int port, int mechanism) {
+  engine.SetEventInterface(&events);
+  Connect(engine, port);
+  engine.SetAuthMechanism(mechanism);
+  engine.DN.Assign("alice@LDAP.TEST");
+  engine.Password.Assign("kpw");
+}
+
 // Each mechanism's legs with the right and a wrong password: the trail
 // shows the result 14 and the second bind; one Result, for the last leg.
 TEST(LdapSasl, ContinuedBindsAgainstScriptedServer) {
@@ -247,11 +256,7 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
     }
     LdapClientEngine engine;
     Events events;
-    engine.SetEventInterface(&events);
-    Connect(engine, directory.port());
-    engine.SetAuthMechanism(c.mechanism);
-    engine.DN.Assign("alice@LDAP.TEST");
-    engine.Password.Assign("kpw");
+    PrepareKerberosBind(engine, events, directory.port(), c.mechanism);
     EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << what << " " << test_util::Str(engine.lastErrorText);
     EXPECT_EQ(engine.ResultCode, 0) << what << " " << test_util::Str(engine.ResultDescription);
     EXPECT_EQ(engine.SecurityLayer, c.layer) << what;
@@ -300,11 +305,7 @@ TEST(LdapSasl, KerberosBindsRefusedByTheServer) {
     ASSERT_EQ(peer.Start(PeerCommand({"refuse", std::to_string(c.legs)})), "");
     LdapClientEngine engine;
     Events events;
-    engine.SetEventInterface(&events);
-    Connect(engine, peer.port());
-    engine.SetAuthMechanism(c.mechanism);
-    engine.DN.Assign("alice@LDAP.TEST");
-    engine.Password.Assign("kpw");
+    PrepareKerberosBind(engine, events, peer.port(), c.mechanism);
     EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << test_util::Str(engine.lastErrorText);
     EXPECT_EQ(engine.ResultCode, 49);
     EXPECT_EQ(test_util::Str(engine.ResultDescription), "[invalid credentials]");

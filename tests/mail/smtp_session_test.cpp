@@ -187,13 +187,7 @@ TEST_F(SmtpSession, HeaderTextWithoutCharsetAsPythonReadsIt) {
     SCOPED_TRACE(k.name);
     PeerFolder folder;
     PeerProcess sink;
-    std::string sinkScript = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
-    ASSERT_TRUE(folder.ok());
-    if (!sink.Start({"/usr/bin/python3", sinkScript, folder.Path(), k.mode}, folder.File("sink.out"))) {
-      GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink.Why();
-    }
-    port_ = sink.WaitForNumberAfter("PORT ");
-    ASSERT_GT(port_, 0);
+    START_SINK_IN(folder, sink, k.mode);
     TrailEngine e;
     Prepare(e);
     e.Subject.Assign(k.subject.c_str());
@@ -479,13 +473,7 @@ TEST_F(SmtpSession, FoldedSubjectsAsPythonReadsThem) {
     SCOPED_TRACE(k.name);
     PeerFolder folder;
     PeerProcess sink;
-    const std::string sinkScript = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
-    ASSERT_TRUE(folder.ok());
-    if (!sink.Start({"/usr/bin/python3", sinkScript, folder.Path(), k.mode}, folder.File("sink.out"))) {
-      GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink.Why();
-    }
-    port_ = sink.WaitForNumberAfter("PORT ");
-    ASSERT_GT(port_, 0);
+    START_SINK_IN(folder, sink, k.mode);
     TrailEngine e;
     Prepare(e);
     e.Charset.Assign(k.charset);
