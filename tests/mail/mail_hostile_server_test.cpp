@@ -623,7 +623,8 @@ except OSError:
     });
     e.CloseLocalFile();
     EXPECT_EQ(rc, kImapProtocolError);
-    EXPECT_STREQ(e.lastErrorText.CStr(), "IMAP protocol error. A literal would keep more than 134217728 bytes in memory.");
+    EXPECT_STREQ(e.lastErrorText.CStr(),
+                 "IMAP protocol error. A literal would keep more than 134217728 bytes in memory.");
     EXPECT_FALSE(e.IsConnected());
     if (k.toFile) {
       // The header lines are read up to the bound, and no further: the

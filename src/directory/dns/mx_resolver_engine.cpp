@@ -76,7 +76,9 @@ int MxResolverEngine::CloseKeepingError(int code) {
 
 int MxResolverEngine::RememberQuery(const ByteString& query) { return sentQuery_.CopyFrom(query); }
 
-void MxResolverEngine::StartQueryDeadline() { queryDeadline_ = Timeout > 0 ? clockMs() + static_cast<uint64_t>(Timeout) : 0; }
+void MxResolverEngine::StartQueryDeadline() {
+  queryDeadline_ = Timeout > 0 ? clockMs() + static_cast<uint64_t>(Timeout) : 0;
+}
 
 bool MxResolverEngine::QueryTimedOut() {
   if (queryDeadline_ == 0 || clockMs() <= queryDeadline_) return false;

@@ -101,12 +101,11 @@ int SyslogEngine::CheckHeaderFields() {
 }
 
 int SyslogEngine::CheckFrameDelimiter(const ByteString& built, const char* message, const char* host) {
+  const auto holdsLineEnd = [](const char* text, size_t length) {
+    return std::memchr(text, '\r', length) != nullptr || std::memchr(text, '\n', length) != nullptr;
+  };
   const bool delimited = UseTCP && TCPMessageDelimiter >= 1 && TCPMessageDelimiter <= 4;
-  const auto holdsLineEnd = [](const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; };
-  if (!delimited || (std::memchr(built.Data(), '\r', built.Length()) == nullptr &&
-                     std::memchr(built.Data(), '\n', built.Length()) == nullptr)) {
-    return kOk;
-  }
+  if (!delimited || !holdsLineEnd(built.Data(), static_cast<size_t>(built.Length()))) return kOk;
   const struct {
     const char* name;
     const char* text;
@@ -114,7 +113,7 @@ int SyslogEngine::CheckFrameDelimiter(const ByteString& built, const char* messa
                {"MsgID", MsgID.Data()},  {"StructData", StructData.Data()}, {"The host name", host}};
   const char* holder = "A structured data parameter";
   for (const auto& part : parts) {
-    if (holdsLineEnd(part.text)) {
+    if (part.text != nullptr && holdsLineEnd(part.text, std::strlen(part.text))) {
       holder = part.name;
       break;
     }
