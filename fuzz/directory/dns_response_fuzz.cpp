@@ -1,7 +1,8 @@
 // DNS answers from a peer: the wire form as the DNS engine reads it (its
 // record walk, then every record's owner name, raw data and fields in all
-// three sections), the same bytes as a JSON answer of DNS over HTTPS, and
-// the MX engine's reading of them as the answer to its query. Nothing may
+// three sections), the same bytes as a JSON answer of DNS over HTTPS and as
+// a TCP stream of length-prefixed answers, and the MX engine's reading of
+// them as the answer to its query. Nothing may
 // be read outside the answer, and a record's place must lie inside it.
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dns->DoHMethod = kDohJson;
   dns->OnResponse(bytes, length);
   ReadEverything(*dns);
+  // The same bytes as a TCP stream of length-prefixed answers, in two reads.
+  dns->Protocol = kDnsTcp;
+  dns->Transport.Reset(dns);
+  const int half = length / 2;
+  dns->Transport.OnDataIn(bytes, half);
+  dns->Transport.OnDataIn(bytes + half, length - half);
 
   static MxUnderTest* mx = [] {
     MxUnderTest* engine = new MxUnderTest();

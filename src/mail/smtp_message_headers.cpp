@@ -100,12 +100,20 @@ int ChunkAfter(int column, const char* charset) {
 }
 
 // Text as encoded words of charset, each at most 75 characters and the
-// first one fitting after column, line breaks inside it read as blanks.
+// first one fitting after column. A fold already in the text (CR LF and a
+// blank) is unfolded to that blank (RFC 5322 section 2.2.3), any other CR
+// or LF read as a blank.
 int AppendWords(ByteString& out, const char* text, int length, const char* charset, int column) {
   CharsetString flat;
-  if (int rc = flat.Assign(text, length)) return rc;
-  for (int i = 0; i < flat.Length(); ++i) {
-    if (flat.Data()[i] == '\r' || flat.Data()[i] == '\n') flat.MutableData()[i] = ' ';
+  for (int i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 2 < length && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
+      i += 2;  // the fold's blank stays
+      c = text[i];
+    } else if (c == '\r' || c == '\n') {
+      c = ' ';
+    }
+    if (int rc = flat.AppendChar(c)) return rc;
   }
   CharsetString words;
   if (int rc = words.AppendEncodedWords(flat.Data(), flat.Length(), charset, ChunkAfter(column, charset))) return rc;

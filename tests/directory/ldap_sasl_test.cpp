@@ -2,10 +2,13 @@
 // each leg itself: DIGEST-MD5 (hashlib), NTLM inside GSS-SPNEGO
 // (python3-impacket) and Kerberos inside GSS-SPNEGO (python3-gssapi with
 // the keytab of an MIT KDC the test starts). A result 14 sends the next
-// bind leg and raises no Result; only the final response does. Also the
-// host hooks of run-loop use, forwarded to the engine's interface.
+// bind leg and raises no Result; only the final response does; a refusal
+// at any leg ends the bind with its code. Searches answered by entries of
+// another message id end at their Timeout. Also the host hooks of
+// run-loop use, forwarded to the engine's interface.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,6 +114,15 @@ void Connect(LdapClientEngine& engine, int port) {
   engine.SetRemotePort(port);
   engine.SetSslStartMode(kSslStartNone);
   engine.SetTimeout(20, false);
+}
+
+// An engine with events at port, for a Kerberos bind of alice by mechanism.
+void PrepareKerberosBind(LdapClientEngine& engine, Events& events, int port, int mechanism) {
+  engine.SetEventInterface(&events);
+  Connect(engine, port);
+  engine.SetAuthMechanism(mechanism);
+  engine.DN.Assign("alice@LDAP.TEST");
+  engine.Password.Assign("kpw");
 }
 
 // Each mechanism's legs with the right and a wrong password: the trail
@@ -244,11 +256,7 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
     }
     LdapClientEngine engine;
     Events events;
-    engine.SetEventInterface(&events);
-    Connect(engine, directory.port());
-    engine.SetAuthMechanism(c.mechanism);
-    engine.DN.Assign("alice@LDAP.TEST");
-    engine.Password.Assign("kpw");
+    PrepareKerberosBind(engine, events, directory.port(), c.mechanism);
     EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << what << " " << test_util::Str(engine.lastErrorText);
     EXPECT_EQ(engine.ResultCode, 0) << what << " " << test_util::Str(engine.ResultDescription);
     EXPECT_EQ(engine.SecurityLayer, c.layer) << what;
@@ -265,6 +273,103 @@ TEST(LdapSasl, KerberosBindWithKdcTicket) {
     engine.PerformAction(kLdapUnbind);
   }
   provider.Krb5ConfigPath.Clear();
+}
+
+// Kerberos binds that the server refuses with 49, at the first leg or
+// after a leg in progress (GSSAPI), as a server whose keytab does not
+// match answers: the result reaches ResultCode and the one Result event,
+// the bind ends there with no layer and no further leg.
+TEST(LdapSasl, KerberosBindsRefusedByTheServer) {
+  krb5_peers::KdcPeer kdc;
+  std::string why;
+  if (!kdc.Start(krb5_peers::KdcPeer::kMit, "LDAP.TEST", &why)) GTEST_SKIP() << "MIT KDC: " << why;
+  if (!kdc.AddPrincipal("alice", "kpw") || !kdc.AddService("ldap/127.0.0.1", kdc.Path("ldap.keytab"))) {
+    GTEST_SKIP() << "kadmin.local could not make the principals";
+  }
+  KerberosTokenProvider& provider = ProcessKerberosTokenProvider();
+  RegisterSecurityTokenProvider(&provider);
+  provider.Krb5ConfigPath.Assign(kdc.Krb5Conf().c_str());
+  const struct {
+    const char* what;
+    int mechanism;
+    int legs;  // answered with 14 before the refusal
+    const char* log;
+  } kCases[] = {
+      {"GSS-SPNEGO, first leg", 3, 0, "refuse 49\n"},
+      {"GSSAPI, first leg", 6, 0, "refuse 49\n"},
+      {"GSSAPI, second leg", 6, 1, "refuse continue\nbind 2 GSSAPI name= credentials=-1\nrefuse 49\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SaslPeer peer;
+    ASSERT_EQ(peer.Start(PeerCommand({"refuse", std::to_string(c.legs)})), "");
+    LdapClientEngine engine;
+    Events events;
+    PrepareKerberosBind(engine, events, peer.port(), c.mechanism);
+    EXPECT_EQ(engine.PerformAction(kLdapBind), 0) << test_util::Str(engine.lastErrorText);
+    EXPECT_EQ(engine.ResultCode, 49);
+    EXPECT_EQ(test_util::Str(engine.ResultDescription), "[invalid credentials]");
+    EXPECT_EQ(events.results, std::vector<std::string>{std::to_string(c.legs + 1) + " 49"});
+    EXPECT_EQ(engine.SecurityLayer, 0);
+    engine.PerformAction(kLdapUnbind);
+    const std::string log = peer.Log();
+    const std::string first = std::string("bind 1 ") + (c.mechanism == 3 ? "GSS-SPNEGO" : "GSSAPI") + " name= ";
+    EXPECT_EQ(log.find(first), log.find("\n") + 1) << log;
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nbind " + std::to_string(c.legs + 2)), std::string::npos) << log;
+  }
+  provider.Krb5ConfigPath.Clear();
+}
+
+// A search answered without end by entries under another message id: they
+// are dropped and no progress of the search, which ends at its Timeout
+// (2 s) with 301 "Timeout.". Entries of its own are: four of them 0.6 s
+// apart keep a search with Timeout 1 going to its result.
+TEST(LdapSasl, SearchWaitsCountOnlyTheirOwnResponses) {
+  const struct {
+    const char* mode;
+    int timeoutMillis;
+    int code;
+    std::vector<std::string> results;  // SearchResult DNs
+    int minMillis, maxMillis;
+  } kCases[] = {
+      {"stray", 2000, 301, {}, 1900, 3000},
+      {"slow", 1000, 0, {"cn=own0", "cn=own1", "cn=own2", "cn=own3"}, 2300, 4000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    SaslPeer peer;
+    const std::string why = peer.Start(PeerCommand({c.mode}));
+    if (!why.empty()) GTEST_SKIP() << why;
+    struct Entries : Events {
+      int FireSearchResult(int, const char* dn) override {
+        dns.push_back(dn);
+        return 0;
+      }
+      std::vector<std::string> dns;
+    } events;
+    LdapClientEngine engine;
+    engine.SetEventInterface(&events);
+    Connect(engine, peer.port());
+    engine.TimeoutInMilliseconds = true;
+    engine.SetTimeout(c.timeoutMillis, false);
+    engine.DN.Assign("cn=reader");
+    engine.Password.Assign("pw");
+    ASSERT_EQ(engine.PerformAction(kLdapBind), 0) << test_util::Str(engine.lastErrorText);
+    engine.DN.Assign("dc=example,dc=com");
+    engine.SearchFilter.Assign("(objectClass=*)");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.PerformAction(kLdapSearch), c.code) << test_util::Str(engine.lastErrorText);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (c.code != 0) {
+      EXPECT_EQ(test_util::Str(engine.lastErrorText), "Timeout.");
+    }
+    EXPECT_EQ(events.dns, c.results);
+    EXPECT_GE(took, c.minMillis);
+    EXPECT_LT(took, c.maxMillis);
+    engine.PerformAction(0);
+  }
 }
 
 // The receive side of the security layer: frames (4-byte length, Wrap

@@ -260,6 +260,38 @@ TEST_F(ImapDovecot, SelectFetchStructureAndParts) {
   EXPECT_EQ(e.PerformAction(kImapLogout), 0);
 }
 
+// MessageSize is the RFC822.SIZE of the last message whose info was
+// fetched: after RetrieveMessageInfo of 1:* the last message's, each
+// message's in its MessageInfo entry; RetrieveMessageText asks no size and
+// leaves it, and the info of one message gives that message's.
+TEST_F(ImapDovecot, MessageSizeAfterInfoAndText) {
+  START_DOVECOT();
+  ImapTrailEngine e;
+  Prepare(e, plainPort_, kSslStartNone, "127.0.0.41");
+  ASSERT_EQ(e.PerformAction(kImapConnect), 0) << test_util::Str(e.lastErrorText) << e.trail;
+  e.Mailbox.Assign("INBOX");
+  ASSERT_EQ(e.PerformAction(kImapSelect), 0) << test_util::Str(e.lastErrorText);
+  // Dovecot counts the stored messages with CR LF line ends.
+  const auto crlfSize = [](const std::string& m) {
+    return static_cast<int64_t>(m.size() + std::count(m.begin(), m.end(), '\n'));
+  };
+  const int64_t first = crlfSize(MixedMessage()), second = crlfSize(kSecondMessage);
+  ASSERT_EQ(e.SetMessageSet("1:*"), 0);
+  ASSERT_EQ(e.RetrieveMessageInfo(), 0) << test_util::Str(e.lastErrorText);
+  ASSERT_EQ(e.MessageInfoCount(), 2);
+  EXPECT_EQ(e.GetMessageInfoSize(0), first);
+  EXPECT_EQ(e.GetMessageInfoSize(1), second);
+  EXPECT_EQ(e.MessageSize, second);
+  ASSERT_EQ(e.SetMessageSet("1"), 0);
+  ASSERT_EQ(e.RetrieveMessageText(), 0) << test_util::Str(e.lastErrorText);
+  const std::string text = test_util::Str(e.MessageText);
+  EXPECT_EQ(text.rfind("--b0\r\n", 0), 0u) << text;
+  EXPECT_EQ(e.MessageSize, second);
+  ASSERT_EQ(e.RetrieveMessageInfo(), 0) << test_util::Str(e.lastErrorText);
+  EXPECT_EQ(e.MessageSize, first);
+  EXPECT_EQ(e.PerformAction(kImapLogout), 0);
+}
+
 // Over imaps, a part far longer than a TLS record and the receive blocks,
 // appended first: decoded from base64 (into MessageText and into LocalFile)
 // and as it is, the bytes come back, and the tagged answer after each

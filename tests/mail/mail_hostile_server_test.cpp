@@ -550,13 +550,93 @@ TEST_F(ImapHostileServer, LiteralLengthsOutOfRange) {
     SCOPED_TRACE(k.name);
     ImapTrailEngine e;
     const std::string answer =
-        k.answer != nullptr ? k.answer : "* 1 FETCH (BODY[HEADER] {200000000}\r\nX-Long: " + std::string(3 << 20, 'x');
+        k.answer != nullptr ? k.answer : "* 1 FETCH (BODY[HEADER] {100000000}\r\nX-Long: " + std::string(3 << 20, 'x');
     const long growth = test_util::PeakResidentGrowthKib([&] {
       EXPECT_EQ(Fetch(e, answer, k.action, k.items), kImapProtocolError) << e.lastErrorText.CStr();
     });
     EXPECT_STREQ(e.lastErrorText.CStr(), k.text);
     EXPECT_FALSE(e.IsConnected());
     EXPECT_LT(growth, 16 << 10);
+  }
+}
+
+// A streamed literal kept in memory is bounded as a command's responses
+// are (128 MiB): one announced past that, followed by a flood, is refused at
+// once with the connection closed, and the client holds little of the
+// flood; so are the header lines of a text literal that never end, which
+// are held even when the text goes to LocalFile. The flood is bounded.
+TEST_F(ImapHostileServer, StreamedLiteralsPastTheBound) {
+  struct Case {
+    const char* name;
+    int action;
+    const char* items;
+    const char* announce;  // the untagged line that opens the literal
+    const char* flood;     // repeated after it, up to 300 MiB
+    bool toFile;           // FetchTextAndHeaders into LocalFile
+  };
+  // Lines of a kilobyte, so that what is held is the lines, not the
+  // header list's cost per entry.
+  const std::string longLine = "X-Flood: " + std::string(1000, 'x') + "\r\n";
+  const char* kLongHeaderLine = longLine.c_str();
+  const Case cases[] = {
+      {"text {2^63-1}", kImapFetchText, "BODY.PEEK[TEXT]", "* 1 FETCH (BODY[TEXT] {9223372036854775807}", "x", false},
+      {"headers {2^63-1}", kImapFetchHeaders, "BODY.PEEK[HEADER]", "* 1 FETCH (BODY[HEADER] {9223372036854775807}",
+       "X-Flood: x\r\n", false},
+      {"part {128 MiB + 1}", kImapFetchPart, "BODY.PEEK[1]", "* 1 FETCH (BODY[1] {134217729}", "x", false},
+      {"header lines of a text into LocalFile", kImapFetchText, "BODY.PEEK[]",
+       "* 1 FETCH (BODY[] {9223372036854775807}", kLongHeaderLine, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::ofstream(folder_.File("announce"), std::ios::binary) << k.announce << "\r\n";
+    std::ofstream(folder_.File("flood"), std::ios::binary) << k.flood;
+    ScriptedPeer peer(folder_, R"(
+c.sendall(b"* OK ready\r\n")
+log(line())
+block = open(folder + "/flood", "rb").read()
+block = block * (1048576 // len(block))
+try:
+    c.sendall(open(folder + "/announce", "rb").read())
+    for i in range(300):
+        c.sendall(block)
+    log("flood sent")
+    line()
+except OSError:
+    log("closed by the client")
+)");
+    REQUIRE_PEER(peer);
+    ImapTrailEngine e;
+    PrepareImap(e, peer.port());
+    ASSERT_EQ(e.PerformAction(kImapConnect), 0) << e.lastErrorText.CStr();
+    e.MailboxSelected = true;
+    e.PartId.Assign("1");
+    if (k.toFile) {
+      e.LocalFile.SetFileName(folder_.File("text.eml").c_str());
+      e.FetchTextAndHeaders = true;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int rc = 0;
+    const long growth = test_util::PeakResidentGrowthKib([&] {
+      e.CurrentAction = k.action;
+      rc = e.ExecuteCommand("FETCH", "1", k.items, nullptr, 0, true, nullptr);
+      e.CurrentAction = 0;
+    });
+    e.CloseLocalFile();
+    EXPECT_EQ(rc, kImapProtocolError);
+    EXPECT_STREQ(e.lastErrorText.CStr(),
+                 "IMAP protocol error. A literal would keep more than 134217728 bytes in memory.");
+    EXPECT_FALSE(e.IsConnected());
+    if (k.toFile) {
+      // The header lines are read up to the bound, and no further: the
+      // header list holds at most the bound (and grows by half again,
+      // copying, as it fills).
+      EXPECT_LT(growth, 5 * (128 << 10));
+      EXPECT_EQ(peer.Log().find("flood sent"), std::string::npos);
+    } else {
+      EXPECT_LT(MsSince(start), 1000);
+      EXPECT_LT(growth, 16 << 10);
+      EXPECT_EQ(peer.Log(), "x0000 FETCH 1 " + std::string(k.items) + "\nclosed by the client\n");
+    }
   }
 }
 

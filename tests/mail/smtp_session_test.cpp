@@ -187,13 +187,7 @@ TEST_F(SmtpSession, HeaderTextWithoutCharsetAsPythonReadsIt) {
     SCOPED_TRACE(k.name);
     PeerFolder folder;
     PeerProcess sink;
-    std::string sinkScript = std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py";
-    ASSERT_TRUE(folder.ok());
-    if (!sink.Start({"/usr/bin/python3", sinkScript, folder.Path(), k.mode}, folder.File("sink.out"))) {
-      GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink.Why();
-    }
-    port_ = sink.WaitForNumberAfter("PORT ");
-    ASSERT_GT(port_, 0);
+    START_SINK_IN(folder, sink, k.mode);
     TrailEngine e;
     Prepare(e);
     e.Subject.Assign(k.subject.c_str());
@@ -442,6 +436,71 @@ TEST_F(SmtpSession, QueueFilesHoldTheTransactionAndAreReplayedInOrder) {
   e.KeepQueue = true;
   ASSERT_EQ(e.ProcessQueue(dir.c_str()), 0);
   EXPECT_EQ(Names(dir), std::vector<std::string>{e.Identity() + "l_42123laa.sent"});
+}
+
+// Long header text set through the Subject property, which folds it at
+// MaxHeaderLength, goes out as encoded words on every encoded path (no
+// 8BITMIME, Charset UTF-8, a queued message): the fold is one blank again
+// inside the words, and Python's email package reads back the text set.
+TEST_F(SmtpSession, FoldedSubjectsAsPythonReadsThem) {
+  std::string greetings;
+  for (int i = 0; i < 10; ++i) greetings += "Gr\xc3\xbc\xc3\x9f" "e ";
+  struct Case {
+    const char* name;
+    const char* mode;     // of the sink
+    const char* charset;  // Charset
+    bool queued;          // QueueMessage, then ProcessQueue
+    std::string subject;
+    std::string from;     // the display name of From, when not empty
+  };
+  const Case cases[] = {
+      {"no 8BITMIME", "noehlo", "", false, greetings, ""},
+      {"Charset UTF-8", "plain", "utf-8", false, greetings, ""},
+      {"a queued message", "plain", "", true, greetings, ""},
+      {"Charset UTF-8, words after the run", "plain", "utf-8", false, greetings + "Bericht vom Montag", ""},
+      {"a long display name", "noehlo", "", false, "Hi", greetings + "M\xc3\xbcller"},
+  };
+  const std::string script =
+      "import sys,email,email.policy,email.header\n"
+      "raw=open(sys.argv[1],'rb').read().split(b'\\n',2)[2]\n"
+      "m=email.message_from_bytes(raw,policy=email.policy.default)\n"
+      // The address parser of the default policy puts a blank between
+      // encoded words of a phrase; decode_header reads them as RFC 2047 says.
+      "c=email.message_from_bytes(raw)\n"
+      "name=str(email.header.make_header(email.header.decode_header(c['From'])))\n"
+      "sys.stdout.buffer.write(str(m['Subject']).encode()+b'|'+name.encode())\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PeerFolder folder;
+    PeerProcess sink;
+    START_SINK_IN(folder, sink, k.mode);
+    TrailEngine e;
+    Prepare(e);
+    e.Charset.Assign(k.charset);
+    ASSERT_EQ(e.SetSubjectHeader(k.subject.c_str()), 0);
+    if (!k.from.empty()) {
+      ASSERT_EQ(e.SetAddressHeader(e.From, ("\"" + k.from + "\" <ann@x.example>").c_str()), 0);
+    }
+    const std::string folded = k.from.empty() ? e.Subject.CStr() : e.From.CStr();
+    ASSERT_NE(folded.find("\r\n"), std::string::npos) << "the setter folds the text";
+    ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+    e.SetMessageText("hi");
+    if (k.queued) {
+      const std::string dir = folder.File("queue");
+      ASSERT_TRUE(std::filesystem::create_directory(dir));
+      ByteString file;
+      ASSERT_EQ(e.QueueMessage(dir.c_str(), file), 0) << test_util::Str(e.lastErrorText);
+      ASSERT_EQ(e.ProcessQueue(dir.c_str()), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+    } else {
+      ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+    }
+    const std::string stored = folder.Read("message.1");
+    const std::string head = stored.substr(0, stored.find("\r\n\r\n"));
+    EXPECT_NE(head.find("=?utf-8?B?"), std::string::npos) << head;
+    std::string decoded;
+    ASSERT_TRUE(testing_oracle::RunSystemPython(script, stored, &decoded)) << decoded;
+    EXPECT_EQ(decoded, k.subject + "|" + (k.from.empty() ? "\"Ann\"" : k.from) + " <ann@x.example>") << head;
+  }
 }
 
 TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {

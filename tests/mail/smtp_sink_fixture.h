@@ -41,4 +41,17 @@ class SmtpSinkTest : public ::testing::Test {
 #define START_SINK(mode) \
   if (!StartSink(mode)) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << sink_.Why()
 
+// A sink of its own for one case of a table, in folder and sink, on port_.
+#define START_SINK_IN(folder, sink, mode)                                                                      \
+  do {                                                                                                         \
+    ASSERT_TRUE((folder).ok());                                                                                \
+    if (!(sink).Start({"/usr/bin/python3", std::string(VELQUOR_TEST_DATA) + "/../mail/smtp_sink.py",          \
+                       (folder).Path(), (mode)},                                                               \
+                      (folder).File("sink.out"))) {                                                            \
+      GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) did not start: " << (sink).Why();                          \
+    }                                                                                                          \
+    port_ = (sink).WaitForNumberAfter("PORT ");                                                                \
+    ASSERT_GT(port_, 0);                                                                                       \
+  } while (0)
+
 }  // namespace velquor

@@ -234,6 +234,40 @@ TEST_F(FirewallTunnelScripted, RefusalsHeldOpenEndTheStreamClientsConnectAtOnce)
   }
 }
 
+// Proxies that hang up during their handshake, before or after a reply
+// that is short or leads nowhere: the stream client's connect ends at the
+// close with 276 "Peer disconnected", not with "Timeout." after its
+// Timeout, and Disconnected has been raised.
+TEST_F(FirewallTunnelScripted, AProxyHangingUpEndsTheStreamClientsConnectAtOnce) {
+  struct Case {
+    const char* name;
+    int type;
+    const char* script;
+  };
+  const Case kCases[] = {
+      {"SOCKS 5, closed after the greeting", 3, "c.recv(64)\n"},
+      {"SOCKS 5, version 4 answers the greeting", 3, "c.recv(64)\nc.sendall(b'\\x04\\x00')\nc.recv(64)\n"},
+      {"SOCKS 5, a short reply", 3,
+       "c.recv(64)\nc.sendall(b'\\x05\\x00')\nc.recv(64)\nc.sendall(b'\\x05\\x00\\x00\\x01')\ntime.sleep(0.2)\n"},
+      {"SOCKS 4, closed after the request", 2, "c.recv(64)\n"},
+      {"SOCKS 4, a short reply", 2, "c.recv(64)\nc.sendall(b'\\x00\\x5a\\x00')\ntime.sleep(0.2)\n"},
+      {"CONNECT, closed after the request", 1, "line()\nline()\n"},
+      {"CONNECT, a status line alone", 1, "line()\nline()\nc.sendall(b'HTTP/1.1 200 OK\\r\\n')\ntime.sleep(0.2)\n"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    ScriptedPeer peer(folder_, k.script);
+    REQUIRE_PEER(peer);
+    StreamClient stream;
+    const Attempt a = Connect(stream, k.type, peer.port(), "127.0.0.1", 7, "", "", "");
+    EXPECT_EQ(a.code, 276);
+    EXPECT_EQ(a.error, "Peer disconnected");
+    EXPECT_LT(a.ms, 1000);
+    EXPECT_FALSE(stream.IsConnected());
+    EXPECT_NE(std::find(stream.log.events.begin(), stream.log.events.end(), "Disconnected 0"), stream.log.events.end());
+  }
+}
+
 TEST_F(FirewallTunnelScripted, UserAgentHeaderAndItsLineBreaks) {
   {
     ScriptedPeer peer(folder_,

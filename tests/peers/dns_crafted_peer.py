@@ -34,6 +34,22 @@ def raw_answer(query, body_after_question, ancount, flags=0x8180):
     return struct.pack(">HHHHHH", qid, flags, 1, ancount, 0, 0) + question + body_after_question
 
 
+FLOOD = "flood"
+FLOOD_SECONDS = 6
+
+
+def flood(send, payload):
+    """Sends payload again and again for FLOOD_SECONDS, or until send fails."""
+    end = time.time() + FLOOD_SECONDS
+    try:
+        while time.time() < end:
+            for _ in range(64):
+                send(payload)
+            time.sleep(0.001)
+    except OSError:
+        pass
+
+
 def answer(query, tcp=False):
     """The answers for one query: a list of (delay seconds, bytes, from another socket)."""
     record = DNSRecord.parse(query)
@@ -152,6 +168,12 @@ def answer(query, tcp=False):
         return [(0, reply.pack(), False)]
     if first == "silent":
         return []
+    if first in ("floodid", "floodempty"):
+        # Answers to be thrown away, sent without end (FLOOD_SECONDS): the
+        # right one never comes. Over TCP "floodempty" sends empty frames.
+        other = bytearray(reply.pack())
+        other[1] ^= 1
+        return FLOOD, (b"" if first == "floodempty" else bytes(other))
     reply.add_answer(RR(name, QTYPE.A, rdata=A("192.0.2.1"), ttl=60))
     return [(0, reply.pack(), False)]
 
@@ -181,6 +203,9 @@ def serve_udp():
             answers = answer(data)
         except Exception:
             continue
+        if answers and answers[0] == FLOOD:
+            threading.Thread(target=flood, args=(lambda b, p=peer: udp.sendto(b, p), answers[1]), daemon=True).start()
+            continue
         for delay, payload, from_other in answers:
             time.sleep(delay)
             (other if from_other else udp).sendto(payload, peer)
@@ -200,6 +225,11 @@ def serve_connection(c):
             log(query)
             answers = answer(query, tcp=True)
             if answers is None:
+                c.close()
+                return
+            if answers and answers[0] == FLOOD:
+                framed = struct.pack(">H", len(answers[1])) + answers[1]
+                flood(c.sendall, framed * (1024 // len(framed)))
                 c.close()
                 return
             for delay, payload, from_other in answers:

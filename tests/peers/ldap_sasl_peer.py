@@ -11,11 +11,19 @@
 #   gss                    GSS-SPNEGO carrying Kerberos: the token accepted
 #                          with the keytab of KRB5_KTNAME; result 0 with the
 #                          reply token
+#   refuse LEGS            every SASL mechanism: LEGS legs answered with
+#                          result 14 and no credentials, then result 49
+#   stray                  a simple bind taken (result 0); a search answered
+#                          without end (6 s) by entries under another
+#                          message id, never by its own
+#   slow                   a simple bind taken; a search answered by four
+#                          entries of its own 0.6 s apart, then its result
 import hashlib
 import hmac
 import socket
 import struct
 import sys
+import time
 
 REALM = "example.com"
 NONCE = "OA6MG9tEQGm2hh"
@@ -73,6 +81,40 @@ def read_message(conn, buffered):
         if not chunk:
             return None, buffered
         buffered += chunk
+
+
+def integer(value):
+    data = value.to_bytes((value.bit_length() + 8) // 8, "big")
+    return element(0x02, data)
+
+
+def search_entry(message_id, dn):
+    attribute = element(0x30, element(0x04, b"cn") + element(0x31, element(0x04, b"x")))
+    return element(0x30, integer(message_id) + element(0x64, element(0x04, dn) + element(0x30, attribute)))
+
+
+def search_done(message_id):
+    return element(0x30, integer(message_id) + element(0x65, element(0x0A, b"\0") + element(0x04, b"") +
+                                                       element(0x04, b"")))
+
+
+def answer_search(conn, mode, message_id):
+    if mode == "slow":
+        for i in range(4):
+            time.sleep(0.6)
+            conn.sendall(search_entry(message_id, b"cn=own%d" % i))
+        conn.sendall(search_done(message_id))
+        say("search %d answered" % message_id)
+        return
+    stray = search_entry(message_id + 1000, b"cn=stray") * 64
+    end = time.time() + 6
+    try:
+        while time.time() < end:
+            conn.sendall(stray)
+            time.sleep(0.001)
+        say("stray entries sent")
+    except OSError:
+        say("closed by the client")
 
 
 def bind_response(message_id, code, credentials=None, text=b""):
@@ -179,6 +221,19 @@ class Ntlm:
         return 0, None
 
 
+class Refuse:
+    def __init__(self, legs):
+        self.legs = legs
+
+    def leg(self, credentials):
+        if self.legs > 0:
+            self.legs -= 1
+            say("refuse continue")
+            return 14, None
+        say("refuse 49")
+        return 49, None
+
+
 class Gss:
     def __init__(self):
         import gssapi
@@ -203,6 +258,10 @@ def main():
         mechanism, handler = b"DIGEST-MD5", Digest(sys.argv[2], sys.argv[3])
     elif mode == "ntlm":
         mechanism, handler = b"GSS-SPNEGO", Ntlm(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif mode == "refuse":
+        mechanism, handler = None, Refuse(int(sys.argv[2]))
+    elif mode in ("stray", "slow"):
+        mechanism, handler = None, None
     else:
         mechanism, handler = b"GSS-SPNEGO", Gss()
     listener = socket.socket()
@@ -223,19 +282,23 @@ def main():
         if tag == 0x42:
             say("unbind %d" % message_id)
             break
+        if tag == 0x63 and handler is None:
+            say("search %d" % message_id)
+            answer_search(conn, mode, message_id)
+            continue
         if tag != 0x60:
             say("request %02x" % tag)
             break
         fields = parse(op)
         if fields[2][0] != 0xA3:
             say("bind %d not SASL" % message_id)
-            conn.sendall(bind_response(message_id, 7))
+            conn.sendall(bind_response(message_id, 0 if handler is None else 7))
             continue
         sasl = parse(fields[2][1])
         credentials = sasl[1][1] if len(sasl) > 1 else None
         say("bind %d %s name=%s credentials=%d" % (message_id, sasl[0][1].decode(), fields[1][1].decode(),
                                                    -1 if credentials is None else len(credentials)))
-        if sasl[0][1] != mechanism:
+        if mechanism is not None and sasl[0][1] != mechanism:
             conn.sendall(bind_response(message_id, 7))
             continue
         code, reply = handler.leg(credentials)

@@ -64,7 +64,7 @@ extern "C" {
 #define VELQUOR_DNS_PROP_REQUESTID 19 /* int: the id of the next query, drawn at random (16 bits; a Set is ANDed with 0xFFFF; HTTPS sends 0) */
 #define VELQUOR_DNS_PROP_STATUS 20 /* text, read only: the response code's text: "OK", "Format error", "Server failure", "Name error", "Not implemented", "Refused", "Unknown Error" */
 #define VELQUOR_DNS_PROP_STATUSCODE 21 /* int, read only: the response code (0 OK, 3 no such name ...); 100 no records */
-#define VELQUOR_DNS_PROP_TIMEOUT 22 /* int, 60: seconds (ms with "TimeoutInMilliseconds") Query waits; 0: Query returns at once and the answer comes by DoEvents (the Response event) */
+#define VELQUOR_DNS_PROP_TIMEOUT 22 /* int, 60: seconds (ms with "TimeoutInMilliseconds") Query waits for its answer, over every Protocol, whatever else the server sends (answers thrown away, with another id or question, do not extend it); 0: Query returns at once and the answer comes by DoEvents (the Response event) */
 
 #define VELQUOR_DNS_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: the settings above, [UDP settings] and [socket settings] */
 #define VELQUOR_DNS_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */

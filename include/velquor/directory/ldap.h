@@ -17,7 +17,9 @@ extern "C" {
  * answer is ResultCode, ResultDescription and the events. Only responses
  * carrying the message id of the request awaited are read (and the
  * server's unsolicited notifications, id 0); those of a request abandoned
- * or timed out are dropped.
+ * or timed out are dropped, and do not extend the Timeout: a wait ends
+ * when none of its own responses came for Timeout (from the request, with
+ * AbsoluteTimeout).
  *
  * Properties (Get also takes the number + 10000 and + 20000). AcceptData,
  * Connected, Idle, ReferenceCount, ReferenceURL, ResultCode,

@@ -22,7 +22,7 @@ extern "C" {
 #define VELQUOR_MX_PROP_MAILSERVER 5 /* text, read only: the exchange of the lowest preference below 65535 */
 #define VELQUOR_MX_PROP_REQUESTID 6 /* int, 2790: id of the next query (16 bits; written values AND 0xFFFF) */
 #define VELQUOR_MX_PROP_STATUS 7 /* text, read only: "OK", the response code's text or "No mail servers were found." */
-#define VELQUOR_MX_PROP_TIMEOUT 8 /* int: seconds (default 60); 0 returns at once and the answer comes through DoEvents */
+#define VELQUOR_MX_PROP_TIMEOUT 8 /* int: seconds (default 60) Resolve waits for its answer, whatever else the server sends (answers thrown away, with another id or question, do not extend it); 0 returns at once and the answer comes through DoEvents */
 
 #define VELQUOR_MX_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: [UDP settings] and [socket settings] */
 #define VELQUOR_MX_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */

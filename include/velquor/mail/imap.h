@@ -28,7 +28,12 @@ extern "C" {
  * besides these, [connection codes]. The untagged responses of one command
  * are bounded: more than 1048576 of them, or 128 MiB, fail with 311, and
  * responses that go on for longer than Timeout (counted from the first, or
- * from the last literal received) with 301; both close the connection.
+ * from the last literal received) with 301; both close the connection. So
+ * is what a fetch keeps in memory of a literal: a header literal, or text
+ * or a part into Message, announced past 128 MiB fails with 311 at once,
+ * before any of it is read, and the header lines of a text
+ * (FetchTextAndHeaders) with 311 once they pass 128 MiB; text and parts
+ * into LocalFile or a stream are bounded by Timeout only.
  *
  * Config names: [component settings], [socket settings], [connection
  * settings] and the IMAP ones (defaults in parentheses):
@@ -58,8 +63,8 @@ extern "C" {
  *   "IsIDLING"                  query: "True" while IDLE runs
  *   "SendIDCommand"             Connect sends ID (False)
  *   "AppendToMailboxDateTime"   the date AppendToMailbox gives ("": none)
- *   "MessageSizeLong"           the size of the last message fetched, as a
- *                               64-bit number (0)
+ *   "MessageSizeLong"           the size MessageSize was last set to from
+ *                               a FETCH, as a 64-bit number (0)
  *   "FetchMessageInfoResp"      a value is parsed as a FETCH response (no
  *                               events); a query gives the last one
  *   "FetchMessageMIMEPartHeaders"  a value is a part id: its MIME headers
@@ -143,7 +148,7 @@ extern "C" {
 #define VELQUOR_IMAP_PROP_MESSAGEREPLYTO 60 /* text, read only: Reply-To of the last message fetched */
 #define VELQUOR_IMAP_PROP_MESSAGESENDER 61 /* text, read only: its Sender */
 #define VELQUOR_IMAP_PROP_MESSAGESET 62 /* text, "": the messages an action works on ("1", "1:5", "2,4,7:*"; UIDs with UIDMode); SearchMailbox leaves it empty (the hits are MessageInfo entries) */
-#define VELQUOR_IMAP_PROP_MESSAGESIZE 63 /* int64, read only: the size of the last message fetched: RFC822.SIZE as the FETCH gives it (without it, a single part's body size) */
+#define VELQUOR_IMAP_PROP_MESSAGESIZE 63 /* int64, read only: the size of the last message whose info was fetched (RetrieveMessageInfo, SearchMailbox with FetchAfterSearch; of a MessageSet of many, the last answered): RFC822.SIZE as the FETCH gives it (without it, a single part's body size). RetrieveMessageText, RetrieveMessageHeaders and RetrieveMessagePart ask no size and leave it (RetrieveMessagePart with AutoDecodeParts fetches the info first); each message's size is its MessageInfoSize */
 #define VELQUOR_IMAP_PROP_MESSAGESUBJECT 64 /* text, read only: its subject (decoded with "AutoDecodeSubject") */
 #define VELQUOR_IMAP_PROP_MESSAGETEXT 65 /* text, "": Message as a text */
 #define VELQUOR_IMAP_PROP_OVERWRITE 66 /* bool, false: a retrieval may replace an existing LocalFile (else 318) */

@@ -18,7 +18,13 @@ extern "C" {
  * AppName, ProcID or MsgID that is not empty ("-") or 1 to 48, 128 and 32
  * printable US-ASCII characters without spaces (RFC 5424 sections 6.2.5 to
  * 6.2.7) with VELQUOR_SYSLOG_ERR_HEADER_FIELD, sending nothing and keeping
- * the fields. Every received message is parsed in either layout
+ * the fields. With UseTCP and a delimiter framing (TCPMessageDelimiter 1
+ * to 4) SendPacket refuses a message whose text, AppName, ProcID, MsgID,
+ * structured data or host name holds CR or LF with
+ * VELQUOR_SYSLOG_ERR_LINE_END_IN_FRAME, sending nothing and keeping the
+ * fields: a receiver ends the frame there (at LF; this component's listener
+ * also at CR) and reads the rest as a record of its own. Octet counting and
+ * UDP carry such text whole. Every received message is parsed in either layout
  * and raised as PacketIn (as RFC 3164 section 4.3 says: a PRI that is
  * empty, above 191 or has a leading zero counts as none, giving facility 1,
  * severity 5 and the whole packet as the message; a PRI without a valid
@@ -159,6 +165,7 @@ extern "C" {
 #define VELQUOR_SYSLOG_ERR_TLS_WHILE_ACTIVE 306   /* "You cannot change the SSLCert when control is Active." ("the SSLEnabled" for SSLEnabled) */
 #define VELQUOR_SYSLOG_ERR_NO_SYSTEM_TIME 451     /* "Unable to acquire valid system time." */
 #define VELQUOR_SYSLOG_ERR_HEADER_FIELD 452       /* "<AppName|ProcID|MsgID> must be empty or 1 to <48|128|32> printable US-ASCII characters without spaces (RFC 5424)." */
+#define VELQUOR_SYSLOG_ERR_LINE_END_IN_FRAME 453  /* "<The message|AppName|...> holds CR or LF, which would end its frame (TCPMessageDelimiter n); octet counting (TCPMessageDelimiter 0) carries it." */
 
 /* Config names of this component: [component settings], [socket settings],
  * [UDP settings] (common.h, udp.h), beside those named above. */

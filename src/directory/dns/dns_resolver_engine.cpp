@@ -164,10 +164,12 @@ int DnsResolverEngine::QueryResult() { return malformed_ ? SetError(kMalformedAn
 
 int DnsResolverEngine::WaitForStreamAnswer() {
   Transport.StartDeadline();
+  StartQueryDeadline();
   for (;;) {
     if (Transport.WaitStep(kDnsWaitStepMillis) == 0) return SetError(kInterrupted, Transport.lastErrorText.CStr());
     if (Responded) return QueryResult();
     if (!Transport.IsConnected()) return SetError(kInterrupted, "The server closed the connection without an answer.");
+    if (QueryTimedOut()) return kInterrupted;
   }
 }
 
@@ -264,12 +266,14 @@ int DnsResolverEngine::Query(const char* domain) {
   if (Protocol == kDnsHttps) return SetError(kInterrupted, "The server's reply held no answer.");
   if (Protocol == kDnsUdp) {
     StartDeadline();
+    StartQueryDeadline();
     for (;;) {
       if (Wait(kDnsWaitStepMillis, this) == 0) return EndQuery(kInterrupted);
       if (truncatedAnswer_) return RetryOverTcp(true);
       if (Responded) return QueryResult();
       if (receiveError_ != 0) return EndQuery(SetError(receiveError_, receiveErrorText_.CStr()));
       if (!IsActive()) return SetError(kInterrupted, "Timeout.");
+      if (QueryTimedOut()) return EndQuery(kInterrupted);
     }
   }
   return WaitForStreamAnswer();

@@ -100,6 +100,8 @@ void DnsStreamTransport::ApplyTimeout(bool blocking) {
   SocketComponentBase& client = https_ ? static_cast<SocketComponentBase&>(Https) : Socket;
   client.TimeoutInMilliseconds = millis;
   client.SetTimeout(timeout, true);
+  // The engine's AbsoluteTimeout holds for the connection too.
+  client.AbsoluteTimeout = engine_->AbsoluteTimeout;
 }
 
 bool DnsStreamTransport::IsConnected() { return https_ ? active_ : Socket.IsConnected(); }
@@ -135,6 +137,7 @@ int DnsStreamTransport::SendStream(const char* message, int length) {
   }
   ApplyTimeout(false);
   buffer_.Clear();
+  ++sends_;
   const unsigned char prefix[kPrefixLength] = {static_cast<unsigned char>(length >> 8),
                                                static_cast<unsigned char>(length)};
   if (framed_.Assign(prefix, kPrefixLength) != kOk || framed_.AppendBytes(message, length) != kOk) {
@@ -197,14 +200,22 @@ int DnsStreamTransport::OnDataIn(const char* data, int length) {
   if (data != nullptr && length > 0 && buffer_.AppendBytes(data, length) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
-  while (buffer_.Length() >= kPrefixLength) {
-    const int announced = (buffer_.Bytes()[0] << 8) | buffer_.Bytes()[1];
-    if (announced > buffer_.Length() - kPrefixLength) break;
-    const int rc = engine_->OnResponse(buffer_.Data() + kPrefixLength, announced);
-    buffer_.DropFront(kPrefixLength + announced);
-    if (rc != 0) return rc;
+  // Every whole message goes to the engine; the consumed front is dropped
+  // once, not after each message (a read may hold thousands of them).
+  const uint32_t sends = sends_;
+  int offset = 0;
+  int rc = 0;
+  while (rc == 0 && buffer_.Length() - offset >= kPrefixLength) {
+    const uint8_t* front = buffer_.Bytes() + offset;
+    const int announced = (front[0] << 8) | front[1];
+    if (announced > buffer_.Length() - offset - kPrefixLength) break;
+    offset += kPrefixLength + announced;
+    rc = engine_->OnResponse(reinterpret_cast<const char*>(front) + kPrefixLength, announced);
+    // A query sent from the answer's event started the buffer afresh.
+    if (sends_ != sends) return rc;
   }
-  return 0;
+  buffer_.DropFront(offset);
+  return rc;
 }
 
 int DnsStreamTransport::WaitStep(int millis) {

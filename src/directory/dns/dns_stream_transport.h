@@ -81,7 +81,8 @@ class DnsStreamTransport : public ComponentBase {
 
  private:
   int TakeError(int code, const ComponentBase& from);
-  // The engine's Timeout into the client in use; blocking: 60 s for 0.
+  // The engine's Timeout (in its unit) and AbsoluteTimeout into the client
+  // in use; blocking: 60 s for a Timeout of 0.
   void ApplyTimeout(bool blocking);
   int SendStream(const char* message, int length);
   int SendHttps(const char* message, int length, const char* domain);
@@ -91,6 +92,7 @@ class DnsStreamTransport : public ComponentBase {
   bool https_ = false;
   ByteString buffer_;
   ByteString framed_;
+  uint32_t sends_ = 0;  // stream queries sent, to see one sent from an event
 };
 
 }  // namespace velquor

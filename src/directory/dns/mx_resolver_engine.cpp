@@ -76,6 +76,16 @@ int MxResolverEngine::CloseKeepingError(int code) {
 
 int MxResolverEngine::RememberQuery(const ByteString& query) { return sentQuery_.CopyFrom(query); }
 
+void MxResolverEngine::StartQueryDeadline() {
+  queryDeadline_ = Timeout > 0 ? clockMs() + static_cast<uint64_t>(Timeout) : 0;
+}
+
+bool MxResolverEngine::QueryTimedOut() {
+  if (queryDeadline_ == 0 || clockMs() <= queryDeadline_) return false;
+  SetLastErrorText("Timeout.");
+  return true;
+}
+
 bool MxResolverEngine::AnswersQuery(const char* data, int length) const {
   const uint8_t* m = reinterpret_cast<const uint8_t*>(data);
   dns_message::Header header;
@@ -117,6 +127,7 @@ int MxResolverEngine::Resolve(const char* domain) {
   if ((rc = Send(query.Data(), query.Length())) != 0) return CloseKeepingError(rc);
   if (GetTimeout() == 0) return 0;  // the socket stays open for the answer
   StartDeadline();
+  StartQueryDeadline();
   for (;;) {
     if (Wait(kDnsWaitStepMillis, this) == 0) return CloseKeepingError(kInterrupted);
     if (!Status.IsEmpty()) {
@@ -124,6 +135,7 @@ int MxResolverEngine::Resolve(const char* domain) {
       return malformed_ ? SetError(kMalformedAnswer, kMalformedAnswerText) : 0;
     }
     if (!IsActive()) return SetError(kInterrupted, "Timeout.");
+    if (QueryTimedOut()) return CloseKeepingError(kInterrupted);
   }
 }
 

@@ -83,10 +83,18 @@ class MxResolverEngine : public CUDPPort {
   // RemoteHost = DNSServer when they differ (DNSServer then becomes the
   // numeric text). 0 or the code of resolving.
   int UseDnsServer();
+  // The query's own deadline, Timeout from now (none with Timeout 0). An
+  // answer thrown away (another id or question, an empty frame) restarts
+  // the socket's deadline as any data does, but is no progress of the
+  // query: only its answer ends the query, so this deadline stays put.
+  void StartQueryDeadline();
+  // Whether that deadline has passed; then "Timeout." is the last error.
+  bool QueryTimedOut();
 
   int32_t sentId_ = -1;  // id of the query last sent, -1 none
   ByteString sentQuery_;  // the query last sent
   bool malformed_ = false;  // the answer read did not fit its message
+  uint64_t queryDeadline_ = 0;  // StartQueryDeadline's, 0 none
 };
 
 }  // namespace velquor

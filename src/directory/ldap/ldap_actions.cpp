@@ -106,12 +106,20 @@ int LdapClientEngine::RunAction(int action) {
   return WaitForAction();
 }
 
+void LdapClientEngine::StartResponseDeadline() { responseDeadline_ = StartDeadline(); }
+
+bool LdapClientEngine::ResponseTimedOut() {
+  if (responseDeadline_ == 0 || clockMs() <= responseDeadline_) return false;
+  SetLastErrorText("Timeout.");
+  return true;
+}
+
 int LdapClientEngine::WaitForAction() {
   if (GetTimeout() == 0) return kOk;  // responses arrive in later wait steps
-  StartDeadline();
+  StartResponseDeadline();
   while (CurrentAction != 0) {
     if (!IsConnected()) return SetError(kLdapProtocolError, "Protocol error.");
-    if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
+    if (Wait(SelectWaitMillis, this) == 0 || ResponseTimedOut()) return kInterrupted;
   }
   return ActionError;
 }

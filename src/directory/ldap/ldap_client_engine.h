@@ -322,6 +322,14 @@ class LdapClientEngine : public ProtocolClient {
   int32_t pendingLayer_ = 0;
   bool layerStarting_ = false;
   ByteString layerInput_;  // received frames not yet whole
+  // The deadline of a wait for the awaited request's responses: Timeout
+  // from the start of the wait, started again by each of its messages
+  // (unless AbsoluteTimeout), but not by messages dropped for another id,
+  // which start the socket's own deadline as any data does. 0: none.
+  uint64_t responseDeadline_ = 0;
+  void StartResponseDeadline();
+  // Whether that deadline has passed; then "Timeout." is the last error.
+  bool ResponseTimedOut();
 };
 
 }  // namespace velquor

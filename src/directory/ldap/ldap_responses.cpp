@@ -215,6 +215,8 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
     WriteDebugLogEntry("LDAP RESPONSE TO NO PENDING REQUEST (IGNORED)", message.Data(), message.Length());
     return kOk;
   }
+  // A response of the awaited request is its progress.
+  if (!notice && !AbsoluteTimeout && responseDeadline_ != 0) StartResponseDeadline();
   continuation_ = 0;
   // The trail's texts are made only for a host that listens to them.
   tracing_ = Events() != nullptr && events_->WantsPITrail();

@@ -142,10 +142,10 @@ int LdapClientEngine::WaitForSearchEntry() {
   if (!IsConnected() || CurrentAction != kLdapSearch) return 0;
   ClearLastError();
   SetAcceptData(true);
-  StartDeadline();
+  StartResponseDeadline();
   while (CurrentAction == kLdapSearch && GetAcceptData()) {
     if (!IsConnected()) return 0;
-    if (Wait(SelectWaitMillis, this) == 0) {
+    if (Wait(SelectWaitMillis, this) == 0 || ResponseTimedOut()) {
       lastErrorCode = kInterrupted;
       return 0;
     }

@@ -367,8 +367,11 @@ int ImapClientEngine::ReadBodyLiteral() {
     if (int rc = LiteralLength(ImapUnquoteString(word), total)) return rc;
     if (depth == 0) return 0;
   }
-  if (quoted || total <= 0) MessageText.Clear();
   const bool toFile = !LocalFile.fileName.IsEmpty();
+  if (!toFile && outputStream == nullptr) {
+    if (int rc = CheckKeptLiteral(total)) return rc;
+  }
+  if (quoted || total <= 0) MessageText.Clear();
   if (toFile) {
     if (int rc = OpenLocalFile()) return rc;
   }
@@ -413,9 +416,15 @@ int ImapClientEngine::TakeLiteralLine() {
   if (reply.Length() > l.total - l.received) reply.Resize(static_cast<int>(l.total - l.received));
   if (l.header) return ProcessHeaderLine(l.partHeaders, reply.CStr(), l.received, l.total);
   if (l.headerMode) {
-    l.headerText.AppendString(reply);
-    l.headerText.AppendText("\r\n");
-    if (reply.IsEmpty() || l.headerText.IndexOf("\r\n\r\n") >= 0) l.headerMode = false;
+    // The header lines of a text literal are held in MessageHeaders whatever
+    // its target (refused by StreamLiteral, outside the data event).
+    l.headerBytes += reply.Length() + 2;
+    if (l.headerBytes > kMaxListingBytes) {
+      l.keptTooMuch = true;
+      return kImapProtocolError;
+    }
+    // The empty line ends the header.
+    if (reply.IsEmpty()) l.headerMode = false;
     return ProcessHeaderLine(false, reply.CStr(), l.received, l.total);
   }
   const int64_t after = l.total - l.received - reply.Length();
@@ -494,7 +503,8 @@ int ImapClientEngine::StreamLiteral() {
   literal_.received = 0;
   literal_.rc = 0;
   literal_.carry.Clear();
-  literal_.headerText.Clear();
+  literal_.headerBytes = 0;
+  literal_.keptTooMuch = false;
   literal_.unsplit = false;
   literal_.base64 = base64::PieceState{};
   reply.Clear();
@@ -528,6 +538,7 @@ int ImapClientEngine::StreamLiteral() {
     text.Format("The server sent a line longer than %d bytes.", kMaxReplyLineBytes);
     return RefuseReply(kImapProtocolError, text.CStr());
   }
+  if (literal_.keptTooMuch) return CheckKeptLiteral(kMaxListingBytes + 1);
   return literal_.rc;
 }
 

@@ -198,6 +198,12 @@ class ImapClientEngine : public ProtocolClient {
   int FormatAddress(char* entry, ByteString* target, int type);
   int ParseHeaderText(const char* text);
   int ReadHeaderLiteral(bool partHeaders);
+  // A streamed literal that is kept in memory (headers always; text and
+  // parts without LocalFile or a stream) is bounded as the responses of
+  // one command are: 0, or 311 with the connection closed when what it
+  // would keep passes kMaxListingBytes (an announced length is refused
+  // before any of the literal is read).
+  int CheckKeptLiteral(int64_t kept);
   // The length of a literal from the digits at text (0 when text holds
   // none). 0, or 311 with the connection closed when they pass 2^63-1.
   int LiteralLength(const char* text, int64_t& length);
@@ -367,7 +373,10 @@ class ImapClientEngine : public ProtocolClient {
     int64_t received = 0;
     int rc = 0;
     ByteString carry;
-    ByteString headerText;
+    // The header lines of a text literal so far, and whether they passed
+    // what a fetch keeps in memory.
+    int64_t headerBytes = 0;
+    bool keptTooMuch = false;
     // The rest of the literal comes in unsplit pieces (undecoded or
     // base64 text), the base64 state carried between them.
     bool unsplit = false;

@@ -310,6 +310,14 @@ int ImapClientEngine::ParseHeaderText(const char* text) {
   return 0;
 }
 
+int ImapClientEngine::CheckKeptLiteral(int64_t kept) {
+  if (kept <= kMaxListingBytes) return 0;
+  ByteString text;
+  text.Format("IMAP protocol error. A literal would keep more than %lld bytes in memory.",
+              static_cast<long long>(kMaxListingBytes));
+  return RefuseReply(kImapProtocolError, text.CStr());
+}
+
 int ImapClientEngine::ReadHeaderLiteral(bool partHeaders) {
   if (ParseMessageCountResponse(reply.CStr(), nullptr) != 0) return 0;
   if (partHeaders) MessagePartHeaders.Clear();
@@ -320,6 +328,7 @@ int ImapClientEngine::ReadHeaderLiteral(bool partHeaders) {
   int64_t total = 0;
   if (int rc = LiteralLength(ImapUnquoteString(ImapTrailingLiteralMarker(line)), total)) return rc;
   if (total <= 0) return 0;
+  if (int rc = CheckKeptLiteral(total)) return rc;
   const bool toFile = !LocalFile.fileName.IsEmpty() && IncludeHeaders;
   if (toFile) {
     if (int rc = OpenLocalFile()) return rc;

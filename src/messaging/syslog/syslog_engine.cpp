@@ -100,6 +100,31 @@ int SyslogEngine::CheckHeaderFields() {
   return kOk;
 }
 
+int SyslogEngine::CheckFrameDelimiter(const ByteString& built, const char* message, const char* host) {
+  const auto holdsLineEnd = [](const char* text, size_t length) {
+    return std::memchr(text, '\r', length) != nullptr || std::memchr(text, '\n', length) != nullptr;
+  };
+  const bool delimited = UseTCP && TCPMessageDelimiter >= 1 && TCPMessageDelimiter <= 4;
+  if (!delimited || !holdsLineEnd(built.Data(), static_cast<size_t>(built.Length()))) return kOk;
+  const struct {
+    const char* name;
+    const char* text;
+  } parts[] = {{"The message", message}, {"AppName", AppName.Data()}, {"ProcID", ProcID.Data()},
+               {"MsgID", MsgID.Data()},  {"StructData", StructData.Data()}, {"The host name", host}};
+  const char* holder = "A structured data parameter";
+  for (const auto& part : parts) {
+    if (part.text != nullptr && holdsLineEnd(part.text, std::strlen(part.text))) {
+      holder = part.name;
+      break;
+    }
+  }
+  ByteString text;
+  text.Format("%s holds CR or LF, which would end its frame (TCPMessageDelimiter %d); octet counting "
+              "(TCPMessageDelimiter 0) carries it.",
+              holder, TCPMessageDelimiter);
+  return SetError(kSyslogLineEndInFrame, text.CStr());
+}
+
 int SyslogEngine::SendPacket(int32_t facility, int32_t severity, const char* message) {
   ClearLastError();
   // A refused message keeps its fields for the host to mend.
@@ -127,6 +152,10 @@ int SyslogEngine::SendPacket(int32_t facility, int32_t severity, const char* mes
   ByteString bytes;
   const int built = BuildSyslogMessage(fields, SyslogNow(UseLocalTime), bytes);
   if (built == kSyslogNoSystemTime) return SetError(built, "Unable to acquire valid system time.");
+  if (built == kOk) {
+    const int refused = CheckFrameDelimiter(bytes, fields.message, fields.hostname);
+    if (refused != kOk) return refused;
+  }
   int rc = built != kOk ? SetOutOfMemoryText(built)
            : UseTCP    ? Transport.SendMessage(bytes.Data(), bytes.Length(), TCPMessageDelimiter)
                        : Send(bytes.Data(), bytes.Length());

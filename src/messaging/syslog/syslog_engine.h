@@ -20,6 +20,8 @@ constexpr int kSyslogIndexOutOfRange = 105;
 constexpr int kSyslogActive = 117;
 // An AppName, ProcID or MsgID that RFC 5424 does not allow.
 constexpr int kSyslogHeaderField = 452;
+// Over TCP with a delimiter framing: a message or field holding CR or LF.
+constexpr int kSyslogLineEndInFrame = 453;
 constexpr int kSyslogTlsWhileActive = 306;
 
 // The fields PacketIn carries.
@@ -55,6 +57,11 @@ class SyslogEngine : public CUDPPort {
   // In the RFC 5424 layout: 0, or 452 with a text naming the first of
   // AppName, ProcID and MsgID that RFC 5424 does not allow.
   int CheckHeaderFields();
+  // With UseTCP and a delimiter framing (TCPMessageDelimiter 1 to 4): 0, or
+  // 453 with a text naming the part of the built message that holds CR or
+  // LF. Receivers end a delimited frame at LF (this one also at CR), so
+  // such a byte would start a record of the sender's making.
+  int CheckFrameDelimiter(const ByteString& built, const char* message, const char* host);
   // With UseTCP the transport's state and activation, else the UDP socket's.
   bool IsActive() override { return UseTCP ? Transport.IsActive() : CUDPPort::IsActive(); }
   int SetActive(bool on) override { return UseTCP ? Transport.SetActive(on) : CUDPPort::SetActive(on); }

@@ -285,6 +285,9 @@ int ProtocolClient::WaitUntilUsable() {
   while (tunnel.Negotiating || !connected) {
     if (Wait(SelectWaitMillis, this) == 0) return kInterrupted;
     if (connectStatus != 0) return SetError(connectStatus, connectStatusText.CStr());
+    // The connection opened and closed again before it was usable (a proxy
+    // that hung up during its handshake): nothing more will come.
+    if (!connecting && !connected && !tunnel.Negotiating) return SetError(kPeerDisconnected, "Peer disconnected");
   }
   for (;;) {
     if (IsConnected() || connectStatus != 0) {

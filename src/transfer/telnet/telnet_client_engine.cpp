@@ -134,6 +134,10 @@ int TelnetClientEngine::Disconnect() {
 }
 
 int TelnetClientEngine::SendData(const char* data, int length) {
+  // The tunnel sends its handshake through this same operation: that goes
+  // to the socket as it stands, not through the paths for the host's data,
+  // which refuse to send while the tunnel negotiates.
+  if (tunnel.Negotiating) return TcpClientSocket::SendData(data, length);
   if (Timeout == 0) return TlsClientSocket::Send(data, length, 0);
   StartDeadline();
   return ProtocolClient::Send(data, length, false, 0);

@@ -266,6 +266,42 @@ TEST_F(DnsCrafted, TimeoutAndAsynchronousAnswers) {
   EXPECT_EQ(dns.GetText(VELQUOR_DNS_PROP_STATUS), "OK");
 }
 
+// Answers the query throws away, without end: wrong ids from the server's
+// own address and port over UDP, wrong ids or empty frames over TCP. None
+// is progress of the query, which ends at its Timeout (2 s) with "Timeout."
+// whatever the server sends, with AbsoluteTimeout or without.
+TEST_F(DnsCrafted, FloodsOfAnswersThrownAwayEndAtTheTimeout) {
+  const struct {
+    const char* name;
+    int protocol;
+    bool absolute;
+    const char* query;
+  } cases[] = {
+      {"UDP, wrong ids", 0, false, "floodid.test"},
+      {"TCP, wrong ids", 1, false, "floodid.test"},
+      {"TCP, empty frames", 1, false, "floodempty.test"},
+      {"TCP, empty frames, AbsoluteTimeout", 1, true, "floodempty.test"},
+  };
+  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 2000), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_PROTOCOL, c.protocol), 0);
+    ASSERT_EQ(dns.Config(c.absolute ? "AbsoluteTimeout=true" : "AbsoluteTimeout=false"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Query(c.query), 301);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(dns.LastError(), "Timeout.");
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_TRUE(dns.Events(VELQUOR_DNS_EVENT_RESPONSE).empty());
+    dns.Call(VELQUOR_DNS_METHOD_RESET);
+    ASSERT_EQ(dns.SetText(VELQUOR_DNS_PROP_DNSSERVER, "127.0.0.1"), 0);
+    ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_DNSPORT, peer.port()), 0);
+    ASSERT_EQ(dns.Config("TimeoutInMilliseconds=true"), 0);
+    ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 2000), 0);
+  }
+}
+
 TEST_F(DnsCrafted, LogLinesOfAnAnswer) {
   ASSERT_EQ(dns.Config("LogLevel=3"), 0);
   ASSERT_EQ(Query("sections.test"), 0) << dns.LastError();
@@ -365,6 +401,19 @@ TEST_F(MxCrafted, IgnoresWrongAnswersAndTimesOut) {
   }
   ASSERT_EQ(mx.SetInt(VELQUOR_MX_PROP_TIMEOUT, 3000), 0);
   ASSERT_EQ(Resolve("otherq.test"), 0) << mx.LastError();  // the answer for other.test is dropped
+  EXPECT_TRUE(mx.Events(VELQUOR_MX_EVENT_RESPONSE).empty());
+}
+
+// Wrong ids from the server's own address and port without end: none is
+// progress of the lookup, which ends at its Timeout (2 s) with "Timeout.".
+TEST_F(MxCrafted, AFloodOfWrongIdsEndsAtTheTimeout) {
+  ASSERT_EQ(mx.SetInt(VELQUOR_MX_PROP_TIMEOUT, 2000), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Resolve("floodid.test"), 301);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(mx.LastError(), "Timeout.");
+  EXPECT_GE(took, std::chrono::milliseconds(1900));
+  EXPECT_LT(took, std::chrono::milliseconds(3000));
   EXPECT_TRUE(mx.Events(VELQUOR_MX_EVENT_RESPONSE).empty());
 }
 

@@ -309,5 +309,95 @@ TEST(SyslogTcp, TlsFromRsyslogGnutlsToTheListener) {
   std::system(("rm -rf " + folder).c_str());
 }
 
+// With a delimiter framing a CR or LF in the message or a field would end
+// the frame and start a record of the sender's making (rsyslog reads frames
+// to LF): SendPacket refuses it, keeping the fields, while octet counting
+// carries the same text as one record.
+TEST(SyslogTcp, DelimitedFramesRefuseLineEndsToRsyslog) {
+  if (!Rsyslog::Available()) GTEST_SKIP() << "rsyslogd is not installed";
+  const int port = FreePort(SOCK_STREAM);
+  ASSERT_NE(port, 0);
+  Rsyslog peer(
+      "global(workDirectory=\"@DIR@\")\n"
+      "module(load=\"imtcp\")\n"
+      "input(type=\"imtcp\" address=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" ruleset=\"r\")\n"
+      "template(name=\"fields\" type=\"string\" string=\"%pri%|%hostname%|%app-name%|%msg%\\n\")\n"
+      "ruleset(name=\"r\") { action(type=\"omfile\" file=\"@DIR@/out.log\" template=\"fields\") }\n");
+  TcpEngine tx;
+  ASSERT_EQ(tx.Open(), 0);
+  tx.SetRemoteHost("127.0.0.1");
+  tx.SetRemotePort(port);
+  // Connect once rsyslog listens.
+  ASSERT_TRUE(PumpUntil([&] { if (tx.SendPacket(1, 6, "probe") != 0) usleep(50000); },
+                        [&] { return tx.Transport.Sender.connected || !peer.Running(); }))
+      << peer.File("stderr");
+  ASSERT_TRUE(peer.Running()) << peer.File("stderr");
+  const std::string forged = "<8>1 2027-01-01T00:00:00.000Z forged app - - - second";
+  struct Case {
+    const char* name;
+    int version;
+    int delimiter;
+    std::string appName;  // AppName=...
+    std::string sdValue;  // the one parameter of one SD element, when not empty
+    std::string message;
+    const char* holder;   // the part the refusal names; null: sent
+  };
+  const Case cases[] = {
+      {"LF in the message", 1, 2, "", "", "one\n" + forged, "The message"},
+      {"CR LF in the message", 1, 2, "", "", "one\r\n" + forged, "The message"},
+      {"CR in the message, CR LF framing", 1, 3, "", "", "one\r" + forged, "The message"},
+      {"LF in an RFC 3164 TAG", 0, 2, "a\n<8>forged", "", "m", "AppName"},
+      {"LF in a structured data value", 1, 2, "", "x\n" + forged, "m", "A structured data parameter"},
+      {"LF in the message, NUL framing", 1, 4, "", "", "one\n" + forged, "The message"},
+      {"LF in the message, octet counting", 1, 0, "", "", "counted\n" + forged, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    tx.C("Version=" + std::to_string(k.version));
+    tx.C("TCPMessageDelimiter=" + std::to_string(k.delimiter));
+    if (!k.appName.empty()) tx.C("AppName=" + k.appName);
+    if (!k.sdValue.empty()) {
+      tx.C("SDElementCount=1");
+      tx.C("SDElementId=x@1");
+      tx.C("SDParamCount=1");
+      tx.C("SDParamName[0]=p");
+      tx.C("SDParamValue[0]=" + k.sdValue);
+    }
+    const int rc = tx.SendPacket(1, 6, k.message.c_str());
+    if (k.holder == nullptr) {
+      EXPECT_EQ(rc, 0) << tx.lastErrorText.Data();
+      continue;
+    }
+    EXPECT_EQ(rc, kSyslogLineEndInFrame);
+    EXPECT_EQ(std::string(tx.lastErrorText.Data()).rfind(std::string(k.holder) + " holds CR or LF", 0), 0u)
+        << tx.lastErrorText.Data();
+    // Refused before anything went out, the fields kept for the host.
+    const char* app = "";
+    tx.Configure("AppName", app);
+    EXPECT_EQ(app, k.appName);
+    tx.C("AppName=");
+    tx.C("SDElementCount=0");
+  }
+  tx.C("Version=1");
+  tx.C("TCPMessageDelimiter=2");
+  ASSERT_EQ(tx.SendPacket(1, 6, "last"), 0) << tx.lastErrorText.Data();
+  ASSERT_TRUE(PumpUntil([&] { tx.Pump(); }, [&] { return peer.File("out.log").find("|last\n") != std::string::npos; }))
+      << peer.File("out.log") << peer.File("stderr");
+  // Every record is one of ours: priority 14, none of the forged host.
+  const std::string log = peer.File("out.log");
+  int records = 0;
+  for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
+    end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    EXPECT_EQ(line.rfind("14|", 0), 0u) << line;
+    EXPECT_EQ(line.find("|forged|"), std::string::npos) << line;
+    ++records;
+  }
+  EXPECT_NE(log.find("|counted#012<8>1"), std::string::npos) << log;  // one record, its LF escaped by rsyslog
+  EXPECT_EQ(log.find("one"), std::string::npos) << log;
+  EXPECT_GE(records, 3) << log;  // probes, the octet-counted message and the last
+}
+
 }  // namespace
 }  // namespace velquor

@@ -210,6 +210,25 @@ TEST_F(TraceRoute, InChainSilentHopAndUnreachableRouter) {
   ASSERT_EQ(Config("UseIPv6=false"), 0);
 }
 
+// A silent hop with a hop timeout longer than the trace's own Timeout: the
+// trace ends at that Timeout with 301 "Timeout.", the hops before it
+// reported.
+TEST_F(TraceRoute, InChainOverallTimeoutAtASilentHop) {
+  VELQUOR_IN_CHAIN_ONLY();
+  ASSERT_TRUE(icmp_test::SilenceSecondRouter(true));
+  ASSERT_EQ(SetInt(VELQUOR_TRACEROUTE_PROP_HOPTIMEOUT, 10), 0);
+  ASSERT_EQ(SetInt(VELQUOR_TRACEROUTE_PROP_TIMEOUT, 1), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(TraceTo(icmp_test::kDestination), VELQUOR_ERR_INTERRUPTED);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_STREQ(Velquor_TraceRoute_GetLastError(h), "Timeout.");
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  EXPECT_EQ(EventLines(), (std::vector<std::string>{"Hop 0 198.18.1.2"}));
+  EXPECT_EQ(GetInt(VELQUOR_TRACEROUTE_PROP_IDLE), 1);
+  ASSERT_TRUE(icmp_test::SilenceSecondRouter(false));
+}
+
 TEST_F(TraceRoute, InChainHopLimitsInterruptAndBusy) {
   VELQUOR_IN_CHAIN_ONLY();
   FastHops();

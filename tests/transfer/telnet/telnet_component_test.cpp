@@ -250,6 +250,54 @@ TEST(TelnetComponent, ImplicitTlsAndExplicitPlain) {
   h.Do(VELQUOR_TELNET_METHOD_DISCONNECT);
 }
 
+// Through a proxy: a tunnel granted carries the session; one that the
+// proxy refuses, or hangs up during its handshake, ends the connect at once
+// with the tunnel's own code and text.
+TEST(TelnetComponent, AProxyThatRefusesOrHangsUp) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  struct Case {
+    const char* name;
+    int type;
+    const char* script;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"SOCKS 5 granted", 3,
+       "c.recv(64)\nc.sendall(b'\\x05\\x00')\nc.recv(64)\nc.sendall(b'\\x05\\x00\\x00\\x01' + bytes(6) + b'hi')\n"
+       "time.sleep(1)\n",
+       0, ""},
+      {"SOCKS 5 method 255", 3, "c.recv(64)\nc.sendall(b'\\x05\\xff')\ntime.sleep(3)\n", 118,
+       "no acceptable firewall authentication methods"},
+      {"SOCKS 5, closed after the greeting", 3, "c.recv(64)\n", 276, "Peer disconnected"},
+      {"SOCKS 4, closed after the request", 2, "c.recv(64)\n", 276, "Peer disconnected"},
+      {"CONNECT, a status line alone", 1, "line()\nline()\nc.sendall(b'HTTP/1.1 200 OK\\r\\n')\n", 276,
+       "Peer disconnected"},
+  };
+  for (int timeout : {0, 5}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + ", Timeout " + std::to_string(timeout));
+      ScriptedPeer peer(folder, k.script);
+      REQUIRE_PEER(peer);
+      Host h;
+      h.SetInt(VELQUOR_TELNET_PROP_TIMEOUT, timeout);
+      h.SetInt(VELQUOR_TELNET_PROP_FIREWALLTYPE, k.type);
+      h.SetText(VELQUOR_TELNET_PROP_FIREWALLHOST, "127.0.0.1");
+      h.SetInt(VELQUOR_TELNET_PROP_FIREWALLPORT, peer.port());
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(h.Connect(7), k.code);
+      EXPECT_EQ(h.LastError(), k.text);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+      EXPECT_EQ(h.Int(VELQUOR_TELNET_PROP_CONNECTED), k.code == 0 ? 1 : 0);
+      if (k.code == 0) {
+        EXPECT_TRUE(h.PumpUntil([&] { return h.data == "hi"; })) << h.data;
+        h.Do(VELQUOR_TELNET_METHOD_DISCONNECT);
+      }
+    }
+  }
+}
+
 // With Timeout 0 a send that does not fit returns 35 at once, and BytesSent
 // tells how much the socket took.
 TEST(TelnetComponent, NonBlockingSendThatDoesNotFit) {
