@@ -227,7 +227,7 @@ int GzipBufferCodec::ParseHeader(int& at) {
           if (h[0] == 0) NextOptionalField(headerState_);
           break;
         default:  // kHeaderCrc
-          if ((h[0] | h[1] << 8) != (headerCrc_ & 0xFFFF)) {
+          if (static_cast<uint32_t>(h[0] | h[1] << 8) != (headerCrc_ & 0xFFFF)) {
             headerFailure_ = "The header CRC of the gzip member does not match its header.";
             return kGzipInvalidHeader;
           }
