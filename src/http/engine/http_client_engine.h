@@ -271,6 +271,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // One decoded (or uncoded) piece: counted, written to the target or
   // TransferredData, reported through Transfer. 0 or a code.
   int DeliverBodySegment(const char* segment, int segmentLength);
+  // A body that cannot be kept: the connection closes (nothing more of it
+  // is read), the response fails with 166 and text, Error is raised. 166.
+  int RefuseBody(const char* text);
   // Decodes one slice of a coded body; out points into the decoder. 0, or
   // the decoding failure (kept in decodeFailure).
   int DecodeBodySlice(const char* data, int length, const char*& out, int& outLength);
@@ -535,6 +538,10 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SendHttp2Body(const char* bytes, int length, const char* name, bool endStream);
   // PostData, then the upload stream or the AttachedFile, over the stream.
   int SendHttp2RequestBody();
+  // The bytes of a DATA frame of the response: ProcessResponseBody, unless
+  // they run past the Content-Length (the stream is reset and fails with
+  // 151) or the response failed before.
+  int ProcessHttp2Body(const char* data, int length);
   HttpHttp2Link http2Link{this};
   int32_t UseInternalKerberos = 0;
   HttpKerberosClient Kerberos;

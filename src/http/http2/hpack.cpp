@@ -75,6 +75,15 @@ int SetDecodeError(ByteString& errorText, const char* format, uint32_t a = 0, ui
   return kHttp2CompressionError;
 }
 
+}  // namespace
+
+int SetHeaderListTooLarge(ByteString& errorText) {
+  if (errorText.Assign("The response header block is too large.") != kOk) return kOutOfMemory;
+  return kHttp2EnhanceYourCalm;
+}
+
+namespace {
+
 int SetMalformedField(ByteString& errorText, int field) {
   if (errorText.Format("PROTOCOL_ERROR: header field %d holds a NUL, CR or LF byte.", field) != kOk)
     return kOutOfMemory;
@@ -336,6 +345,12 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
     const bool nameChecked =
         index > 0 && (index <= HpackHeaderTable::kStaticCount || !connection.DecoderTableHoldsMalformed);
     const bool valueChecked = (first & 0x80) != 0 && nameChecked;
+    // What the stream's header blocks decode to is bounded, counted as RFC
+    // 9113 section 6.5.2 counts a header list: a small block of indexes to
+    // a long entry stops here, not when memory runs out.
+    const int64_t size = static_cast<int64_t>(nameLength) + valueLength + 32;
+    if (size > connection.HeaderListRoom) return SetHeaderListTooLarge(errorText);
+    connection.HeaderListRoom -= static_cast<int32_t>(size);
     const bool bad = (!nameChecked && HasForbiddenByte(name, nameLength, level)) ||
                      (!valueChecked && HasForbiddenByte(value, valueLength, level));
     if (bad && malformed < 0) malformed = fields;
