@@ -213,6 +213,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // line in lower-case hexadecimal before the bytes, CR LF after them.
   int BeforeSend(const char* data, int length, bool fireProgress, int flags) override;
   int AfterSend(const char* data, int length, uint64_t when) override;
+  // While the request body's file goes out chunk-framed, each piece joins
+  // the queued bytes with its chunk line and CR LF (QueueRequestBytes).
+  int SendBodyPiece(const char* data, int length, int flags) override;
   // Body bytes sent so far: DecodedBytes, a Transfer(0) with the
   // percentage left to OnTransfer, then a failed send's code or the
   // completion step with 0 (an early answer of the server ends the upload).
@@ -655,6 +658,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString queuedRequest;
   // Set while SendHttp1BodyRequest makes the head wait for the body.
   bool holdRequestHead = false;
+  // Set while the AttachedFile goes out chunk-framed through SendSource.
+  bool queueFramedPieces = false;
   // A copy of body bytes written at LogLevel 3 as "RequestBody".
   void LogRequestBody(const char* data, int length);
   // UploadStream with a reported length: pieces read exactly, each

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -566,6 +567,54 @@ TEST_F(Http2Peer, NghttpdVariants) {
     EXPECT_EQ(engine.Http2.NextStreamId, 7);
     EXPECT_LT(time(nullptr) - started, 5);
   }
+}
+
+// With Nagle (the default) HTTP/2 keeps pace with TcpNoDelay against
+// nghttpd (prior knowledge): 50 GETs on one connection, whose HEADERS would
+// wait behind the RST_STREAM of the stream before for the server's delayed
+// acknowledgement, and a 4 MB POST, whose writes stop at each of nghttpd's
+// 64 KiB windows: what the client wrote leaves before it waits.
+TEST_F(Http2Peer, NghttpdWithNagleKeepsPaceWithTcpNoDelay) {
+  if (access("/usr/sbin/nghttpd", X_OK) != 0) GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  mkdir((folder.Path() + "/docs").c_str(), 0755);
+  std::ofstream(folder.Path() + "/docs/a.txt") << "small";
+  const int port = net_test::ClosedLoopbackPort();
+  PeerProcess server;
+  ASSERT_TRUE(server.Start({"/usr/sbin/nghttpd", "-a", "127.0.0.1", "-d", folder.Path() + "/docs", "--no-tls",
+                            std::to_string(port)},
+                           folder.File("nghttpd.out")) &&
+              server.WaitUntilAccepts({port}))
+      << server.Why();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/a.txt";
+  const std::string upload(4 << 20, 'u');
+  // The seconds of the GETs and of the POST on a fresh engine.
+  auto rounds = [&](bool noDelay) -> std::pair<double, double> {
+    ResetEngine();
+    engine.KeepAlive = 1;
+    const char* answer = nullptr;
+    if (noDelay) {
+      EXPECT_EQ(engine.Configure("TcpNoDelay=true", answer), 0);
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    const double gets = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.PostData.Assign(upload.data(), static_cast<int>(upload.size()));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    const double post = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.PostData.Clear();
+    return {gets, post};
+  };
+  const auto fast = rounds(true);
+  const auto plain = rounds(false);
+  // 40 ms per request or per window would be 2 s and 2.5 s.
+  EXPECT_LT(plain.first, 3 * fast.first + 0.25) << "TcpNoDelay " << fast.first << " s, default " << plain.first << " s";
+  EXPECT_LT(plain.second, 3 * fast.second + 0.25) << "TcpNoDelay " << fast.second << " s, default " << plain.second
+                                                  << " s";
+  std::printf("50 GETs: default %.3f s, TcpNoDelay %.3f s; 4 MB POST: default %.3f s, TcpNoDelay %.3f s\n",
+              plain.first, fast.first, plain.second, fast.second);
 }
 
 // ---- apache2 with mod_http2 ---------------------------------------------------------
