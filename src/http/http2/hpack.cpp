@@ -75,15 +75,6 @@ int SetDecodeError(ByteString& errorText, const char* format, uint32_t a = 0, ui
   return kHttp2CompressionError;
 }
 
-}  // namespace
-
-int SetHeaderListTooLarge(ByteString& errorText) {
-  if (errorText.Assign("The response header block is too large.") != kOk) return kOutOfMemory;
-  return kHttp2EnhanceYourCalm;
-}
-
-namespace {
-
 int SetMalformedField(ByteString& errorText, int field) {
   if (errorText.Format("PROTOCOL_ERROR: header field %d holds a NUL, CR or LF byte.", field) != kOk)
     return kOutOfMemory;
@@ -127,6 +118,11 @@ int ReadStringView(WireBuffer& in, DecodeRoom& room, const char*& text, int& len
 }
 
 }  // namespace
+
+int SetHeaderListTooLarge(ByteString& errorText) {
+  if (errorText.Assign("The response header block is too large.") != kOk) return kOutOfMemory;
+  return kHttp2EnhanceYourCalm;
+}
 
 int Http2HeadersFrame::EncodeInteger(uint32_t value, int prefixBits, ByteString& out) {
   const uint32_t max = (1u << prefixBits) - 1;
