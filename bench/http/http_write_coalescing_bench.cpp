@@ -6,8 +6,9 @@
 // run: 20 kept-alive POSTs of a 20 KiB AttachedFile, the same chunk-framed,
 // and of 16, 32 and 64 KiB PostData over TLS, to nginx; 100 GETs and one
 // 10 MB POST over HTTP/2 (TLS, ALPN h2) to nghttpd, whose windows of 64 KiB
-// the upload waits on. Each row prints default and TcpNoDelay seconds and
-// their ratio (TcpNoDelay time / default time: 1 is the same pace).
+// the upload waits on. Each row prints the median milliseconds of a round
+// with the default settings and with TcpNoDelay, and their ratio
+// (TcpNoDelay time / default time: 1 is the same pace).
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -175,7 +176,9 @@ class RowReporter : public velquor::bench::RatioReporter {
     }
     velquor::bench::RatioReporter::ReportRuns(runs);
   }
+  // On a line of their own after the table's last (colour codes end it).
   void Print() const {
+    std::printf("\n");
     for (const std::string& line : lines_) std::printf("%s", line.c_str());
   }
 
@@ -183,9 +186,9 @@ class RowReporter : public velquor::bench::RatioReporter {
   static std::string Line(const std::string& name, double ours, double peer, double ratio, double low, double high) {
     char text[256];
     std::snprintf(text, sizeof text,
-                  "ratio %-17s default %.3f s, TcpNoDelay %.3f s: ours/peer = %.2f [%.2f-%.2f, %d rounds] "
+                  "ratio %-17s default %.1f ms, TcpNoDelay %.1f ms: ours/peer = %.2f [%.2f-%.2f, %d rounds] "
                   "(peer: TcpNoDelay)\n",
-                  name.c_str(), ours, peer, ratio, low, high, velquor::bench::kPairedRounds);
+                  name.c_str(), ours * 1000, peer * 1000, ratio, low, high, velquor::bench::kPairedRounds);
     return text;
   }
   std::vector<std::string> lines_;
