@@ -18,10 +18,6 @@ namespace {
 constexpr int32_t kMaxWindow = 0x7FFFFFFF;
 // The largest frame the client takes: it announces no SETTINGS_MAX_FRAME_SIZE.
 constexpr uint32_t kReceiveMaxFrameSize = Http2Frame::kDefaultMaxFrameSize;
-// Bytes that arrive while a frame's handler writes and the write waits are
-// kept unread; beside the DATA the connection's window allows they may hold
-// this much of other frames.
-constexpr int kUnreadSlack = 1 << 20;
 
 // The SETTINGS values RFC 9113 section 6.5.2 bounds, as a server may send
 // them: the error a value outside its range is, and the text that says so.
@@ -204,16 +200,6 @@ void Http2Session::EndOwnResponse() {
 int Http2Session::ReceiveData(const char* data, int length) {
   if (length <= 0) return 0;
   if (data != nullptr && ReceiveBuffer.AppendBytes(data, length) != 0) return kOutOfMemory;
-  // Kept unread while a handler's write waits: past what the windows allow
-  // (a peer that ignores them and does not read what this side writes),
-  // the connection ends rather than hold without bound.
-  if (receiving && Connection != nullptr &&
-      ReceiveBuffer.Length() > static_cast<int64_t>(std::max<int32_t>(Connection->ReceiveWindow, 0)) + kUnreadSlack) {
-    ReceiveBuffer.Clear();
-    return FailConnection(kHttp2FlowControlError,
-                          "FLOW_CONTROL_ERROR: the peer sent more than the flow-control window allows while this "
-                          "side's write waited for it to read.");
-  }
   return ProcessReceived();
 }
 
