@@ -2,8 +2,9 @@
 // them: messages one after another, control frames taken between fragments,
 // pieces of a fragmented message handed out as they come, and the delivered
 // data cut into lines by a RecordSplitter. The same bytes are read once whole
-// and once in small pieces: both must consume the same bytes, give the same
-// messages and fail at the same point. What is taken keeps the rules: no
+// and once in small pieces, with fragments kept each in its frame, and once
+// more in small pieces with fragments folded into the first frame: all must
+// consume the same bytes, give the same messages and fail at the same point. What is taken keeps the rules: no
 // reserved opcode or RSV bit the reader did not allow, no lone continuation,
 // control frames of at most 125 bytes; a refusal names its close code.
 #include <cstdint>
@@ -38,9 +39,11 @@ void CheckTaken(WebSocketFrame& f, int allowedRsv) {
   }
 }
 
-Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int allowedRsv, int piece) {
+Reading Read(const unsigned char* bytes, int len, int version, int maskRule, int allowedRsv, int piece,
+             bool folds = false) {
   Reading r;
   WebSocketFrame frame;
+  frame.foldsFragments = folds;
   frame.version = version;
   frame.maskRule = maskRule;
   frame.allowedRsv = allowedRsv;
@@ -110,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              : whole.delivered != pieces.delivered)
     abort();
   if (failed ? pieces.control.compare(0, whole.control.size(), whole.control) != 0 : whole.control != pieces.control)
+    abort();
+  const Reading folded = Read(data + 1, static_cast<int>(size - 1), version, maskRule, allowedRsv, piece, true);
+  if (folded.rc != pieces.rc || folded.consumed != pieces.consumed || folded.delivered != pieces.delivered ||
+      folded.control != pieces.control)
     abort();
   return 0;
 }

@@ -298,6 +298,12 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // kernel from the file: codes as SendRaw, and kFileEndedEarly when the
   // file ends first.
   int SendFileRaw(int fileFd, int64_t offset, int32_t length);
+  // For a caller about to wait for its peer's answer: sends at once what
+  // Nagle holds of the bytes sent since the last push (TCP_NODELAY set,
+  // which pushes them, and cleared again), so that the tail of a request
+  // does not wait for the acknowledgement of what went before it. Nothing
+  // with TcpNoDelay on or when nothing was sent since.
+  void PushSentBytes();
   int SetAcceptData(bool on);
   // Bytes per second of the pacing window; -1 without pacing.
   int64_t GetTransferRate();
@@ -341,6 +347,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   // Sends that the socket took bytes of; the receive loop compares it across
   // the handling of a read to see whether the data was answered.
   uint32_t sendsTaken = 0;
+  // sendsTaken at the last PushSentBytes.
+  uint32_t sendsPushed = 0;
   bool readyToSend = false;
   FirewallTunnel tunnel;
   ShortString ProxyExceptionsList;

@@ -82,6 +82,14 @@ int TcpClientSocket::SendFileRaw(int fileFd, int64_t offset, int32_t length) {
   return platform::kErrWouldBlock;
 }
 
+void TcpClientSocket::PushSentBytes() {
+  if (sendsPushed == sendsTaken) return;
+  sendsPushed = sendsTaken;
+  if (TcpNoDelay || !connected || socketHandle < 0) return;
+  platform::SetOption(socketHandle, platform::SocketOption::kNoDelay, 1);
+  platform::SetOption(socketHandle, platform::SocketOption::kNoDelay, 0);
+}
+
 void TcpClientSocket::CountPacedBytes(int64_t count) {
   pacingBytes += count;
   pacingLastSend = clockMs();

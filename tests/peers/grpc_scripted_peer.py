@@ -12,7 +12,10 @@
 #   Compressed  a message with the compressed flag and no grpc-encoding,
 #               then grpc-status 0;
 #   NotFound    no message, the trailers grpc-status 5 and grpc-message
-#               "not found".
+#               "not found";
+#   BadStatus   one message, then the trailers grpc-status "abc";
+#   LongPrefix  a frame whose length says 2 MiB, 64 KiB of it, then nothing
+#               for 3 s before grpc-status 0.
 # Each request body is recorded; "Good" answers with the field 1 count of
 # the last request it got in grpc-message ("fields=<n>"). It ends by itself
 # after --lifetime seconds.
@@ -20,6 +23,7 @@ import argparse
 import os
 import socket
 import threading
+import time
 
 import h2.config
 import h2.connection
@@ -51,7 +55,7 @@ def field1_count(body):
     return count
 
 
-def answer(conn, stream, path, body):
+def answer(conn, sock, stream, path, body):
     name = path.rsplit("/", 1)[-1]
     conn.send_headers(stream, [(":status", "200"), ("content-type", "application/grpc+proto")])
     trailers = [("grpc-status", "0")]
@@ -71,6 +75,15 @@ def answer(conn, stream, path, body):
         conn.send_data(stream, frame(MESSAGE, 1))
     elif name == "NotFound":
         trailers = [("grpc-status", "5"), ("grpc-message", "not found")]
+    elif name == "BadStatus":
+        conn.send_data(stream, frame(MESSAGE))
+        trailers = [("grpc-status", "abc")]
+    elif name == "LongPrefix":
+        conn.send_data(stream, b"\x00" + (2 << 20).to_bytes(4, "big") + b"m" * 16379)
+        for i in range(3):
+            conn.send_data(stream, b"m" * 16384)
+        sock.sendall(conn.data_to_send())
+        time.sleep(3)
     conn.send_headers(stream, trailers, end_stream=True)
 
 
@@ -92,7 +105,7 @@ def serve(sock):
                     bodies[event.stream_id] += event.data
                     conn.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
                 elif isinstance(event, h2.events.StreamEnded):
-                    answer(conn, event.stream_id, paths[event.stream_id], bodies[event.stream_id])
+                    answer(conn, sock, event.stream_id, paths[event.stream_id], bodies[event.stream_id])
             sock.sendall(conn.data_to_send())
     except (ConnectionError, OSError):
         return

@@ -201,7 +201,7 @@ extern "C" {
 #define VELQUOR_WSCLIENT_ERR_STORE_TYPE 278         /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WSCLIENT_ERR_SEND_FAILED 4001       /* a frame could not be written */
 #define VELQUOR_WSCLIENT_ERR_CLOSE_FAILED 4002      /* the close frame could not be written */
-#define VELQUOR_WSCLIENT_ERR_PROTOCOL 4003          /* "Invalid handshake packet." (Error event; ConnectTo returns it, Disconnected 1002 follows and the connection closes at once), or a frame that breaks the framing rules (close 1002, 1007 for text that is not UTF-8) */
+#define VELQUOR_WSCLIENT_ERR_PROTOCOL 4003          /* "Invalid handshake packet." (Error event; ConnectTo returns it, Disconnected 1002 follows and the connection closes at once), or a frame that breaks the framing rules (close 1002, 1007 for text that is not UTF-8), a frame or a message held for delivery (BufferMessage, or compressed until complete) longer than 2^31 - 2 bytes (close 1009), a compressed message that inflates past 16 MiB and past 100 times its compressed size (close 1009) or does not inflate (close 1007). A message costs its bytes, however many fragments carry them */
 #define VELQUOR_WSCLIENT_ERR_NOT_CONNECTED 4004     /* "Action impossible while not connected." */
 #define VELQUOR_WSCLIENT_ERR_NOT_NONBLOCKING 4103   /* "This operation cannot be performed in a non-blocking manner." */
 

@@ -225,7 +225,8 @@ extern "C" {
 #define VELQUOR_GRPC_EVENT_TRANSFER 13 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
-#define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, a response that breaks HTTP/2, or an answer that breaks gRPC's framing ("The answer ended inside a message frame.", "The unary answer holds a second message.", "The answer ended with no grpc-status.", "A compressed message came with no grpc-encoding.") */
+#define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, a response that breaks HTTP/2, or an answer that breaks gRPC's framing ("The answer ended inside a message frame.", "The unary answer holds a second message.", "The answer ended with no grpc-status.", "A compressed message came with no grpc-encoding.", each with Status "13"; "The answer's grpc-status is not a number.", with Status "2") */
+#define VELQUOR_GRPC_ERR_MESSAGE_TOO_LARGE 166 /* a message whose length prefix is above a TransferredDataLimit set ("The answer's message is larger than TransferredDataLimit."): refused as soon as its prefix arrives, the connection closed; memory is taken only as a message's bytes arrive, never from its prefix */
 #define VELQUOR_GRPC_ERR_BAD_VALUE 202 /* an SSLProvider out of range */
 #define VELQUOR_GRPC_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_GRPC_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */

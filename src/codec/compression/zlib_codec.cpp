@@ -16,6 +16,7 @@ void ZlibCodec::End(Direction& d, bool compress) {
   std::memset(&d.stream, 0, sizeof d.stream);
   d.initialised = false;
   d.failure = 0;
+  d.passedMaxOutput = false;
   d.window.Clear();
 }
 
@@ -61,13 +62,19 @@ int ZlibCodec::Run(Direction& d, bool compress, const void* data, int length, co
     // The window is full: grow it, but a decompression never past MaxOutput.
     int64_t next = static_cast<int64_t>(window) + kWindow;
     if (!compress && MaxOutput > 0) {
-      if (produced > MaxOutput) return d.failure = kZlibCodecStreamError;
+      if (produced > MaxOutput) {
+        d.passedMaxOutput = true;
+        return d.failure = kZlibCodecStreamError;
+      }
       if (next > MaxOutput + 1) next = MaxOutput + 1;
     }
     if (next > 0x7FFFFFF0) return d.failure = kZlibCodecStreamError;
     if (d.window.Resize(static_cast<int>(next)) != 0) return 200;
   }
-  if (!compress && MaxOutput > 0 && produced > MaxOutput) return d.failure = kZlibCodecStreamError;
+  if (!compress && MaxOutput > 0 && produced > MaxOutput) {
+    d.passedMaxOutput = true;
+    return d.failure = kZlibCodecStreamError;
+  }
   out = reinterpret_cast<const uint8_t*>(d.window.Data());
   outLength = produced;
   return 0;

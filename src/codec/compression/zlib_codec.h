@@ -47,6 +47,9 @@ class ZlibCodec {
   // Decompresses the input as far as it goes (a block cut short is finished
   // by the next call); out / outLength give the bytes of this call.
   int Decompress(const void* data, int length, const uint8_t*& out, int& outLength);
+  // The decompression failed because its output passed MaxOutput, not
+  // because of the stream (until Reset).
+  bool DecompressPassedMaxOutput() const { return inflate_.passedMaxOutput; }
 
   // permessage-deflate, outgoing: out = data without its final 00 00 FF FF,
   // or with one 00 appended when it does not end so; data shorter than five
@@ -68,6 +71,7 @@ class ZlibCodec {
     ByteString window;  // its length is the output window; 0 = not started
     bool initialised = false;
     int failure = 0;
+    bool passedMaxOutput = false;
   };
 
   int Start(Direction& d, bool compress);

@@ -263,6 +263,8 @@ int HttpClientEngine::ResetRequest() {
 
 int HttpClientEngine::ProcessEvents() {
   if (Http2.Active != 0) Http2.CheckKeepalive();
+  // What the request wrote leaves before the wait for the answer.
+  PushSentBytes();
   return Wait(SelectWaitMillis, nullptr);
 }
 

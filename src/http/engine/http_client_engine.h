@@ -213,6 +213,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // line in lower-case hexadecimal before the bytes, CR LF after them.
   int BeforeSend(const char* data, int length, bool fireProgress, int flags) override;
   int AfterSend(const char* data, int length, uint64_t when) override;
+  // While the request body's file goes out chunk-framed, each piece joins
+  // the queued bytes with its chunk line and CR LF (QueueRequestBytes).
+  int SendBodyPiece(const char* data, int length, int flags) override;
   // Body bytes sent so far: DecodedBytes, a Transfer(0) with the
   // percentage left to OnTransfer, then a failed send's code or the
   // completion step with 0 (an early answer of the server ends the upload).
@@ -271,6 +274,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // One decoded (or uncoded) piece: counted, written to the target or
   // TransferredData, reported through Transfer. 0 or a code.
   int DeliverBodySegment(const char* segment, int segmentLength);
+  // A body that cannot be kept: the connection closes (nothing more of it
+  // is read), the response fails with 166 and text, Error is raised. 166.
+  int RefuseBody(const char* text);
   // Decodes one slice of a coded body; out points into the decoder. 0, or
   // the decoding failure (kept in decodeFailure).
   int DecodeBodySlice(const char* data, int length, const char*& out, int& outLength);
@@ -535,6 +541,10 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int SendHttp2Body(const char* bytes, int length, const char* name, bool endStream);
   // PostData, then the upload stream or the AttachedFile, over the stream.
   int SendHttp2RequestBody();
+  // The bytes of a DATA frame of the response: ProcessResponseBody, unless
+  // they run past the Content-Length (the stream is reset and fails with
+  // 151) or the response failed before.
+  int ProcessHttp2Body(const char* data, int length);
   HttpHttp2Link http2Link{this};
   int32_t UseInternalKerberos = 0;
   HttpKerberosClient Kerberos;
@@ -648,6 +658,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString queuedRequest;
   // Set while SendHttp1BodyRequest makes the head wait for the body.
   bool holdRequestHead = false;
+  // Set while the AttachedFile goes out chunk-framed through SendSource.
+  bool queueFramedPieces = false;
   // A copy of body bytes written at LogLevel 3 as "RequestBody".
   void LogRequestBody(const char* data, int length);
   // UploadStream with a reported length: pieces read exactly, each

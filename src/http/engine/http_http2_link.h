@@ -25,6 +25,8 @@ class HttpHttp2Link final : public Http2Host {
   int32_t Http2LogLevel() override;
   int32_t Http2WriteBlockSize() override;
   bool Http2Interrupted() override;
+  bool Http2Connected() override;
+  void Http2Disconnect() override;
 
  private:
   HttpClientEngine* engine_;

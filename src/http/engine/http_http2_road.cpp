@@ -10,6 +10,7 @@
 #include "foundation/io/file_handle.h"
 #include "foundation/text/charset_string.h"
 #include "http/engine/http_client_engine.h"
+#include "http/http2/http2_error_codes.h"
 
 namespace velquor {
 
@@ -27,9 +28,7 @@ int HttpHttp2Link::Http2Event(int32_t kind, const PackedStringList* fields) {
   return engine_->OnHttp2Event(kind, fields, nullptr, 0);
 }
 
-int HttpHttp2Link::Http2ResponseBody(const char* data, int length) {
-  return engine_->ProcessResponseBody(data, length);
-}
+int HttpHttp2Link::Http2ResponseBody(const char* data, int length) { return engine_->ProcessHttp2Body(data, length); }
 
 int HttpHttp2Link::Http2EndResponse() { return engine_->EndResponse(); }
 
@@ -50,6 +49,28 @@ int32_t HttpHttp2Link::Http2WriteBlockSize() {
 }
 
 bool HttpHttp2Link::Http2Interrupted() { return engine_->interruptRequest; }
+
+bool HttpHttp2Link::Http2Connected() { return engine_->IsConnected(); }
+
+void HttpHttp2Link::Http2Disconnect() {
+  if (engine_->connected) engine_->TlsClientSocket::SetConnected(false, 0);
+}
+
+// ---- The response's body ------------------------------------------------------------
+
+int HttpClientEngine::ProcessHttp2Body(const char* data, int length) {
+  // A response that failed takes no more of the stream's bytes.
+  if (responseFailure != 0) return 0;
+  // DATA past the Content-Length makes the response malformed (RFC 9113
+  // section 8.1.1): the stream is reset and the request fails.
+  if (ContentLength >= 0 && BytesTransferred + length > ContentLength) {
+    ByteString text;
+    text.Format("PROTOCOL_ERROR: The response body is longer than its Content-Length of %lld bytes.",
+                static_cast<long long>(ContentLength));
+    return Http2.Session.FailOwnStream(kHttp2ProtocolError, text.CStr());
+  }
+  return ProcessResponseBody(data, length);
+}
 
 // ---- The request's fields -----------------------------------------------------------
 
@@ -199,17 +220,22 @@ int HttpClientEngine::RunHttp2Exchange(const char* verb, bool hasBody) {
   // A failure recorded for the last request is not this one's.
   Http2.lastErrorCode = 0;
   Http2.lastErrorText.Clear();
-  if (Http2.Active == 0) {
-    if (const int code = Http2.Start(); code != 0) return code;
-  }
+  // The preface, SETTINGS and the stream's HEADERS leave in one write.
+  Http2.HoldWrites();
+  int started = Http2.Active == 0 ? Http2.Start() : 0;
   PackedStringList fields;
-  if (const int code = BuildHttp2Headers(verb, hasBody, fields); code != 0) return code;
-  if (const int code = Http2.OpenStream(fields, !hasBody); code != 0) {
+  if (started == 0) started = BuildHttp2Headers(verb, hasBody, fields);
+  const int opened = started == 0 ? Http2.OpenStream(fields, !hasBody) : 0;
+  // What a refused request held (the preface of a new connection) still
+  // goes out: the connection stays usable for the next one.
+  const int written = Http2.ReleaseWrites();
+  if (started != 0) return started;
+  if (opened != 0) {
     if (Http2.lastErrorText.Length() > 0) SetLastErrorText(Http2.lastErrorText.CStr());
-    // A request refused before it went out (an HTTP/2 error code): the
-    // connection stays usable for the next one.
-    return code < 100 ? kHttpProtocolError : code;
+    // Refused before it went out (an HTTP/2 error code).
+    return opened < 100 ? kHttpProtocolError : opened;
   }
+  if (written != 0) return written;
   if (hasBody) {
     if (const int code = SendHttp2RequestBody(); code != 0) return code;
   }

@@ -33,6 +33,11 @@ int HttpClientEngine::BeforeSend(const char*, int length, bool, int) {
 
 int HttpClientEngine::AfterSend(const char*, int, uint64_t) { return Send("\r\n", 2, false, 0); }
 
+int HttpClientEngine::SendBodyPiece(const char* data, int length, int flags) {
+  if (queueFramedPieces && flags != 0) return QueueRequestBytes(data, length, true);
+  return UploadProtocolClient::SendBodyPiece(data, length, flags);
+}
+
 int HttpClientEngine::OnUploadProgress(int64_t bytes, int32_t code) {
   DecodedBytes = bytes;
   OnTransfer(0, bytes, -1, nullptr, 0);
@@ -202,10 +207,15 @@ int HttpClientEngine::SendRequestBody(int blockSize) {
   if (code == 0 && CompressHTTPRequest == 0 && UploadStream != nullptr) {
     code = UploadStream->GetLength() > 0 ? SendUploadStream(framing) : SendUploadStreamUnknownLength(blockSize);
   } else if (code == 0 && CompressHTTPRequest == 0 && RequestBody.fileName.Length() > 0) {
-    // Unframed, what is queued leaves with the file's first piece.
-    if (framing != 0) code = FlushQueued();
-    if (code == 0) code = SendSource(RequestBody, kUploadBlockSize, framing, &queuedRequest);
-    queuedRequest.Clear();
+    // Unframed, what is queued leaves with the file's first piece; framed,
+    // each piece joins the queue with its chunk line and CR LF, so that the
+    // head, the chunks and the last chunk leave in writes of up to
+    // kJoinedWriteBytes (sent apart, each small write waited for the
+    // acknowledgement of the one before).
+    queueFramedPieces = framing != 0;
+    code = SendSource(RequestBody, kUploadBlockSize, framing, framing != 0 ? nullptr : &queuedRequest);
+    queueFramedPieces = false;
+    if (framing == 0) queuedRequest.Clear();
     if (code == 0 && KeepSentRequest != 0) KeepSentFile();
   }
   if (code != 0) return code;

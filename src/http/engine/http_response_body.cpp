@@ -138,6 +138,14 @@ int HttpClientEngine::ProcessResponseBody(const char* data, int length) {
   return 0;
 }
 
+int HttpClientEngine::RefuseBody(const char* text) {
+  decodeFailure = kHttpBodyTooLarge;
+  TlsClientSocket::SetConnected(false, 0);
+  FailResponse(kHttpBodyTooLarge, text);
+  FireError(kHttpBodyTooLarge, lastErrorText.CStr());
+  return kHttpBodyTooLarge;
+}
+
 int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength) {
   DecodedBytes += segmentLength;
   LogBody(segment, segmentLength, "ResponseBody");
@@ -176,11 +184,7 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
     if (result == 0 && tooLarge != nullptr) {
       // Exactly the limit is kept; the rest is not read.
       if (take > 0 && StatusCode != 401 && StatusCode != 407) OnTransfer(1, BytesTransferred, -1, segment, take);
-      decodeFailure = kHttpBodyTooLarge;
-      TlsClientSocket::SetConnected(false, 0);
-      FailResponse(kHttpBodyTooLarge, tooLarge);
-      FireError(kHttpBodyTooLarge, lastErrorText.CStr());
-      return kHttpBodyTooLarge;
+      return RefuseBody(tooLarge);
     }
   }
   if (StatusCode != 401 && StatusCode != 407) {

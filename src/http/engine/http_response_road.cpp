@@ -443,6 +443,13 @@ int HttpClientEngine::OnDisconnectComplete(int code) {
     FailResponse(kHttpIncomplete, "The server closed the connection without a TLS close_notify. Http response data "
                                   "may be incomplete.");
   }
+  // Only END_STREAM ends an HTTP/2 response: one whose stream the close
+  // cut, close_notify or not, is incomplete.
+  if (Http2.Active != 0 && NegotiatedVersion.EqualsIgnoreCase("2.0") && StatusLine.Length() > 0 && !responseEnded &&
+      Http2.Session.State != kHttp2Idle && !Http2.Session.ResponseEnded) {
+    FailResponse(kHttpIncomplete, "The connection closed before the HTTP/2 stream ended. Http response data is "
+                                  "incomplete.");
+  }
   if ((ResponseState != kAwaitStatus && !responseEnded) || awaitingResponse) EndResponse();
   return ProtocolClient::OnDisconnectComplete(code);
 }

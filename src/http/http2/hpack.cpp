@@ -119,6 +119,11 @@ int ReadStringView(WireBuffer& in, DecodeRoom& room, const char*& text, int& len
 
 }  // namespace
 
+int SetHeaderListTooLarge(ByteString& errorText) {
+  if (errorText.Assign("The response header block is too large.") != kOk) return kOutOfMemory;
+  return kHttp2EnhanceYourCalm;
+}
+
 int Http2HeadersFrame::EncodeInteger(uint32_t value, int prefixBits, ByteString& out) {
   const uint32_t max = (1u << prefixBits) - 1;
   if (value < max) return out.AppendChar(static_cast<char>(value));
@@ -336,6 +341,12 @@ int Http2HeadersFrame::DecodeHeaderBlock(const char* data, int offset, int len, 
     const bool nameChecked =
         index > 0 && (index <= HpackHeaderTable::kStaticCount || !connection.DecoderTableHoldsMalformed);
     const bool valueChecked = (first & 0x80) != 0 && nameChecked;
+    // What the stream's header blocks decode to is bounded, counted as RFC
+    // 9113 section 6.5.2 counts a header list: a small block of indexes to
+    // a long entry stops here, not when memory runs out.
+    const int64_t size = static_cast<int64_t>(nameLength) + valueLength + 32;
+    if (size > connection.HeaderListRoom) return SetHeaderListTooLarge(errorText);
+    connection.HeaderListRoom -= static_cast<int32_t>(size);
     const bool bad = (!nameChecked && HasForbiddenByte(name, nameLength, level)) ||
                      (!valueChecked && HasForbiddenByte(value, valueLength, level));
     if (bad && malformed < 0) malformed = fields;

@@ -19,6 +19,7 @@ int Http2Connection::Reset() {
   Session.Reset();
   Session.ReceiveBuffer.Clear();
   Session.ResponseEnded = false;
+  Session.RefillOwed = false;
   Active = 0;
   NextStreamId = 1;
   EnablePush = 0;
@@ -32,6 +33,10 @@ int Http2Connection::Reset() {
   KeepaliveDeadline = 0;
   GoAway = 0;
   GoAwayLastStreamId = 0;
+  Failed = false;
+  AnnouncedWindowSize = kDefaultWindow;
+  SettingsAcknowledged = false;
+  HeaderListRoom = kMaxHeaderListSize;
   HeaderTableSize = kDefaultHeaderTableSize;
   DecoderTableLimit = kDefaultHeaderTableSize;
   DecoderTableHoldsMalformed = false;
@@ -42,6 +47,7 @@ int Http2Connection::Reset() {
   PendingHeaderStream = 0;
   // Answers held for a connection that is gone are not sent on the next.
   heldWrites.Clear();
+  holdWrites = false;
   const int rc = EncoderTable.Clear();
   return rc != kOk ? rc : DecoderTable.Clear();
 }
@@ -82,16 +88,21 @@ int Http2Connection::Start() {
   // Everything Start writes goes out in one write: as separate small writes
   // the later ones waited (Nagle) for the peer's delayed acknowledgement of
   // the first, some 40 ms on a new connection.
-  heldWrites.Clear();
+  // A request that holds its writes adds its own frames to them.
+  const bool held = holdWrites;
+  if (!held) heldWrites.Clear();
   holdWrites = true;
   const int rc = StartHeld();
-  holdWrites = false;
+  holdWrites = held;
   if (rc != 0) {
     heldWrites.Clear();
     return rc;
   }
-  if (const int sent = Write(nullptr, 0, 0, 0); sent != 0) return sent;
+  if (!held) {
+    if (const int sent = Write(nullptr, 0, 0, 0); sent != 0) return sent;
+  }
   ReceiveWindow += LocalWindowSize;
+  AnnouncedWindowSize = LocalWindowSize;
   Active = 1;
   return 0;
 }
@@ -104,6 +115,7 @@ int Http2Connection::StartHeld() {
   settings.EnablePush = 0;
   settings.MaxConcurrentStreams = static_cast<uint32_t>(MaxConcurrentStreams);
   settings.InitialWindowSize = static_cast<uint32_t>(LocalWindowSize);
+  settings.MaxHeaderListSize = static_cast<uint32_t>(kMaxHeaderListSize);
   ByteString bytes;
   if (const int rc = settings.Encode(bytes); rc != 0) return rc;
   if (const int rc = SendRaw(bytes.Data(), bytes.Length()); rc != 0) return rc;
@@ -122,7 +134,10 @@ int Http2Connection::StartHeld() {
 int Http2Connection::OpenStream(const PackedStringList& fields, bool endStream) {
   Session.Reset();
   Session.SendWindow = PeerInitialWindowSize;
-  Session.ReceiveWindow = LocalWindowSize;
+  // The window the peer knows of: the one announced when the connection
+  // started (a later HTTP2LocalWindowSize reaches it with the refills).
+  Session.ReceiveWindow = AnnouncedWindowSize;
+  HeaderListRoom = kMaxHeaderListSize;
   Session.Connection = this;
   Session.StreamId = NextStreamId;
   if (const int rc = Session.SendHeaders(fields, endStream); rc != 0) return rc;
@@ -138,6 +153,8 @@ int Http2Connection::ReceiveData(const char* data, int length) {
     if (length <= 0 || data == nullptr) return 0;
     return Session.ReceiveBuffer.AppendBytes(data, length) != 0 ? kOutOfMemory : 0;
   }
+  // After a connection error nothing more is read.
+  if (Failed) return 0;
   return Session.ReceiveData(data, length);
 }
 
@@ -149,23 +166,43 @@ int Http2Connection::SendRaw(const char* data, int length) {
 
 int Http2Connection::SendInBlocks(const char* data, int length, int blockSize, int framing) {
   RestartKeepalive();
-  if (holdWrites || writing) return length <= 0 || heldWrites.AppendBytes(data, length) == 0 ? 0 : kOutOfMemory;
+  // Written after what is held, which goes first; only a write in progress
+  // holds it.
+  if (writing) return length <= 0 || heldWrites.AppendBytes(data, length) == 0 ? 0 : kOutOfMemory;
   return Write(data, length, blockSize < 1 ? length : blockSize, framing);
+}
+
+int Http2Connection::Flush() {
+  if (writing || heldWrites.IsEmpty()) return 0;
+  return Write(nullptr, 0, 0, 0);
+}
+
+int Http2Connection::ReleaseWrites() {
+  holdWrites = false;
+  return Flush();
 }
 
 int Http2Connection::Write(const char* data, int length, int blockSize, int framing) {
   if (Engine == nullptr) return 0;
   writing = true;
-  int rc = 0;
-  if (length > 0) {
+  // What is held goes out whole, before the new bytes and after them (what
+  // was held while they waited); writing it may hold more.
+  auto writeHeld = [this](int rc) {
+    while (rc == 0 && !heldWrites.IsEmpty()) {
+      ByteString next = std::move(heldWrites);
+      heldWrites.Clear();
+      rc = Engine->Http2Send(next.Data(), next.Length());
+    }
+    return rc;
+  };
+  int rc = writeHeld(0);
+  if (rc == 0 && length > 0) {
     rc = blockSize > 0 ? Engine->Http2SendInBlocks(data, length, blockSize, framing) : Engine->Http2Send(data, length);
   }
-  // What was held meanwhile goes out whole; writing it may hold more.
-  while (rc == 0 && !heldWrites.IsEmpty()) {
-    ByteString next = std::move(heldWrites);
-    heldWrites.Clear();
-    rc = Engine->Http2Send(next.Data(), next.Length());
-  }
+  rc = writeHeld(rc);
+  // The refills of the receive windows that waited for the write's end:
+  // a window counts as opened only once its WINDOW_UPDATE goes out.
+  while (rc == 0 && !Failed && Session.RefillOwed) rc = writeHeld(Session.RefillReceiveWindows());
   // After a failed write the connection is not used again.
   if (rc != 0) heldWrites.Clear();
   writing = false;

@@ -15,6 +15,16 @@
 // write its text, a failed stream (162) or an interrupted DATA write (301)
 // its code; the engine's road takes the code over after each request.
 //
+// A connection error (Session.FailConnection): the GOAWAY with its code goes
+// out at once, the open stream fails, no frame behind the one that broke
+// the rules is read, and the engine closes the connection (Failed).
+//
+// Received header blocks are bounded (kMaxHeaderListSize, announced as
+// SETTINGS_MAX_HEADER_LIST_SIZE): what one stream's blocks decode to,
+// counted as RFC 9113 section 6.5.2 counts a header list, and the wire
+// bytes of one block that HEADERS or PUSH_PROMISE began and CONTINUATION
+// frames extend. A peer past either ends the connection.
+//
 // Table limits. The decoder's table may never grow beyond the size this side
 // announces (HeaderTableSize, the SETTINGS_HEADER_TABLE_SIZE default of 4096
 // since the client announces none); the peer moves it within that bound with
@@ -41,6 +51,10 @@ class Http2Connection : public ErrorHolder {
   static constexpr int32_t kDefaultWindow = 65535;
   // The encoder never keeps more than this, whatever the peer allows.
   static constexpr int kEncoderTableMaximum = 4096;
+  // The most the header blocks of one stream may decode to, and the most
+  // one block may take on the wire: the 1 MiB an HTTP/1.x response head may
+  // take.
+  static constexpr int32_t kMaxHeaderListSize = 1 << 20;
 
   // The encoder's table is searched for every field it sends, so it keeps
   // the hashes that speed the search up.
@@ -58,8 +72,8 @@ class Http2Connection : public ErrorHolder {
   // 0 or 200.
   int Reset();
   // Preface, SETTINGS (ENABLE_PUSH 0, MAX_CONCURRENT_STREAMS,
-  // INITIAL_WINDOW_SIZE) and the connection's WINDOW_UPDATE; Active 1.
-  // 0 or the write path's code.
+  // INITIAL_WINDOW_SIZE, MAX_HEADER_LIST_SIZE) and the connection's
+  // WINDOW_UPDATE; Active 1. 0 or the write path's code.
   int Start();
   // Opens stream NextStreamId and sends its HEADERS; NextStreamId moves on
   // by 2 when that succeeds.
@@ -68,6 +82,18 @@ class Http2Connection : public ErrorHolder {
   int ReceiveData(const char* data, int length);
   int SendRaw(const char* data, int length);
   int SendInBlocks(const char* data, int length, int blockSize, int framing);
+  // From HoldWrites on, SendRaw keeps what it is given until ReleaseWrites
+  // or a write of SendInBlocks (which writes it first), so that the frames
+  // a request opens with (the preface, SETTINGS, WINDOW_UPDATE and HEADERS
+  // of a first request) leave in one write: sent apart, a small write waits
+  // for the acknowledgement of the one before (Nagle).
+  void HoldWrites() { holdWrites = true; }
+  // Holding ends; what was held is written. 0 or the write path's code.
+  int ReleaseWrites();
+  // What is held is written (holding goes on); nothing while a write is in
+  // progress, whose end writes it. 0 or the write path's code.
+  int Flush();
+  bool Writing() const { return writing; }
   // A keepalive PING when KeepaliveInterval is set and its deadline passed.
   int CheckKeepalive();
   int SetHeadersWithoutIndexing(const char* text);
@@ -102,9 +128,20 @@ class Http2Connection : public ErrorHolder {
   // Connection-level windows.
   int32_t ReceiveWindow = kDefaultWindow;
   int32_t SendWindow = kDefaultWindow;
-  // The peer sent GOAWAY: no new stream goes on this connection.
+  // The peer sent GOAWAY, or this side did: no new stream goes on this
+  // connection.
   int32_t GoAway = 0;
   uint32_t GoAwayLastStreamId = 0;
+  // This side ended the connection with a connection error (GOAWAY sent):
+  // nothing more is read from it.
+  bool Failed = false;
+  // The initial stream window this side announced in its SETTINGS, and
+  // whether the peer acknowledged them: until it has, it may still send a
+  // stream the default 65535 bytes.
+  int32_t AnnouncedWindowSize = kDefaultWindow;
+  bool SettingsAcknowledged = false;
+  // What the header blocks of the open stream may still decode to.
+  int32_t HeaderListRoom = kMaxHeaderListSize;
   // The table size this side announces: the bound of every size update.
   int32_t HeaderTableSize = kDefaultHeaderTableSize;
   // The decoder table's limit, as the peer's last size update set it.

@@ -218,6 +218,14 @@ int Http2HeaderBlockFrame::TakeFragment() {
                                               DecodedHeaders, ErrorText);
   } else {
     if (!continues) c.PendingHeaderBlock.Clear();
+    // The block's fragments are bounded as what they decode to is.
+    if (c.PendingHeaderBlock.Length() + static_cast<int64_t>(HeaderBlockFragment.Length()) >
+        Http2Connection::kMaxHeaderListSize) {
+      c.PendingHeaderBlock.Clear();
+      c.HeaderBlockPending = false;
+      const int rc = SetHeaderListTooLarge(ErrorText);
+      return rc != kOutOfMemory && SetLastErrorText(ErrorText.CStr()) != kOk ? kOutOfMemory : rc;
+    }
     if (c.PendingHeaderBlock.AppendString(HeaderBlockFragment) != kOk) return kOutOfMemory;
     c.HeaderBlockPending = !ends;
     c.PendingHeaderStream = StreamId & 0x7FFFFFFF;

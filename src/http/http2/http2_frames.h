@@ -27,6 +27,11 @@ class Http2Connection;
 class Http2Session;
 class HpackHeaderTable;
 
+// The header list of received blocks passed its bound: errorText says so
+// ("The response header block is too large.", as for an HTTP/1.x head).
+// Returns 11 (ENHANCE_YOUR_CALM), or 200.
+int SetHeaderListTooLarge(ByteString& errorText);
+
 enum Http2FrameType : int {
   kHttp2Data = 0,
   kHttp2Headers = 1,
@@ -143,7 +148,8 @@ class Http2HeaderBlockFrame : public Http2Frame {
   // whole block into DecodedHeaders when END_HEADERS is set. 0; 1
   // (PROTOCOL_ERROR) for a HEADERS or PUSH_PROMISE while a block is open, a
   // CONTINUATION of another stream or with no block open (the open block
-  // stays as it was); the decoder's code (1, 9, 200).
+  // stays as it was); 11 (ENHANCE_YOUR_CALM) for a block longer than
+  // Http2Connection::kMaxHeaderListSize; the decoder's code (1, 9, 11, 200).
   int TakeFragment();
 };
 
@@ -178,7 +184,9 @@ class Http2HeadersFrame : public Http2HeaderBlockFrame {
   // appending name and value of each field to out. 0; 9 (COMPRESSION_ERROR)
   // with the reason in errorText, the fields before the failure left in out;
   // 1 (PROTOCOL_ERROR) when a field holds NUL, CR or LF: the whole block is
-  // still decoded into the table, out keeps the fields before that one; 200.
+  // still decoded into the table, out keeps the fields before that one; 11
+  // (ENHANCE_YOUR_CALM) when the fields pass the connection's
+  // HeaderListRoom, which each field decoded lessens; 200.
   static int DecodeHeaderBlock(const char* data, int offset, int len, Http2Connection& connection,
                                PackedStringList& out, ByteString& errorText);
   // Appends the integer with an N-bit prefix; the bits above the prefix in

@@ -32,6 +32,10 @@ class Http2Host {
   // UseChunkedEncoding is on and ChunkSize is not 0, else 0.
   virtual int32_t Http2WriteBlockSize() = 0;
   virtual bool Http2Interrupted() = 0;
+  // Whether the connection is still open.
+  virtual bool Http2Connected() { return true; }
+  // Closes the connection after a connection error (its GOAWAY written).
+  virtual void Http2Disconnect() {}
 
  protected:
   ~Http2Host() = default;

@@ -19,6 +19,23 @@ constexpr int32_t kMaxWindow = 0x7FFFFFFF;
 // The largest frame the client takes: it announces no SETTINGS_MAX_FRAME_SIZE.
 constexpr uint32_t kReceiveMaxFrameSize = Http2Frame::kDefaultMaxFrameSize;
 
+// The SETTINGS values RFC 9113 section 6.5.2 bounds, as a server may send
+// them: the error a value outside its range is, and the text that says so.
+struct SettingRange {
+  int id;
+  uint32_t low, high;
+  uint32_t errorCode;
+  const char* text;
+};
+constexpr SettingRange kSettingRanges[] = {
+    {2, 0, 0, kHttp2ProtocolError,
+     "PROTOCOL_ERROR: Receive Settings Frame with SETTINGS_ENABLE_PUSH {0}; a server may send only 0."},
+    {4, 0, 0x7FFFFFFF, kHttp2FlowControlError,
+     "FLOW_CONTROL_ERROR: Receive Settings Frame with SETTINGS_INITIAL_WINDOW_SIZE {0}, above 2147483647."},
+    {5, 16384, 16777215, kHttp2ProtocolError,
+     "PROTOCOL_ERROR: Receive Settings Frame with SETTINGS_MAX_FRAME_SIZE {0}, outside 16384 to 16777215."},
+};
+
 int32_t ClampWindow(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, -static_cast<int64_t>(kMaxWindow), kMaxWindow));
 }
@@ -139,6 +156,39 @@ int Http2Session::FailStream(int code, const char* text) {
   return 0;
 }
 
+int Http2Session::FailConnection(uint32_t errorCode, const char* text) {
+  ByteString kept;
+  if (kept.Assign(text != nullptr ? text : "") != 0) return kOutOfMemory;
+  if (ErrorText.CopyFrom(kept) != 0) return kOutOfMemory;
+  if (Connection == nullptr || Connection->Failed) return static_cast<int>(errorCode);
+  Http2Connection& c = *Connection;
+  c.Failed = true;
+  c.GoAway = 1;
+  // The client takes no stream of the peer's: the last one it processed is 0.
+  Http2GoAwayFrame goaway;
+  goaway.StreamId = 0;
+  goaway.LastStreamId = 0;
+  goaway.ErrorCode = errorCode;
+  // The connection ends whether or not its GOAWAY could be written.
+  if (SendFrame(goaway) == 0) c.Flush();
+  int rc = 0;
+  if (State != kHttp2Idle && !ResponseEnded) {
+    rc = FailStream(kHttp2PeerFault, kept.CStr());
+  } else if (c.SetLastErrorText(kept.CStr()) != 0) {
+    rc = kOutOfMemory;
+  }
+  if (c.Engine != nullptr) c.Engine->Http2Disconnect();
+  return rc == kOutOfMemory ? rc : static_cast<int>(errorCode);
+}
+
+int Http2Session::FailOwnStream(uint32_t errorCode, const char* text) {
+  ByteString kept;
+  if (kept.Assign(text != nullptr ? text : "") != 0) return kOutOfMemory;
+  if (State != kHttp2Idle && State != kHttp2Closed) SendRstStream(errorCode);
+  if (!ResponseEnded && FailStream(kHttp2PeerFault, kept.CStr()) != 0) return kOutOfMemory;
+  return static_cast<int>(errorCode);
+}
+
 void Http2Session::EndOwnResponse() {
   if (ResponseEnded) return;
   ResponseEnded = true;
@@ -165,15 +215,13 @@ int Http2Session::ProcessReceived() {
     const int rc = Http2Frame::NextFrameSize(ReceiveBuffer.Data() + at, ReceiveBuffer.Length() - at,
                                              kReceiveMaxFrameSize, total, ErrorText);
     if (rc != 0) {
-      // The peer broke the framing: nothing behind it can be read, and the
-      // connection is not used again.
+      // The peer broke the framing: nothing behind it can be read.
       ReceiveBuffer.Clear();
       at = 0;
-      if (Connection != nullptr) Connection->GoAway = 1;
       ByteString text;
       text.CopyFrom(ErrorText);
-      if (State != kHttp2Idle && !ResponseEnded) FailStream(kHttp2StreamFailed, text.CStr());
-      if (first == 0) first = Refuse(rc);
+      const int failed = FailConnection(static_cast<uint32_t>(rc), text.CStr());
+      if (first == 0) first = failed;
       break;
     }
     if (total == 0) break;
@@ -194,6 +242,12 @@ int Http2Session::ProcessReceived() {
     if (result != 0 && first == 0) first = result;
     if (result == kOutOfMemory) {
       first = result;
+      break;
+    }
+    // A connection error: nothing behind the frame is read.
+    if (Connection != nullptr && Connection->Failed) {
+      ReceiveBuffer.Clear();
+      at = 0;
       break;
     }
   }
@@ -240,6 +294,13 @@ int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*ha
       if (frame.Length > 0) ConsumeReceiveWindows(frame.Length, false);
     }
     ErrorText.CopyFrom(frame.ErrorText);
+    // Header blocks past the bound this side announced end the connection:
+    // the block was not decoded to its end, so HPACK is out of step.
+    if (rc == kHttp2EnhanceYourCalm) {
+      ByteString text;
+      text.CopyFrom(frame.ErrorText);
+      return FailConnection(kHttp2EnhanceYourCalm, text.CStr());
+    }
     return Refuse(rc);
   }
   return (this->*handler)(frame);
@@ -248,22 +309,34 @@ int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*ha
 int Http2Session::ConsumeReceiveWindows(int length, bool ownStream) {
   if (Connection == nullptr) return 0;
   Http2Connection& c = *Connection;
+  c.ReceiveWindow = ClampWindow(static_cast<int64_t>(c.ReceiveWindow) - length);
+  if (ownStream) ReceiveWindow = ClampWindow(static_cast<int64_t>(ReceiveWindow) - length);
+  // A WINDOW_UPDATE made while a write waits would be held behind it, and
+  // the peer would not know of the window: the write's end refills.
+  if (c.Writing()) {
+    RefillOwed = true;
+    return 0;
+  }
+  return RefillReceiveWindows();
+}
+
+int Http2Session::RefillReceiveWindows() {
+  RefillOwed = false;
+  if (Connection == nullptr) return 0;
+  Http2Connection& c = *Connection;
   const int32_t local = std::max<int32_t>(c.LocalWindowSize, 2);
   const int32_t threshold = local / 2;
-  c.ReceiveWindow = ClampWindow(static_cast<int64_t>(c.ReceiveWindow) - length);
   // The stream's and the connection's updates go out in one write: sent
   // apart, the second small segment waits for the first one's ACK (Nagle),
   // while the server waits for it with its window spent.
   ByteString updates;
-  if (ownStream) {
-    ReceiveWindow = ClampWindow(static_cast<int64_t>(ReceiveWindow) - length);
-    if (ReceiveWindow <= threshold && State != kHttp2Closed && State != kHttp2ReservedLocal) {
-      Http2WindowUpdateFrame update;
-      update.StreamId = static_cast<uint32_t>(StreamId);
-      update.WindowSizeIncrement = static_cast<uint32_t>(static_cast<int64_t>(local) - ReceiveWindow);
-      if (const int rc = update.Encode(updates); rc != 0) return rc;
-      ReceiveWindow = local;
-    }
+  const bool streamOpen = (State == kHttp2Opened || State == kHttp2HalfClosedLocal) && !ResponseEnded;
+  if (streamOpen && ReceiveWindow <= threshold) {
+    Http2WindowUpdateFrame update;
+    update.StreamId = static_cast<uint32_t>(StreamId);
+    update.WindowSizeIncrement = static_cast<uint32_t>(static_cast<int64_t>(local) - ReceiveWindow);
+    if (const int rc = update.Encode(updates); rc != 0) return rc;
+    ReceiveWindow = local;
   }
   if (c.ReceiveWindow <= threshold) {
     Http2WindowUpdateFrame update;
@@ -307,6 +380,24 @@ int Http2Session::OnDataFrame(Http2DataFrame& frame) {
     return Refuse(kHttp2ProtocolError);
   }
   const bool own = OwnStream(stream) && (State == kHttp2Opened || State == kHttp2HalfClosedLocal);
+  // RFC 9113 section 6.9.1: no more than the windows this side opened. Until
+  // the peer has this side's SETTINGS it may count a stream from 65535.
+  if (Connection != nullptr) {
+    const Http2Connection& c = *Connection;
+    const int64_t streamWindow =
+        static_cast<int64_t>(ReceiveWindow) +
+        (c.SettingsAcknowledged ? 0 : std::max<int32_t>(0, Http2Connection::kDefaultWindow - c.AnnouncedWindowSize));
+    const bool pastConnection = frame.Length > c.ReceiveWindow;
+    if (pastConnection || (own && frame.Length > streamWindow)) {
+      return FailConnection(kHttp2FlowControlError,
+                            FormatError(pastConnection ? "FLOW_CONTROL_ERROR: Receive Data Frame of {0} bytes past the "
+                                                         "connection's flow-control window of {1} bytes."
+                                                       : "FLOW_CONTROL_ERROR: Receive Data Frame of {0} bytes past the "
+                                                         "stream's flow-control window of {1} bytes.",
+                                        static_cast<int64_t>(frame.Length),
+                                        pastConnection ? static_cast<int64_t>(c.ReceiveWindow) : streamWindow));
+    }
+  }
   if (!own) {
     // Data of another stream, or of ours out of state, still counts against
     // the connection's window.
@@ -324,7 +415,11 @@ int Http2Session::OnDataFrame(Http2DataFrame& frame) {
   Http2Host* host = Connection != nullptr ? Connection->Engine : nullptr;
   const bool end = (frame.Flags & kHttp2FlagEndStream) != 0;
   if (host != nullptr && frame.Data.Length() > 0) {
-    if (const int rc = host->Http2ResponseBody(frame.Data.Data(), frame.Data.Length()); rc != 0) return rc;
+    if (const int rc = host->Http2ResponseBody(frame.Data.Data(), frame.Data.Length()); rc != 0) {
+      // The frame used the connection's window all the same.
+      if (frame.Length > 0 && ConsumeReceiveWindows(frame.Length, false) == kOutOfMemory) return kOutOfMemory;
+      return rc;
+    }
   }
   if (end) {
     if (Connection != nullptr) Connection->LogDebug("Response Received", "Info");
@@ -425,6 +520,7 @@ int Http2Session::OnSettingsFrame(Http2SettingsFrame& frame) {
                   static_cast<int64_t>(frame.Length));
       return Refuse(kHttp2FrameSizeError);
     }
+    c.SettingsAcknowledged = true;
     return 0;
   }
   static const char* const kLogTexts[] = {
@@ -435,6 +531,14 @@ int Http2Session::OnSettingsFrame(Http2SettingsFrame& frame) {
       "HTTP / 2 Settings frame received. HTTP2_SETTINGS_MAX_FRAME_SIZE : %d.",
       "HTTP / 2 Settings frame received. HTTP2_SETTINGS_MAX_HEADER_LIST_SIZE : %d."};
   const uint32_t* values = frame.Values();
+  // A value outside its range is a connection error, before any value is
+  // taken.
+  for (const SettingRange& range : kSettingRanges) {
+    const uint32_t value = values[range.id - 1];
+    if (value != Http2SettingsFrame::kAbsent && (value < range.low || value > range.high)) {
+      return FailConnection(range.errorCode, FormatError(range.text, static_cast<int64_t>(value)));
+    }
+  }
   for (int id = 1; id <= 6; ++id) {
     const uint32_t value = values[id - 1];
     if (value == Http2SettingsFrame::kAbsent) continue;
@@ -443,15 +547,22 @@ int Http2Session::OnSettingsFrame(Http2SettingsFrame& frame) {
       case 1: c.SetPeerHeaderTableSize(value); break;
       case 2: c.EnablePush = v; break;
       case 3: c.MaxConcurrentStreams = v; break;
-      case 4:
-        // RFC 7540 6.9.2: the open stream's send window moves by the change.
-        SendWindow = ClampWindow(static_cast<int64_t>(SendWindow) + v - c.PeerInitialWindowSize);
+      case 4: {
+        // RFC 9113 section 6.9.2: the open stream's send window moves by the
+        // change, and may not pass 2^31 - 1 by it.
+        const int64_t moved = static_cast<int64_t>(SendWindow) + v - c.PeerInitialWindowSize;
+        if (moved > kMaxWindow && State != kHttp2Idle && State != kHttp2Closed) {
+          return FailConnection(kHttp2FlowControlError,
+                                FormatError("FLOW_CONTROL_ERROR: Receive Settings Frame with "
+                                            "SETTINGS_INITIAL_WINDOW_SIZE {0} that takes the stream's send window "
+                                            "to {1}, above 2147483647.",
+                                            static_cast<int64_t>(value), moved));
+        }
+        SendWindow = ClampWindow(moved);
         c.PeerInitialWindowSize = v;
         break;
-      case 5:
-        // Kept within what a frame can carry, and never below 1.
-        c.MaxFrameSize = std::clamp<int32_t>(v, 1, static_cast<int32_t>(Http2Frame::kMaxPayloadSize));
-        break;
+      }
+      case 5: c.MaxFrameSize = v; break;
       default: c.MaxHeaderListSize = v; break;
     }
     if (c.GetLogLevel() >= 1) {
@@ -467,14 +578,16 @@ int Http2Session::OnSettingsFrame(Http2SettingsFrame& frame) {
 }
 
 int Http2Session::OnPushPromiseFrame(Http2PushPromiseFrame& frame) {
-  // The client announces ENABLE_PUSH 0: a promise is a protocol error, and
-  // its fields never reach the response.
+  // The client announces ENABLE_PUSH 0: a promise is a connection error
+  // (RFC 9113 section 8.4), and its fields never reach the response.
   if ((frame.StreamId & 0x7FFFFFFF) == 0) {
     FormatError("PROTOCOL_ERROR: Receive PushPromise Frame with StreamIdentifier is 0.", nullptr);
   } else {
     FormatError("PROTOCOL_ERROR: Receive PushPromise Frame, but enable accept PushPromise ia false.", nullptr);
   }
-  return Refuse(kHttp2ProtocolError);
+  ByteString text;
+  text.CopyFrom(ErrorText);
+  return FailConnection(kHttp2ProtocolError, text.CStr());
 }
 
 int Http2Session::OnPingFrame(Http2PingFrame& frame) {
@@ -532,11 +645,29 @@ int Http2Session::OnWindowUpdateFrame(Http2WindowUpdateFrame& frame) {
     return Refuse(kHttp2ProtocolError);
   }
   const uint32_t stream = frame.StreamId & 0x7FFFFFFF;
+  // RFC 9113 section 6.9.1: a window past 2^31 - 1 is a connection error
+  // for the connection's window, a stream error for a stream's.
   if (stream == 0) {
     // Connection-level: independent of the stream's state.
-    if (Connection != nullptr) Connection->SendWindow = ClampWindow(static_cast<int64_t>(Connection->SendWindow) + increment);
-  } else if (OwnStream(stream) && State != kHttp2Idle) {
-    SendWindow = ClampWindow(static_cast<int64_t>(SendWindow) + increment);
+    if (Connection == nullptr) return 0;
+    const int64_t grown = static_cast<int64_t>(Connection->SendWindow) + increment;
+    if (grown > kMaxWindow) {
+      return FailConnection(kHttp2FlowControlError,
+                            FormatError("FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the connection's "
+                                        "send window to {0}, above 2147483647.",
+                                        grown));
+    }
+    Connection->SendWindow = static_cast<int32_t>(grown);
+  } else if (OwnStream(stream) && State != kHttp2Idle && State != kHttp2Closed) {
+    const int64_t grown = static_cast<int64_t>(SendWindow) + increment;
+    if (grown > kMaxWindow) {
+      ByteString text;
+      text.Assign(FormatError("FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream's send window to "
+                              "{0}, above 2147483647.",
+                              grown));
+      return FailOwnStream(kHttp2FlowControlError, text.CStr());
+    }
+    SendWindow = static_cast<int32_t>(grown);
   }
   return 0;
 }
@@ -708,7 +839,15 @@ int Http2Session::WaitForSendWindow(int length) {
   // reset meanwhile takes no more data.
   Http2Connection& c = *Connection;
   while (SendWindow < length || c.SendWindow < length) {
+    // A connection that ended opens no window: the upload fails at once,
+    // with the reason of a connection error this side found.
+    if (c.Failed) return kHttp2ProtocolError;
+    if (c.Engine != nullptr && !c.Engine->Http2Connected()) {
+      FormatError("The connection closed while the upload waited for the peer's flow-control window.", nullptr);
+      return Refuse(kHttp2ProtocolError);
+    }
     if (c.Engine == nullptr || c.Engine->Http2ProcessEvents() == 0) return kHttp2WaitEnded;
+    if (c.Failed) return kHttp2ProtocolError;
     if (State == kHttp2Closed || ResponseEnded) {
       FormatError("PROTOCOL_ERROR: Send Data Frame with error state {0}.", StateName(kHttp2Closed));
       return Refuse(kHttp2ProtocolError);
@@ -726,7 +865,7 @@ int Http2Session::SendSettings(Http2SettingsFrame& frame) {
   return SendFrame(frame);
 }
 
-int Http2Session::SendRstStream() {
+int Http2Session::SendRstStream(uint32_t errorCode) {
   if (State == kHttp2Closed) {
     FormatError("PROTOCOL_ERROR: Send RstStream Frame with error state {0}.", StateName(State));
     return Refuse(kHttp2ProtocolError);
@@ -734,7 +873,7 @@ int Http2Session::SendRstStream() {
   if (State != kHttp2Idle) State = kHttp2Closed;
   Http2RstStreamFrame frame;
   frame.StreamId = static_cast<uint32_t>(StreamId);
-  frame.ErrorCode = kHttp2Cancel;
+  frame.ErrorCode = errorCode;
   return SendFrame(frame);
 }
 

@@ -11,6 +11,14 @@
 // or operation, with the message in ErrorText and the connection's last-error
 // text; other codes come from the frame parsers, HPACK, memory (200) or the
 // write path. A refused received frame changes no state and answers nothing.
+//
+// What RFC 9113 makes a connection error ends the connection instead
+// (FailConnection): a frame past the size this side takes, DATA past the
+// flow-control windows this side opened (section 6.9.1), a SETTINGS value
+// outside its range (section 6.5.2), a window pushed past 2^31 - 1
+// (sections 6.9.1, 6.9.2), a PUSH_PROMISE (this side announces
+// ENABLE_PUSH 0, section 8.4), and header blocks past kMaxHeaderListSize.
+// A stream window pushed past 2^31 - 1 resets the stream alone.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +56,9 @@ enum Http2StreamState : int32_t {
 constexpr int kHttp2StreamFailed = 162;
 // A wait step that ended (timeout or interrupt).
 constexpr int kHttp2WaitEnded = 301;
+// The engine's result for a stream that failed for what this side found
+// wrong in the peer's frames (its protocol error).
+constexpr int kHttp2PeerFault = 151;
 
 class Http2Session {
  public:
@@ -93,7 +104,9 @@ class Http2Session {
   // encoding resets both HPACK tables for the next block. 0 or a code.
   int SendHeaderBlock(Http2HeadersFrame& frame);
   int SendSettings(Http2SettingsFrame& frame);
-  int SendRstStream();
+  // RST_STREAM on StreamId with the error code (CANCEL when the request is
+  // done with the stream).
+  int SendRstStream(uint32_t errorCode = 8);
   // A PING whose payload is the millisecond clock as "%08X".
   int SendKeepalivePing();
 
@@ -109,6 +122,18 @@ class Http2Session {
   // Ends the response and stores code and text as the connection's last
   // error. 0 or 200.
   int FailStream(int code, const char* text);
+  // A connection error: GOAWAY with errorCode written at once, the open
+  // stream failed with 151 and text, nothing more read, the engine told to
+  // close the connection. Returns errorCode (200 when memory runs out).
+  int FailConnection(uint32_t errorCode, const char* text);
+  // A stream error: RST_STREAM with errorCode, the stream failed with 151
+  // and text. Returns errorCode (200 when memory runs out).
+  int FailOwnStream(uint32_t errorCode, const char* text);
+  // WINDOW_UPDATE frames, in one write, for each receive window (the open
+  // stream's, the connection's) at or below half the local window; run when
+  // DATA used them, or when the write in progress then has ended. 0 or a
+  // code.
+  int RefillReceiveWindows();
 
   // Not owned; set when the connection opens a stream.
   Http2Connection* Connection = nullptr;
@@ -125,6 +150,9 @@ class Http2Session {
   PackedStringList RequestHeaders;
   // The peer ended or reset the open stream's response.
   bool ResponseEnded = false;
+  // DATA used the receive windows while a write was in progress: the
+  // write's end refills them.
+  bool RefillOwed = false;
 
  private:
   bool receiving = false;
@@ -137,8 +165,8 @@ class Http2Session {
   // is refused.
   template <class Frame>
   int ReadFrame(const char* data, int length, int (Http2Session::*handler)(Frame&));
-  // Both receive windows lose length; a WINDOW_UPDATE refills each that is
-  // at or below half the local window (the stream's only for ours).
+  // Both receive windows lose length (the stream's only for ours), then the
+  // refills, unless a write is in progress: its end refills them.
   int ConsumeReceiveWindows(int length, bool ownStream);
   // Hands the decoded fields to the engine; kind 1 when the block ended
   // with a status seen.

@@ -243,6 +243,7 @@ int WebSocketClient::SetOpen(bool on) {
       SetEol("", 0);
       receiveFrame.maskRule = kWsMaskForbidden;
       receiveFrame.allowedRsv = deflateActive != 0 ? kWsRsv1 : 0;
+      receiveFrame.foldsFragments = true;
       FireConnectionStatus("Websocket connection complete.", 0, "OK");
       OnWebSocketOpened(0, "OK");
       state = kWsClientOpen;

@@ -5,6 +5,11 @@
 // frames parsed and reassembled, pings answered, the closing handshake, and
 // permessage-deflate when the server agrees. Text messages must be UTF-8,
 // also across fragments; one that is not fails the connection with 1007.
+// A received message costs its bytes, however many fragments carry them; a
+// message held for delivery is bounded (heldMessageLimit), and a
+// compressed one may inflate to 16 MiB, or to 100 times its compressed
+// bytes when that is more: past either the connection fails with 1009, and
+// one that does not inflate with 1007, each with the Error event 4003.
 //
 // Blocking mode is a Timeout above 0; with Timeout 0 the sends queue what
 // the socket does not take, return 35 and raise ReadyToSend once the queue
@@ -152,6 +157,10 @@ class WebSocketClient : public HttpClientEngine {
   ByteString deliverData;
   // The UTF-8 check of the text message being received.
   Utf8StreamCheck textCheck;
+  // The most a data message held for delivery may take (BufferMessage, or
+  // compressed until it is complete and inflates): what one frame may
+  // carry. Past it the connection fails with 1009 and the Error event 4003.
+  int64_t heldMessageLimit = kWsMaxPayload;
 
  private:
   // One close frame (masked). 0 or 4001.

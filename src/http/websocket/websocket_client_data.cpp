@@ -1,6 +1,7 @@
 // WebSocketClient: frames out (blocking and through the output queue of
 // non-blocking mode), frames in (reassembly, control frames, inflation,
 // line and single-packet modes).
+#include <algorithm>
 #include <cstring>
 
 #include "crypto/random_source.h"
@@ -377,13 +378,23 @@ int WebSocketClient::HandleData(bool complete) {
         return 0;
       }
       ZlibCodec::AppendMessageTail(compressedPending);
+      // What a message may inflate to: 16 MiB, or 100 times its compressed
+      // bytes when that is more, as a compressed HTTP body; never past what
+      // a buffer holds. Past it, or not inflating, the connection fails.
+      inflater.MaxOutput = std::min<int64_t>(
+          kWsMaxPayload, std::max<int64_t>(kInflateFloor, kMaxInflateRatio * compressedPending.Length()));
       const uint8_t* plain = nullptr;
       int plainLength = 0;
       rc = inflater.Decompress(compressedPending.Data(), compressedPending.Length(), plain, plainLength);
       compressedPending.ClearKeepCapacity();
       if (rc != 0) {
-        receiveFrame.Clear();
-        return SetError(rc, "Decompression failed.");
+        const bool tooLarge = inflater.DecompressPassedMaxOutput();
+        inflater.Reset();
+        receiveFrame.closeCode = tooLarge ? kWsCloseMessageTooBig : kWsCloseInvalidData;
+        receiveFrame.errorText = tooLarge ? "compressed message that inflates past the bound of what a message may "
+                                            "inflate to"
+                                          : "compressed message that does not inflate";
+        return FailConnection();
       }
       if (deliverData.Assign(plain, plainLength) != 0) return kOutOfMemory;
       if (serverNoContextTakeover != 0) inflater.Reset();
@@ -454,6 +465,15 @@ int WebSocketClient::OnDataIn(char* data, int length, bool eol) {
     rc = receiveFrame.Parse(input(), offset, inputLength());
     if (rc == kWebSocketProtocolError) return FailConnection();
     if (rc != 0) break;
+    // A data message held for delivery (BufferMessage, or compressed until
+    // it inflates) is bounded as one frame is.
+    const bool held = bufferMessage != 0 || (deflateActive != 0 && receiveFrame.rsv1 != 0);
+    if (held && (receiveFrame.opcode & 0x08) == 0 &&
+        compressedPending.Length() + receiveFrame.HeldPayloadBytes() > heldMessageLimit) {
+      receiveFrame.closeCode = kWsCloseMessageTooBig;
+      receiveFrame.errorText = "message held for delivery past the bound of what a message may hold";
+      return FailConnection();
+    }
     bool stop = false;
     WebSocketFrame* control = receiveFrame.ControlFrame();
     if (control != nullptr && control->state == kWsMessageComplete) {

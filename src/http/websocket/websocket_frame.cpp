@@ -12,8 +12,7 @@ namespace velquor {
 
 namespace {
 
-// The largest payload a buffer can hold.
-constexpr uint64_t kMaxPayload = INT32_MAX - 1;
+constexpr uint64_t kMaxPayload = kWsMaxPayload;
 
 // dst[i] = src[i] ^ key[i mod 4] over n bytes, which must not overlap: 32
 // bytes a step, then one 16-byte step; a rest of a 16-byte or longer run is
@@ -388,6 +387,12 @@ int WebSocketFrame::ParseFragments(const unsigned char* bytes, int& pos, int len
         target = controlFrame_;
       } else if (nextOpcode == kWsText || nextOpcode == kWsBinary) {
         return Fail("data frame inside a fragmented message");
+      } else if (target != nullptr && foldsFragments) {
+        // The complete fragment's bytes not yet delivered join this frame's
+        // payload, and its frame takes the next one: a message of many
+        // fragments holds their bytes, not a frame each.
+        if (!target->payload.IsEmpty() && payload.AppendString(target->payload) != kOk) return kOutOfMemory;
+        target->Clear();
       } else if ((target = AppendFragment()) == nullptr) {
         return kOutOfMemory;
       }
@@ -462,6 +467,12 @@ bool WebSocketFrame::IsDeliverable() {
   if (!payload.IsEmpty()) return true;
   WebSocketFrame* last = LastFragment();
   return last != nullptr && last->IsDeliverable();
+}
+
+int64_t WebSocketFrame::HeldPayloadBytes() const {
+  int64_t held = payload.Length();
+  for (int i = 0; i < FragmentCount(); ++i) held += fragments->At(i)->payload.Length();
+  return held;
 }
 
 int WebSocketFrame::AppendMessageData(ByteString& out) const {

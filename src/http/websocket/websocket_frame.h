@@ -4,6 +4,12 @@
 // (version nonzero) or in the draft-76 framing of text frames between 0x00 and
 // 0xFF (version 0). The client masks what it sends, the server does not.
 //
+// With foldsFragments set, the fragments of a received message cost their
+// bytes: once a fragment is complete and the next begins, what it holds
+// that was not delivered joins the first frame's payload, and its frame
+// takes the next fragment, so the chain holds at most one fragment frame.
+// Without it every fragment keeps a frame of its own in the chain.
+//
 // A control frame (close, ping, pong) that arrives while the fragments of a
 // message are collected is not part of the message: it is parsed into
 // ControlFrame(), and the message goes on collecting once the owner has
@@ -17,6 +23,7 @@
 // code the connection fails with.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "foundation/containers/lazy_pointer_array.h"
@@ -26,6 +33,10 @@ namespace velquor {
 
 // A received frame breaks the framing rules; the reason is in errorText.
 constexpr int kWebSocketProtocolError = 4003;
+
+// The largest payload a buffer can hold: a frame that announces more is
+// refused with 1009.
+constexpr int64_t kWsMaxPayload = INT32_MAX - 1;
 
 // The close codes of a refused frame (RFC 6455 section 7.4.1).
 constexpr int kWsCloseProtocolError = 1002;
@@ -74,7 +85,8 @@ class WebSocketFrame {
   WebSocketFrame* Clone() const;
 
   // State 0, every flag and length 0, key and payload empty, fragments and a
-  // held control frame deleted; version, mask rule and allowed RSV bits kept.
+  // held control frame deleted; version, mask rule, allowed RSV bits and
+  // foldsFragments kept.
   void Clear();
   // Builds the message data[offset, offset + length) with opcode, cut into
   // frames of fragmentSize bytes (one frame when fragmentSize is below 1),
@@ -108,6 +120,9 @@ class WebSocketFrame {
   bool IsDeliverable();
   // Appends the payload of the frame and of every fragment. 0 or 200.
   int AppendMessageData(ByteString& out) const;
+  // The bytes the message holds now, not yet delivered: the payloads of the
+  // frame and of its fragments (one frame's with foldsFragments).
+  int64_t HeldPayloadBytes() const;
   // Appends the frame's payload, then that of its last fragment once that is
   // complete. 0 or 200.
   int AppendLastFragmentData(ByteString& out);
@@ -144,6 +159,8 @@ class WebSocketFrame {
   // frame of a received text or binary message carry (permessage-deflate:
   // RSV1); 0 without extensions. Continuation and control frames carry none.
   int32_t allowedRsv = 0;
+  // Received fragments fold into the first frame (above); kept by Clear.
+  bool foldsFragments = false;
   // Why the last Parse returned 4003 and the close code that says so (1002,
   // 1007, 1009); "" and 0 otherwise.
   const char* errorText = "";

@@ -103,7 +103,7 @@ int UploadProtocolClient::SendSource(const DataSource& source, int blockSize, in
   do {
     const int n = static_cast<int>(size - sent < transferSize_ ? size - sent : transferSize_);
     if (n > 0 && (rc = file.Read(transferBuffer_.get(), n)) != 0) break;
-    rc = Send(transferBuffer_.get(), n, false, flags);
+    rc = SendBodyPiece(transferBuffer_.get(), n, flags);
     if (rc != 0) {
       rc = OnUploadProgress(sent, rc);
       break;

@@ -47,6 +47,11 @@ class UploadProtocolClient : public ProtocolClient {
   int SendSourceDotStuffed(const DataSource& source, FileOrUserStream* out, const ByteString* leader,
                            const char* trailer);
 
+  // One buffered piece of SendSource's file: Send(data, length, false,
+  // flags). An engine that frames the pieces may join them with the bytes
+  // it still holds instead. 0 or the send's code.
+  virtual int SendBodyPiece(const char* data, int length, int flags) { return Send(data, length, false, flags); }
+
   // Set while a file body is being sent; left set after a send that ended
   // with 301 (timeout or interruption).
   bool uploadInProgress = false;

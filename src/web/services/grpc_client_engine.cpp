@@ -16,6 +16,15 @@ constexpr int kFrameHeader = 5;
 // An answer that breaks gRPC's framing.
 constexpr int kGrpcAnswerBroken = VELQUOR_GRPC_ERR_PROTOCOL;
 
+// A grpc-status is a decimal number (gRPC's status codes).
+bool IsStatusNumber(const ByteString& text) {
+  if (text.IsEmpty() || text.Length() > 10) return false;
+  for (int i = 0; i < text.Length(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 GrpcClientEngine::GrpcClientEngine() { Reset(); }
@@ -102,6 +111,7 @@ int GrpcClientEngine::PostCall(const char* url) {
   messagesTaken = 0;
   answerEncoding.Clear();
   answerFault = nullptr;
+  answerFaultStatus = "13";
   // The request travels in PostData: the message buffer is the answer's.
   message.Clear();
   int rc = Post(url);
@@ -112,13 +122,19 @@ int GrpcClientEngine::PostCall(const char* url) {
                                       : "The answer ended inside a message frame.";
     } else if (statusText.IsEmpty()) {
       answerFault = "The answer ended with no grpc-status.";
+    } else if (!IsStatusNumber(statusText)) {
+      // gRPC's protocol reads such a status as UNKNOWN.
+      answerFault = "The answer's grpc-status is not a number.";
+      answerFaultStatus = "2";
     }
   }
   if (rc == kOk && answerFault != nullptr) {
     // gRPC's protocol makes such an answer an INTERNAL failure.
     message.Clear();
     ResetReadState();
-    if (statusText.Assign("13") != kOk || statusDescription.Assign(answerFault) != kOk) return kOutOfMemory;
+    if (statusText.Assign(answerFaultStatus) != kOk || statusDescription.Assign(answerFault) != kOk) {
+      return kOutOfMemory;
+    }
     rc = SetError(kGrpcAnswerBroken, answerFault);
   }
   // Whatever happened, the next message is written from empty.
@@ -153,6 +169,13 @@ int GrpcClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t perce
   const unsigned char* p = TransferredData.Bytes();
   const uint32_t messageLength = (static_cast<uint32_t>(p[1]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
                                  (static_cast<uint32_t>(p[3]) << 8) | p[4];
+  // A message is held only as its bytes arrive: one announced past
+  // TransferredDataLimit is refused once its prefix is in, not after its
+  // bytes.
+  if (TransferredDataLimit > 0 && messagesTaken == 0 && responseFailure == 0 &&
+      kFrameHeader + static_cast<int64_t>(messageLength) > TransferredDataLimit) {
+    return RefuseBody("The answer's message is larger than TransferredDataLimit.");
+  }
   // A frame that has not arrived whole is taken by a later block; one
   // behind the unary answer's message, or a compressed one with no
   // encoding named, is not taken (the call fails when it ends).

@@ -75,9 +75,13 @@ class GrpcClientEngine : public HttpEventRaisers<HttpClientEngine, GrpcEvents> {
   // An answer that breaks gRPC's framing (a message frame cut short, a
   // second message, no grpc-status at the end, a compressed message with
   // no grpc-encoding) fails with 151, Status "13" (INTERNAL) and the reason
-  // as StatusDescription, and leaves MessageData empty. After every call,
-  // failed or not, the request is gone: MessageData holds the answer's
-  // message or nothing, and the next message is written from empty.
+  // as StatusDescription, and leaves MessageData empty; a grpc-status that
+  // is no number fails the same way with Status "2" (UNKNOWN). A message
+  // whose length prefix is above a TransferredDataLimit set fails with 166
+  // as soon as the prefix is in: the connection closes, and what the
+  // message held was only what had arrived. After every call, failed or not, the request is gone:
+  // MessageData holds the answer's message or nothing, and the next message
+  // is written from empty.
   int PostCall(const char* url);
   // "grpc-timeout" (above 0) and "te: trailers" before the HTTP lines.
   int BuildRequestHeaders(bool hasBody, ByteString& head) override;
@@ -144,6 +148,8 @@ class GrpcClientEngine : public HttpEventRaisers<HttpClientEngine, GrpcEvents> {
   int messagesTaken = 0;
   ByteString answerEncoding;
   const char* answerFault = nullptr;
+  // The Status a broken answer is reported with.
+  const char* answerFaultStatus = "13";
   // A failure of the codec: its text becomes the last error text (a path
   // that does not resolve has none of its own). code.
   int Take(int code) {

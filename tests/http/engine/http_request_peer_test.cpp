@@ -501,16 +501,36 @@ TEST_F(HttpRequestPeer, BodiesGoOutFramedAndCompressed) {
 }
 
 // 50 POSTs on one kept connection: the head and the body (with its chunk
-// lines) leave in one write, so that with Nagle (the default) no write
-// waits behind another for the server's delayed acknowledgement. Each body
-// kind takes a small multiple of what it takes with TcpNoDelay, not some
-// 40 ms per request.
+// lines) leave in as few writes as they can, and what a request wrote
+// leaves before it waits for the answer, so that with Nagle (the default)
+// no write waits behind another for the server's delayed acknowledgement.
+// Each body kind takes a small multiple of what it takes with TcpNoDelay,
+// not some 40 ms per request: a short PostData, chunked or not, a stream, a
+// file of 700 bytes and one of 20 KiB (its first 16 KiB with the head, the
+// rest sent apart), a chunked file of 20 KiB, PostData of 16 and 40 KiB
+// over TLS (records written one after the other).
 TEST_F(HttpRequestPeer, KeptPostsWithNagleKeepPaceWithTcpNoDelay) {
-  enum Body { kPostData, kChunked, kStream, kFile };
+  enum Source { kPostData, kStream, kFile };
+  struct Case {
+    const char* name;
+    Source source;
+    int bytes;
+    bool chunked;
+    bool tls;
+  };
+  const Case cases[] = {
+      {"short PostData", kPostData, 14, false, false}, {"short PostData chunked", kPostData, 14, true, false},
+      {"stream", kStream, 900, false, false},          {"file of 700 bytes", kFile, 700, false, false},
+      {"file of 20 KiB", kFile, 20 << 10, false, false}, {"chunked file of 20 KiB", kFile, 20 << 10, true, false},
+      {"PostData of 16 KiB over TLS", kPostData, 16 << 10, false, true},
+      {"PostData of 40 KiB over TLS", kPostData, 40 << 10, false, true},
+  };
   constexpr int kPosts = 50;
   const std::string script = kReadHead + R"PY(
 import socket
 c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+if peek()[:1] == b"\x16":
+    tls()
 def exact(n):
     data = b""
     while len(data) < n:
@@ -538,12 +558,11 @@ for n in range(50):
 log("served")
 )PY";
   PeerFolder files;
-  std::ofstream(files.File("body.bin"), std::ios::binary) << std::string(700, 'f');
-  // The seconds of kPosts POSTs of one body kind.
-  auto posts = [&](Body body, bool noDelay) -> double {
+  // The seconds of kPosts POSTs of one case.
+  auto posts = [&](const Case& c, bool noDelay) -> double {
     PeerFolder folder;
     ScriptedPeer peer(folder, script);
-    if (!peer.ok()) return -1;
+    if (!peer.ok() || !folder.ok()) return -1;
     HttpClientEngine e;
     EXPECT_TRUE(e.Reset());
     e.SetTimeout(10, true);
@@ -552,15 +571,21 @@ log("served")
     if (noDelay) {
       EXPECT_EQ(e.Configure("TcpNoDelay=true", answer), 0);
     }
-    e.UseChunkedEncoding = body == kChunked ? 1 : 0;
-    if (body == kFile) e.SetAttachedFile(files.File("body.bin").c_str());
+    e.UseChunkedEncoding = c.chunked ? 1 : 0;
+    const std::string bytes(static_cast<size_t>(c.bytes), 'f');
+    if (c.source == kFile) {
+      std::ofstream(files.File("body.bin"), std::ios::binary) << bytes;
+      e.SetAttachedFile(files.File("body.bin").c_str());
+    }
+    const std::string pem = folder.Read("cert.pem");
+    if (c.tls) e.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
     MemoryStream stream;
-    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/p";
+    const std::string url = (c.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(peer.port()) + "/p";
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPosts; ++i) {
-      if (body == kPostData || body == kChunked) e.PostData.Assign("name=value&n=1");
-      if (body == kStream) {
-        stream.Data().Assign(std::string(900, 's').c_str());
+      if (c.source == kPostData) e.PostData.Assign(bytes.data(), c.bytes);
+      if (c.source == kStream) {
+        stream.Data().Assign(bytes.c_str());
         stream.Seek(0, 0);
         e.UploadStream = &stream;
         e.CloseStreamAfterTransfer = false;
@@ -568,17 +593,17 @@ log("served")
       EXPECT_EQ(e.Post(url.c_str()), 0) << e.lastErrorText.CStr();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(peer.Log(), "served\n");
+    EXPECT_EQ(peer.Log(), std::string(c.tls ? "TLS TLSv1.3\n" : "") + "served\n");
     return seconds;
   };
-  for (const Body body : {kPostData, kChunked, kStream, kFile}) {
-    SCOPED_TRACE(body);
-    const double fast = posts(body, true);
-    const double plain = posts(body, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double fast = posts(c, true);
+    const double plain = posts(c, false);
     if (fast < 0 || plain < 0) GTEST_SKIP() << "the peer did not start";
     // 40 ms of delayed acknowledgement per request would be 2 s.
     EXPECT_LT(plain, 3 * fast + 0.25) << "TcpNoDelay " << fast << " s, default " << plain << " s";
-    std::printf("%d POSTs, body kind %d: default %.3f s, TcpNoDelay %.3f s\n", kPosts, body, plain, fast);
+    std::printf("%d POSTs, %s: default %.3f s, TcpNoDelay %.3f s\n", kPosts, c.name, plain, fast);
   }
 }
 

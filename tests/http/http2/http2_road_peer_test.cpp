@@ -1,97 +1,32 @@
-// The HTTP/2 road of the engine against peers on 127.0.0.1: a python3 peer
-// that reads and writes frames itself (hpack from python3-h2's stack for
-// the header blocks), over prior knowledge, for the exact frames the client
-// writes, CONTINUATION, stream-0 frames between requests, peer settings that
-// change the open stream's window, resets, GOAWAY, stray stream ids, push
-// promises and frames the client must refuse; and nginx with http2 over TLS
+// The HTTP/2 road of the engine against peers on 127.0.0.1: the scripted
+// frame peer (http2_frame_peer.h) over prior knowledge, for the exact frames
+// the client writes, CONTINUATION, stream-0 frames between requests, peer
+// settings that change the open stream's window, resets, GOAWAY, stray
+// stream ids and frames the client must refuse; and nginx with http2 over TLS
 // with ALPN h2 for GET and POST bodies on one kept connection.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "http/engine/http_client_engine.h"
+#include "http/http2/http2_frame_peer.h"
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 
 namespace velquor {
 namespace {
 
+using http2_test::Http2Peer;
+using http2_test::kFrames;
 using peer_test::PeerFolder;
 using peer_test::PeerProcess;
 using peer_test::ScriptedPeer;
-
-// Frame helpers of the scripts:
-//   frame(type, flags, stream, payload): one frame's bytes
-//   read_frame(): (type, flags, stream, payload) of the next client frame
-//   preface(): takes the client's preface, logs its first frames until the
-//              HEADERS of stream 1 and returns that HEADERS frame's fields
-//   until(type): frames up to one of that type, each logged as "F type flags
-//                stream payload" (DATA and HEADERS with the payload's length)
-//   block(fields): an HPACK header block
-const std::string kFrames = R"PY(
-import struct, hpack
-enc, dec = hpack.Encoder(), hpack.Decoder()
-buf = [b""]
-def take(n):
-    while len(buf[0]) < n:
-        d = c.recv(65536)
-        if not d:
-            raise EOFError()
-        buf[0] += d
-    x, buf[0] = buf[0][:n], buf[0][n:]
-    return x
-def frame(t, f, s, p=b""):
-    return struct.pack(">I", len(p))[1:] + bytes([t, f]) + struct.pack(">I", s) + p
-def read_frame():
-    h = take(9)
-    return h[3], h[4], int.from_bytes(h[5:9], "big") & 0x7fffffff, take(int.from_bytes(h[:3], "big"))
-def logf(f):
-    log("F %d %d %d %s" % (f[0], f[1], f[2], len(f[3]) if f[0] in (0, 1) else f[3].hex()))
-def until(t):
-    while True:
-        f = read_frame()
-        logf(f)
-        if f[0] == t:
-            return f
-def fields(f):
-    return [(n.decode() if isinstance(n, bytes) else n, v.decode() if isinstance(v, bytes) else v) for n, v in dec.decode(f[3])]
-def block(h):
-    return enc.encode(h)
-def preface():
-    log("P " + take(24).decode().replace("\r\n", "|"))
-    h = until(1)
-    log("H " + repr(fields(h)))
-    return h
-def answer(s, status="200", body=b"", extra=[]):
-    c.sendall(frame(1, 4 | (0 if body else 1), s, block([(":status", status)] + extra)) +
-              (frame(0, 1, s, body) if body else b""))
-)PY";
-
-class Http2Peer : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (access("/usr/bin/python3", X_OK) != 0 ||
-        std::system("/usr/bin/python3 -c 'import hpack' >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "python3 with hpack (python3-h2) is not installed";
-    }
-    ASSERT_TRUE(engine.Reset());
-    engine.SetTimeout(10, true);
-    engine.SetUserAgent("UA");
-    engine.pauseAfterReply = false;
-    ASSERT_EQ(engine.SetHttpVersion("2.0"), 0);
-    engine.Http2PriorKnowledge = 1;
-  }
-  std::string Url(const ScriptedPeer& peer, const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(peer.port()) + path;
-  }
-  std::string Body() const { return std::string(engine.TransferredData.Data(), engine.TransferredData.Length()); }
-  HttpClientEngine engine;
-};
 
 // The client's first frames byte for byte; a header block in HEADERS and
 // two CONTINUATION frames; then, between the requests, a PING, a SETTINGS
@@ -136,8 +71,9 @@ until(3)
   };
   EXPECT_EQ(peer.Log(),
             "P PRI * HTTP/2.0||SM||\n"
-            // ENABLE_PUSH 0, MAX_CONCURRENT_STREAMS 100, INITIAL_WINDOW_SIZE 2097152
-            "F 4 0 0 000200000000000300000064000400200000\n"
+            // ENABLE_PUSH 0, MAX_CONCURRENT_STREAMS 100, INITIAL_WINDOW_SIZE 2097152,
+            // MAX_HEADER_LIST_SIZE 1048576
+            "F 4 0 0 000200000000000300000064000400200000000600100000\n"
             "F 8 0 0 00200000\n"
             "F 1 5 1 29\n" +
                 request("/one?a=b") +
@@ -225,12 +161,12 @@ until(3)
   // The third block (on stream 3) is longer than it would be on tables kept
   // in step: it carries the size updates and every field as a literal.
   EXPECT_EQ(peer.Log(),
-            "F 4 0 0 000200000000000300000064000400200000\nF 8 0 0 00200000\nF 1 5 1 36\nX [('x-keep', '1')]\n"
+            "F 4 0 0 000200000000000300000064000400200000000600100000\nF 8 0 0 00200000\nF 1 5 1 36\nX [('x-keep', '1')]\n"
             "F 4 1 0 \nF 3 0 1 00000008\nF 1 5 3 41\nX [('x-small', '2')]\nF 3 0 3 00000008\n");
 }
 
-// Peers that reset, go away, send frames of other streams, push, break the
-// rules or the framing. Each case runs up to two requests on one engine with
+// Peers that reset, go away, send frames of other streams, break the rules
+// or the framing. Each case runs up to two requests on one engine with
 // KeepAlive on; none may wait for the timeout (10 s).
 TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
   struct Request {
@@ -274,16 +210,15 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
        "until(3)\n",
        {{162, "HTTP/2 GOAWAY frame received. (Error: 0x0 (INTERNAL_ERROR)-bye)", ""}, {0, "", "again"}},
        ""},
-      // Frames of other streams and a push promise reach neither the
-      // headers nor the body; their header blocks still keep HPACK in step.
+      // Frames of other streams reach neither the headers nor the body;
+      // their header blocks still keep HPACK in step.
       {"stray",
        "preface()\n"
        "c.sendall(frame(0, 0, 3, b'evil') + frame(1, 5, 5, block([(':status', '500'), ('x-evil', '1')])) +\n"
-       "  frame(5, 4, 1, struct.pack('>I', 2) + block([(':method', 'GET'), (':path', '/pushed'), ('x-pushed', '1')])) +\n"
        "  frame(1, 4, 1, block([(':status', '200'), ('x-evil', '1')])) + frame(0, 1, 1, b'good'))\n"
        "until(3)\n",
        {{0, "", "good"}},
-       "PROTOCOL_ERROR: Receive PushPromise Frame, but enable accept PushPromise ia false."},
+       "PROTOCOL_ERROR: Receive Headers Frame on stream 5, the open stream is 1."},
       // Refused frames change nothing and do not end the request; a PING
       // behind them is still answered.
       {"hostile",
@@ -296,12 +231,12 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
        {{0, "", "ok"}},
        "PROTOCOL_ERROR: Receive Data Frame with StreamIdentifier is 0."},
       // A frame above the size the client allows breaks the framing: the
-      // stream fails and the connection is not used again.
+      // stream fails and the connection ends (GOAWAY FRAME_SIZE_ERROR).
       {"oversized",
        "preface()\n"
        "c.sendall(frame(1, 4, 1, block([(':status', '200')])) + frame(0, 0, 1, b'x' * 20000))\n"
-       "time.sleep(1)\n",
-       {{162, "FRAME_SIZE_ERROR", ""}},
+       "until(7)\n",
+       {{151, "FRAME_SIZE_ERROR", ""}},
        "FRAME_SIZE_ERROR"},
   };
   for (const Case& c : cases) {
@@ -309,12 +244,7 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
     PeerFolder folder;
     ScriptedPeer peer(folder, kFrames + c.script);
     REQUIRE_PEER(peer);
-    ASSERT_TRUE(engine.Reset());
-    engine.SetTimeout(10, true);
-    engine.pauseAfterReply = false;
-    engine.SetUserAgent("UA");
-    ASSERT_EQ(engine.SetHttpVersion("2.0"), 0);
-    engine.Http2PriorKnowledge = 1;
+    ASSERT_NO_FATAL_FAILURE(ResetEngine());
     engine.KeepAlive = 1;
     for (const Request& r : c.requests) {
       const time_t started = time(nullptr);
@@ -326,8 +256,6 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
       EXPECT_EQ(Body(), r.body);
     }
     const std::string headers = engine.TransferredHeaders.CStr();
-    EXPECT_EQ(headers.find("x-pushed"), std::string::npos);
-    EXPECT_EQ(headers.find("/pushed"), std::string::npos);
     EXPECT_EQ(std::string(engine.Http2.lastErrorText.CStr()).rfind(c.connectionText, 0), 0u)
         << engine.Http2.lastErrorText.CStr();
     const std::string log = peer.Log();
@@ -337,6 +265,9 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
     }
     if (std::string(c.name) == "stray") {
       EXPECT_NE(headers.find("x-evil: 1"), std::string::npos);
+    }
+    if (std::string(c.name) == "oversized") {
+      EXPECT_NE(log.find("F 7 0 0 0000000000000006\n"), std::string::npos) << log;
     }
   }
 }
@@ -636,6 +567,54 @@ TEST_F(Http2Peer, NghttpdVariants) {
     EXPECT_EQ(engine.Http2.NextStreamId, 7);
     EXPECT_LT(time(nullptr) - started, 5);
   }
+}
+
+// With Nagle (the default) HTTP/2 keeps pace with TcpNoDelay against
+// nghttpd (prior knowledge): 50 GETs on one connection, whose HEADERS would
+// wait behind the RST_STREAM of the stream before for the server's delayed
+// acknowledgement, and a 4 MB POST, whose writes stop at each of nghttpd's
+// 64 KiB windows: what the client wrote leaves before it waits.
+TEST_F(Http2Peer, NghttpdWithNagleKeepsPaceWithTcpNoDelay) {
+  if (access("/usr/sbin/nghttpd", X_OK) != 0) GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  mkdir((folder.Path() + "/docs").c_str(), 0755);
+  std::ofstream(folder.Path() + "/docs/a.txt") << "small";
+  const int port = net_test::ClosedLoopbackPort();
+  PeerProcess server;
+  ASSERT_TRUE(server.Start({"/usr/sbin/nghttpd", "-a", "127.0.0.1", "-d", folder.Path() + "/docs", "--no-tls",
+                            std::to_string(port)},
+                           folder.File("nghttpd.out")) &&
+              server.WaitUntilAccepts({port}))
+      << server.Why();
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/a.txt";
+  const std::string upload(4 << 20, 'u');
+  // The seconds of the GETs and of the POST on a fresh engine.
+  auto rounds = [&](bool noDelay) -> std::pair<double, double> {
+    ResetEngine();
+    engine.KeepAlive = 1;
+    const char* answer = nullptr;
+    if (noDelay) {
+      EXPECT_EQ(engine.Configure("TcpNoDelay=true", answer), 0);
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    const double gets = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.PostData.Assign(upload.data(), static_cast<int>(upload.size()));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine.Post(url.c_str()), 0) << engine.lastErrorText.CStr();
+    const double post = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engine.PostData.Clear();
+    return {gets, post};
+  };
+  const auto fast = rounds(true);
+  const auto plain = rounds(false);
+  // 40 ms per request or per window would be 2 s and 2.5 s.
+  EXPECT_LT(plain.first, 3 * fast.first + 0.25) << "TcpNoDelay " << fast.first << " s, default " << plain.first << " s";
+  EXPECT_LT(plain.second, 3 * fast.second + 0.25) << "TcpNoDelay " << fast.second << " s, default " << plain.second
+                                                  << " s";
+  std::printf("50 GETs: default %.3f s, TcpNoDelay %.3f s; 4 MB POST: default %.3f s, TcpNoDelay %.3f s\n",
+              plain.first, fast.first, plain.second, fast.second);
 }
 
 // ---- apache2 with mod_http2 ---------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "http/websocket/websocket_client.h"
 #include "http/websocket/websocket_echo_server.h"
 #include "net/client/scripted_peer.h"
+#include "test_util.h"
 
 namespace velquor {
 namespace {
@@ -169,6 +170,37 @@ TEST_F(WebSocketEcho, PermessageDeflateBothWays) {
   }
   EXPECT_NE(server_.Log().find("EXT permessage-deflate"), std::string::npos);
   EXPECT_EQ(client_.SetOpen(false), 0);
+}
+
+// Compressed messages past 16 MiB inflated: one that compressed to more
+// than a hundredth of it (16 MiB + 1 of varied text) is delivered whole, as
+// it would be uncompressed; one that inflates from far less (17 MiB of
+// zeros, a ratio of some 1000) closes the connection with 1009 and an Error
+// event, never silently.
+TEST_F(WebSocketEcho, CompressedMessagesPast16MiBAreDeliveredOrRefusedAloud) {
+  client_.compressionMethod = 1;
+  client_.SetTimeout(60, true);
+  ASSERT_EQ(client_.ConnectTo(server_.Url().c_str()), 0) << client_.lastErrorText.CStr();
+  ASSERT_EQ(client_.deflateActive, 1);
+  std::string text((16 << 20) + 1, 0);
+  uint32_t seed = 12345;
+  for (char& ch : text) {
+    seed = seed * 1103515245 + 12345;
+    ch = static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  ASSERT_EQ(client_.SendBytes(text.data(), static_cast<int>(text.size())), 0);
+  ASSERT_TRUE(client_.WaitMessages(1)) << client_.lastErrorText.CStr();
+  EXPECT_TRUE(client_.pieces.back() == text) << client_.pieces.back().size();
+  EXPECT_TRUE(client_.errors.empty());
+  const std::string zeros(17 << 20, '\0');
+  ASSERT_EQ(client_.SendBytes(zeros.data(), static_cast<int>(zeros.size())), 0);
+  client_.StartDeadline();
+  while (client_.state != kWsClientClosed && client_.Wait(client_.SelectWaitMillis, nullptr) != 0) {
+  }
+  EXPECT_EQ(client_.messages, 1);
+  EXPECT_EQ(client_.errors, (std::vector<int>{kWebSocketProtocolError}));
+  ASSERT_FALSE(client_.disconnects.empty());
+  EXPECT_EQ(client_.disconnects.back(), "1009 Message Too Big");
 }
 
 TEST_F(WebSocketEcho, NonBlockingSendQueuesAndDrains) {
@@ -499,6 +531,62 @@ c.recv(64)
   EXPECT_EQ(client.pieces.back(), "after");
   EXPECT_EQ(client.messages, 2);
   EXPECT_EQ(peer.Log(), "81\n");
+}
+
+// A message that never ends: 200000 fragments of 10 bytes and no final one
+// (2.4 MB on the wire), then the peer closes. Delivered as they come, the
+// fragments cost the client nothing beyond their bytes; held for delivery
+// (BufferMessage) they cost their bytes, and past the held bound (lowered
+// here to 1 MB) the client closes with 1009 and an Error event.
+TEST(WebSocketHostilePeer, MessagesThatNeverEndCostTheirBytes) {
+  struct Case {
+    const char* name;
+    bool buffer;
+    int64_t heldLimit;  // 0: the default
+    const char* closeHex;  // the client's close code, "none" when it sends none
+  };
+  const Case cases[] = {
+      {"delivered as they come", false, 0, "none"},
+      {"held", true, 0, "none"},
+      {"held past the bound", true, 1000000, "03f1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    const std::string script = kAcceptUpgrade + R"PY(
+time.sleep(0.2)
+try:
+    c.sendall(bytes([0x02, 10]) + b"f" * 10 + (bytes([0x00, 10]) + b"f" * 10) * 199999)
+except OSError:
+    pass
+c.settimeout(1)
+try:
+    frame = c.recv(64)
+    mask = frame[2:6]
+    log(bytes(b ^ mask[i % 4] for i, b in enumerate(frame[6:8])).hex())
+except (socket.timeout, OSError):
+    log("none")
+)PY";
+    ScriptedPeer peer(folder, script);
+    if (!peer.ok()) GTEST_SKIP() << "no scripted peer (python3 missing)";
+    Client client;
+    const long grown = test_util::PeakResidentGrowthKib([&] {
+      RunUntilClosed(client, peer, [&](Client& k) {
+        k.bufferMessage = c.buffer ? 1 : 0;
+        if (c.heldLimit > 0) k.heldMessageLimit = c.heldLimit;
+      });
+    });
+    EXPECT_EQ(peer.Log(), std::string(c.closeHex) + "\n");
+    EXPECT_EQ(client.messages, 0);
+    size_t delivered = 0;
+    for (const std::string& piece : client.pieces) delivered += piece.size();
+    EXPECT_EQ(delivered, c.buffer ? 0u : 2000000u);
+    EXPECT_EQ(client.errors, c.heldLimit > 0 ? std::vector<int>{kWebSocketProtocolError} : std::vector<int>{});
+    // 240 bytes kept per 10-byte fragment would be 48 MB.
+    if (test_util::kResidentSizesMeasure) {
+      EXPECT_LT(grown, 16 << 10) << "KiB";
+    }
+  }
 }
 
 // Frames that break the rules fail the connection with the parser's close

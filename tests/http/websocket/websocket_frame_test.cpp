@@ -224,19 +224,33 @@ int ParseAll(WebSocketFrame& f, const std::string& wire, bool byteByByte) {
   return 0;
 }
 
+// Messages of few long and of many short fragments, parsed at once or a
+// byte more per call, with fragments kept each in its frame or folded into
+// the first: the same message, and folded the chain holds one frame.
 TEST(WebSocketFrameParse, OneByteAtATimeGivesTheSameMessage) {
-  WebSocketFrame f;
-  const std::string data = Body(70000);
-  f.Reset(13, 2, 1, data.data(), 0, static_cast<int>(data.size()), 30000);
-  ByteString wire;
-  f.SerializeAll(wire);
-  for (bool byteByByte : {false, true}) {
-    WebSocketFrame p;
-    ASSERT_EQ(ParseAll(p, Str(wire), byteByByte), 0);
-    EXPECT_EQ(p.state, velquor::kWsMessageComplete);
-    ByteString message;
-    p.AppendMessageData(message);
-    EXPECT_EQ(Str(message), data);
+  const struct {
+    int size, fragment;
+  } messages[] = {{70000, 30000}, {3000, 10}};
+  for (const auto& m : messages) {
+    WebSocketFrame f;
+    const std::string data = Body(m.size);
+    f.Reset(13, 2, 1, data.data(), 0, m.size, m.fragment);
+    ByteString wire;
+    f.SerializeAll(wire);
+    for (bool folds : {false, true}) {
+      for (bool byteByByte : {false, true}) {
+        SCOPED_TRACE(std::to_string(m.fragment) + (folds ? " folded" : "") + (byteByByte ? " byte by byte" : ""));
+        WebSocketFrame p;
+        p.foldsFragments = folds;
+        ASSERT_EQ(ParseAll(p, Str(wire), byteByByte), 0);
+        EXPECT_EQ(p.state, velquor::kWsMessageComplete);
+        ByteString message;
+        p.AppendMessageData(message);
+        EXPECT_EQ(Str(message), data);
+        EXPECT_EQ(p.HeldPayloadBytes(), m.size);
+        EXPECT_EQ(p.FragmentCount(), folds ? 1 : (m.size + m.fragment - 1) / m.fragment - 1);
+      }
+    }
   }
 }
 
@@ -286,10 +300,10 @@ TEST(WebSocketFrameParse, ControlFramesBetweenFragmentsStayOutOfTheMessage) {
   EXPECT_EQ(pos, static_cast<int>(wire.size()));
 }
 
-// A masked message of three fragments fed in pieces of 1 to maxStep bytes:
-// the payload is unmasked across every split of the key, and each fragment
-// is handed out whole, once, in order, also when a piece ends inside the
-// next fragment's payload.
+// A masked message of three fragments fed in pieces of 1 to maxStep bytes,
+// fragments kept or folded: the payload is unmasked across every split of
+// the key, and each fragment is handed out whole, once, in order, also when
+// a piece ends inside the next fragment's payload.
 TEST(WebSocketFrameParse, PayloadArrivingInPiecesIsDeliveredByWholeFragments) {
   const std::string data = Body(301);
   WebSocketFrame sent;
@@ -297,32 +311,35 @@ TEST(WebSocketFrameParse, PayloadArrivingInPiecesIsDeliveredByWholeFragments) {
   ByteString wire;
   ASSERT_EQ(sent.SerializeAll(wire), 0);
   for (int maxStep : {3, 7, 29, 64}) {
-    SCOPED_TRACE(maxStep);
-    WebSocketFrame f;
-    std::vector<std::string> pieces;
-    // wire[taken, end) is what a receive buffer holds: the bytes arrived
-    // and not yet consumed.
-    int taken = 0, end = 0;
-    for (int step = 1; end < wire.Length(); step = step % maxStep + 1) {
-      end = std::min(end + step, wire.Length());
-      int pos = 0;
-      ASSERT_EQ(f.Parse(wire.Bytes() + taken, pos, end - taken), 0);
-      taken += pos;
-      if (f.state != velquor::kWsMessageComplete && f.IsDeliverable()) {
-        ByteString piece;
-        f.AppendLastFragmentData(piece);
-        f.ClearLastFragmentData();
-        pieces.push_back(Str(piece));
+    for (bool folds : {false, true}) {
+      SCOPED_TRACE(std::to_string(maxStep) + (folds ? " folded" : ""));
+      WebSocketFrame f;
+      f.foldsFragments = folds;
+      std::vector<std::string> pieces;
+      // wire[taken, end) is what a receive buffer holds: the bytes arrived
+      // and not yet consumed.
+      int taken = 0, end = 0;
+      for (int step = 1; end < wire.Length(); step = step % maxStep + 1) {
+        end = std::min(end + step, wire.Length());
+        int pos = 0;
+        ASSERT_EQ(f.Parse(wire.Bytes() + taken, pos, end - taken), 0);
+        taken += pos;
+        if (f.state != velquor::kWsMessageComplete && f.IsDeliverable()) {
+          ByteString piece;
+          f.AppendLastFragmentData(piece);
+          f.ClearLastFragmentData();
+          pieces.push_back(Str(piece));
+        }
       }
+      ASSERT_EQ(f.state, velquor::kWsMessageComplete);
+      ByteString last;
+      f.AppendLastFragmentData(last);
+      pieces.push_back(Str(last));
+      ASSERT_EQ(pieces.size(), 3u);
+      EXPECT_EQ(pieces[0], data.substr(0, 101));
+      EXPECT_EQ(pieces[1], data.substr(101, 101));
+      EXPECT_EQ(pieces[2], data.substr(202));
     }
-    ASSERT_EQ(f.state, velquor::kWsMessageComplete);
-    ByteString last;
-    f.AppendLastFragmentData(last);
-    pieces.push_back(Str(last));
-    ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0], data.substr(0, 101));
-    EXPECT_EQ(pieces[1], data.substr(101, 101));
-    EXPECT_EQ(pieces[2], data.substr(202));
   }
 }
 

@@ -253,20 +253,28 @@ TEST_F(GrpcCall, StatusInTrailers) {
 }
 
 // Answers no gRPC server should send (grpc_scripted_peer.py) fail the call
-// as INTERNAL with nothing in MessageData; a message that came whole before
+// as INTERNAL (a grpc-status that is no number as UNKNOWN) with nothing in
+// MessageData; a message that came whole before
 // the answer broke was announced by MessageIn when it came. After each, as
 // after a call that ends with a status that is not OK, the next request
 // carries only its own message (the server counts its field 1).
-TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
-  CompiledSchema scratch;  // a folder for the peer's output
-  peer_test::PeerProcess process;
+// grpc_scripted_peer.py started in scratch's folder; base becomes the URL
+// of its methods.
+void StartScriptedPeer(const CompiledSchema& scratch, peer_test::PeerProcess& process, std::string& base) {
   int port = 0;
   if (process.Start({"/usr/bin/python3", grpc_test::PeerFile("grpc_scripted_peer.py"), "--lifetime", "60"},
                     scratch.dir() + "/scripted-peer.out")) {
     port = process.WaitForNumberAfter("PORT ");
   }
   ASSERT_TRUE(port != 0 && process.WaitListening(port)) << "python3-h2 server: " << process.Why();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/vq.Echo/";
+  base = "http://127.0.0.1:" + std::to_string(port) + "/vq.Echo/";
+}
+
+TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
+  CompiledSchema scratch;  // a folder for the peer's output
+  peer_test::PeerProcess process;
+  std::string base;
+  ASSERT_NO_FATAL_FAILURE(StartScriptedPeer(scratch, process, base));
   const struct {
     const char* method;
     int code;
@@ -279,6 +287,8 @@ TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
       {"NoTrailers", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The answer ended with no grpc-status.", 1},
       {"TwoMessages", VELQUOR_GRPC_ERR_PROTOCOL, "13", "The unary answer holds a second message.", 1},
       {"Compressed", VELQUOR_GRPC_ERR_PROTOCOL, "13", "A compressed message came with no grpc-encoding.", 0},
+      // gRPC reads a status that is no number as UNKNOWN.
+      {"BadStatus", VELQUOR_GRPC_ERR_PROTOCOL, "2", "The answer's grpc-status is not a number.", 1},
       {"NotFound", 0, "5", "not found", 0},
   };
   Host h;
@@ -307,6 +317,35 @@ TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
     EXPECT_EQ(h.events, std::vector<std::string>{"MessageIn 0 2"});
     h.events.clear();
   }
+}
+
+// A message whose length prefix says more than TransferredDataLimit fails
+// the call with 166 as soon as the prefix is in, while the server still has
+// 3 s to go; what was kept of it is only what arrived, and the next call
+// connects again and succeeds.
+TEST(GrpcScriptedAnswers, MessageLongerThanTheLimitFailsAtItsPrefix) {
+  CompiledSchema scratch;
+  peer_test::PeerProcess process;
+  std::string base;
+  ASSERT_NO_FATAL_FAILURE(StartScriptedPeer(scratch, process, base));
+  Host h;
+  EXPECT_EQ(h.Config("TransferredDataLimit=1048576"), "");
+  auto write = [&h] {
+    h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
+    h.Field(1);
+    h.DoInt(VELQUOR_GRPC_METHOD_WRITEINT32, 7);
+    return h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
+  };
+  ASSERT_EQ(write(), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(h.Post(base + "LongPrefix"), 166) << h.LastError();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(h.LastError(), "The answer's message is larger than TransferredDataLimit.");
+  EXPECT_LE(h.Bytes(VELQUOR_GRPC_PROP_TRANSFERREDDATA).size(), 65536u);
+  EXPECT_EQ(h.events, std::vector<std::string>{"Error 166 The answer's message is larger than TransferredDataLimit."});
+  ASSERT_EQ(write(), 0);
+  ASSERT_EQ(h.Post(base + "Good"), 0) << h.LastError();
+  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "\x08\x2a");
 }
 
 // A reply of 100000 bytes arrives in many DATA frames and is taken once.
