@@ -55,11 +55,17 @@ extern "C" {
  * CreateEvent, UpdateEvent and DeleteEvent of that URL send it as If-Match,
  * and a PUT of a URL whose ETag is not held sends If-None-Match: * (a new
  * event does not replace one made meanwhile). The server's 412 fails the
- * request (151) and ETag keeps what it was. An ETag set by the host goes
- * with the next update or delete whatever its URL ("*" writes over whatever
- * is there); none is sent for a weak ETag (W/..., which never matches) or
- * when OtherHeaders holds an If, If-Match or If-None-Match line of the
- * host's.
+ * request (151) and ETag keeps what it was. A weak ETag (W/..., which
+ * If-Match never matches) goes in the If header instead, "If: <url>
+ * ([W/...])", which compares it weakly (RFC 4918 section 10.4), with
+ * If-Unmodified-Since and the Last-Modified of the GET or PUT answer that
+ * gave it; an answer with a Last-Modified and no ETag gives
+ * If-Unmodified-Since alone; one with neither (or a report response
+ * without getetag) gives no condition: the update then writes over
+ * whatever is there. An ETag set by the host goes with the next update or
+ * delete whatever its URL ("*" writes over whatever is there). None of
+ * this is sent when OtherHeaders holds an If, If-Match, If-None-Match or
+ * If-Unmodified-Since line of the host's.
  *
  * Memory per answer. A calendar-query answer is read while it arrives, one
  * response element at a time: besides TransferredData (the HTTP level's
@@ -327,9 +333,9 @@ extern "C" {
 #define VELQUOR_CALDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CALDAV_METHOD_COPYEVENT 5 /* (string source, string destination): COPY */
 #define VELQUOR_CALDAV_METHOD_CREATECALENDAR 6 /* (string url, string displayName, string description): MKCALENDAR (with the time zone when one is set) */
-#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with If-Match or If-None-Match (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with the condition of the event held (see above); ETag gets the answer's (a refusal keeps it) */
 #define VELQUOR_CALDAV_METHOD_DELETECALENDAR 8 /* (string url): DELETE of a calendar */
-#define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event, with If-Match when ETag is url's; ETag gets the answer's ("" without one); a refusal keeps it */
+#define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event, with the condition of the event held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CALDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_CALDAV_METHOD_EXPORTICS 11 /* () -> string: the calendar with METHOD:REQUEST: the text imported (the line put in after BEGIN:VCALENDAR when it has none; 704 without BEGIN:VCALENDAR), else the event written from its members */
 #define VELQUOR_CALDAV_METHOD_GETCALENDAROPTIONS 12 /* (string url): OPTIONS; the answer's headers in ParsedHeader* */

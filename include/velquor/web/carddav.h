@@ -39,11 +39,17 @@ extern "C" {
  * URL; CreateContact, UpdateContact and DeleteContact of that URL send it
  * as If-Match, and a PUT of a URL whose ETag is not held sends
  * If-None-Match: * (a new contact does not replace one made meanwhile). The
- * server's 412 fails the request (151) and ETag keeps what it was. An ETag
- * set by the host goes with the next update or delete whatever its URL
- * ("*" writes over whatever is there); none is sent for a weak ETag (W/...,
- * which never matches) or when OtherHeaders holds an If, If-Match or
- * If-None-Match line of the host's.
+ * server's 412 fails the request (151) and ETag keeps what it was. A weak
+ * ETag (W/..., which If-Match never matches) goes in the If header instead,
+ * "If: <url> ([W/...])", which compares it weakly (RFC 4918 section 10.4),
+ * with If-Unmodified-Since and the Last-Modified of the GET or PUT answer
+ * that gave it; an answer with a Last-Modified and no ETag gives
+ * If-Unmodified-Since alone; one with neither (or a REPORT response without
+ * getetag) gives no condition: the update then writes over whatever is
+ * there. An ETag set by the host goes with the next update or delete
+ * whatever its URL ("*" writes over whatever is there). None of this is
+ * sent when OtherHeaders holds an If, If-Match, If-None-Match or
+ * If-Unmodified-Since line of the host's.
  *
  * Memory per answer. A REPORT answer is read while it arrives, one response
  * element at a time: besides TransferredData (the HTTP level's copy of the
@@ -276,9 +282,9 @@ extern "C" {
 #define VELQUOR_CARDDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CARDDAV_METHOD_COPYCONTACT 5 /* (string sourceURL, string destinationURL): COPY */
 #define VELQUOR_CARDDAV_METHOD_CREATEADDRESSBOOK 6 /* (string url, string displayName, string description): MKCOL of an address book (the two texts sent when not empty) */
-#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with If-Match or If-None-Match (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with the condition of the contact held (see above); ETag gets the answer's (a refusal keeps it) */
 #define VELQUOR_CARDDAV_METHOD_DELETEADDRESSBOOK 8 /* (string url): DELETE of the address book */
-#define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with If-Match when ETag is url's; ETag gets the answer's ("" without one); a refusal keeps it */
+#define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with the condition of the contact held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CARDDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_CARDDAV_METHOD_EXPORTVCF 11 /* () -> string: the contact as vCard text (the kept text while no property changed: 704 "Unable to export this contact. Missing BEGIN:VCARD." when it has no BEGIN:VCARD) */
 #define VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKOPTIONS 12 /* (string url): OPTIONS; the answer's headers are the parsed headers */

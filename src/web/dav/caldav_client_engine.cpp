@@ -29,8 +29,7 @@ int CalDavClientEngine::ResetComponent() {
 }
 
 void CalDavClientEngine::ClearResponseFields() {
-  ETag.Clear();
-  ETagUrl.Clear();
+  ClearValidators();
   CalendarData.Clear();
   ResponseStatus.Clear();
   ServerVersion.Clear();

@@ -111,13 +111,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   // The event record alone.
   void ResetEventRecord();
   void ClearResourceState();
+  // ETag from the last answer's header (empty without one).
   int ReadETagHeader();
-  // An ETag of the host's: sent with the next update or delete, whatever
-  // its URL.
-  int SetETag(const char* text) {
-    ETagUrl.Clear();
-    return ETag.Assign(text != nullptr ? text : "");
-  }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
 
   int WriteCalendar(ByteString& out, bool method);
@@ -252,10 +247,7 @@ class CalDavClientEngine : public WebDavClientEngine {
   // one the record holds).
   ByteString CalendarLines, CalendarComponents;
   ByteString ProductId, Version, ServerProductId, ServerVersion;
-  ByteString ETag, ResponseStatus, CalendarData, RawCalendar;
-  // The URL whose object ETag is: the event read (GET, a REPORT's last
-  // response) or written; empty for an ETag the host set.
-  ByteString ETagUrl;
+  ByteString ResponseStatus, CalendarData, RawCalendar;
   CalendarReportFilter ReportFilter;
   LazyPointerArray<CaseInsensitiveNameValueMap> Calendars;
   // The "StartCalendar", "BuildEvent" and "EndCalendar" buffer.

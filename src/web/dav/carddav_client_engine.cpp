@@ -44,8 +44,7 @@ int CardDavClientEngine::ResetComponent() {
 }
 
 void CardDavClientEngine::ClearResponseFields() {
-  ETag.Clear();
-  ETagUrl.Clear();
+  ClearValidators();
   ResponseStatus.Clear();
   VCardData.Clear();
   ServerProductId.Clear();
@@ -77,11 +76,6 @@ void CardDavClientEngine::ResetContactRecord() {
   PropertyParams.Clear();
   // VCardVersion stays: a contact read and then written keeps its VERSION.
   ProductId.Assign(kCardDavProductId);
-}
-
-int CardDavClientEngine::ReadETagHeader() {
-  const char* value = GetHeader("ETag");
-  return ETag.Assign(value != nullptr ? value : "");
 }
 
 // ---- Prefixes ------------------------------------------------------------------------

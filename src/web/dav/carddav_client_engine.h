@@ -150,13 +150,6 @@ class CardDavClientEngine : public WebDavClientEngine {
   // The contact record alone.
   void ResetContactRecord();
   void ClearResourceState();
-  int ReadETagHeader();
-  // An ETag of the host's: sent with the next update or delete, whatever
-  // its URL.
-  int SetETag(const char* text) {
-    ETagUrl.Clear();
-    return ETag.Assign(text != nullptr ? text : "");
-  }
   // The URL of the current contact, as the next request's URL.
   int SetContactUri(const char* text) { return SetUrl(text != nullptr ? text : "", 0); }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
@@ -253,10 +246,7 @@ class CardDavClientEngine : public WebDavClientEngine {
   ByteString ProductId;
   ByteString VCardVersion;
   ByteString ServerProductId, ServerVersion;
-  ByteString ETag, ResponseStatus, VCardData, RawVCard;
-  // The URL whose object ETag is: the contact read (GET, a REPORT's last
-  // response) or written; empty for an ETag the host set.
-  ByteString ETagUrl;
+  ByteString ResponseStatus, VCardData, RawVCard;
   ByteString AddressbookHomeSet;
   CardDavQueryFilter ReportFilter;
   LazyPointerArray<VCardPropertyList> Addressbooks;

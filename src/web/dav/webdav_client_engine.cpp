@@ -51,6 +51,7 @@ void WebDavClientEngine::Clear() {
   Resources.Clear();
   SetNamespaceCount(0);
   LocalFile.Clear();
+  ClearValidators();
   MultistatusReader.ResponseText.Clear();
   ParseMultistatus = 0;
   readerFailure_ = 0;
