@@ -240,6 +240,15 @@ class CalDavClientEngine : public WebDavClientEngine {
   // member for them (SUMMARY;LANGUAGE=de, ORGANIZER;CN=...), by name: read
   // with the value and written with it, whatever value it then has.
   CaseInsensitiveNameValueMap PropertyParams;
+  // The parameters read with each attendee (PARTSTAT, CN, ROLE, RSVP...)
+  // while AttendeeFormat is not 1, by address, in the order read: written
+  // with every attendee of Attendees whose address is one of them, so that
+  // a change of the event keeps the replies (Attendees holds the bare
+  // addresses then).
+  PackedStringList AttendeeAddresses, AttendeeParams;
+  // The lines of the component read without a value that no field holds
+  // (X-EMPTY:), as read: written after the custom properties.
+  ByteString ValuelessLines;
   // What the calendar read holds beside the event and its time zone, as
   // content lines written back around them: its own properties but PRODID,
   // VERSION and METHOD (X-WR-CALNAME, CALSCALE), and its other components

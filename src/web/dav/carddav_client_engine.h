@@ -181,7 +181,10 @@ class CardDavClientEngine : public WebDavClientEngine {
   int SetBirthDayAttribute(const char* t) { return SetField(BirthDayAttribute, t); }
   int SetPhotoValue(const char* t) { return SetField(PhotoValue, t); }
   int SetPhotoAttribute(const char* t) { return SetField(PhotoAttribute, t); }
-  int SetVCardVersion(const char* t) { return SetField(VCardVersion, t); }
+  int SetVCardVersion(const char* t) {
+    VersionSet = true;
+    return SetField(VCardVersion, t);
+  }
 
   // The list groups: count setters resize the lists of the group together;
   // element setters replace item i (432 outside the list).
@@ -246,6 +249,14 @@ class CardDavClientEngine : public WebDavClientEngine {
   ByteString ProductId;
   ByteString VCardVersion;
   ByteString ServerProductId, ServerVersion;
+  // The VERSION of the vCard the contact was read from (empty for one the
+  // host built), and whether the host set VCardVersion since: the writer's
+  // VERSION is ReadVersion while it is set and VCardVersion was not.
+  ByteString ReadVersion;
+  bool VersionSet = false;
+  // The lines of the vCard read without a value that no field holds
+  // (X-EMPTY:), as read: written after the custom properties.
+  ByteString ValuelessLines;
   ByteString ResponseStatus, VCardData, RawVCard;
   ByteString AddressbookHomeSet;
   CardDavQueryFilter ReportFilter;
