@@ -26,7 +26,9 @@ extern "C" {
  * contact: a grouped property (item1.EMAIL, item1.X-ABLabel, the common
  * address-book layout), an X- property, a property of another name
  * (SOURCE, CLIENTPIDMAP), a second line of a property the contact holds
- * once (a second URL or NOTE). The parameters of a property the contact
+ * once (a second URL or NOTE); a line read without a value (X-EMPTY:),
+ * which a custom property would leave out, is kept apart and written back
+ * after them. The parameters of a property the contact
  * holds once without an attribute property of its own (FN;LANGUAGE=de,
  * URL;TYPE=work, ORG;SORT-AS=...) are kept with it and written back with
  * whatever value it then has, until the host sets others
@@ -58,9 +60,12 @@ extern "C" {
  * 100,000 contacts peaked at 1.0 times its size without a limit (nearly all
  * of it TransferredData) and at 12 MB with a TransferredDataLimit of 10 MB;
  * a response element longer than the limit fails with 474 (and an Error
- * event). A GetContact body or a discovery answer is read whole: one cut
- * by the limit fails with 474 "The answer is larger than
- * TransferredDataLimit." and nothing of it is read.
+ * event). A GetContact body or a discovery answer is read whole: one
+ * that passes the limit fails with 474 "The answer is larger than
+ * TransferredDataLimit." and nothing of it is read. Without a limit a
+ * property value (an address-data) whose text passes 16777215 bytes fails
+ * with 474. Either way the request stops there, when it passes, and the
+ * connection closes: an answer without end ends then.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" (or 0) and 432, Set 432, CheckIndex 280;
@@ -274,7 +279,7 @@ extern "C" {
 #define VELQUOR_CARDDAV_PROP_UID 167 /* text, "": UID, the contact's lasting identifier */
 #define VELQUOR_CARDDAV_PROP_URL 168 /* text, read only: the URL of the last request, or of the contact a REPORT raised last */
 #define VELQUOR_CARDDAV_PROP_USER 169 /* text, "": the user name of the login */
-#define VELQUOR_CARDDAV_PROP_VCARDVERSION 170 /* text, "4.0": the VERSION written into vCards (Reset sets "4.0" again) */
+#define VELQUOR_CARDDAV_PROP_VCARDVERSION 170 /* text, "4.0": the VERSION written into vCards; a contact read is written with the VERSION it was read with (ServerVersion) until this is set (Reset sets "4.0" again) */
 
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_CARDDAV_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie of the host's */

@@ -51,7 +51,13 @@ extern "C" {
  * answer fails with 474 (and an Error event) once about 4 times the limit
  * is in use; with a 10 MB limit the same answers peaked at 12 MB (PROPFIND)
  * and 21 MB (listing). A value longer than 16777215 bytes, what a property
- * entry holds, fails with 474 as well.
+ * entry holds, fails with 474 as well, once its text in the answer passes
+ * that. Either way the request stops there: nothing more of the answer is
+ * read and the connection closes (an answer without end ends then). A
+ * GetResource body kept in memory (no LocalFile or download stream) that
+ * passes the limit fails with 474 "The answer is larger than
+ * TransferredDataLimit." as soon as it does. An answer of many elements
+ * each within the limit is read to its end.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the texts

@@ -107,7 +107,6 @@ int CalDavClientEngine::DeleteCalendar(const char* url) {
 int CalDavClientEngine::GetEvent(const char* url) {
   ResetEvent();
   int rc = GetResource(url);
-  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc != kOk) return rc;
   rc = CalendarData.Assign(TransferredData.CStr());
   if (rc != kOk) return SetOutOfMemoryText(rc);
@@ -323,8 +322,10 @@ int CalDavClientEngine::GetFreeBusyReport(const char* url) {
   }
   ByteString body;
   int rc = BuildFreeBusyQueryBody(body);
+  // The answer is read whole.
+  const WholeAnswers whole(*this);
   if (rc == kOk) rc = SendReport(url, body.CStr());
-  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
+  if (rc == kOk) rc = CheckWholeAnswer();
   if (rc == kOk) rc = SetOutOfMemoryText(CalendarData.Assign(TransferredData.CStr()));
   if (rc == kOk) rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), false, url);
   if (rc == kOk) rc = SetOutOfMemoryText(ReadETagHeader());

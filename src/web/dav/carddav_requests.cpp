@@ -164,7 +164,6 @@ int CardDavClientEngine::GetAddressbookOptions(const char* url) {
 int CardDavClientEngine::GetContact(const char* url) {
   ResetContact();
   int rc = GetResource(url);
-  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc != kOk) return rc;
   // (GetResource kept the ETag and Last-Modified of the object read, for
   // the condition of its update.)

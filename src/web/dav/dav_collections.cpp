@@ -172,11 +172,6 @@ int ResolveHref(WebDavClientEngine& engine, const char* base, const char* href, 
   return engine.SetOutOfMemoryText(rc);
 }
 
-int CheckWholeAnswer(WebDavClientEngine& engine) {
-  if (engine.TransferredDataLimit == 0 || engine.DecodedBytes <= engine.TransferredData.Length()) return kOk;
-  return engine.SetError(kDavAnswerTooLarge, "The answer is larger than TransferredDataLimit.");
-}
-
 int StreamedReport::Begin(const char* requestUrl) {
   active_ = true;
   Responses = 0;
@@ -216,7 +211,7 @@ int StreamedReport::End(WebDavClientEngine& engine, int result, bool empty, cons
 }
 
 int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader) {
-  if (const int rc = CheckWholeAnswer(engine); rc != kOk) return rc;
+  if (const int rc = engine.CheckWholeAnswer(); rc != kOk) return rc;
   const int rc = DavXmlPath::Load(reader, engine.TransferredData.Data(), engine.TransferredData.Length());
   return rc == kOk ? kOk : engine.SetError(rc, reader.lastErrorText.CStr());
 }

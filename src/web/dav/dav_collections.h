@@ -147,9 +147,6 @@ int SendOptions(WebDavClientEngine& engine, const char* url);
 // as a multistatus.
 int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body,
             const ByteString& condition);
-// The body of a GET or a discovery answer must be whole to be read: 474
-// when TransferredDataLimit cut it.
-int CheckWholeAnswer(WebDavClientEngine& engine);
 // Appends a set operation of the property to the property list when value
 // is not empty. 0 or 200.
 int AddSetProperty(WebDavClientEngine& engine, const char* name, const char* uri, const char* value);
@@ -232,6 +229,8 @@ int Discover(WebDavClientEngine& engine, const char* url, const Discovery& what,
     if (saved[i].CopyFrom(*columns[i]) != 0) return engine.SetOutOfMemoryText(200);
   }
   const int32_t depth = engine.Depth;
+  // The answers are read whole.
+  const WholeAnswers whole(engine);
   int rc = FindHomeAndList(engine, url, what, home);
   if (rc == 0) rc = ReadCollections(engine, url, what.resourceType, list);
   engine.Depth = depth;

@@ -86,7 +86,10 @@ class WebDavClientEngine : public HttpClientEngine {
   // A response starts: the multistatus reader starts a new document.
   int OnStartTransfer(int32_t direction) override;
   // Response blocks go to the multistatus reader while ParseMultistatus is
-  // set; its first error raises Error and is kept for the request's result.
+  // set; its first error raises Error and ends the response with it (the
+  // request's result), so that no more of an answer that cannot be read is
+  // taken. An answer read whole (AnswerReadWhole) ends with 474 once it
+  // passes TransferredDataLimit.
   int OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length) override;
   int OnEndTransfer(int32_t direction) override;
   int Config(ConfigSetting* setting, const char*& result) override;
@@ -224,6 +227,9 @@ class WebDavClientEngine : public HttpClientEngine {
   // value written between "<" and ">", also "<" or ">".
   int CheckHeaderText(const char* field, const char* value, bool codedUrl);
   int SetStatusLineError();
+  // The body of a GET or a discovery answer must be whole to be read: 474
+  // "The answer is larger than TransferredDataLimit." when the limit cut it.
+  int CheckWholeAnswer();
 
   // ---- What is held of the object read or written -------------------------------
   // An ETag of the host's: sent with the next update or delete, whatever
@@ -289,6 +295,11 @@ class WebDavClientEngine : public HttpClientEngine {
   ByteString ETag;
   ByteString ObjectLastModified;
   ByteString ETagUrl;
+  // While set, the answers are read from TransferredData once they are in
+  // (a GET's body, a discovery or free-busy answer): one that passes a
+  // positive TransferredDataLimit fails there with 474, nothing more of it
+  // read (WholeAnswers sets it for a scope).
+  bool AnswerReadWhole = false;
   // Not owned; null: the WebDAV events are skipped.
   WebDavEventInterface* davEvents = nullptr;
 
@@ -312,6 +323,21 @@ class WebDavClientEngine : public HttpClientEngine {
   int32_t readerFailure_ = 0;
   int32_t readerEndFailure_ = 0;
   ByteString readerFailureText_;
+};
+
+// Sets the engine's AnswerReadWhole for its lifetime.
+class WholeAnswers {
+ public:
+  explicit WholeAnswers(WebDavClientEngine& engine) : engine_(engine), was_(engine.AnswerReadWhole) {
+    engine.AnswerReadWhole = true;
+  }
+  ~WholeAnswers() { engine_.AnswerReadWhole = was_; }
+  WholeAnswers(const WholeAnswers&) = delete;
+  WholeAnswers& operator=(const WholeAnswers&) = delete;
+
+ private:
+  WebDavClientEngine& engine_;
+  bool was_;
 };
 
 }  // namespace velquor

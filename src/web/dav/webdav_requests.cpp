@@ -332,12 +332,15 @@ int WebDavClientEngine::ListDirectory(const char* url) {
 
 int WebDavClientEngine::GetResource(const char* url) {
   ParseMultistatus = 0;
+  // A body kept in memory is the result: one the limit cuts is no result.
+  const WholeAnswers whole(*this);
   ByteString headers;
   int rc = SetLocalFileSource(LocalFile);
   if (rc == -1) rc = kOk;  // literal bytes name no file: the body stays in memory
   if (rc == kOk) rc = AppendCommonHeaders(headers);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = Get(url);
+  if (rc == kOk && !ResponseTargetInUse()) rc = CheckWholeAnswer();
   if (rc == kOk) rc = ResourceData.Assign(TransferredData.Data(), TransferredData.Length());
   // The object read, for the condition of its update or delete.
   if (rc == kOk) rc = SetOutOfMemoryText(ReadValidators(url));
