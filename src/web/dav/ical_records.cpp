@@ -177,6 +177,10 @@ const ZonePart kDaylight = {"DAYLIGHT",
                             {&ICalTimeZone::DstStart, &ICalTimeZone::DstRule, &ICalTimeZone::DstOffsetFrom,
                              &ICalTimeZone::DstOffsetTo, &ICalTimeZone::DstName}};
 
+// The key of line i of a part's texts in the zone's Params
+// ("STANDARD/TZNAME"). 0 or 200.
+int PartKey(ByteString& key, const ZonePart& part, int i) { return key.Format("%s/%s", part.name, kZonePartLines[i]); }
+
 // The part from its five texts, then the lines of it read that they do not
 // hold; nothing when all of them are empty.
 int WriteZonePart(const ICalTimeZone& zone, ByteString& out, const ZonePart& part, const char* kept) {
@@ -186,7 +190,7 @@ int WriteZonePart(const ICalTimeZone& zone, ByteString& out, const ZonePart& par
   int rc = out.AppendFormat("BEGIN:%s\r\n", part.name);
   for (int i = 0; rc == kOk && i < 5; ++i) {
     ByteString key;
-    rc = key.Format("%s/%s", part.name, kZonePartLines[i]);
+    rc = PartKey(key, part, i);
     if (rc == kOk) {
       rc = KeptLine(zone.Params, out, kZonePartLines[i], zone.*part.texts[i],
                     i == 4 ? ContentValue::kText : ContentValue::kRaw, key.CStr());
@@ -215,7 +219,7 @@ int ReadZonePart(ICalTimeZone& zone, XmlDomReader& reader, uint32_t part, const 
       ByteString& text = zone.*texts.texts[field];
       rc = field == 4 ? AppendUnescapedText(text, dom.GetText()) : text.Assign(dom.GetText());
       ByteString key;
-      if (rc == kOk) rc = key.Format("%s/%s", texts.name, kZonePartLines[field]);
+      if (rc == kOk) rc = PartKey(key, texts, field);
       if (rc == kOk) rc = KeepParameters(zone.Params, reader, key.CStr());
     } else {
       rc = AppendElementLines(kept, reader, at);

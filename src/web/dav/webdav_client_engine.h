@@ -214,11 +214,11 @@ class WebDavClientEngine : public HttpClientEngine {
   // for a token the host set. 0, 202 for a token that would break the
   // header (CheckHeaderText), or 200.
   int AppendLockTokenIf(ByteString& out, const char* url) { return AppendIfHeader(out, url, nullptr, true); }
-  // One If header with the lock token's list (withLock, as above) and a
-  // list of url with the weak entity tag etag (null: none), which the If
-  // header compares weakly (RFC 4918 section 10.4.8): "If: <url> ([etag])",
-  // the token in the same list when the lock is url's or the host's.
-  // Nothing when neither applies. 0, 202, 200.
+  // One If header (RFC 4918 section 10.4) with the lock token's list
+  // (withLock, as above) and a list of url with the weak entity tag etag
+  // (null: none), which the If header compares weakly (apache does):
+  // "If: <url> ([etag])", the token in the same list when the lock is
+  // url's or the host's. Nothing when neither applies. 0, 202, 200.
   int AppendIfHeader(ByteString& out, const char* url, const char* etag, bool withLock);
   bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);
@@ -238,6 +238,9 @@ class WebDavClientEngine : public HttpClientEngine {
   // ETag and ObjectLastModified from the last answer's ETag and
   // Last-Modified headers (empty without them), for url. 0 or 200.
   int ReadValidators(const char* url);
+  // The same without the URL; ObjectLastModified emptied unless
+  // lastModified. 0 or 200.
+  int TakeAnswerValidators(bool lastModified);
   void ClearValidators();
   // The condition lines of a PUT (put) or DELETE of url (RFC 9110 section
   // 13.1) from what is held of its object: If-Match with a strong ETag;

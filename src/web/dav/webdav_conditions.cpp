@@ -15,13 +15,16 @@ int WebDavClientEngine::SetETag(const char* text) {
   return ETag.Assign(text != nullptr ? text : "");
 }
 
-int WebDavClientEngine::ReadValidators(const char* url) {
+int WebDavClientEngine::TakeAnswerValidators(bool lastModified) {
   const char* etag = GetHeader("ETag");
-  const char* lastModified = GetHeader("Last-Modified");
-  int rc = ETag.Assign(etag != nullptr ? etag : "");
-  if (rc == kOk) rc = ObjectLastModified.Assign(lastModified != nullptr ? lastModified : "");
-  if (rc == kOk) rc = ETagUrl.Assign(url != nullptr ? url : "");
-  return rc;
+  const char* date = lastModified ? GetHeader("Last-Modified") : nullptr;
+  const int rc = ETag.Assign(etag != nullptr ? etag : "");
+  return rc == kOk ? ObjectLastModified.Assign(date != nullptr ? date : "") : rc;
+}
+
+int WebDavClientEngine::ReadValidators(const char* url) {
+  const int rc = TakeAnswerValidators(true);
+  return rc == kOk ? ETagUrl.Assign(url != nullptr ? url : "") : rc;
 }
 
 void WebDavClientEngine::ClearValidators() {
@@ -95,22 +98,15 @@ int WebDavClientEngine::SaveHeldObject(HeldObject& out) const {
 
 int WebDavClientEngine::KeepHeldObjectAfterWrite(const HeldObject& before, const char* url, int result, bool put) {
   if (result == kOk) {
-    const char* etag = GetHeader("ETag");
-    const char* lastModified = put ? GetHeader("Last-Modified") : nullptr;
-    int rc = ETag.Assign(etag != nullptr ? etag : "");
-    if (rc == kOk) rc = ObjectLastModified.Assign(lastModified != nullptr ? lastModified : "");
-    if (rc == kOk) rc = ETagUrl.Assign(put || !ETag.IsEmpty() ? (url != nullptr ? url : "") : "");
-    return rc;
+    const int rc = TakeAnswerValidators(put);
+    return rc == kOk ? ETagUrl.Assign(put || !ETag.IsEmpty() ? (url != nullptr ? url : "") : "") : rc;
   }
   // A refusal keeps what was held, with the ETag the answer names, but not
   // a 412's; a request that got no answer keeps it as it was.
   const bool answered = StatusCode >= 300 && StatusCode != 412;
-  const char* etag = answered ? GetHeader("ETag") : nullptr;
   int rc = kOk;
-  if (etag != nullptr) {
-    const char* lastModified = GetHeader("Last-Modified");
-    rc = ETag.Assign(etag);
-    if (rc == kOk) rc = ObjectLastModified.Assign(lastModified != nullptr ? lastModified : "");
+  if (answered && GetHeader("ETag") != nullptr) {
+    rc = TakeAnswerValidators(true);
   } else {
     rc = ETag.CopyFrom(before.etag);
     if (rc == kOk) rc = ObjectLastModified.CopyFrom(before.lastModified);
