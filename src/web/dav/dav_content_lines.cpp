@@ -235,29 +235,30 @@ int AppendLineXml(ByteString& out, const char* p, const char* end, const Content
   return rc == kOk ? out.AppendText(">\r\n") : rc;
 }
 
-}  // namespace
-
-int AppendContentLine(ByteString& out, const char* name, const char* params, const char* value, ContentValue kind) {
-  if (value == nullptr || *value == '\0') return kOk;
-  ByteString line;
+// The start of a line up to its value: the name, ";" and the parameters
+// when there are any, and ":".
+int AppendLineHead(ByteString& line, const char* name, const char* params) {
   int rc = AppendName(line, name != nullptr ? name : "");
   if (rc == kOk && params != nullptr && *params != '\0') {
     rc = line.AppendChar(';');
     if (rc == kOk) rc = AppendEscaped(line, params, false, "^n");
   }
-  if (rc == kOk) rc = line.AppendChar(':');
+  return rc == kOk ? line.AppendChar(':') : rc;
+}
+
+}  // namespace
+
+int AppendContentLine(ByteString& out, const char* name, const char* params, const char* value, ContentValue kind) {
+  if (value == nullptr || *value == '\0') return kOk;
+  ByteString line;
+  int rc = AppendLineHead(line, name, params);
   if (rc == kOk) rc = AppendEscaped(line, value, kind == ContentValue::kText, "\\n");
   return rc == kOk ? AppendFolded(out, line.CStr(), line.Length()) : rc;
 }
 
 int AppendValuelessLine(ByteString& out, const char* name, const char* params) {
   ByteString line;
-  int rc = AppendName(line, name != nullptr ? name : "");
-  if (rc == kOk && params != nullptr && *params != '\0') {
-    rc = line.AppendChar(';');
-    if (rc == kOk) rc = AppendEscaped(line, params, false, "^n");
-  }
-  if (rc == kOk) rc = line.AppendChar(':');
+  const int rc = AppendLineHead(line, name, params);
   return rc == kOk ? AppendFolded(out, line.CStr(), line.Length()) : rc;
 }
 
