@@ -25,9 +25,15 @@ extern "C" {
  * What the event holds no member for is read into the custom properties,
  * with its parameters, and written back with the event: X- properties,
  * properties of other names (COMMENT, GEO, ATTACH), a second line of a
- * property the event holds once (a second RDATE). An alarm keeps its own
- * such lines (X-WR-ALARMUID) and writes them back. Reading an event replaces
- * the custom properties with its own. The calendar's own properties
+ * property the event holds once (a second RDATE). A line read without a
+ * value (X-EMPTY:), which a custom property would leave out, is kept apart
+ * and written back after them. An alarm keeps its own such lines
+ * (X-WR-ALARMUID) and the parameters of its members (TRIGGER;RELATED=END,
+ * TRIGGER;VALUE=DATE-TIME, ATTACH;ENCODING=BASE64) and writes them back;
+ * one read with an action of another name (ACTION:NONE, an X- action) has
+ * AlarmAction 0 and is written back with that action and its members until
+ * the host sets AlarmAction. Reading an event replaces the custom
+ * properties with its own. The calendar's own properties
  * (X-WR-CALNAME, X-WR-TIMEZONE, CALSCALE; not PRODID and VERSION, which
  * have their settings, nor METHOD, which the writer puts in for ExportICS)
  * and its components beside the event and the time zone (a second
@@ -55,11 +61,17 @@ extern "C" {
  * CreateEvent, UpdateEvent and DeleteEvent of that URL send it as If-Match,
  * and a PUT of a URL whose ETag is not held sends If-None-Match: * (a new
  * event does not replace one made meanwhile). The server's 412 fails the
- * request (151) and ETag keeps what it was. An ETag set by the host goes
- * with the next update or delete whatever its URL ("*" writes over whatever
- * is there); none is sent for a weak ETag (W/..., which never matches) or
- * when OtherHeaders holds an If, If-Match or If-None-Match line of the
- * host's.
+ * request (151) and ETag keeps what it was. A weak ETag (W/..., which
+ * If-Match never matches) goes in the If header instead, "If: <url>
+ * ([W/...])", which compares it weakly (RFC 4918 section 10.4), with
+ * If-Unmodified-Since and the Last-Modified of the GET or PUT answer that
+ * gave it; an answer with a Last-Modified and no ETag gives
+ * If-Unmodified-Since alone; one with neither (or a report response
+ * without getetag) gives no condition: the update then writes over
+ * whatever is there. An ETag set by the host goes with the next update or
+ * delete whatever its URL ("*" writes over whatever is there). None of
+ * this is sent when OtherHeaders holds an If, If-Match, If-None-Match or
+ * If-Unmodified-Since line of the host's.
  *
  * Memory per answer. A calendar-query answer is read while it arrives, one
  * response element at a time: besides TransferredData (the HTTP level's
@@ -69,9 +81,12 @@ extern "C" {
  * without a limit (nearly all of it TransferredData) and at 13 MB with a
  * TransferredDataLimit of 10 MB; a response element longer than the limit
  * fails with 474 (and an Error event). A GetEvent body, a free-busy answer
- * and a discovery answer are read whole: one cut by the limit fails with
- * 474 "The answer is larger than TransferredDataLimit." and nothing of it
- * is read.
+ * and a discovery answer are read whole: one that passes the limit fails
+ * with 474 "The answer is larger than TransferredDataLimit." and nothing
+ * of it is read. Without a limit a property value (a calendar-data) whose
+ * text passes 16777215 bytes fails with 474. Either way the request stops
+ * there, when it passes, and the connection closes: an answer without end
+ * ends then.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" or 0 and 432, Set 432, CheckIndex 280; the
@@ -93,8 +108,10 @@ extern "C" {
  * the last calendar read), "AuthScheme" (as the property),
  * "ExpandRecurringEvents" (bool, false: reports ask for "expand" instead
  * of "limit-recurrence-set"), "AttendeeFormat" (0: attendees read as their
- * addresses; 1: as their parameters name=value joined by ";", ":" and the
- * address), "Created" (the CREATED date-time),
+ * addresses, the parameters read with each (PARTSTAT, CN, ROLE, RSVP) kept
+ * and written back with every address of Attendees that has them, in any
+ * order or case; 1: as their parameters name=value joined by ";", ":" and
+ * the address), "Created" (the CREATED date-time),
  * "RecurrenceExceptionDatesAttrs" (the parameter text of the EXDATE lines,
  * one item per date, joined by ","), "StartDateAttrs", "EndDateAttrs",
  * "DueDateAttrs" and "RecurrenceIdAttrs" (the parameter texts of DTSTART,
@@ -119,7 +136,7 @@ extern "C" {
  * "XParent", "XText", "XSubTree", "XChildCount", "XChildName[i]",
  * "XChildXText[i]" (the navigation of the last XML answer). */
 #define VELQUOR_CALDAV_PROP_ALARMCOUNT 1 /* int, 0: the alarms of the event; a Set keeps the first n or appends empty ones (the imported text is dropped) */
-#define VELQUOR_CALDAV_PROP_ALARMACTION 2 /* int, indexed, 0: 0 none (the alarm is not written), 1 AUDIO, 2 DISPLAY, 3 EMAIL; other values give 222 */
+#define VELQUOR_CALDAV_PROP_ALARMACTION 2 /* int, indexed, 0: 0 none (the alarm is not written, unless it was read with an action of another name, which it keeps), 1 AUDIO, 2 DISPLAY, 3 EMAIL; other values give 222 */
 #define VELQUOR_CALDAV_PROP_ALARMATTACHMENT 3 /* text, indexed, "": the ATTACH value (the sound of an AUDIO alarm, a file of an EMAIL one) */
 #define VELQUOR_CALDAV_PROP_ALARMATTACHMENTTYPE 4 /* text, indexed, "": the FMTTYPE parameter of ATTACH */
 #define VELQUOR_CALDAV_PROP_ALARMDURATION 5 /* text, indexed, "": the DURATION between repetitions; set together with AlarmRepeat (else 703) */
@@ -327,9 +344,9 @@ extern "C" {
 #define VELQUOR_CALDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CALDAV_METHOD_COPYEVENT 5 /* (string source, string destination): COPY */
 #define VELQUOR_CALDAV_METHOD_CREATECALENDAR 6 /* (string url, string displayName, string description): MKCALENDAR (with the time zone when one is set) */
-#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with If-Match or If-None-Match (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with the condition of the event held (see above); ETag gets the answer's (a refusal keeps it) */
 #define VELQUOR_CALDAV_METHOD_DELETECALENDAR 8 /* (string url): DELETE of a calendar */
-#define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event, with If-Match when ETag is url's; ETag gets the answer's ("" without one); a refusal keeps it */
+#define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event, with the condition of the event held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CALDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_CALDAV_METHOD_EXPORTICS 11 /* () -> string: the calendar with METHOD:REQUEST: the text imported (the line put in after BEGIN:VCALENDAR when it has none; 704 without BEGIN:VCALENDAR), else the event written from its members */
 #define VELQUOR_CALDAV_METHOD_GETCALENDAROPTIONS 12 /* (string url): OPTIONS; the answer's headers in ParsedHeader* */

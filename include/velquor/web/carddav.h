@@ -26,7 +26,9 @@ extern "C" {
  * contact: a grouped property (item1.EMAIL, item1.X-ABLabel, the common
  * address-book layout), an X- property, a property of another name
  * (SOURCE, CLIENTPIDMAP), a second line of a property the contact holds
- * once (a second URL or NOTE). The parameters of a property the contact
+ * once (a second URL or NOTE); a line read without a value (X-EMPTY:),
+ * which a custom property would leave out, is kept apart and written back
+ * after them. The parameters of a property the contact
  * holds once without an attribute property of its own (FN;LANGUAGE=de,
  * URL;TYPE=work, ORG;SORT-AS=...) are kept with it and written back with
  * whatever value it then has, until the host sets others
@@ -39,11 +41,17 @@ extern "C" {
  * URL; CreateContact, UpdateContact and DeleteContact of that URL send it
  * as If-Match, and a PUT of a URL whose ETag is not held sends
  * If-None-Match: * (a new contact does not replace one made meanwhile). The
- * server's 412 fails the request (151) and ETag keeps what it was. An ETag
- * set by the host goes with the next update or delete whatever its URL
- * ("*" writes over whatever is there); none is sent for a weak ETag (W/...,
- * which never matches) or when OtherHeaders holds an If, If-Match or
- * If-None-Match line of the host's.
+ * server's 412 fails the request (151) and ETag keeps what it was. A weak
+ * ETag (W/..., which If-Match never matches) goes in the If header instead,
+ * "If: <url> ([W/...])", which compares it weakly (RFC 4918 section 10.4),
+ * with If-Unmodified-Since and the Last-Modified of the GET or PUT answer
+ * that gave it; an answer with a Last-Modified and no ETag gives
+ * If-Unmodified-Since alone; one with neither (or a REPORT response without
+ * getetag) gives no condition: the update then writes over whatever is
+ * there. An ETag set by the host goes with the next update or delete
+ * whatever its URL ("*" writes over whatever is there). None of this is
+ * sent when OtherHeaders holds an If, If-Match, If-None-Match or
+ * If-Unmodified-Since line of the host's.
  *
  * Memory per answer. A REPORT answer is read while it arrives, one response
  * element at a time: besides TransferredData (the HTTP level's copy of the
@@ -52,9 +60,12 @@ extern "C" {
  * 100,000 contacts peaked at 1.0 times its size without a limit (nearly all
  * of it TransferredData) and at 12 MB with a TransferredDataLimit of 10 MB;
  * a response element longer than the limit fails with 474 (and an Error
- * event). A GetContact body or a discovery answer is read whole: one cut
- * by the limit fails with 474 "The answer is larger than
- * TransferredDataLimit." and nothing of it is read.
+ * event). A GetContact body or a discovery answer is read whole: one
+ * that passes the limit fails with 474 "The answer is larger than
+ * TransferredDataLimit." and nothing of it is read. Without a limit a
+ * property value (an address-data) whose text passes 16777215 bytes fails
+ * with 474. Either way the request stops there, when it passes, and the
+ * connection closes: an answer without end ends then.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" (or 0) and 432, Set 432, CheckIndex 280;
@@ -268,7 +279,7 @@ extern "C" {
 #define VELQUOR_CARDDAV_PROP_UID 167 /* text, "": UID, the contact's lasting identifier */
 #define VELQUOR_CARDDAV_PROP_URL 168 /* text, read only: the URL of the last request, or of the contact a REPORT raised last */
 #define VELQUOR_CARDDAV_PROP_USER 169 /* text, "": the user name of the login */
-#define VELQUOR_CARDDAV_PROP_VCARDVERSION 170 /* text, "4.0": the VERSION written into vCards (Reset sets "4.0" again) */
+#define VELQUOR_CARDDAV_PROP_VCARDVERSION 170 /* text, "4.0": the VERSION written into vCards; a contact read is written with the VERSION it was read with (ServerVersion) until this is set (Reset sets "4.0" again) */
 
 /* Methods (Do also takes the number + 10000). */
 #define VELQUOR_CARDDAV_METHOD_ADDCOOKIE 2 /* (string name, string value): a cookie of the host's */
@@ -276,9 +287,9 @@ extern "C" {
 #define VELQUOR_CARDDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CARDDAV_METHOD_COPYCONTACT 5 /* (string sourceURL, string destinationURL): COPY */
 #define VELQUOR_CARDDAV_METHOD_CREATEADDRESSBOOK 6 /* (string url, string displayName, string description): MKCOL of an address book (the two texts sent when not empty) */
-#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with If-Match or If-None-Match (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with the condition of the contact held (see above); ETag gets the answer's (a refusal keeps it) */
 #define VELQUOR_CARDDAV_METHOD_DELETEADDRESSBOOK 8 /* (string url): DELETE of the address book */
-#define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with If-Match when ETag is url's; ETag gets the answer's ("" without one); a refusal keeps it */
+#define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with the condition of the contact held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CARDDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_CARDDAV_METHOD_EXPORTVCF 11 /* () -> string: the contact as vCard text (the kept text while no property changed: 704 "Unable to export this contact. Missing BEGIN:VCARD." when it has no BEGIN:VCARD) */
 #define VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKOPTIONS 12 /* (string url): OPTIONS; the answer's headers are the parsed headers */

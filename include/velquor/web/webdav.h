@@ -18,6 +18,18 @@ extern "C" {
  * answer other than 200 or 201, fail with 471 and the status line. A
  * status line that is not HTTP/1.x fails with 151.
  *
+ * A PUT or DELETE of the URL last got (GetResource) or put does not write
+ * over a change made on the server since: a strong ETag of that answer goes
+ * as If-Match; a weak one (W/..., which If-Match never matches) in the If
+ * header, "If: <url> ([W/...])", which compares it weakly (RFC 4918
+ * section 10.4; with a lock token held, in the token's header), with
+ * If-Unmodified-Since and the answer's Last-Modified; a Last-Modified
+ * alone goes as If-Unmodified-Since; an answer with neither gives no
+ * condition, and the PUT or DELETE then acts on whatever is there. The
+ * server's 412 fails the request (151). Other URLs, and every request while
+ * OtherHeaders holds an If, If-Match, If-None-Match or If-Unmodified-Since
+ * line of the host's, carry none of this; Reset forgets what was got.
+ *
  * Texts of answers are UTF-8 with their XML references resolved: hrefs
  * (ResourceURI, the resourceURI of the events), the live properties of a
  * listing, and property values of character data; a property value that
@@ -39,7 +51,13 @@ extern "C" {
  * answer fails with 474 (and an Error event) once about 4 times the limit
  * is in use; with a 10 MB limit the same answers peaked at 12 MB (PROPFIND)
  * and 21 MB (listing). A value longer than 16777215 bytes, what a property
- * entry holds, fails with 474 as well.
+ * entry holds, fails with 474 as well, once its text in the answer passes
+ * that. Either way the request stops there: nothing more of the answer is
+ * read and the connection closes (an answer without end ends then). A
+ * GetResource body kept in memory (no LocalFile or download stream) that
+ * passes the limit fails with 474 "The answer is larger than
+ * TransferredDataLimit." as soon as it does. An answer of many elements
+ * each within the limit is read to its end.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the texts
@@ -211,7 +229,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_CHECKFILEEXISTS 4 /* (string url) -> int: 1 when a HEAD finds the resource, 0 when it is missing (result code 0) */
 #define VELQUOR_WEBDAV_METHOD_CONFIG 5 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_WEBDAV_METHOD_COPYRESOURCE 6 /* (string source, string destination): COPY; a destination with CR or LF: 202, nothing sent */
-#define VELQUOR_WEBDAV_METHOD_DELETERESOURCE 7 /* (string url): DELETE */
+#define VELQUOR_WEBDAV_METHOD_DELETERESOURCE 7 /* (string url): DELETE, with the condition of what was got or put (see above) */
 #define VELQUOR_WEBDAV_METHOD_DOEVENTS 8 /* (): one wait step; 0 */
 #define VELQUOR_WEBDAV_METHOD_FINDPROPERTIES 9 /* (string url): PROPFIND of the listed properties (all with an empty list) into the property list */
 #define VELQUOR_WEBDAV_METHOD_FINDPROPERTYNAMES 10 /* (string url): PROPFIND propname into the property list */
@@ -224,7 +242,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_MOVERESOURCE 17 /* (string source, string destination): MOVE; a destination with CR or LF: 202, nothing sent */
 #define VELQUOR_WEBDAV_METHOD_PATCHPROPERTIES 18 /* (string url): PROPPATCH of the properties whose operation is set or remove (477 when none is) */
 #define VELQUOR_WEBDAV_METHOD_POSTTORESOURCE 19 /* (string url): POST of ResourceData */
-#define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData */
+#define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData, with the condition of what was got or put (see above) */
 #define VELQUOR_WEBDAV_METHOD_RESET 21 /* (): the request and response fields, the lists and the lock fields (LockType too) emptied; Timeout 60 */
 #define VELQUOR_WEBDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method; an empty body sends LocalFile; a body that begins with "<" goes as "application/xml; charset=utf-8" unless OtherHeaders has a Content-Type line, another body with no type */
 #define VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM 23 /* (pointer stream): GetResource writes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream); a LocalFile name takes precedence */

@@ -268,6 +268,16 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // Ends the response: target closed, keep-alive rule, EndTransfer, the
   // completeness checks. 0.
   int EndResponse();
+  // Whether a 2xx body goes to the LocalFile or the download stream rather
+  // than to TransferredData.
+  bool ResponseTargetInUse() const {
+    return LocalFileSource.fileName.Length() > 0 || LocalFileSource.kind != 0 || ResponseStream != nullptr;
+  }
+  // For an engine that reads the body from the Transfer events and cannot
+  // take more of it: the response fails here with code and text (the
+  // first failure of a response stands), nothing more of it is read and
+  // the connection closes. Returns the response's failure.
+  int StopResponse(int code, const char* text);
   // ---- The response body (http_response_body.cpp) --------------------------------
   // One body segment: counted, decoded, delivered, reported. 0 or a code.
   int ProcessResponseBody(const char* data, int length);

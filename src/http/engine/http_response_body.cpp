@@ -150,8 +150,7 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
   DecodedBytes += segmentLength;
   LogBody(segment, segmentLength, "ResponseBody");
   int result = 0;
-  const bool targetInUse = LocalFileSource.fileName.Length() > 0 || LocalFileSource.kind != 0 || ResponseStream != nullptr;
-  if (targetInUse && !responseTargetOpen && StatusCode >= 200 && StatusCode <= 299 && segmentLength > 0) {
+  if (ResponseTargetInUse() && !responseTargetOpen && StatusCode >= 200 && StatusCode <= 299 && segmentLength > 0) {
     if (const int code = OpenResponseTarget(); code != 0) return code;
   }
   if (responseTargetOpen && ResponseTarget.HasTarget()) {

@@ -349,6 +349,13 @@ int HttpClientEngine::FailResponse(int code, const char* text) {
   return code;
 }
 
+int HttpClientEngine::StopResponse(int code, const char* text) {
+  if (responseFailure != 0) return responseFailure;
+  FailResponse(code, text);
+  TlsClientSocket::SetConnected(false, 0);
+  return responseFailure;
+}
+
 int HttpClientEngine::ChunkError(const char* text) {
   FailResponse(kHttpChunkError, text);
   FireError(kHttpChunkError, text);

@@ -29,8 +29,7 @@ int CalDavClientEngine::ResetComponent() {
 }
 
 void CalDavClientEngine::ClearResponseFields() {
-  ETag.Clear();
-  ETagUrl.Clear();
+  ClearValidators();
   CalendarData.Clear();
   ResponseStatus.Clear();
   ServerVersion.Clear();
@@ -53,6 +52,9 @@ void CalDavClientEngine::ResetEventRecord() {
   Alarms.Clear();
   TimeZone.Clear();
   PropertyParams.Clear();
+  AttendeeAddresses.Clear();
+  AttendeeParams.Clear();
+  ValuelessLines.Clear();
   CalendarLines.Clear();
   CalendarComponents.Clear();
   ByteString* texts[] = {&ServerVersion,    &ServerProductId, &Attendees,    &Categories,
@@ -139,6 +141,8 @@ int CalDavClientEngine::SetAlarmAction(int i, int32_t action) {
   if (alarm == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   RawCalendar.Clear();
   alarm->Action = action;
+  // The host's action replaces one of another name read.
+  alarm->ActionText.Clear();
   return kOk;
 }
 

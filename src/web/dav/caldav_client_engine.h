@@ -111,13 +111,8 @@ class CalDavClientEngine : public WebDavClientEngine {
   // The event record alone.
   void ResetEventRecord();
   void ClearResourceState();
+  // ETag from the last answer's header (empty without one).
   int ReadETagHeader();
-  // An ETag of the host's: sent with the next update or delete, whatever
-  // its URL.
-  int SetETag(const char* text) {
-    ETagUrl.Clear();
-    return ETag.Assign(text != nullptr ? text : "");
-  }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
 
   int WriteCalendar(ByteString& out, bool method);
@@ -245,6 +240,15 @@ class CalDavClientEngine : public WebDavClientEngine {
   // member for them (SUMMARY;LANGUAGE=de, ORGANIZER;CN=...), by name: read
   // with the value and written with it, whatever value it then has.
   CaseInsensitiveNameValueMap PropertyParams;
+  // The parameters read with each attendee (PARTSTAT, CN, ROLE, RSVP...)
+  // while AttendeeFormat is not 1, by address, in the order read: written
+  // with every attendee of Attendees whose address is one of them, so that
+  // a change of the event keeps the replies (Attendees holds the bare
+  // addresses then).
+  PackedStringList AttendeeAddresses, AttendeeParams;
+  // The lines of the component read without a value that no field holds
+  // (X-EMPTY:), as read: written after the custom properties.
+  ByteString ValuelessLines;
   // What the calendar read holds beside the event and its time zone, as
   // content lines written back around them: its own properties but PRODID,
   // VERSION and METHOD (X-WR-CALNAME, CALSCALE), and its other components
@@ -252,10 +256,7 @@ class CalDavClientEngine : public WebDavClientEngine {
   // one the record holds).
   ByteString CalendarLines, CalendarComponents;
   ByteString ProductId, Version, ServerProductId, ServerVersion;
-  ByteString ETag, ResponseStatus, CalendarData, RawCalendar;
-  // The URL whose object ETag is: the event read (GET, a REPORT's last
-  // response) or written; empty for an ETag the host set.
-  ByteString ETagUrl;
+  ByteString ResponseStatus, CalendarData, RawCalendar;
   CalendarReportFilter ReportFilter;
   LazyPointerArray<CaseInsensitiveNameValueMap> Calendars;
   // The "StartCalendar", "BuildEvent" and "EndCalendar" buffer.

@@ -107,7 +107,6 @@ int CalDavClientEngine::DeleteCalendar(const char* url) {
 int CalDavClientEngine::GetEvent(const char* url) {
   ResetEvent();
   int rc = GetResource(url);
-  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc != kOk) return rc;
   rc = CalendarData.Assign(TransferredData.CStr());
   if (rc != kOk) return SetOutOfMemoryText(rc);
@@ -115,38 +114,27 @@ int CalDavClientEngine::GetEvent(const char* url) {
   // condition of its update.
   rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), true, URL.CStr());
   if (rc != kOk) return rc;
-  rc = ETagUrl.Assign(url != nullptr ? url : "");
-  if (rc == kOk) rc = RawCalendar.Assign(TransferredData.Data(), TransferredData.Length());
-  return SetOutOfMemoryText(rc);
+  return SetOutOfMemoryText(RawCalendar.Assign(TransferredData.Data(), TransferredData.Length()));
 }
 
 int CalDavClientEngine::PutEvent(const char* url) {
-  // Only a change of the object read may replace it: If-Match with its
-  // ETag, If-None-Match for a new one (RFC 4791 section 5.3.4); the
-  // server's 412 is the result.
+  // Only a change of the object read may replace it: its ETag (or date)
+  // as the condition, If-None-Match for a new one (RFC 4791 section
+  // 5.3.4); the server's 412 is the result.
   ByteString condition;
-  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, true);
+  HeldObject held;
+  int rc = AppendWriteCondition(condition, url, true, true, false);
+  if (rc == kOk) rc = SaveHeldObject(held);
   if (rc != kOk) return SetOutOfMemoryText(rc);
-  const ByteString heldEtag(ETag.CStr());
-  const ByteString heldUrl(ETagUrl.CStr());
   ClearResourceState();
   ByteString body;
   rc = RawCalendar.IsEmpty() ? WriteCalendar(body, false) : SetOutOfMemoryText(body.CopyFrom(RawCalendar));
   if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/calendar", body, condition);
-  const int etag = dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, true);
-  return rc != kOk ? rc : SetOutOfMemoryText(etag);
+  const int kept = KeepHeldObjectAfterWrite(held, url, rc, true);
+  return rc != kOk ? rc : SetOutOfMemoryText(kept);
 }
 
-int CalDavClientEngine::DeleteEvent(const char* url) {
-  ByteString condition;
-  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, false);
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  const ByteString heldEtag(ETag.CStr());
-  const ByteString heldUrl(ETagUrl.CStr());
-  rc = DeleteResource(url, &condition);
-  dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, false);
-  return rc;
-}
+int CalDavClientEngine::DeleteEvent(const char* url) { return DeleteResource(url); }
 
 int CalDavClientEngine::GetCalendarOptions(const char* url) {
   ResetEvent();
@@ -334,8 +322,10 @@ int CalDavClientEngine::GetFreeBusyReport(const char* url) {
   }
   ByteString body;
   int rc = BuildFreeBusyQueryBody(body);
+  // The answer is read whole.
+  const WholeAnswers whole(*this);
   if (rc == kOk) rc = SendReport(url, body.CStr());
-  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
+  if (rc == kOk) rc = CheckWholeAnswer();
   if (rc == kOk) rc = SetOutOfMemoryText(CalendarData.Assign(TransferredData.CStr()));
   if (rc == kOk) rc = ParseCalendar(CalendarData.CStr(), CalendarData.Length(), false, url);
   if (rc == kOk) rc = SetOutOfMemoryText(ReadETagHeader());

@@ -39,13 +39,13 @@ void CardDavClientEngine::Clear() {
 int CardDavClientEngine::ResetComponent() {
   Clear();
   VCardVersion.Assign("4.0");
+  VersionSet = false;
   ProductId.Assign(kCardDavProductId);
   return PerformAction(kHttpResetRequest);
 }
 
 void CardDavClientEngine::ClearResponseFields() {
-  ETag.Clear();
-  ETagUrl.Clear();
+  ClearValidators();
   ResponseStatus.Clear();
   VCardData.Clear();
   ServerProductId.Clear();
@@ -72,16 +72,11 @@ void CardDavClientEngine::ResetContactRecord() {
                           &PhotoAttribute, &Categories, &AddressLabels, &Agent, &Classification, &UID, &FormattedName,
                           &Gender, &GeoLocation, &IMPPs, &Kind, &Logo, &Mailer, &Member, &Names, &NickName, &Note,
                           &Organization, &PublicKey, &Related, &RevisionTime, &Role, &SortString, &Sound, &Timezone,
-                          &Title, &ContactURL, &XML, &VCardData, &RawVCard};
+                          &Title, &ContactURL, &XML, &VCardData, &RawVCard, &ValuelessLines, &ReadVersion};
   for (ByteString* field : fields) field->Clear();
   PropertyParams.Clear();
   // VCardVersion stays: a contact read and then written keeps its VERSION.
   ProductId.Assign(kCardDavProductId);
-}
-
-int CardDavClientEngine::ReadETagHeader() {
-  const char* value = GetHeader("ETag");
-  return ETag.Assign(value != nullptr ? value : "");
 }
 
 // ---- Prefixes ------------------------------------------------------------------------

@@ -150,13 +150,6 @@ class CardDavClientEngine : public WebDavClientEngine {
   // The contact record alone.
   void ResetContactRecord();
   void ClearResourceState();
-  int ReadETagHeader();
-  // An ETag of the host's: sent with the next update or delete, whatever
-  // its URL.
-  int SetETag(const char* text) {
-    ETagUrl.Clear();
-    return ETag.Assign(text != nullptr ? text : "");
-  }
   // The URL of the current contact, as the next request's URL.
   int SetContactUri(const char* text) { return SetUrl(text != nullptr ? text : "", 0); }
   int AddCustomProperty(const char* name, const char* value, const char* attribute);
@@ -188,7 +181,10 @@ class CardDavClientEngine : public WebDavClientEngine {
   int SetBirthDayAttribute(const char* t) { return SetField(BirthDayAttribute, t); }
   int SetPhotoValue(const char* t) { return SetField(PhotoValue, t); }
   int SetPhotoAttribute(const char* t) { return SetField(PhotoAttribute, t); }
-  int SetVCardVersion(const char* t) { return SetField(VCardVersion, t); }
+  int SetVCardVersion(const char* t) {
+    VersionSet = true;
+    return SetField(VCardVersion, t);
+  }
 
   // The list groups: count setters resize the lists of the group together;
   // element setters replace item i (432 outside the list).
@@ -253,10 +249,15 @@ class CardDavClientEngine : public WebDavClientEngine {
   ByteString ProductId;
   ByteString VCardVersion;
   ByteString ServerProductId, ServerVersion;
-  ByteString ETag, ResponseStatus, VCardData, RawVCard;
-  // The URL whose object ETag is: the contact read (GET, a REPORT's last
-  // response) or written; empty for an ETag the host set.
-  ByteString ETagUrl;
+  // The VERSION of the vCard the contact was read from (empty for one the
+  // host built), and whether the host set VCardVersion since: the writer's
+  // VERSION is ReadVersion while it is set and VCardVersion was not.
+  ByteString ReadVersion;
+  bool VersionSet = false;
+  // The lines of the vCard read without a value that no field holds
+  // (X-EMPTY:), as read: written after the custom properties.
+  ByteString ValuelessLines;
+  ByteString ResponseStatus, VCardData, RawVCard;
   ByteString AddressbookHomeSet;
   CardDavQueryFilter ReportFilter;
   LazyPointerArray<VCardPropertyList> Addressbooks;

@@ -164,12 +164,10 @@ int CardDavClientEngine::GetAddressbookOptions(const char* url) {
 int CardDavClientEngine::GetContact(const char* url) {
   ResetContact();
   int rc = GetResource(url);
-  if (rc == kOk) rc = dav_collections::CheckWholeAnswer(*this);
   if (rc != kOk) return rc;
-  // The ETag of the object read, for the condition of its update.
-  rc = ReadETagHeader();
-  if (rc == kOk) rc = ETagUrl.Assign(url != nullptr ? url : "");
-  if (rc == kOk) rc = VCardData.Assign(TransferredData.CStr());
+  // (GetResource kept the ETag and Last-Modified of the object read, for
+  // the condition of its update.)
+  rc = VCardData.Assign(TransferredData.CStr());
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = ParseVCard(VCardData.CStr(), VCardData.Length(), URL.CStr());
   if (rc != kOk) return rc;
@@ -177,32 +175,23 @@ int CardDavClientEngine::GetContact(const char* url) {
 }
 
 int CardDavClientEngine::PutContact(const char* url) {
-  // Only a change of the object read may replace it: If-Match with its
-  // ETag, If-None-Match for a new one (RFC 6352 section 6.3.2); the
-  // server's 412 is the result.
+  // Only a change of the object read may replace it: its ETag (or date)
+  // as the condition, If-None-Match for a new one (RFC 6352 section
+  // 6.3.2); the server's 412 is the result.
   ByteString condition;
-  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, true);
-  const ByteString heldEtag(ETag.CStr());
-  const ByteString heldUrl(ETagUrl.CStr());
+  HeldObject held;
+  int rc = AppendWriteCondition(condition, url, true, true, false);
+  if (rc == kOk) rc = SaveHeldObject(held);
   if (rc != kOk) return SetOutOfMemoryText(rc);
   ClearResourceState();
   ByteString body;
   rc = RawVCard.IsEmpty() ? WriteVCard(body, false) : body.CopyFrom(RawVCard);
   if (rc == kOk) rc = dav_collections::PutText(*this, url, "text/vcard", body, condition);
-  const int etag = dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, true);
-  return SetOutOfMemoryText(rc != kOk ? rc : etag);
+  const int kept = KeepHeldObjectAfterWrite(held, url, rc, true);
+  return SetOutOfMemoryText(rc != kOk ? rc : kept);
 }
 
-int CardDavClientEngine::DeleteContact(const char* url) {
-  ByteString condition;
-  int rc = dav_collections::AppendCondition(*this, condition, ETag, ETagUrl, url, false);
-  if (rc != kOk) return SetOutOfMemoryText(rc);
-  const ByteString heldEtag(ETag.CStr());
-  const ByteString heldUrl(ETagUrl.CStr());
-  rc = DeleteResource(url, &condition);
-  const int etag = dav_collections::KeepETagAfterWrite(*this, ETag, ETagUrl, heldEtag, heldUrl, url, rc, false);
-  return rc != kOk ? rc : SetOutOfMemoryText(etag);
-}
+int CardDavClientEngine::DeleteContact(const char* url) { return DeleteResource(url); }
 
 int CardDavClientEngine::CopyContact(const char* source, const char* destination) {
   int rc = EnsureDavNamespace();

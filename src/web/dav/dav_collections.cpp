@@ -172,44 +172,6 @@ int ResolveHref(WebDavClientEngine& engine, const char* base, const char* href, 
   return engine.SetOutOfMemoryText(rc);
 }
 
-int CheckWholeAnswer(WebDavClientEngine& engine) {
-  if (engine.TransferredDataLimit == 0 || engine.DecodedBytes <= engine.TransferredData.Length()) return kOk;
-  return engine.SetError(kDavAnswerTooLarge, "The answer is larger than TransferredDataLimit.");
-}
-
-int AppendCondition(WebDavClientEngine& engine, ByteString& out, const ByteString& etag, const ByteString& etagUrl,
-                    const char* url, bool put) {
-  for (const char* name : {"If-Match", "If-None-Match", "If"}) {
-    if (HasHeaderLine(engine.DavOtherHeaders, name)) return kOk;
-  }
-  const bool forUrl = etagUrl.IsEmpty() ? !etag.IsEmpty() : std::strcmp(etagUrl.CStr(), url != nullptr ? url : "") == 0;
-  // A weak ETag never matches (If-Match compares strongly, RFC 9110 section
-  // 13.1.1): an object with one is written without a condition.
-  if (forUrl && etag.StartsWith("W/")) return kOk;
-  if (forUrl && !etag.IsEmpty()) {
-    const int rc = engine.CheckHeaderText("ETag", etag.CStr(), false);
-    return rc == kOk ? out.AppendFormat("If-Match: %s\r\n", etag.CStr()) : rc;
-  }
-  return !forUrl && put ? out.AppendText("If-None-Match: *\r\n") : kOk;
-}
-
-int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString& etagUrl, const ByteString& heldEtag,
-                       const ByteString& heldUrl, const char* url, int result, bool put) {
-  if (result == kOk) {
-    const char* header = engine.GetHeader("ETag");
-    int rc = etag.Assign(header != nullptr ? header : "");
-    if (rc == kOk) rc = etagUrl.Assign(put || !etag.IsEmpty() ? (url != nullptr ? url : "") : "");
-    return rc;
-  }
-  // A refusal keeps what was held, with the ETag the answer names, but not
-  // a 412's (the current object's): the next write would replace the change
-  // it refused. A request that got no answer keeps it as it was.
-  const bool answered = engine.StatusCode >= 300 && engine.StatusCode != 412;
-  const char* header = answered ? engine.GetHeader("ETag") : nullptr;
-  const int rc = header != nullptr ? etag.Assign(header) : etag.CopyFrom(heldEtag);
-  return rc == kOk ? etagUrl.CopyFrom(heldUrl) : rc;
-}
-
 int StreamedReport::Begin(const char* requestUrl) {
   active_ = true;
   Responses = 0;
@@ -249,7 +211,7 @@ int StreamedReport::End(WebDavClientEngine& engine, int result, bool empty, cons
 }
 
 int LoadAnswer(WebDavClientEngine& engine, XmlDomReader& reader) {
-  if (const int rc = CheckWholeAnswer(engine); rc != kOk) return rc;
+  if (const int rc = engine.CheckWholeAnswer(); rc != kOk) return rc;
   const int rc = DavXmlPath::Load(reader, engine.TransferredData.Data(), engine.TransferredData.Length());
   return rc == kOk ? kOk : engine.SetError(rc, reader.lastErrorText.CStr());
 }

@@ -139,24 +139,6 @@ int ParseFilterPairs(const char* text, PackedStringList& names, PackedStringList
 int ConfigPropertyAttribute(WebDavClientEngine& engine, const ConfigSetting& setting, const char*& result,
                             CaseInsensitiveNameValueMap& params, ByteString& raw);
 
-// The condition of a PUT or DELETE of url (RFC 9110 section 13.1): If-Match
-// with etag when it is url's (etagUrl) or one the host set (etagUrl
-// empty); for a PUT of a url whose ETag is not held, If-None-Match: * (a
-// new object must not replace one made meanwhile). Nothing when the host's
-// extra lines carry a condition, for a weak ETag (which never matches),
-// or for a url that exists with no ETag known (a PUT answered without
-// one). 0, 202 (a line break in the ETag), 200.
-int AppendCondition(WebDavClientEngine& engine, ByteString& out, const ByteString& etag, const ByteString& etagUrl,
-                    const char* url, bool put);
-
-// The ETag an engine holds for its object after a PUT (put) or DELETE of
-// url that gave result: on success the answer's ETag header (empty when it
-// has none), for url (nothing held after a DELETE that gave none); on
-// failure heldEtag and heldUrl, what was held before, the ETag replaced by
-// the answer's when it has one and is no 412. 0 or 200.
-int KeepETagAfterWrite(WebDavClientEngine& engine, ByteString& etag, ByteString& etagUrl, const ByteString& heldEtag,
-                       const ByteString& heldUrl, const char* url, int result, bool put);
-
 // OPTIONS to url with the WebDAV request headers; the answer's headers stay
 // in the HTTP engine.
 int SendOptions(WebDavClientEngine& engine, const char* url);
@@ -165,9 +147,6 @@ int SendOptions(WebDavClientEngine& engine, const char* url);
 // as a multistatus.
 int PutText(WebDavClientEngine& engine, const char* url, const char* contentType, const ByteString& body,
             const ByteString& condition);
-// The body of a GET or a discovery answer must be whole to be read: 474
-// when TransferredDataLimit cut it.
-int CheckWholeAnswer(WebDavClientEngine& engine);
 // Appends a set operation of the property to the property list when value
 // is not empty. 0 or 200.
 int AddSetProperty(WebDavClientEngine& engine, const char* name, const char* uri, const char* value);
@@ -250,6 +229,8 @@ int Discover(WebDavClientEngine& engine, const char* url, const Discovery& what,
     if (saved[i].CopyFrom(*columns[i]) != 0) return engine.SetOutOfMemoryText(200);
   }
   const int32_t depth = engine.Depth;
+  // The answers are read whole.
+  const WholeAnswers whole(engine);
   int rc = FindHomeAndList(engine, url, what, home);
   if (rc == 0) rc = ReadCollections(engine, url, what.resourceType, list);
   engine.Depth = depth;

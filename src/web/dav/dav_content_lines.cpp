@@ -175,10 +175,21 @@ int AppendAttributes(ByteString& out, const char* p, const char* end, const Cont
   return rc;
 }
 
+// Where the conversion stands: how deep the components nest, and where the
+// start tag of the last one opened begins and ends in the output while
+// nothing has followed it.
+struct XmlFormState {
+  int depth = 0;
+  int openedAt = -1;
+  int openedEnd = -1;
+};
+
 // Appends the XML form of one unfolded line [p, end). The value is all that
 // stands after the colon, blanks included (RFC 6350 section 3.3, RFC 5545
-// section 3.1).
-int AppendLineXml(ByteString& out, const char* p, const char* end, const ContentXmlOptions& options) {
+// section 3.1). A component with nothing in it is left out below the top:
+// in the XML form it would be a property without a value.
+int AppendLineXml(ByteString& out, const char* p, const char* end, const ContentXmlOptions& options,
+                  XmlFormState& state) {
   p = TrimStart(p, end);
   const char* trimmed = TrimEnd(p, end);
   if (p == trimmed) return kOk;
@@ -192,11 +203,27 @@ int AppendLineXml(ByteString& out, const char* p, const char* end, const Content
   if (begin || finish) {
     // The value names the element; one that is no XML name cannot nest.
     const char* name = TrimStart(valueStart, trimmed);
-    if (!IsXmlName(name, static_cast<int>(trimmed - name))) return kOk;
+    const int length = static_cast<int>(trimmed - name);
+    if (!IsXmlName(name, length)) return kOk;
+    const int at = out.Length();
+    if (finish) {
+      state.depth = state.depth > 0 ? state.depth - 1 : 0;
+      const bool empty = state.depth > 0 && state.openedEnd == at && state.openedEnd - state.openedAt == length + 4 &&
+                         std::memcmp(out.Data() + state.openedAt + 1, name, static_cast<size_t>(length)) == 0;
+      state.openedAt = -1;
+      if (empty) return out.Resize(at - length - 4);
+    }
     int rc = out.AppendText(begin ? "<" : "</");
-    if (rc == kOk) rc = out.AppendBytes(name, static_cast<int>(trimmed - name));
-    return rc == kOk ? out.AppendText(">\r\n") : rc;
+    if (rc == kOk) rc = out.AppendBytes(name, length);
+    if (rc == kOk) rc = out.AppendText(">\r\n");
+    if (rc == kOk && begin) {
+      ++state.depth;
+      state.openedAt = at;
+      state.openedEnd = out.Length();
+    }
+    return rc;
   }
+  state.openedAt = -1;
   if (!IsXmlName(p, nameLength)) return kOk;
   int rc = out.AppendChar('<');
   if (rc == kOk) rc = out.AppendBytes(p, nameLength);
@@ -208,18 +235,30 @@ int AppendLineXml(ByteString& out, const char* p, const char* end, const Content
   return rc == kOk ? out.AppendText(">\r\n") : rc;
 }
 
-}  // namespace
-
-int AppendContentLine(ByteString& out, const char* name, const char* params, const char* value, ContentValue kind) {
-  if (value == nullptr || *value == '\0') return kOk;
-  ByteString line;
+// The start of a line up to its value: the name, ";" and the parameters
+// when there are any, and ":".
+int AppendLineHead(ByteString& line, const char* name, const char* params) {
   int rc = AppendName(line, name != nullptr ? name : "");
   if (rc == kOk && params != nullptr && *params != '\0') {
     rc = line.AppendChar(';');
     if (rc == kOk) rc = AppendEscaped(line, params, false, "^n");
   }
-  if (rc == kOk) rc = line.AppendChar(':');
+  return rc == kOk ? line.AppendChar(':') : rc;
+}
+
+}  // namespace
+
+int AppendContentLine(ByteString& out, const char* name, const char* params, const char* value, ContentValue kind) {
+  if (value == nullptr || *value == '\0') return kOk;
+  ByteString line;
+  int rc = AppendLineHead(line, name, params);
   if (rc == kOk) rc = AppendEscaped(line, value, kind == ContentValue::kText, "\\n");
+  return rc == kOk ? AppendFolded(out, line.CStr(), line.Length()) : rc;
+}
+
+int AppendValuelessLine(ByteString& out, const char* name, const char* params) {
+  ByteString line;
+  const int rc = AppendLineHead(line, name, params);
   return rc == kOk ? AppendFolded(out, line.CStr(), line.Length()) : rc;
 }
 
@@ -233,15 +272,8 @@ int AppendParameterCarryingLine(ByteString& out, const char* name, const char* t
   int rc = params.Assign(text + 1, static_cast<int>(colon - text - 1));
   if (rc != kOk) return rc;
   const char* value = colon < end ? colon + 1 : end;
-  if (*value == '\0') {
-    // Parameters without a value still make a line.
-    ByteString line;
-    rc = AppendName(line, name != nullptr ? name : "");
-    if (rc == kOk) rc = line.AppendChar(';');
-    if (rc == kOk) rc = AppendEscaped(line, params.CStr(), false, "^n");
-    if (rc == kOk) rc = line.AppendChar(':');
-    return rc == kOk ? AppendFolded(out, line.CStr(), line.Length()) : rc;
-  }
+  // Parameters without a value still make a line.
+  if (*value == '\0') return AppendValuelessLine(out, name, params.CStr());
   return AppendContentLine(out, name, params.CStr(), value, ContentValue::kRaw);
 }
 
@@ -276,14 +308,16 @@ bool IsQuotedForm(const char* p) {
   return false;
 }
 
-int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma) {
+int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma, const char* skip) {
   XmlCompactDom& dom = reader.parser.Document();
   const uint32_t element = dom.Current();
   const uint32_t count = dom.GetAttributeCount();
+  const int start = out.Length();
   int rc = kOk;
   for (uint32_t i = 0; rc == kOk && i < count; ++i) {
+    if (skip != nullptr && CompareNoCase(dom.GetAttributeName(element, i), skip) == 0) continue;
     const char* value = dom.GetAttributeValueAt(element, i);
-    if (i > 0) rc = out.AppendChar(';');
+    if (out.Length() > start) rc = out.AppendChar(';');
     if (rc == kOk) rc = out.AppendText(dom.GetAttributeName(element, i));
     if (rc == kOk) rc = out.AppendChar('=');
     if (IsQuotedForm(value)) {
@@ -296,6 +330,13 @@ int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma)
     if (rc == kOk && quote) rc = out.AppendChar('"');
   }
   return rc;
+}
+
+int KeepParameters(CaseInsensitiveNameValueMap& params, XmlDomReader& reader, const char* key, const char* skip) {
+  if (reader.parser.Document().GetAttributeCount() == 0) return kOk;
+  ByteString text;
+  const int rc = AppendParameterPairs(text, reader, true, skip);
+  return rc == kOk && !text.IsEmpty() ? params.SetValue(key, text.CStr()) : rc;
 }
 
 int ContentTextToXml(const char* text, int length, ByteString& out, const ContentXmlOptions& options) {
@@ -327,10 +368,11 @@ int ContentTextToXml(const char* text, int length, ByteString& out, const Conten
   if (rc != kOk) return rc;
   const char* p = encoded ? lines.CStr() : unfolded.CStr();
   const char* end = p + (encoded ? lines.Length() : unfolded.Length());
+  XmlFormState state;
   while (rc == kOk && p < end) {
     const char* stop = p;
     while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-    rc = AppendLineXml(out, p, stop, options);
+    rc = AppendLineXml(out, p, stop, options, state);
     p = stop < end ? stop + 1 : end;
   }
   return rc;
@@ -345,9 +387,12 @@ int AppendElementLines(ByteString& out, XmlDomReader& reader, uint32_t element) 
   const ByteString name(dom.GetLocalName());
   if (IsStructureName(name.CStr())) return kOk;
   if (dom.GetChildCount() == 0) {
+    // A property, also one read without a value (X-EMPTY:).
     ByteString params;
     const int rc = AppendParameterPairs(params, reader, true);
-    return rc == kOk ? AppendContentLine(out, name.CStr(), params.CStr(), dom.GetText(), ContentValue::kRaw) : rc;
+    if (rc != kOk) return rc;
+    if (*dom.GetText() == '\0') return AppendValuelessLine(out, name.CStr(), params.CStr());
+    return AppendContentLine(out, name.CStr(), params.CStr(), dom.GetText(), ContentValue::kRaw);
   }
   const int before = out.Length();
   int rc = out.AppendFormat("BEGIN:%s\r\n", name.CStr());

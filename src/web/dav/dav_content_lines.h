@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
+#include "web/dav/dav_name_value_map.h"
 #include "xml/xml_dom_reader.h"
 
 namespace velquor {
@@ -33,6 +34,10 @@ constexpr int kContentLineOctets = 75;
 // name are dropped and in params written as ^n (RFC 6868). 0 or 200.
 int AppendContentLine(ByteString& out, const char* name, const char* params, const char* value, ContentValue kind);
 
+// Appends name, ";" and params when params is not empty, and ":" with no
+// value: a property read without one (X-EMPTY:), kept. 0 or 200.
+int AppendValuelessLine(ByteString& out, const char* name, const char* params);
+
 // A parameter-carrying text: either the bare value or ";" params ":" value.
 // Appends the line of name with that text (its value written raw); nothing
 // for an empty text. 0 or 200.
@@ -47,8 +52,15 @@ int AppendUnescapedText(ByteString& out, const char* text);
 // "a","b") stays as it is; otherwise a double quote in it is written ^'
 // (RFC 6868) and a value with ";" or ":" (and "," with quoteComma, where
 // the texts are kept in comma-separated lists) is put in double quotes, so
-// the text reads back as the same parameters. 0 or 200.
-int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma);
+// the text reads back as the same parameters. A parameter named skip (any
+// case; null: none) is left out. 0 or 200.
+int AppendParameterPairs(ByteString& out, XmlDomReader& reader, bool quoteComma, const char* skip = nullptr);
+
+// The parameters of the reader's current element, when it has any, as
+// AppendParameterPairs writes them (commas quoted), into params as key's
+// value. 0 or 200.
+int KeepParameters(CaseInsensitiveNameValueMap& params, XmlDomReader& reader, const char* key,
+                   const char* skip = nullptr);
 
 // The options of the XML conversion that differ between vCard and
 // iCalendar.
@@ -63,7 +75,9 @@ struct ContentXmlOptions {
 // decoded, and every line written as <NAME attr="value">value</NAME>, BEGIN
 // and END lines (case-sensitive names) as the start and end tag of their
 // value. A value is all that stands after the colon, its blanks at either
-// end included. Blank lines are skipped. Bytes from 0x80 are kept (the form is
+// end included. Blank lines are skipped, and so is a component with nothing
+// in it below the top (its END right after its BEGIN), which would read as a
+// property without a value. Bytes from 0x80 are kept (the form is
 // UTF-8); other control bytes but tab are dropped. A line whose name (or a
 // parameter whose name) is not an XML name is left out; a parameter given
 // twice becomes one attribute with the values joined by ",". 0 or 200.
@@ -76,10 +90,10 @@ bool IsStructureName(const char* name);
 // Appends the iCalendar element at the DOM offset element as the content
 // lines it was read from: a property (an element without child elements)
 // as its line with its parameters (AppendParameterPairs, commas quoted) and
-// its value raw; a component as BEGIN, its children in order and END. A
-// property without a value, or named BEGIN or END, and a component whose
-// children give nothing, give nothing. The
-// document's current element is left anywhere inside. 0 or 200.
+// its value raw, also without a value (AppendValuelessLine); a component as
+// BEGIN, its children in order and END. A property named BEGIN or END, and
+// a component whose children give nothing, give nothing. The document's
+// current element is left anywhere inside. 0 or 200.
 int AppendElementLines(ByteString& out, XmlDomReader& reader, uint32_t element);
 
 // Path reads of a DOM-building XmlDomReader. A path that does not resolve

@@ -299,6 +299,11 @@ int DavMultistatusParser::FailTooLarge(const char* what) {
   return Fail(kDavAnswerTooLarge, text.CStr());
 }
 
+int DavMultistatusParser::FailValueTooLarge() {
+  return Fail(kDavAnswerTooLarge, "A property value of the answer is larger than 16777215 bytes, the most a property "
+                                  "holds.");
+}
+
 int DavMultistatusParser::CaptureUpTo(ByteString& text, uint64_t& from, uint64_t to) {
   const uint64_t dropped = parser.DroppedInput();
   int rc = kOk;
@@ -325,6 +330,13 @@ int DavMultistatusParser::FeedParser(const unsigned char* bytes, uint32_t length
     return FailTooLarge("An element");
   }
   if (rc == kOk) rc = parser.ProcessInput(parser.InputLength());
+  // A property value still open is bounded as it grows, not once its end
+  // tag has come: its text in the answer so far (what the reader holds of
+  // it) may not pass what a property entry holds.
+  if (rc == kOk && State == kInProp && SkipDepth >= 1 && Engine != nullptr && !Engine->ListingMode &&
+      parser.DroppedInput() + parser.InputLength() - valueFrom_ > static_cast<uint64_t>(PackedStringList::kMaxItemLength)) {
+    return FailValueTooLarge();
+  }
   // What the open capture holds so far leaves the input before the next
   // block may compact it away.
   if (rc == kOk) rc = CaptureResponse();
@@ -708,10 +720,7 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
       length = value_.Length();
     }
     if (length > Bound()) return FailTooLarge("A property value");
-    if (length > PackedStringList::kMaxItemLength) {
-      return Fail(kDavAnswerTooLarge, "A property value of the answer is larger than 16777215 bytes, the most a "
-                                      "property holds.");
-    }
+    if (length > PackedStringList::kMaxItemLength) return FailValueTooLarge();
     // The element's own namespace, as the parser resolved it; the first
     // namespace entry of the prefix when the parser knows none.
     const char* uri = namespaceUri;

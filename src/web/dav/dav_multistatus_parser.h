@@ -18,7 +18,8 @@
 // What the reader holds is bounded: the response element, a property value
 // and every text of an answer at most TransferredDataLimit bytes when the
 // engine has a positive one, a value at most 16777215 bytes (what a
-// property entry holds); a larger one ends the answer with 474.
+// property entry holds; checked as the value grows, on its text in the
+// answer); a larger one ends the answer with 474.
 #pragma once
 
 #include <cstdint>
@@ -107,6 +108,8 @@ class DavMultistatusParser : public XmlDomReader {
   // code, which stops the parse.
   int Fail(int code, const char* text);
   int FailTooLarge(const char* what);
+  // 474: a property value past the 16777215 bytes of a property entry.
+  int FailValueTooLarge();
   // Appends text to TextTarget (CDATA: the reader's references of
   // characters from 0x80 as UTF-8); 474 past the bound, 200.
   int AppendTargetText(const char* text, bool cdata);

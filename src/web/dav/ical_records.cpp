@@ -12,8 +12,11 @@ namespace velquor {
 
 namespace {
 
-int Line(ByteString& out, const char* name, const ByteString& value, ContentValue kind) {
-  return AppendContentLine(out, name, nullptr, value.CStr(), kind);
+// A line of a member with the parameters it was read with (params, by
+// key; the line's name when key is null).
+int KeptLine(const CaseInsensitiveNameValueMap& params, ByteString& out, const char* name, const ByteString& value,
+             ContentValue kind, const char* key = nullptr) {
+  return AppendContentLine(out, name, params.GetValue(key != nullptr ? key : name), value.CStr(), kind);
 }
 
 // The FMTTYPE attribute of the current element, any case; "" when absent.
@@ -27,19 +30,24 @@ const char* FormatType(XmlDomReader& reader) {
 // ---- ICalAlarm -----------------------------------------------------------------------
 
 void ICalAlarm::Clear() {
-  ByteString* texts[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger, &OtherLines};
+  ByteString* texts[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration,
+                         &Subject,    &Trigger,        &OtherLines, &ActionText};
   for (ByteString* text : texts) text->Clear();
+  Params.Clear();
   Action = kNone;
   Repeat = 0;
 }
 
 int ICalAlarm::CopyFrom(const ICalAlarm& other) {
-  const ByteString* from[] = {&other.Attachment, &other.AttachmentType, &other.Message, &other.Recipient,
-                              &other.Duration,   &other.Subject,        &other.Trigger, &other.OtherLines};
-  ByteString* to[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger, &OtherLines};
-  for (int i = 0; i < 8; ++i) {
+  const ByteString* from[] = {&other.Attachment, &other.AttachmentType, &other.Message,    &other.Recipient,
+                              &other.Duration,   &other.Subject,        &other.Trigger,    &other.OtherLines,
+                              &other.ActionText};
+  ByteString* to[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger, &OtherLines,
+                      &ActionText};
+  for (int i = 0; i < 9; ++i) {
     if (to[i]->CopyFrom(*from[i]) != kOk) return kOutOfMemory;
   }
+  if (Params.CopyFrom(other.Params) != kOk) return kOutOfMemory;
   Repeat = other.Repeat;
   Action = other.Action >= 0 && other.Action < 4 ? other.Action : kNone;
   return kOk;
@@ -48,38 +56,38 @@ int ICalAlarm::CopyFrom(const ICalAlarm& other) {
 ICalAlarm* ICalAlarm::Clone() const { return CloneByCopy(*this); }
 
 int ICalAlarm::Write(ByteString& out) const {
-  if (Action == kNone) return kOk;
+  // An action of another name, read (NONE, X-...), is kept as it came.
+  const bool other = Action == kNone && !ActionText.IsEmpty();
+  if (Action == kNone && !other) return kOk;
   if (Trigger.IsEmpty()) return kCalDavNoTrigger;
   if ((!Duration.IsEmpty() && Repeat == 0) || (Duration.IsEmpty() && Repeat > 0)) return kCalDavRepeatMismatch;
+  // FMTTYPE is AttachmentType's; the other parameters of ATTACH as read.
   ByteString attachParams;
   int rc = kOk;
   ByteString type(AttachmentType.CStr());
   type.TrimWhitespace();
-  if (!type.IsEmpty()) rc = attachParams.Format("FMTTYPE=%s", type.CStr());
+  const char* kept = Params.GetValue("ATTACH");
+  if (!type.IsEmpty()) rc = attachParams.Format(*kept != '\0' ? "FMTTYPE=%s;" : "FMTTYPE=%s", type.CStr());
+  if (rc == kOk) rc = attachParams.AppendText(kept);
   ByteString repeat;
   if (rc == kOk) rc = repeat.Format("%d", Repeat);
   if (rc == kOk) rc = out.AppendText("BEGIN:VALARM\r\n");
-  if (rc == kOk) rc = Line(out, "TRIGGER", Trigger, ContentValue::kRaw);
-  if (rc == kOk) rc = Line(out, "DURATION", Duration, ContentValue::kRaw);
-  if (rc == kOk) rc = Line(out, "REPEAT", repeat, ContentValue::kRaw);
+  if (rc == kOk) rc = KeptLine(Params, out, "TRIGGER", Trigger, ContentValue::kRaw);
+  if (rc == kOk) rc = KeptLine(Params, out, "DURATION", Duration, ContentValue::kRaw);
+  if (rc == kOk) rc = KeptLine(Params, out, "REPEAT", repeat, ContentValue::kRaw);
   if (rc != kOk) return rc;
-  switch (Action) {
-    case kAudio:
-      rc = out.AppendText("ACTION:AUDIO\r\n");
-      if (rc == kOk) rc = AppendContentLine(out, "ATTACH", attachParams.CStr(), Attachment.CStr(), ContentValue::kRaw);
-      break;
-    case kDisplay:
-      rc = out.AppendText("ACTION:DISPLAY\r\n");
-      if (rc == kOk) rc = Line(out, "DESCRIPTION", Message, ContentValue::kText);
-      break;
-    case kEmail:
-      rc = out.AppendText("ACTION:EMAIL\r\n");
-      if (rc == kOk) rc = Line(out, "SUMMARY", Subject, ContentValue::kText);
-      if (rc == kOk) rc = Line(out, "DESCRIPTION", Message, ContentValue::kText);
-      if (rc == kOk) rc = Line(out, "ATTENDEE", Recipient, ContentValue::kRaw);
-      if (rc == kOk) rc = AppendContentLine(out, "ATTACH", attachParams.CStr(), Attachment.CStr(), ContentValue::kRaw);
-      break;
-    default: return kCalDavBadValue;
+  static const char* const kActions[] = {"", "AUDIO", "DISPLAY", "EMAIL"};
+  if (!other && (Action < kAudio || Action > kEmail)) return kCalDavBadValue;
+  const ByteString action(other ? ActionText.CStr() : kActions[Action]);
+  rc = KeptLine(Params, out, "ACTION", action, ContentValue::kRaw);
+  // The lines each action has (RFC 5545 section 3.6.6); an action of
+  // another name has all that are set.
+  const bool email = Action == kEmail || other;
+  if (rc == kOk && email) rc = KeptLine(Params, out, "SUMMARY", Subject, ContentValue::kText);
+  if (rc == kOk && (Action == kDisplay || email)) rc = KeptLine(Params, out, "DESCRIPTION", Message, ContentValue::kText);
+  if (rc == kOk && email) rc = KeptLine(Params, out, "ATTENDEE", Recipient, ContentValue::kRaw);
+  if (rc == kOk && (Action == kAudio || email)) {
+    rc = AppendContentLine(out, "ATTACH", attachParams.CStr(), Attachment.CStr(), ContentValue::kRaw);
   }
   if (rc == kOk) rc = out.AppendString(OtherLines);
   return rc == kOk ? out.AppendText("END:VALARM\r\n") : rc;
@@ -120,20 +128,29 @@ int ICalAlarm::ReadAt(XmlDomReader& reader, uint32_t element) {
     for (int i = 0; i < kFieldCount && field < 0; ++i) field = std::strcmp(name, kFields[i].name) == 0 ? i : -1;
     if (field < 0 && std::strcmp(name, "ACTION") == 0) field = kFieldCount;
     if (field < 0 && std::strcmp(name, "REPEAT") == 0) field = kFieldCount + 1;
-    if (field < 0 || seen[field]) {
+    const bool first = field >= 0 && !seen[field];
+    const bool attach = first && field < kFieldCount && kFields[field].field == &ICalAlarm::Attachment;
+    if (!first) {
       // Held as read: the name, its parameters, the value.
       rc = AppendElementLines(OtherLines, reader, at);
+    } else {
+      // The parameters, but ATTACH's FMTTYPE, which is AttachmentType.
+      rc = KeepParameters(Params, reader, name, attach ? "FMTTYPE" : nullptr);
+    }
+    if (rc != kOk || !first) {
+      // done
     } else if (field == kFieldCount) {
       Action = std::strcmp(value, "AUDIO") == 0     ? kAudio
                : std::strcmp(value, "DISPLAY") == 0 ? kDisplay
                : std::strcmp(value, "EMAIL") == 0   ? kEmail
                                                     : kNone;
+      if (Action == kNone) rc = ActionText.Assign(value);
     } else if (field == kFieldCount + 1) {
       Repeat = ParseInt32(value);
     } else {
       ByteString& text = this->*kFields[field].field;
       rc = kFields[field].unescape ? AppendUnescapedText(text, value) : text.Assign(value);
-      if (rc == kOk && kFields[field].field == &ICalAlarm::Attachment) rc = AttachmentType.Assign(FormatType(reader));
+      if (rc == kOk && attach) rc = AttachmentType.Assign(FormatType(reader));
     }
     if (field >= 0) seen[field] = true;
     dom.SetCurrent(at);
@@ -160,6 +177,10 @@ const ZonePart kDaylight = {"DAYLIGHT",
                             {&ICalTimeZone::DstStart, &ICalTimeZone::DstRule, &ICalTimeZone::DstOffsetFrom,
                              &ICalTimeZone::DstOffsetTo, &ICalTimeZone::DstName}};
 
+// The key of line i of a part's texts in the zone's Params
+// ("STANDARD/TZNAME"). 0 or 200.
+int PartKey(ByteString& key, const ZonePart& part, int i) { return key.Format("%s/%s", part.name, kZonePartLines[i]); }
+
 // The part from its five texts, then the lines of it read that they do not
 // hold; nothing when all of them are empty.
 int WriteZonePart(const ICalTimeZone& zone, ByteString& out, const ZonePart& part, const char* kept) {
@@ -168,7 +189,12 @@ int WriteZonePart(const ICalTimeZone& zone, ByteString& out, const ZonePart& par
   if (!any) return kOk;
   int rc = out.AppendFormat("BEGIN:%s\r\n", part.name);
   for (int i = 0; rc == kOk && i < 5; ++i) {
-    rc = Line(out, kZonePartLines[i], zone.*part.texts[i], i == 4 ? ContentValue::kText : ContentValue::kRaw);
+    ByteString key;
+    rc = PartKey(key, part, i);
+    if (rc == kOk) {
+      rc = KeptLine(zone.Params, out, kZonePartLines[i], zone.*part.texts[i],
+                    i == 4 ? ContentValue::kText : ContentValue::kRaw, key.CStr());
+    }
   }
   if (rc == kOk) rc = out.AppendText(kept);
   return rc == kOk ? out.AppendFormat("END:%s\r\n", part.name) : rc;
@@ -192,6 +218,9 @@ int ReadZonePart(ICalTimeZone& zone, XmlDomReader& reader, uint32_t part, const 
       seen[field] = true;
       ByteString& text = zone.*texts.texts[field];
       rc = field == 4 ? AppendUnescapedText(text, dom.GetText()) : text.Assign(dom.GetText());
+      ByteString key;
+      if (rc == kOk) rc = PartKey(key, texts, field);
+      if (rc == kOk) rc = KeepParameters(zone.Params, reader, key.CStr());
     } else {
       rc = AppendElementLines(kept, reader, at);
     }
@@ -209,6 +238,7 @@ void ICalTimeZone::Clear() {
                          &DstOffsetFrom, &DstOffsetTo, &DstName, &ReceivedText, &OtherLines};
   for (ByteString* text : texts) text->Clear();
   Parts.Clear();
+  Params.Clear();
   StdPart = -1;
   DstPart = -1;
 }
@@ -226,9 +256,9 @@ bool ICalTimeZone::HasData() const {
 int ICalTimeZone::Write(ByteString& out) const {
   if (!HasData()) return kOk;
   int rc = out.AppendText("BEGIN:VTIMEZONE\r\n");
-  if (rc == kOk) rc = Line(out, "TZID", Id, ContentValue::kRaw);
-  if (rc == kOk) rc = Line(out, "LAST-MODIFIED", LastModified, ContentValue::kRaw);
-  if (rc == kOk) rc = Line(out, "TZURL", Url, ContentValue::kRaw);
+  if (rc == kOk) rc = KeptLine(Params, out, "TZID", Id, ContentValue::kRaw);
+  if (rc == kOk) rc = KeptLine(Params, out, "LAST-MODIFIED", LastModified, ContentValue::kRaw);
+  if (rc == kOk) rc = KeptLine(Params, out, "TZURL", Url, ContentValue::kRaw);
   if (rc == kOk) rc = out.AppendString(OtherLines);
   // The parts in the order read, the first STANDARD and DAYLIGHT from the
   // members; a part the members have and none was read for comes last.
@@ -277,6 +307,8 @@ int ICalTimeZone::ReadFromXml(XmlDomReader& reader) {
     if (field >= 0 && *dom.GetText() != '\0') {
       seen[field] = true;
       rc = (this->*fields[field].text).Assign(dom.GetText());
+      // The URL of an older form is written as TZURL.
+      if (rc == kOk) rc = KeepParameters(Params, reader, field == 2 ? "TZURL" : fields[field].name);
     } else if (standard || daylight) {
       ByteString kept;
       rc = ReadZonePart(*this, reader, at, standard ? kStandard : kDaylight, kept);

@@ -8,6 +8,7 @@
 
 #include "foundation/strings/inline_string.h"
 #include "foundation/strings/packed_string_list.h"
+#include "web/dav/dav_name_value_map.h"
 #include "xml/xml_dom_reader.h"
 
 namespace velquor {
@@ -26,7 +27,9 @@ class ICalAlarm {
   ICalAlarm* Clone() const;
   int CopyFrom(const ICalAlarm& other);
   // The checks, then BEGIN:VALARM ... END:VALARM; an alarm with Action 0 is
-  // skipped. 702, 703, 222 (lines up to REPEAT written) or 200.
+  // skipped unless it was read with an action of another name (ActionText),
+  // which is written with every member text it has. 702, 703, 222 (lines up
+  // to REPEAT written) or 200.
   int Write(ByteString& out) const;
   // Fills the alarm from the VALARM element at path.
   int ReadFromXml(XmlDomReader& reader, const char* path);
@@ -41,6 +44,13 @@ class ICalAlarm {
   // The content lines of the properties read that the alarm holds no field
   // for (X-WR-ALARMUID, UID, a property given again), written back as read.
   ByteString OtherLines;
+  // The ACTION read when it is none of AUDIO, DISPLAY and EMAIL (NONE, an
+  // X- action; Action is then 0); emptied when the host sets Action.
+  ByteString ActionText;
+  // The parameters read with the properties the alarm holds (TRIGGER;
+  // RELATED=END, TRIGGER;VALUE=DATE-TIME, ATTENDEE;CN=..., ATTACH's other
+  // than FMTTYPE), by name: written with them, whatever value they have.
+  CaseInsensitiveNameValueMap Params;
   int32_t Action = 0;
   int32_t Repeat = 0;
 };
@@ -76,6 +86,10 @@ class ICalTimeZone {
   PackedStringList Parts;
   int32_t StdPart = -1;
   int32_t DstPart = -1;
+  // The parameters read with the lines the members hold (TZID;X-...,
+  // TZNAME;LANGUAGE=en), by name ("STANDARD/TZNAME" for a part's):
+  // written with them, whatever value they have.
+  CaseInsensitiveNameValueMap Params;
 };
 
 class CalendarReportFilter {

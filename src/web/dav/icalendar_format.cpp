@@ -2,7 +2,10 @@
 // values escaped, lines folded, the date properties with their parameters)
 // and the reader (the text turned into its XML form, then read by path
 // into the record, raising EventDetails and FreeBusy in report mode).
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/strings/text_utils.h"
@@ -58,9 +61,49 @@ bool HasAttendeeParameters(const char* entry) {
   return true;
 }
 
+// The parameters read with the attendees, found by address (any case):
+// the addresses sorted once, each entry of Attendees then looked up in
+// them, whatever the order or the count the host leaves.
+class ReadAttendees {
+ public:
+  ReadAttendees(const PackedStringList& addresses, const PackedStringList& params)
+      : addresses_(addresses), params_(params), count_(addresses.Count()) {
+    if (count_ == 0) return;
+    order_.reset(new (std::nothrow) int[count_]);
+    if (order_ == nullptr) return;
+    for (int i = 0; i < count_; ++i) order_[i] = i;
+    std::sort(order_.get(), order_.get() + count_, [this](int a, int b) { return Less(a, b); });
+  }
+  // false when the index could not be made (out of memory).
+  bool Ok() const { return count_ == 0 || order_ != nullptr; }
+  // The parameters read for address; null when none.
+  const char* Find(const char* address) const {
+    if (order_ == nullptr) return nullptr;
+    const int* begin = order_.get();
+    const int* end = begin + count_;
+    const int* at = std::lower_bound(begin, end, address, [this](int i, const char* a) {
+      return CompareNoCase(addresses_.GetItem(i), a) < 0;
+    });
+    return at != end && CompareNoCase(addresses_.GetItem(*at), address) == 0 ? params_.GetItem(*at) : nullptr;
+  }
+
+ private:
+  // By address, then in the order read (the first of an address given
+  // twice is found).
+  bool Less(int a, int b) const {
+    const int c = CompareNoCase(addresses_.GetItem(a), addresses_.GetItem(b));
+    return c != 0 ? c < 0 : a < b;
+  }
+  const PackedStringList& addresses_;
+  const PackedStringList& params_;
+  int count_;
+  std::unique_ptr<int[]> order_;
+};
+
 // An attendee entry: under AttendeeFormat 1 "params:address" (see
-// HasAttendeeParameters), else the bare address.
-int AppendAttendee(ByteString& out, const char* entry, int length, bool withParameters) {
+// HasAttendeeParameters), else the bare address with the parameters read
+// for it.
+int AppendAttendee(ByteString& out, const char* entry, int length, bool withParameters, const ReadAttendees& read) {
   ByteString text;
   int rc = text.Assign(entry, length);
   if (rc != kOk) return rc;
@@ -74,7 +117,7 @@ int AppendAttendee(ByteString& out, const char* entry, int length, bool withPara
     if (rc == kOk) rc = address.TrimWhitespace();
     return rc == kOk ? AppendContentLine(out, "ATTENDEE", params.CStr(), address.CStr(), ContentValue::kRaw) : rc;
   }
-  return AppendContentLine(out, "ATTENDEE", nullptr, p, ContentValue::kRaw);
+  return AppendContentLine(out, "ATTENDEE", withParameters ? nullptr : read.Find(p), p, ContentValue::kRaw);
 }
 
 // One line per comma-separated value, value i with parameter text i.
@@ -174,9 +217,11 @@ int CalDavClientEngine::AppendEventLines(ByteString& out) {
     return r;
   };
   rc = lines(before, 3);
+  const ReadAttendees read(AttendeeAddresses, AttendeeParams);
+  if (!read.Ok()) rc = kOutOfMemory;
   for (const char* p = Attendees.CStr(); rc == kOk && *p != '\0';) {
     const char* end = ItemEnd(p);
-    if (end > p) rc = AppendAttendee(out, p, static_cast<int>(end - p), AttendeeFormat == 1);
+    if (end > p) rc = AppendAttendee(out, p, static_cast<int>(end - p), AttendeeFormat == 1, read);
     p = *end != '\0' ? end + 1 : end;
   }
   if (rc == kOk) rc = lines(after, static_cast<int>(sizeof after / sizeof after[0]));
@@ -203,6 +248,7 @@ int CalDavClientEngine::WriteEvent(ByteString& out) {
     rc = AppendContentLine(out, CustomPropertyName.GetItem(i), CustomPropertyAttribute.GetItem(i),
                            CustomPropertyValue.GetItem(i), ContentValue::kRaw);
   }
+  if (rc == kOk) rc = out.AppendString(ValuelessLines);
   if (rc == kOk) rc = out.AppendFormat("END:%s\r\n", component);
   return SetOutOfMemoryText(rc);
 }
@@ -380,7 +426,10 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   CustomPropertyName.Clear();
   CustomPropertyValue.Clear();
   CustomPropertyAttribute.Clear();
+  ValuelessLines.Clear();
   Attendees.Clear();
+  AttendeeAddresses.Clear();
+  AttendeeParams.Clear();
   RecurrenceExceptionDates.Clear();
   RecurrenceExceptionDatesAttrs.Clear();
   XmlCompactDom& dom = reader.parser.Document();
@@ -439,15 +488,16 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
   while (rc == kOk && more) {
     const uint32_t at = dom.Current();
     const char* name = dom.GetLocalName();
-    // A line with no value writes nothing: it fills no field and is kept
-    // as nothing.
+    // A line with no value fills no field (the field stays empty, and is
+    // written as nothing); one of another name is kept as it came.
     const bool empty = *dom.GetText() == '\0' && dom.GetChildCount() == 0;
     bool matched = false;
     bool again = false;
-    for (int i = 0; i < kFieldCount && !matched && !empty; ++i) {
+    for (int i = 0; i < kFieldCount && !matched; ++i) {
       const Field& f = kFields[i];
       if (std::strcmp(name, f.name) != 0) continue;
       matched = true;
+      if (empty) break;
       again = seen[i];
       if (again) break;
       seen[i] = true;
@@ -455,24 +505,24 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
       rc = f.unescape ? AppendUnescapedText(field, dom.GetText()) : field.Assign(dom.GetText());
       if (rc == kOk && f.params != nullptr) {
         rc = AppendParameterPairs(this->*f.params, reader, true);
-      } else if (rc == kOk && dom.GetAttributeCount() > 0) {
-        ByteString params;
-        rc = AppendParameterPairs(params, reader, true);
-        if (rc == kOk) rc = PropertyParams.SetValue(f.name, params.CStr());
+      } else if (rc == kOk) {
+        rc = KeepParameters(PropertyParams, reader, f.name);
       }
     }
     if (again) {
       rc = AddReadProperty(reader);
     } else if (matched) {
       // done
-    } else if (std::strcmp(name, "PRIORITY") == 0) {
-      if (prioritySeen) rc = AddReadProperty(reader);
-      if (!prioritySeen) Priority = ParseInt32(dom.GetText());
-      prioritySeen = true;
-    } else if (std::strcmp(name, "SEQUENCE") == 0) {
-      if (sequenceSeen) rc = AddReadProperty(reader);
-      if (!sequenceSeen) Sequence = ParseInt32(dom.GetText());
-      sequenceSeen = true;
+    } else if (std::strcmp(name, "PRIORITY") == 0 || std::strcmp(name, "SEQUENCE") == 0) {
+      const bool priority = name[0] == 'P';
+      bool& seenOnce = priority ? prioritySeen : sequenceSeen;
+      if (seenOnce) {
+        rc = AddReadProperty(reader);
+      } else {
+        (priority ? Priority : Sequence) = ParseInt32(dom.GetText());
+        rc = KeepParameters(PropertyParams, reader, priority ? "PRIORITY" : "SEQUENCE");
+      }
+      seenOnce = true;
     } else if (std::strcmp(name, "VALARM") == 0) {
       ICalAlarm alarm;
       rc = alarm.ReadAt(reader, at);
@@ -494,6 +544,14 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
         // parameter text in front.
         rc = AppendParameterPairs(Attendees, reader, true);
         if (rc == kOk) rc = Attendees.AppendChar(':');
+      } else if (rc == kOk && dom.GetAttributeCount() > 0) {
+        // Bare addresses: their parameters are kept beside them.
+        ByteString address(dom.GetText());
+        ByteString params;
+        rc = address.TrimWhitespace();
+        if (rc == kOk) rc = AppendParameterPairs(params, reader, true);
+        if (rc == kOk) rc = AttendeeAddresses.AppendText(address.CStr());
+        if (rc == kOk) rc = AttendeeParams.AppendText(params.CStr());
       }
       if (rc == kOk) rc = Attendees.AppendText(dom.GetText());
     } else if (std::strcmp(name, "EXDATE") == 0) {
@@ -513,10 +571,12 @@ int CalDavClientEngine::ReadEventAt(XmlDomReader& reader, uint32_t component) {
         if (exdates++ > 0) rc = RecurrenceExceptionDatesAttrs.AppendChar(',');
         if (rc == kOk) rc = RecurrenceExceptionDatesAttrs.AppendString(params);
       }
-    } else if (dom.GetChildCount() == 0 && !empty && !IsStructureName(name)) {
+    } else if (dom.GetChildCount() == 0 && !IsStructureName(name)) {
       // A nested component other than VALARM is no line of this one, nor
-      // is a BEGIN or END line that had parameters.
-      rc = AddReadProperty(reader);
+      // is a BEGIN or END line that had parameters. A line without a value
+      // (X-EMPTY:), which a custom property would leave out, is kept as
+      // read.
+      rc = empty ? AppendElementLines(ValuelessLines, reader, at) : AddReadProperty(reader);
     }
     dom.SetCurrent(at);
     more = dom.MoveToNextSibling(true) == kOk;

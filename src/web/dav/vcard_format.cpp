@@ -87,7 +87,10 @@ int CardDavClientEngine::WriteVCardHeader(ByteString& out, bool) {
   int rc = SetContentType("text/vcard");
   if (rc == kOk) rc = out.AppendText("BEGIN:VCARD\r\n");
   if (rc == kOk) rc = AppendContentLine(out, "PRODID", nullptr, ProductId.CStr(), ContentValue::kText);
-  if (rc == kOk) rc = AppendContentLine(out, "VERSION", nullptr, VCardVersion.CStr(), ContentValue::kRaw);
+  // The VERSION read, whose syntax the contact keeps (a 3.0 PHOTO;ENCODING=b
+  // read as 4.0 would be a URI), unless the host set one since.
+  const ByteString& version = !VersionSet && !ReadVersion.IsEmpty() ? ReadVersion : VCardVersion;
+  if (rc == kOk) rc = AppendContentLine(out, "VERSION", nullptr, version.CStr(), ContentValue::kRaw);
   return rc;
 }
 
@@ -153,7 +156,7 @@ int CardDavClientEngine::WriteVCardProperties(ByteString& out) {
     rc = AppendContentLine(out, CustomPropertyName.GetItem(i), CustomPropertyAttribute.GetItem(i),
                            CustomPropertyValue.GetItem(i), kRaw);
   }
-  return rc;
+  return rc == kOk ? out.AppendString(ValuelessLines) : rc;
 }
 
 int CardDavClientEngine::WriteVCardEnd(ByteString& out) { return out.AppendText("END:VCARD\r\n"); }
@@ -193,6 +196,8 @@ int CardDavClientEngine::ParseVCard(const char* text, int length, const char* ur
   if (rc != kOk) return SetError(rc, reader.lastErrorText.CStr());
   rc = ServerProductId.Assign(DavXmlPath::GetText(reader, "/VCARD/PRODID"));
   if (rc == kOk) rc = ServerVersion.Assign(DavXmlPath::GetText(reader, "/VCARD/VERSION"));
+  if (rc == kOk) rc = ReadVersion.CopyFrom(ServerVersion);
+  VersionSet = false;
   if (rc != kOk) return SetOutOfMemoryText(rc);
   rc = ReadContactXml(reader, "/VCARD");
   if (rc != kOk) return rc;
@@ -252,6 +257,7 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
     if (single.field != nullptr && single.kind != kDated) (this->*single.field).Clear();
   }
   PropertyParams.Clear();
+  ValuelessLines.Clear();
   // One pass over the lines in document order. A property the record holds
   // once fills its field the first time it comes with a value (a line with
   // nothing to write is no line); what the record holds no field for (a
@@ -299,9 +305,16 @@ int CardDavClientEngine::ReadContactXml(XmlDomReader& reader, const char* root) 
     const Kind kind = s < kSingleCount ? kSingles[s].kind : kPlain;
     // A nested component (an AGENT's vCard) is no line of this one.
     const bool empty = *dom.GetText() == '\0' && (kind != kCarrying || dom.GetAttributeCount() == 0);
-    if (done || empty || dom.GetChildCount() > 0 || IsStructureName(name)) {
+    if (done || dom.GetChildCount() > 0 || IsStructureName(name) || (empty && s < kSingleCount)) {
       // read, or nothing to keep (a BEGIN or END with parameters written
-      // back would open or close a component)
+      // back would open or close a component; a property of the record
+      // without a value leaves its field empty)
+    } else if (empty) {
+      // A line without a value (X-EMPTY:), which a custom property would
+      // leave out, is kept as read.
+      const ByteString property(name);
+      rc = XmlAttrsToParamList(params, reader);
+      if (rc == kOk) rc = AppendValuelessLine(ValuelessLines, property.CStr(), params.CStr());
     } else if (s < kSingleCount && !seen[s]) {
       seen[s] = true;
       const Single& single = kSingles[s];

@@ -51,6 +51,7 @@ void WebDavClientEngine::Clear() {
   Resources.Clear();
   SetNamespaceCount(0);
   LocalFile.Clear();
+  ClearValidators();
   MultistatusReader.ResponseText.Clear();
   ParseMultistatus = 0;
   readerFailure_ = 0;
@@ -110,7 +111,23 @@ int WebDavClientEngine::OnStartTransfer(int32_t direction) {
 int WebDavClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text,
                                    int32_t length) {
   if (direction == 1 && ParseMultistatus != 0) FeedAnswer(text, length);
-  return HttpClientEngine::OnTransfer(direction, bytes, percent, text, length);
+  const int rc = HttpClientEngine::OnTransfer(direction, bytes, percent, text, length);
+  // What cannot be read of the answer (a 2xx one: another status fails
+  // the request with itself) is not taken further: an endless answer ends
+  // here, not at its end.
+  if (direction != 1 || StatusCode < 200 || StatusCode > 299) return rc;
+  if (readerFailure_ != 0) {
+    StopResponse(readerFailure_, readerFailureText_.CStr());
+  } else if (AnswerReadWhole && TransferredDataLimit > 0 && TransferredData.Length() >= TransferredDataLimit &&
+             DecodedBytes > TransferredDataLimit) {
+    StopResponse(kDavAnswerTooLarge, "The answer is larger than TransferredDataLimit.");
+  }
+  return rc;
+}
+
+int WebDavClientEngine::CheckWholeAnswer() {
+  if (TransferredDataLimit == 0 || DecodedBytes <= TransferredData.Length()) return kOk;
+  return SetError(kDavAnswerTooLarge, "The answer is larger than TransferredDataLimit.");
 }
 
 int WebDavClientEngine::OnEndTransfer(int32_t direction) {

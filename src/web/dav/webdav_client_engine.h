@@ -86,7 +86,10 @@ class WebDavClientEngine : public HttpClientEngine {
   // A response starts: the multistatus reader starts a new document.
   int OnStartTransfer(int32_t direction) override;
   // Response blocks go to the multistatus reader while ParseMultistatus is
-  // set; its first error raises Error and is kept for the request's result.
+  // set; its first error raises Error and ends the response with it (the
+  // request's result), so that no more of an answer that cannot be read is
+  // taken. An answer read whole (AnswerReadWhole) ends with 474 once it
+  // passes TransferredDataLimit.
   int OnTransfer(int32_t direction, int64_t bytes, int32_t percent, const char* text, int32_t length) override;
   int OnEndTransfer(int32_t direction) override;
   int Config(ConfigSetting* setting, const char*& result) override;
@@ -115,8 +118,8 @@ class WebDavClientEngine : public HttpClientEngine {
   int GetResource(const char* url);
   int PutResource(const char* url);
   int PostToResource(const char* url);
-  // condition: further header lines of the caller (If-Match), or null.
-  int DeleteResource(const char* url, const ByteString* condition = nullptr);
+  // With the condition of what is held of url's object (AppendWriteCondition).
+  int DeleteResource(const char* url);
   int MakeDirectory(const char* url);
   int CheckFileExists(const char* url, int32_t& exists);
   int CopyOrMoveResource(const char* method, const char* source, const char* destination);
@@ -210,7 +213,13 @@ class WebDavClientEngine : public HttpClientEngine {
   // sections 7.5 and 10.4): "If: <LockedUrl> (<LockToken>)", or untagged
   // for a token the host set. 0, 202 for a token that would break the
   // header (CheckHeaderText), or 200.
-  int AppendLockTokenIf(ByteString& out, const char* url);
+  int AppendLockTokenIf(ByteString& out, const char* url) { return AppendIfHeader(out, url, nullptr, true); }
+  // One If header (RFC 4918 section 10.4) with the lock token's list
+  // (withLock, as above) and a list of url with the weak entity tag etag
+  // (null: none), which the If header compares weakly (apache does):
+  // "If: <url> ([etag])", the token in the same list when the lock is
+  // url's or the host's. Nothing when neither applies. 0, 202, 200.
+  int AppendIfHeader(ByteString& out, const char* url, const char* etag, bool withLock);
   bool HoldsLockFor(const char* url) const;
   int EncodeDestinationUrl(const char* url, ByteString& out);
   // 0, or 202 (the HTTP properties' code for a line break, with their kind
@@ -218,6 +227,45 @@ class WebDavClientEngine : public HttpClientEngine {
   // value written between "<" and ">", also "<" or ">".
   int CheckHeaderText(const char* field, const char* value, bool codedUrl);
   int SetStatusLineError();
+  // The body of a GET or a discovery answer must be whole to be read: 474
+  // "The answer is larger than TransferredDataLimit." when the limit cut it.
+  int CheckWholeAnswer();
+
+  // ---- What is held of the object read or written -------------------------------
+  // An ETag of the host's: sent with the next update or delete, whatever
+  // its URL (ObjectLastModified is dropped).
+  int SetETag(const char* text);
+  // ETag and ObjectLastModified from the last answer's ETag and
+  // Last-Modified headers (empty without them), for url. 0 or 200.
+  int ReadValidators(const char* url);
+  // The same without the URL; ObjectLastModified emptied unless
+  // lastModified. 0 or 200.
+  int TakeAnswerValidators(bool lastModified);
+  void ClearValidators();
+  // The condition lines of a PUT (put) or DELETE of url (RFC 9110 section
+  // 13.1) from what is held of its object: If-Match with a strong ETag;
+  // with a weak one (which If-Match never matches) the If header with it
+  // (AppendIfHeader) and If-Unmodified-Since with ObjectLastModified; with
+  // none, If-Unmodified-Since alone; nothing when the answers gave neither.
+  // A PUT of a url whose object is not held sends If-None-Match: * with
+  // guardNew (a new object must not replace one made meanwhile). Nothing of
+  // this when the host's extra lines carry a condition (If, If-Match,
+  // If-None-Match, If-Unmodified-Since). withLock: the lock token's If
+  // (AppendLockTokenIf) in the same header. 0, 202 (a line break in a
+  // held value), 200.
+  int AppendWriteCondition(ByteString& out, const char* url, bool put, bool guardNew, bool withLock);
+  // What is held, saved before a write.
+  struct HeldObject {
+    ByteString etag, lastModified, url;
+  };
+  int SaveHeldObject(HeldObject& out) const;
+  // What is held after a PUT (put) or DELETE of url that gave result: on
+  // success the answer's ETag and, for a PUT, Last-Modified (empty without
+  // them), for url (nothing held after a DELETE that gave no ETag); on
+  // failure what was held before, the ETag replaced by the answer's when it
+  // has one and is no 412 (the current object's: the next write would
+  // replace the change it refused). 0 or 200.
+  int KeepHeldObjectAfterWrite(const HeldObject& before, const char* url, int result, bool put);
 
   // ---- Fields ---------------------------------------------------------------------
   bool ListingMode = false;
@@ -244,6 +292,17 @@ class WebDavClientEngine : public HttpClientEngine {
   PackedStringList PropertyNamespaceUris;
   PackedStringList PropertyAttrs;
   PackedStringList Resources;
+  // The object read (GET, a REPORT's response) or written last: its ETag,
+  // the Last-Modified its answer gave, and its URL (ETagUrl; empty for an
+  // ETag the host set, which goes with any URL).
+  ByteString ETag;
+  ByteString ObjectLastModified;
+  ByteString ETagUrl;
+  // While set, the answers are read from TransferredData once they are in
+  // (a GET's body, a discovery or free-busy answer): one that passes a
+  // positive TransferredDataLimit fails there with 474, nothing more of it
+  // read (WholeAnswers sets it for a scope).
+  bool AnswerReadWhole = false;
   // Not owned; null: the WebDAV events are skipped.
   WebDavEventInterface* davEvents = nullptr;
 
@@ -267,6 +326,21 @@ class WebDavClientEngine : public HttpClientEngine {
   int32_t readerFailure_ = 0;
   int32_t readerEndFailure_ = 0;
   ByteString readerFailureText_;
+};
+
+// Sets the engine's AnswerReadWhole for its lifetime.
+class WholeAnswers {
+ public:
+  explicit WholeAnswers(WebDavClientEngine& engine) : engine_(engine), was_(engine.AnswerReadWhole) {
+    engine.AnswerReadWhole = true;
+  }
+  ~WholeAnswers() { engine_.AnswerReadWhole = was_; }
+  WholeAnswers(const WholeAnswers&) = delete;
+  WholeAnswers& operator=(const WholeAnswers&) = delete;
+
+ private:
+  WebDavClientEngine& engine_;
+  bool was_;
 };
 
 }  // namespace velquor

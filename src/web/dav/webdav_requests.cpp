@@ -219,16 +219,6 @@ int WebDavClientEngine::AppendCommonHeaders(ByteString& out) {
   return rc;
 }
 
-int WebDavClientEngine::AppendLockTokenIf(ByteString& out, const char* url) {
-  if (LockToken.IsEmpty() || !HoldsLockFor(url)) return kOk;
-  if (const int rc = CheckHeaderText("LockToken", LockToken.CStr(), true); rc != kOk) return rc;
-  // Tagged with the locked resource where it is known: a server that checks
-  // the parent's locks as well for a DELETE (apache) applies the token to
-  // that resource only.
-  if (!LockedUrl.IsEmpty()) return out.AppendFormat("If: <%s> (<%s>)\r\n", LockedUrl.CStr(), LockToken.CStr());
-  return out.AppendFormat("If: (<%s>)\r\n", LockToken.CStr());
-}
-
 bool WebDavClientEngine::HoldsLockFor(const char* url) const {
   // A token the host set applies wherever it is sent; one from a LOCK to the
   // resource locked and, for a collection, to its members.
@@ -342,13 +332,18 @@ int WebDavClientEngine::ListDirectory(const char* url) {
 
 int WebDavClientEngine::GetResource(const char* url) {
   ParseMultistatus = 0;
+  // A body kept in memory is the result: one the limit cuts is no result.
+  const WholeAnswers whole(*this);
   ByteString headers;
   int rc = SetLocalFileSource(LocalFile);
   if (rc == -1) rc = kOk;  // literal bytes name no file: the body stays in memory
   if (rc == kOk) rc = AppendCommonHeaders(headers);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = Get(url);
+  if (rc == kOk && !ResponseTargetInUse()) rc = CheckWholeAnswer();
   if (rc == kOk) rc = ResourceData.Assign(TransferredData.Data(), TransferredData.Length());
+  // The object read, for the condition of its update or delete.
+  if (rc == kOk) rc = SetOutOfMemoryText(ReadValidators(url));
   SetLocalFile("");
   return EndOperation(rc);
 }
@@ -360,11 +355,17 @@ int WebDavClientEngine::PutResource(const char* url) {
   if (rc == -1) rc = kOk;
   if (rc == kOk) rc = PostData.Assign(ResourceData.Data(), ResourceData.Length());
   if (rc == kOk) rc = AppendCommonHeaders(headers);
-  if (rc == kOk) rc = AppendLockTokenIf(headers, url);
+  if (rc == kOk) rc = AppendWriteCondition(headers, url, true, false, true);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
-  if (rc == kOk) rc = Put(url);
+  HeldObject held;
+  if (rc == kOk) rc = SaveHeldObject(held);
+  if (rc == kOk) {
+    rc = Put(url);
+    const int kept = KeepHeldObjectAfterWrite(held, url, rc, true);
+    if (rc == kOk) rc = kept;
+  }
   SetAttachedFile("");
-  return EndOperation(rc);
+  return EndOperation(SetOutOfMemoryText(rc));
 }
 
 int WebDavClientEngine::PostToResource(const char* url) {
@@ -377,19 +378,22 @@ int WebDavClientEngine::PostToResource(const char* url) {
   return EndOperation(rc);
 }
 
-int WebDavClientEngine::DeleteResource(const char* url, const ByteString* condition) {
+int WebDavClientEngine::DeleteResource(const char* url) {
   ParseMultistatus = 0;
   ByteString headers;
+  HeldObject held;
   int rc = AppendCommonHeaders(headers);
-  if (rc == kOk) rc = AppendLockTokenIf(headers, url);
-  if (rc == kOk && condition != nullptr) rc = headers.AppendString(*condition);
+  if (rc == kOk) rc = AppendWriteCondition(headers, url, false, false, true);
   if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
   if (rc == kOk) rc = SetUrl(url, 0);
   if (rc == kOk) rc = SetHttpMethod("DELETE");
-  if (rc == kOk) rc = PerformAction(kHttpGet);
+  if (rc == kOk) rc = SaveHeldObject(held);
+  if (rc != kOk) return EndOperation(SetOutOfMemoryText(rc));
+  rc = PerformAction(kHttpGet);
   // 207: members that could not be deleted.
   if (rc == kOk && StatusCode == 207) rc = SetStatusLineError();
-  return EndOperation(rc);
+  const int kept = KeepHeldObjectAfterWrite(held, url, rc, false);
+  return EndOperation(rc != kOk ? rc : SetOutOfMemoryText(kept));
 }
 
 int WebDavClientEngine::MakeDirectory(const char* url) {

@@ -221,6 +221,69 @@ TEST_P(CalDavServers, WhatTheEventReadHoldsSurvivesAnUpdate) {
       << engine.TransferredData.CStr();
 }
 
+// Alarms, attendees and lines without a value come back as read after a
+// change of the summary: every alarm (ACTION:NONE and an X- action as well)
+// with its trigger's parameters (RELATED=END, VALUE=DATE-TIME), the replies
+// of the attendees the host keeps in Attendees (AttendeeFormat 0 shows the
+// bare addresses), the parameters of PRIORITY, and X- lines without a value
+// at every level. python3-icalendar reads what the server then holds.
+TEST_P(CalDavServers, AlarmsRepliesAndEmptyLinesSurviveAnUpdate) {
+  if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string event = Cal() + "a.ics";
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nX-CAL-EMPTY:\r\nBEGIN:VEVENT\r\n"
+      "UID:a-1@example.org\r\nDTSTAMP:20270101T000000Z\r\nDTSTART:20270105T090000Z\r\nDTEND:20270105T100000Z\r\n"
+      "SUMMARY:Review\r\nPRIORITY;X-P=1:5\r\nORGANIZER;CN=Ann:mailto:ann@example.org\r\n"
+      "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED;ROLE=REQ-PARTICIPANT;RSVP=TRUE:mailto:bob@example.org\r\n"
+      "ATTENDEE;CN=\"Doe, Carol\";PARTSTAT=DECLINED:mailto:carol@example.org\r\n"
+      "X-EMPTY:\r\nX-EMPTY-P;X-Q=1:\r\n"
+      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT10M\r\nDESCRIPTION:Wrap up\r\n"
+      "X-ALARM-EMPTY:\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER;VALUE=DATE-TIME:20270105T084500Z\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:X-VENDOR-PUSH\r\nTRIGGER:-PT5M\r\nDESCRIPTION:Push\r\nEND:VALARM\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  ASSERT_EQ(engine.ImportICS(text.c_str()), 0) << Error();
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetEvent(event.c_str()), 0) << Error();
+  ASSERT_EQ(engine.AttendeeFormat, 0);
+  EXPECT_STREQ(engine.Attendees.CStr(), "mailto:bob@example.org,mailto:carol@example.org");
+  EXPECT_EQ(engine.AlarmCount(), 4);
+  ASSERT_EQ(engine.SetSummary("Review, moved"), 0);
+  ASSERT_EQ(engine.SetAttendees("mailto:bob@example.org,mailto:dave@example.org"), 0);
+  ASSERT_EQ(engine.PutEvent(event.c_str()), 0) << Error();
+  const std::string lines = ReadBack(
+      event,
+      "def ical(v):\n"
+      "    v = v.to_ical()\n"
+      "    return v.decode() if isinstance(v, bytes) else v\n"
+      "print('CAL', repr(str(cal.get('X-CAL-EMPTY'))))\n"
+      "for e in cal.walk('VEVENT'):\n"
+      "    print('SUMMARY', str(e['SUMMARY']))\n"
+      "    print('PRIORITY', ical(e['PRIORITY']), dict(e['PRIORITY'].params))\n"
+      "    for a in e['ATTENDEE']:\n"
+      "        print('ATTENDEE', str(a), sorted(a.params.items()))\n"
+      "    for name in ('X-EMPTY', 'X-EMPTY-P'):\n"
+      "        print(name, repr(str(e[name])), dict(e[name].params))\n"
+      "    for a in e.walk('VALARM'):\n"
+      "        print('ALARM', str(a['ACTION']), ical(a['TRIGGER']), sorted(a['TRIGGER'].params.items()),\n"
+      "              repr(str(a.get('DESCRIPTION', ''))), 'X-ALARM-EMPTY' in a)\n");
+  EXPECT_EQ(lines,
+            "CAL ''\n"
+            "SUMMARY Review, moved\n"
+            "PRIORITY 5 {'X-P': '1'}\n"
+            "ATTENDEE mailto:bob@example.org [('CN', 'Bob'), ('PARTSTAT', 'ACCEPTED'), ('ROLE', 'REQ-PARTICIPANT'), "
+            "('RSVP', 'TRUE')]\n"
+            "ATTENDEE mailto:dave@example.org []\n"
+            "X-EMPTY '' {}\n"
+            "X-EMPTY-P '' {'X-Q': '1'}\n"
+            "ALARM DISPLAY -PT10M [('RELATED', 'END')] 'Wrap up' True\n"
+            "ALARM AUDIO 20270105T084500Z [('VALUE', 'DATE-TIME')] '' False\n"
+            "ALARM NONE 19760401T005545Z [('VALUE', 'DATE-TIME')] '' False\n"
+            "ALARM X-VENDOR-PUSH -PT5M [] 'Push' False\n")
+      << engine.TransferredData.CStr();
+}
+
 // A recurring event and an occurrence of it edited apart are one object:
 // two VEVENTs of one UID, the second with RECURRENCE-ID (RFC 4791 section
 // 4.1). The members hold the last one read; a change of it writes back the

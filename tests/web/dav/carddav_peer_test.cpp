@@ -189,6 +189,55 @@ TEST_P(CardDavServers, WhatTheContactReadHoldsSurvivesAnUpdate) {
   }
 }
 
+// A vCard 3.0 is written back as 3.0 after a change, since it keeps the
+// syntax of 3.0 (PHOTO;ENCODING=b, which 4.0 would take for a URI), until
+// the host sets VCardVersion; lines without a value (X-EMPTY:) stay.
+// python3-vobject reads what the server then holds.
+TEST_P(CardDavServers, AVersionThreeCardStaysVersionThree) {
+  if (!testing_oracle::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  const std::string contact = Book() + "v3.vcf";
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:uuid:v3-1\r\nFN:Vera\r\nN:Three;Vera;;;\r\n"
+      "EMAIL;type=INTERNET,pref:vera@example.org\r\nPHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=\r\n"
+      "X-EMPTY:\r\nitem1.X-EMPTY-P;X-Q=1:\r\nEND:VCARD\r\n";
+  ASSERT_EQ(engine.ImportVcf(card.c_str()), 0) << Error();
+  ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+  ASSERT_EQ(engine.GetContact(contact.c_str()), 0) << Error();
+  EXPECT_STREQ(engine.ServerVersion.CStr(), "3.0");
+  // Changes one after the other, with no read in between; a second client
+  // reads what the server holds.
+  CardDavClientEngine reader;
+  Prepare(reader);
+  const struct {
+    const char* version;  // set by the host; null: none
+    const char* note;
+    const char* written;
+  } cases[] = {{nullptr, "changed", "3.0"}, {nullptr, "again", "3.0"}, {"4.0", "set", "4.0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    ASSERT_EQ(engine.SetNote(c.note), 0);
+    if (c.version != nullptr) {
+      ASSERT_EQ(engine.SetVCardVersion(c.version), 0);
+    }
+    ASSERT_EQ(engine.PutContact(contact.c_str()), 0) << Error();
+    EXPECT_NE(SentBody().find(std::string("\r\nVERSION:") + c.written + "\r\n"), std::string::npos) << SentBody();
+    ASSERT_EQ(reader.GetContact(contact.c_str()), 0) << reader.lastErrorText.CStr();
+    std::string lines;
+    ASSERT_TRUE(testing_oracle::RunSystemPython(
+        "import sys, vobject\n"
+        "c = vobject.readOne(open(sys.argv[1], encoding='utf-8').read())\n"
+        "for name in ('version', 'note', 'photo', 'x-empty', 'x-empty-p'):\n"
+        "    p = c.contents[name][0]\n"
+        "    print(p.group, p.name, repr(p.value), sorted(p.params.items()))\n",
+        reader.TransferredData.CStr(), &lines))
+        << lines;
+    EXPECT_EQ(lines, std::string("None VERSION '") + c.written + "' []\nNone NOTE '" + c.note +
+                         "' []\nNone PHOTO b'\\x89PNG\\r\\n\\x1a\\n' [('ENCODING', ['b']), ('TYPE', ['PNG'])]\n"
+                         "None X-EMPTY '' []\nitem1 X-EMPTY-P '' [('X-Q', ['1'])]\n")
+        << reader.TransferredData.CStr();
+  }
+}
+
 TEST_P(CardDavServers, DiscoveryAndAddressbooks) {
   // Discovery from the root: principal, home set, the home set's members.
   ASSERT_EQ(engine.ListAddressbooks(Url("/").c_str()), 0) << Error();

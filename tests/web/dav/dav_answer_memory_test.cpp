@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -176,6 +178,92 @@ TEST(DavAnswerMemory, AnAnswerWithinASmallMultipleAndTheLimitKept) {
     std::printf("[ memory   ] %-12s %s: %ld MiB for %.0f MiB (%.2f times)\n", c.what, c.limit != 0 ? "10 MB limit" : "no limit",
                 growth, mib, static_cast<double>(growth) / mib);
     EXPECT_LE(static_cast<double>(growth), bound) << answer;
+  }
+}
+
+// An answer without end is not read further than what can be held of it:
+// the request stops there and fails with 474, with a TransferredDataLimit
+// at the limit (a body read whole, a response element, a discovery answer)
+// and without one at the 16777215 bytes of a property value. The peer
+// streams 64 MiB, chunked or up to its close, and closes; what the engine
+// took of it is the measure.
+TEST(DavAnswerMemory, AnEndlessAnswerStopsAtWhatCanBeHeld) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  constexpr int64_t kSmall = 1 << 20;
+  constexpr int64_t kValue = PackedStringList::kMaxItemLength;
+  const std::string multistatus =
+      "b'<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\" "
+      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\">'";
+  const std::string contactValue =
+      multistatus + " + b'<D:response><D:href>/ab/c.vcf</D:href><D:propstat><D:prop><C:address-data>"
+                    "BEGIN:VCARD\\r\\nVERSION:4.0\\r\\nNOTE:'";
+  const std::string response =
+      "b'<D:response><D:href>/p/</D:href><D:propstat><D:prop><D:displayname>x</D:displayname></D:prop>"
+      "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>'";
+  using Engine = WebDavClientEngine;
+  const struct {
+    const char* what;
+    int64_t limit;
+    std::function<std::unique_ptr<Engine>()> make;
+    std::function<int(Engine&, const char*)> call;
+    const char* status;   // the answer's status line
+    std::string first;    // python bytes: what comes first
+    std::string block;    // python bytes: what comes again and again
+    bool chunked;
+    int64_t bound;        // what the engine may take, about
+    const char* text;     // in the error text
+  } cases[] = {
+      {"GetResource", kSmall, [] { return std::make_unique<WebDavClientEngine>(); },
+       [](Engine& e, const char* url) { return e.GetResource(url); }, "200 OK", "b''", "b'x' * 65536", false, kSmall,
+       "The answer is larger than TransferredDataLimit."},
+      {"GetContact", kSmall, [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).GetContact(url); }, "200 OK",
+       "b'BEGIN:VCARD\\r\\nNOTE:'", "b'n' * 65536", true, kSmall, "The answer is larger than TransferredDataLimit."},
+      {"GetEvent", kSmall, [] { return std::make_unique<CalDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CalDavClientEngine&>(e).GetEvent(url); }, "200 OK",
+       "b'BEGIN:VCALENDAR\\r\\n'", "b'X-A:' + b'a' * 65536 + b'\\r\\n'", true, kSmall,
+       "The answer is larger than TransferredDataLimit."},
+      {"an addressbook REPORT with the limit", kSmall, [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).GetAddressbookReport(url); },
+       "207 Multi-Status", contactValue, "b'n' * 65536", true, kSmall,
+       " of the answer is larger than TransferredDataLimit."},
+      {"an addressbook REPORT without a limit", 0, [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).GetAddressbookReport(url); },
+       "207 Multi-Status", contactValue, "b'n' * 65536", true, kValue, "larger than 16777215 bytes"},
+      {"a PROPFIND without a limit", 0, [] { return std::make_unique<WebDavClientEngine>(); },
+       [](Engine& e, const char* url) { return e.FindProperties(url); }, "207 Multi-Status",
+       multistatus + " + b'<D:response><D:href>/a</D:href><D:propstat><D:prop><D:x>'", "b'v' * 65536", false, kValue,
+       "larger than 16777215 bytes"},
+      {"a discovery with the limit", kSmall, [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).ListAddressbooks(url); },
+       "207 Multi-Status", multistatus, response + " * 200", true, kSmall,
+       "The answer is larger than TransferredDataLimit."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string framing = c.chunked ? "Transfer-Encoding: chunked" : "Connection: close";
+    const std::string script =
+        kReadRequest + "def part(b):\n" +
+        (c.chunked ? "    return b'%x\\r\\n' % len(b) + b + b'\\r\\n' if b else b''\n" : "    return b\n") +
+        "c.sendall(b'HTTP/1.1 " + c.status + "\\r\\nContent-Type: text/xml\\r\\n" + framing + "\\r\\n\\r\\n')\n"
+        "c.sendall(part(" + c.first + "))\n"
+        "block = part(" + c.block + ")\n"
+        "sent = 0\n"
+        "while sent < 64 << 20:\n"
+        "    c.sendall(block)\n"
+        "    sent += len(block)\n";
+    peer_test::ScriptedPeer peer(folder, script);
+    REQUIRE_PEER(peer);
+    std::unique_ptr<Engine> engine = c.make();
+    engine->SetTimeout(60, true);
+    engine->TransferredDataLimit = c.limit;
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/ab/";
+    EXPECT_EQ(c.call(*engine, url.c_str()), kDavAnswerTooLarge);
+    EXPECT_NE(std::string(engine->lastErrorText.CStr()).find(c.text), std::string::npos) << engine->lastErrorText.CStr();
+    // The block at hand and the socket's buffers beyond the bound.
+    EXPECT_LT(engine->BytesTransferred, c.bound + (4 << 20));
+    EXPECT_LT(engine->TransferredData.Length(), c.bound + (4 << 20));
   }
 }
 

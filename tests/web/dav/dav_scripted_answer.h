@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "net/client/scripted_peer.h"
 
@@ -50,6 +51,39 @@ inline const std::string kReadRequest =
     "data = pending[0]\n"
     "while len(data) < n:\n"
     "    data += c.recv(65536)\n";
+
+// Answers requests one after the other, each on a new connection, with the
+// answers given (whole responses, each closing its connection); logs each
+// request as OneAnswer does.
+inline std::string Answers(const std::vector<std::string>& answers) {
+  std::string script =
+      "first = [True]\n"
+      "def answer(reply):\n"
+      "    global c\n"
+      "    if not first[0]:\n"
+      "        c, _ = s.accept()\n"
+      "        c.settimeout(10)\n"
+      "        pending[0] = b''\n"
+      "    first[0] = False\n"
+      "    head = []\n"
+      "    while True:\n"
+      "        l = line()\n"
+      "        if not l: break\n"
+      "        head.append(l)\n"
+      "    log(head[0])\n"
+      "    log(b'HEAD ' + b' | '.join(head[1:]))\n"
+      "    n = 0\n"
+      "    for h in head:\n"
+      "        if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
+      "    data = pending[0]\n"
+      "    while len(data) < n:\n"
+      "        data += c.recv(4096)\n"
+      "    log(b'BODY ' + data[:n])\n"
+      "    c.sendall(reply.encode())\n"
+      "    c.close()\n";
+  for (const std::string& a : answers) script += "answer(" + testing::PrintToString(a) + ")\n";
+  return script;
+}
 
 // Reads one request, then sends the bytes of the python expression given
 // and closes the connection.

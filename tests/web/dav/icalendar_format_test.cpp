@@ -171,14 +171,14 @@ TEST(ICalWriter, TimeZoneAndDateParameters) {
 
 // A time zone read keeps its parts in their order: the first STANDARD and
 // DAYLIGHT are written from the members (a change of one shows in its
-// part, the part's other lines stay), the others and the zone's own lines
-// as read. The calendar's own lines go back beside the writer's METHOD,
+// part, the part's other lines and the parameters of its members stay),
+// the others and the zone's own lines as read. The calendar's own lines go back beside the writer's METHOD,
 // not as a second one.
 TEST(ICalReader, TimeZonePartsAndCalendarLinesAroundTheMembers) {
   const std::string zone =
-      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+      "BEGIN:VTIMEZONE\r\nTZID;X-Z=1:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
       "BEGIN:STANDARD\r\nDTSTART:19810927T030000\r\nRRULE:FREQ=YEARLY;UNTIL=19950924T010000Z;BYMONTH=9;BYDAY=-1SU\r\n"
-      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nEND:STANDARD\r\n"
+      "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME;LANGUAGE=de:CET\r\nEND:STANDARD\r\n"
       "BEGIN:DAYLIGHT\r\nDTSTART:19810329T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
       "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nDTSTART:19961027T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
       "TZNAME:CET\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
@@ -197,7 +197,8 @@ TEST(ICalReader, TimeZonePartsAndCalendarLinesAroundTheMembers) {
   ASSERT_EQ(e.SetTimeZoneText(&ICalTimeZone::StdOffsetTo, "+0000"), 0);
   ASSERT_EQ(e.SetTimeZoneText(&ICalTimeZone::StdName, "GMT"), 0);
   std::string changed = zone;
-  changed.replace(changed.find("TZOFFSETTO:+0100\r\nTZNAME:CET"), 28, "TZOFFSETTO:+0000\r\nTZNAME:GMT");
+  const std::string part = "TZOFFSETTO:+0100\r\nTZNAME;LANGUAGE=de:CET";
+  changed.replace(changed.find(part), part.size(), "TZOFFSETTO:+0000\r\nTZNAME;LANGUAGE=de:GMT");
   EXPECT_NE(Write(e).find(changed), std::string::npos) << Write(e);
 
   // Another event starts from nothing read.
@@ -267,6 +268,39 @@ TEST(ICalReader, ReportAndPlainReading) {
   CalDavClientEngine bad;
   EXPECT_NE(bad.ImportICS("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nEND:VCALENDAR\r\n"), 0);
   EXPECT_STRNE(bad.lastErrorText.CStr(), "");
+}
+
+// What the record shows in part is written back whole after a change: a
+// line without a value at every level (a component with nothing in it is
+// no such line, and goes), the parameters of the attendees the host leaves
+// in Attendees whatever their order or case, an alarm with an action of
+// another name until the host sets one.
+TEST(ICalReader, EmptyLinesRepliesAndOtherActions) {
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Peer//EN\r\nX-A:\r\nBEGIN:VEVENT\r\nUID:x-1\r\n"
+      "DTSTAMP:20270101T000000Z\r\nDESCRIPTION:\r\nX-EMPTY;X-Q=1:\r\nBEGIN:X-THING\r\nEND:X-THING\r\n"
+      "ATTENDEE;PARTSTAT=ACCEPTED:mailto:a@example.org\r\nATTENDEE;PARTSTAT=DECLINED:mailto:b@example.org\r\n"
+      "ATTENDEE:mailto:c@example.org\r\nBEGIN:VALARM\r\nEND:VALARM\r\n"
+      "BEGIN:VALARM\r\nACTION:NONE\r\nTRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nX-ALARM:\r\nEND:VALARM\r\n"
+      "END:VEVENT\r\nEND:VCALENDAR\r\n";
+  CalDavClientEngine e;
+  ASSERT_EQ(e.ImportICS(text.c_str()), 0) << e.lastErrorText.CStr();
+  ASSERT_EQ(e.AlarmCount(), 1);
+  ASSERT_EQ(e.SetAttendees("MAILTO:B@example.org, mailto:c@example.org,mailto:a@example.org,mailto:d@example.org"), 0);
+  const std::string event =
+      "BEGIN:VEVENT\r\nUID:x-1\r\nDTSTAMP:20270101T000000Z\r\n"
+      "ATTENDEE;PARTSTAT=DECLINED:MAILTO:B@example.org\r\nATTENDEE:mailto:c@example.org\r\n"
+      "ATTENDEE;PARTSTAT=ACCEPTED:mailto:a@example.org\r\nATTENDEE:mailto:d@example.org\r\nPRIORITY:0\r\n"
+      "SEQUENCE:0\r\n";
+  const std::string alarm = "TRIGGER;VALUE=DATE-TIME:19760401T005545Z\r\nREPEAT:0\r\n";
+  const std::string head = kHead + "X-A:\r\n" + event;
+  EXPECT_EQ(Write(e), head + "BEGIN:VALARM\r\n" + alarm + "ACTION:NONE\r\nX-ALARM:\r\nEND:VALARM\r\n" +
+                          "X-EMPTY;X-Q=1:\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  ASSERT_EQ(e.SetAlarmAction(0, ICalAlarm::kDisplay), 0);
+  ASSERT_EQ(e.SetAlarmText(0, &ICalAlarm::Message, "Now"), 0);
+  EXPECT_NE(Write(e).find(alarm + "ACTION:DISPLAY\r\nDESCRIPTION:Now\r\nX-ALARM:\r\n"), std::string::npos) << Write(e);
+  ASSERT_EQ(e.SetAlarmAction(0, ICalAlarm::kNone), 0);
+  EXPECT_EQ(Write(e).find("VALARM"), std::string::npos) << Write(e);
 }
 
 // The components before the one the record holds (a recurring event

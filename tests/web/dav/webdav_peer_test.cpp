@@ -7,18 +7,23 @@
 // (KeepSentRequest).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
+#include "web/dav/caldav_client_engine.h"
+#include "web/dav/carddav_client_engine.h"
 #include "web/dav/dav_scripted_answer.h"
 #include "web/dav/webdav_client_engine.h"
 #include "web/dav/webdav_servers.h"
@@ -338,10 +343,19 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
       << SentBody();
   EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos);
   EXPECT_NE(std::string(engine.LockToken.CStr()), token);
-  ASSERT_EQ(engine.DeleteResource(Url("/l.txt").c_str()), 0) << Error();  // the holder, while locked
-  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + std::string(engine.LockToken.CStr()) + ">)\r\n"),
-            std::string::npos)
+  // The holder, while locked; the object read is the one deleted: its
+  // entity tag goes in the token's list when it is weak, as If-Match
+  // beside it when it is strong.
+  const std::string read = engine.ETag.CStr();
+  ASSERT_FALSE(read.empty());
+  ASSERT_EQ(engine.DeleteResource(Url("/l.txt").c_str()), 0) << Error();
+  const std::string tokenList = "\r\nIf: <" + Url("/l.txt") + "> (<" + std::string(engine.LockToken.CStr()) + ">";
+  const bool weak = read.rfind("W/", 0) == 0;
+  EXPECT_NE(SentHeaders().find(weak ? tokenList + " [" + read + "])\r\n" : tokenList + ")\r\n"), std::string::npos)
       << SentHeaders();
+  if (!weak) {
+    EXPECT_NE(SentHeaders().find("\r\nIf-Match: " + read + "\r\n"), std::string::npos) << SentHeaders();
+  }
   int32_t exists = 1;
   ASSERT_EQ(engine.CheckFileExists(Url("/l.txt").c_str(), exists), 0);
   EXPECT_EQ(exists, 0);
@@ -406,6 +420,99 @@ INSTANTIATE_TEST_SUITE_P(Servers, WebDavServers, ::testing::Values(Server::kApac
                            return info.param == Server::kApache ? "apache2" : "nginx";
                          });
 
+// An object read with a weak ETag (apache's for a file changed within the
+// last second; here a file whose time is ahead of the clock, so that every
+// answer has one) is not written over when another client changed it
+// since: the update and the delete carry the weak ETag in the If header,
+// which compares it weakly, and fail with the server's 412; read again,
+// they go through. (apache does not check If-Unmodified-Since on a PUT or
+// DELETE, which goes as well.) The same for the WebDAV, CardDAV and CalDAV
+// engines, a second client making the change.
+TEST(WebDavWeakETags, AChangeMadeSinceTheReadIsNotWrittenOver) {
+  peer_test::WebDavServerProcess server;
+  if (!server.Start(Server::kApache)) GTEST_SKIP() << server.Failure();
+  using Engine = WebDavClientEngine;
+  const struct {
+    const char* what;
+    const char* file;
+    const char* text;
+    std::function<std::unique_ptr<Engine>()> make;
+    std::function<int(Engine&, const char*)> read;
+    // The client's change, written back.
+    std::function<int(Engine&, const char*, const char*)> write;
+    // What the server holds, as the client read it.
+    std::function<std::string(Engine&)> held;
+  } kinds[] = {
+      {"WebDAV", "w.txt", "first",
+       [] { return std::make_unique<WebDavClientEngine>(); },
+       [](Engine& e, const char* url) { return e.GetResource(url); },
+       [](Engine& e, const char* url, const char* mark) {
+         e.ResourceData.Assign(mark);
+         return e.PutResource(url);
+       },
+       [](Engine& e) { return std::string(e.ResourceData.CStr()); }},
+      {"CardDAV", "c.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c-1\r\nFN:Carol\r\nNOTE:first\r\nEND:VCARD\r\n",
+       [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).GetContact(url); },
+       [](Engine& e, const char* url, const char* mark) {
+         auto& card = static_cast<CardDavClientEngine&>(e);
+         card.SetNote(mark);
+         return card.PutContact(url);
+       },
+       [](Engine& e) { return std::string(static_cast<CardDavClientEngine&>(e).Note.CStr()); }},
+      {"CalDAV", "e.ics",
+       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:e-1\r\n"
+       "DTSTAMP:20270101T000000Z\r\nDTSTART:20270105T090000Z\r\nSUMMARY:first\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+       [] { return std::make_unique<CalDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CalDavClientEngine&>(e).GetEvent(url); },
+       [](Engine& e, const char* url, const char* mark) {
+         auto& cal = static_cast<CalDavClientEngine&>(e);
+         cal.SetSummary(mark);
+         return cal.PutEvent(url);
+       },
+       [](Engine& e) { return std::string(static_cast<CalDavClientEngine&>(e).Summary.CStr()); }},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.what);
+    const std::string path = server.Root() + "/" + k.file;
+    std::ofstream(path) << k.text;
+    chmod(path.c_str(), 0666);
+    const struct timespec ahead[2] = {{time(nullptr) + 3600, 0}, {time(nullptr) + 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), ahead, 0), 0);
+    const std::string url = server.Url(std::string("/") + k.file);
+    std::unique_ptr<Engine> mine = k.make();
+    std::unique_ptr<Engine> theirs = k.make();
+    for (Engine* e : {mine.get(), theirs.get()}) {
+      e->SetTimeout(10, true);
+      e->KeepSentRequest = 1;
+    }
+    ASSERT_EQ(k.read(*mine, url.c_str()), 0) << mine->lastErrorText.CStr();
+    const std::string weak = mine->ETag.CStr();
+    ASSERT_EQ(weak.rfind("W/\"", 0), 0u) << weak;
+    const std::string date = mine->ObjectLastModified.CStr();
+    ASSERT_FALSE(date.empty());
+    ASSERT_EQ(k.read(*theirs, url.c_str()), 0) << theirs->lastErrorText.CStr();
+    ASSERT_EQ(k.write(*theirs, url.c_str(), "theirs"), 0) << theirs->lastErrorText.CStr();
+
+    EXPECT_EQ(k.write(*mine, url.c_str(), "mine"), 151);
+    EXPECT_EQ(mine->StatusCode, 412);
+    const std::string sent = mine->SentHeaders.CStr();
+    EXPECT_NE(sent.find("\r\nIf: <" + url + "> ([" + weak + "])\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("\r\nIf-Unmodified-Since: " + date + "\r\n"), std::string::npos) << sent;
+    EXPECT_EQ(mine->DeleteResource(url.c_str()), 151);
+    EXPECT_EQ(mine->StatusCode, 412);
+    ASSERT_EQ(k.read(*theirs, url.c_str()), 0) << theirs->lastErrorText.CStr();
+    EXPECT_EQ(k.held(*theirs), "theirs");
+
+    ASSERT_EQ(k.read(*mine, url.c_str()), 0) << mine->lastErrorText.CStr();
+    ASSERT_EQ(k.write(*mine, url.c_str(), "mine"), 0) << mine->lastErrorText.CStr();
+    ASSERT_EQ(k.read(*mine, url.c_str()), 0) << mine->lastErrorText.CStr();
+    EXPECT_EQ(k.held(*mine), "mine");
+    ASSERT_EQ(mine->DeleteResource(url.c_str()), 0) << mine->lastErrorText.CStr();
+    EXPECT_NE(mine->GetResource(url.c_str()), 0);
+  }
+}
+
 // ---- Scripted answers ---------------------------------------------------------------
 
 using WebDavScripted = DavScripted<WebDavClientEngine, Recorder>;
@@ -439,6 +546,59 @@ TEST_F(WebDavScripted, LockAnswersWithoutTokenOr207) {
     EXPECT_EQ(std::string(engine.lastErrorText.CStr()), "HTTP/1.1 207 Multi-Status");
     EXPECT_NE(peer.Log().find(std::string(method) + " /d/ HTTP/1.1"), std::string::npos);
     EXPECT_TRUE(engine.HTTPMethod.IsEmpty());
+  }
+}
+
+// The condition of an update or delete after a GET, by what the GET's
+// answer gave: a strong ETag as If-Match; a weak one in the If header with
+// the Last-Modified as If-Unmodified-Since; the date alone; nothing without
+// either. A refusal (412) keeps what was held, so the DELETE after it has
+// the same condition; a condition of the host's lines stands alone.
+TEST_F(WebDavScripted, TheConditionIsWhatTheReadGave) {
+  const std::string date = "Sat, 02 Jan 2027 10:00:00 GMT";
+  const struct {
+    const char* what;
+    std::string answer;  // header lines of the GET's answer
+    std::string host;    // OtherHeaders
+    std::vector<std::string> sent;
+    std::vector<std::string> notSent;
+  } cases[] = {
+      {"strong", "ETag: \"s1\"\r\nLast-Modified: " + date + "\r\n", "",
+       {"If-Match: \"s1\""}, {"If:", "If-Unmodified-Since"}},
+      {"weak", "ETag: W/\"w1\"\r\nLast-Modified: " + date + "\r\n", "",
+       {"If: <URL> ([W/\"w1\"])", "If-Unmodified-Since: " + date}, {"If-Match"}},
+      {"date only", "Last-Modified: " + date + "\r\n", "", {"If-Unmodified-Since: " + date}, {"If:", "If-Match"}},
+      {"neither", "", "", {}, {"If:", "If-Match", "If-Unmodified-Since", "If-None-Match"}},
+      {"weak, not for a list", "ETag: W/\"a]b\"\r\nLast-Modified: " + date + "\r\n", "",
+       {"If-Unmodified-Since: " + date}, {"If:", "If-Match"}},
+      {"the host's", "ETag: W/\"w1\"\r\nLast-Modified: " + date + "\r\n", "If-Unmodified-Since: " + date.substr(0, 5),
+       {"If-Unmodified-Since: " + date.substr(0, 5)}, {"If:", "If-Match", "If-Unmodified-Since: " + date}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPeer peer(folder_, Answers({"HTTP/1.1 200 OK\r\n" + c.answer + "Content-Length: 1\r\nConnection: close\r\n\r\nx",
+                                        "HTTP/1.1 412 Precondition Failed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                                        "HTTP/1.1 412 Precondition Failed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"}));
+    REQUIRE_PEER(peer);
+    const std::string url = Url(peer, "/o.txt");
+    engine.SetOtherHeaders(c.host.c_str());
+    ASSERT_EQ(engine.GetResource(url.c_str()), 0) << engine.lastErrorText.CStr();
+    engine.ResourceData.Assign("changed");
+    EXPECT_EQ(engine.PutResource(url.c_str()), 151);
+    EXPECT_EQ(engine.DeleteResource(url.c_str()), 151);
+    const std::string log = peer.Log();
+    for (const char* method : {"PUT", "DELETE"}) {
+      const size_t at = log.find(std::string(method) + " /o.txt HTTP/1.1\nHEAD ");
+      ASSERT_NE(at, std::string::npos) << log;
+      const std::string head = " | " + log.substr(at, log.find('\n', log.find("\nHEAD ", at) + 1) - at) + " |";
+      for (std::string line : c.sent) {
+        if (line.rfind("If: <URL>", 0) == 0) line = "If: <" + url + ">" + line.substr(9);
+        EXPECT_NE(head.find(" | " + line + " |"), std::string::npos) << method << " " << line << "\n" << head;
+      }
+      for (const std::string& line : c.notSent) {
+        EXPECT_EQ(head.find(" | " + line), std::string::npos) << method << " " << line << "\n" << head;
+      }
+    }
   }
 }
 
