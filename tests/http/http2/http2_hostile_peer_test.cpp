@@ -57,10 +57,12 @@ TEST_F(Http2Peer, HeaderBlocksPastTheBoundEndTheConnection) {
     int result;
   };
   const Case cases[] = {
-      // 800 kB of fields across CONTINUATION frames stay within the bound.
+      // 800 kB of fields across CONTINUATION frames stay within the bound
+      // (written without Huffman codes, which take Python seconds).
       {"within the bound",
        "preface()\n"
-       "c.sendall(blocks(block([(':status', '200')] + [('x-%d' % i, 'v' * 40000) for i in range(20)]), 1) +\n"
+       "fields = [(':status', '200')] + [('x-%d' % i, 'v' * 40000) for i in range(20)]\n"
+       "c.sendall(blocks(enc.encode(fields, huffman=False), 1) +\n"
        "          frame(0, 1, 1, b'ok'))\n"
        "until(3)\n",
        0},
