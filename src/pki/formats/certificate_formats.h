@@ -139,18 +139,20 @@ class CertificateFormats {
   // --- Key records (key_record_readers.cpp, key_record_writers.cpp) --------
 
   // PKCS#1 RSAPrivateKey into key: n and the private values lose one leading
-  // zero byte, e keeps its content as encoded. 0 or the first DER code.
+  // zero byte, e keeps its content as encoded. 0 or the first DER code (446
+  // for an element of another tag than its structure's).
   static int DecodeRsaPrivateKey(const char* der, int length, RsaKey& key);
   // The traditional DSA forms (p, q, g, y, x; or the AlgorithmIdentifier
-  // with y, x) and PKCS#8 (x alone: y is computed). 0, a DER code or the
-  // modular power's code.
+  // of DSA with y, x) and PKCS#8 (x alone: y is computed), every element of
+  // its tag. 0, a DER code or the modular power's code.
   static int DecodeDsaPrivateKey(const char* der, int length, DsaKey& key);
   // SEC 1 ECPrivateKey, bare or inside PKCS#8 (id-ecPublicKey only): the
   // privateKey OCTET STRING, the curve of the PKCS#8 parameters or of [0]
-  // (one must name a prime curve: no default), the [1] public point, or the
-  // point computed from d when [1] is absent. 0; 446 for another structure
-  // or algorithm; 1401 without a curve, for d = 0 or d >= n, or a point that
-  // does not decode; the curve code of X509Codec::DecodeEcParameters.
+  // (one must name a prime curve: no default), the [1] public point, which
+  // must be d times the base point, or the point computed from d when [1] is
+  // absent. 0; 446 for another structure, tag or algorithm; 1401 without a
+  // curve, for d = 0 or d >= n, or a point that does not decode, lies off
+  // the curve or is not d's; the curve code of X509Codec::DecodeEcParameters.
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when

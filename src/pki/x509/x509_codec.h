@@ -103,10 +103,12 @@ class X509Codec {
   // --- Elliptic-curve domain parameters --------------------------------------
 
   // Sets key.curveIndex from DER ECParameters: a named curve OID, or explicit
-  // prime-field parameters of one of the recognised curves. 0; -1 for an
-  // unlisted OID (-1 is stored); 446 for a bad base point or an unrecognised
-  // explicit curve; the DER code of the element being read; 200. NULL
-  // (implicitCA) and empty input leave the key unchanged and give 0.
+  // prime-field parameters of one of the recognised curves, every element of
+  // its tag and the cofactor present. 0; -1 for an unlisted OID (-1 is
+  // stored); 446 for a bad base point, an unrecognised explicit curve,
+  // another tag or another field type; the DER code of the element being
+  // read (447 for parameters without their cofactor); 200. NULL (implicitCA)
+  // and empty input leave the key unchanged and give 0.
   static int DecodeEcParameters(const void* data, int32_t length, EcKey& key);
 
   // --- Certificates ------------------------------------------------------------
@@ -135,8 +137,15 @@ class X509Codec {
   // encoding is not that type's: UTF-8, whole BMP or Universal code units).
   static int DecodeNameText(const ByteString& nameDer, ByteString* out);
   // Reads SEQUENCE { SEQUENCE { OID, parameters }, BIT STRING }: 446 for
-  // another tag, 447 without exactly those two elements.
+  // another tag or a key whose parts do not take the tags of its structure,
+  // 447 without exactly those two elements, 1401 for an EC point off its
+  // curve.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
+  // Whether the parameters of an RSA key's AlgorithmIdentifier (present or
+  // not, their tag and contents length) fit its OID: NULL or absent for
+  // rsaEncryption (RFC 3279, 2.3.1), a SEQUENCE or absent for id-RSASSA-PSS
+  // (RFC 4055, 3.1).
+  static bool IsRsaKeyParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
@@ -268,10 +277,12 @@ class X509Codec {
   // under id-RSASSA-PSS), DSA, EC, Ed25519, Ed448, X25519 or X448 key with
   // its [0] attributes. The RSA CRT
   // values are recomputed from d, p and q, DSA y and a missing Edwards public
-  // key are computed; a [1] publicKey is a BIT STRING. key.type is set last,
-  // only when the whole key was read. 0; 447 missing element; 446 malformed
-  // element or unlisted algorithm; 1401 an EC point that does not decode;
-  // the completions' codes.
+  // key are computed; a [1] publicKey is a BIT STRING. Every element must
+  // carry the tag of its structure. key.type is set last, only when the
+  // whole key was read. 0; 447 missing element; 446 malformed element,
+  // another tag or unlisted algorithm; 1401 an EC point that does not
+  // decode, lies off the curve or is not the private key's, or an RFC 8410
+  // public key that is not the private key's; the completions' codes.
   static int DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& version, ByteString& algorithm,
                                   AsymmetricKey& key);
   // Appends to names the OID text and to values the contents octets of the
