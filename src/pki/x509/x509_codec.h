@@ -97,7 +97,8 @@ class X509Codec {
   // --- Time values -----------------------------------------------------------
 
   // Appends a "yyyyMMddHHmmss" UTC text as UTCTime (years 1950-2049) or
-  // GeneralizedTime (every other year). 0, 432 for an empty text, 445 or 200.
+  // GeneralizedTime (every other year). 0, 432 for an empty text, 445 for a
+  // text of other than 14 digits (a year before 0000 or after 9999) or 200.
   static int EncodeTime(const ByteString& time, DerBuffer& out);
 
   // --- Elliptic-curve domain parameters --------------------------------------
@@ -161,8 +162,9 @@ class X509Codec {
   // signing key: RSA with the hash the name holds (else the name as OID),
   // DSA with SHA-1, ECDSA with the hash of the curve's size, EdDSA. 0; 272
   // without a signing key; -1 for a serial number that IsUsableSerialNumber
-  // refuses or validToDays not after validFromDays; the writers' and the
-  // signer's codes (out then partly filled).
+  // refuses or validToDays not after validFromDays; 445 (from the time
+  // writer, before anything is signed) for a date outside the years
+  // 0000-9999; the writers' and the signer's codes (out then partly filled).
   static int CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
                                int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
                                LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
@@ -171,6 +173,9 @@ class X509Codec {
   // Whether a serial number text can be written: hexadecimal digits whose
   // INTEGER has at most 20 contents octets (RFC 5280, 4.1.2.2).
   static bool IsUsableSerialNumber(const char* hex);
+  // Whether now plus days falls in a year a certificate date can hold: the
+  // four digits of GeneralizedTime, 0000-9999.
+  static bool IsWritableValidityDay(int32_t days);
 
   // --- PKCS#12 writer ----------------------------------------------------------
 
