@@ -399,10 +399,13 @@ class CertificateFormats {
   // agree); dns: entries never match an address. Other entries and entries
   // holding a NUL byte are skipped. 0 for empty inputs.
   static int MatchHostNameAltNames(const char* altNames, const char* hostName);
-  // The check of a peer certificate (RFC 6125, 6.4.4): by the "dns:" and
-  // "ip:" alternative names when it has a subjectAltName extension (of any
-  // names), by the common name only when it has none. 0 when an extension
-  // the library interprets does not decode (Certificate::
+  // The check of a peer certificate (RFC 6125, 6.4.4): by the dNSName and
+  // iPAddress alternative names when it has a subjectAltName extension (of
+  // any names), by the first common name only when it has none. The names
+  // are read from the DER as counted bytes, so a name holding a NUL, a
+  // control byte or a byte its string type does not allow (a dNSName above
+  // 0x7F, a PrintableString outside its repertoire) names no host. 0 when an
+  // extension the library interprets does not decode (Certificate::
   // InterpretedExtensionsDecode), the subjectAltName above all.
   static int MatchPeerHostName(Certificate& certificate, const char* hostName);
 };

@@ -80,8 +80,13 @@ class X509Codec {
   // display text. 0 or 200.
   static int ParseNameText(const char* text, PackedStringList& pairs);
   // Replaces out with the display text of (OID text, DER value element)
-  // pairs. 0, -1 (odd item count), 434 (bad BMPString), 446/447 or 200.
+  // pairs; a control byte of a value (NUL included) is shown as \xHH, so that
+  // the text holds the whole value. 0, -1 (odd item count), 434 (bad
+  // BMPString), 446/447 or 200.
   static int FormatAttributePairs(const PackedStringList& pairs, ByteString& out);
+  // Whether the byte belongs to the PrintableString repertoire: letters,
+  // digits, space and ' ( ) + , - . / : = ?.
+  static bool IsPrintableStringByte(uint8_t c);
   // The printed keyword of an OID of the keyword table, else the OID itself.
   static int KeywordForOid(const ByteString& oid, ByteString& keyword);
   // The OID of a keyword (blanks around and letter case ignored), else the
