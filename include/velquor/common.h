@@ -266,6 +266,8 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   N+4  FingerprintSHA1      string: the same under SHA-1
  *   N+5  FingerprintSHA256    string: the same under SHA-256
  *   N+6  Issuer               string: the issuer's distinguished name
+ *                              (a control byte of a value, NUL included,
+ *                              shown as \xHH, as in Subject)
  *   N+7  PrivateKey           string: the private key as PEM (if exportable)
  *   N+8  PrivateKeyAvailable  bool: the set holds the private key
  *   N+9  PrivateKeyContainer  string: always ""
@@ -287,7 +289,9 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   N+22 Usage                string: ","-separated key usages
  *   N+23 UsageFlags           int: the key usage bits
  *   N+24 Version              string: "V1", "V2" or "V3"
- *   N+25 Subject              string: the subject's distinguished name; a
+ *   N+25 Subject              string: the subject's distinguished name,
+ *                              each value whole (a control byte, NUL
+ *                              included, shown as \xHH); a
  *                              Set selects the certificate of Store with
  *                              this subject ("*": the first; "" selects
  *                              none), 272 when none matches

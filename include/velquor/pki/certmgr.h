@@ -74,7 +74,7 @@ extern "C" {
 #define VELQUOR_CERTMGR_METHOD_CHECKCRL 2 /* (): checks Cert against the CRL of its distribution point (fetched by HTTP); 0 when not revoked, else the code */
 #define VELQUOR_CERTMGR_METHOD_CHECKOCSP 3 /* (): asks the OCSP responder Cert names; 0 when good, else the code */
 #define VELQUOR_CERTMGR_METHOD_CONFIG 4 /* (string "Name=Value" or "Name") -> string: the settings named above */
-#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* (string subject, int serialNumber): a new key and a self-signed certificate (Cert), valid from now + CertValidityOffset days to now + CertValidityTime days; 202 when that ends before it begins or the serial number is refused, -1 "Failed to encode SubjectAltNames extension." for an entry without a known prefix (dns:, ip:, email:, uri:, rid:, dirname:, any letter case), with an empty value, or a SubjectAltNames that holds no name (",") */
+#define VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE 5     /* (string subject, int serialNumber): a new key and a self-signed certificate (Cert), valid from now + CertValidityOffset days to now + CertValidityTime days; 202, before anything is made, when that ends before it begins or either end falls outside the years 0000-9999, or the serial number is refused, -1 "Failed to encode SubjectAltNames extension." for an entry without a known prefix (dns:, ip:, email:, uri:, rid:, dirname:, any letter case), with an empty value, or a SubjectAltNames that holds no name (",") */
 #define VELQUOR_CERTMGR_METHOD_CREATEKEY 6             /* (string keyName): a new key pair */
 #define VELQUOR_CERTMGR_METHOD_DELETECERTIFICATE 7 /* (): no system stores here: 306 */
 #define VELQUOR_CERTMGR_METHOD_DELETEKEY 8 /* (): no key containers here: 306 */
@@ -105,7 +105,7 @@ extern "C" {
 #define VELQUOR_CERTMGR_ERR_FILE_OPEN 4              /* "Can't open certificate file." */
 #define VELQUOR_CERTMGR_ERR_NO_CERTIFICATE 144       /* "No certificate selected.  Please select a certificate first." */
 #define VELQUOR_CERTMGR_ERR_OUTPUT_FORMAT 202        /* "CertificateOutputFormat \"%s\" not supported." */
-#define VELQUOR_CERTMGR_ERR_SETTING 202              /* createCertificate: CertValidityTime not after CertValidityOffset, or a serial number (SerialNumber) that is not hexadecimal of at most 20 octets */
+#define VELQUOR_CERTMGR_ERR_SETTING 202              /* createCertificate: CertValidityTime not after CertValidityOffset, a CertValidityOffset or CertValidityTime that dates the validity outside the years 0000-9999, or a serial number (SerialNumber) that is not hexadecimal of at most 20 octets */
 #define VELQUOR_CERTMGR_ERR_KEY_USAGE 203            /* "Unknown key usage in CertUsage: \"%s\"." (the setting is kept as it was) */
 #define VELQUOR_CERTMGR_ERR_NO_STORE 271             /* "The certificate store could not be opened (0x2).": ReadCertificate of a file that holds no certificate or key */
 #define VELQUOR_CERTMGR_ERR_OCSP_FAILED 275          /* unknown, revoked, issuer not found, answer does not match */

@@ -184,6 +184,62 @@ int EcKey::ComputePublicKey() {
   return DerivePublicPoint();
 }
 
+int EcKey::SetCheckedPublicPoint(const ByteString& encoded) {
+  int rc = SetPublicPoint(encoded);
+  if (rc != 0) return rc;
+  const uint8_t form = encoded.Bytes()[0];
+  if ((form == 0x06 || form == 0x07) && (publicY.Bytes()[publicY.Length() - 1] & 1) != (form & 1)) {
+    return ec_key_codes::kBadPoint;
+  }
+  return CheckPointOnCurve();
+}
+
+int EcKey::CheckPointOnCurve() {
+  const EcCurveParameters* params = GetCurveParameters();
+  if (params == nullptr || params->fieldKind != EcCurveParameters::kPrimeField || !params->IsWeierstrass())
+    return ec_key_codes::kBadPoint;
+  if (publicX.IsEmpty() || publicY.IsEmpty()) return ec_key_codes::kBadPoint;
+  FixedBigNum p, a, b, x, y;
+  EcCurveParameters::ToFixedBigNum(params->prime, nullptr, p);
+  const int bits = FixedBigNum::BitLength(p);
+  for (const ByteString* coordinate : {&publicX, &publicY}) {
+    if (EcCurveParameters::BitLength(*coordinate) > bits) return ec_key_codes::kBadPoint;
+  }
+  EcCurveParameters::ToFixedBigNum(publicX, nullptr, x);
+  EcCurveParameters::ToFixedBigNum(publicY, nullptr, y);
+  if (FixedBigNum::IsGreater(p, x) == 0 || FixedBigNum::IsGreater(p, y) == 0) return ec_key_codes::kBadPoint;
+  EcCurveParameters::ToFixedBigNum(params->coefficientA, &p, a);
+  EcCurveParameters::ToFixedBigNum(params->coefficientB, &p, b);
+  EcCurveParameters::ToFixedBigNum(publicX, &p, x);
+  EcCurveParameters::ToFixedBigNum(publicY, &p, y);
+  return EcPointArithmetic::IsOnCurve(x, y, a, b, p, params->reductionCode) == 1 ? 0 : ec_key_codes::kBadPoint;
+}
+
+int EcKey::CheckParts() {
+  if (IsRawCurve(curveIndex)) {
+    if (rawPrivateKey.IsEmpty() || rawPublicKey.IsEmpty()) return 0;
+    ByteString derived;
+    const int rc = RawPublicKey(curveIndex, rawPrivateKey, derived);
+    if (rc != 0) return rc;
+    return derived.Equals(rawPublicKey) ? 0 : ec_key_codes::kBadPoint;
+  }
+  int rc = CheckPointOnCurve();
+  if (rc != 0 || privateScalar.IsEmpty()) return rc;
+  EcKey derived;
+  derived.curveIndex = curveIndex;
+  rc = derived.privateScalar.CopyFrom(privateScalar);
+  if (rc == 0) rc = derived.DerivePublicPoint();
+  if (rc != 0) return rc;
+  const int width = FieldSizeOfCurve(curveIndex);
+  ByteString givenX, givenY, ownX, ownY;
+  rc = PadLeft(publicX.Bytes(), publicX.Length(), width, givenX);
+  if (rc == 0) rc = PadLeft(publicY.Bytes(), publicY.Length(), width, givenY);
+  if (rc == 0) rc = PadLeft(derived.publicX.Bytes(), derived.publicX.Length(), width, ownX);
+  if (rc == 0) rc = PadLeft(derived.publicY.Bytes(), derived.publicY.Length(), width, ownY);
+  if (rc != 0) return rc;
+  return givenX.Equals(ownX) && givenY.Equals(ownY) ? 0 : ec_key_codes::kBadPoint;
+}
+
 int EcKey::Generate(int index, EcKey& key) {
   RandomSource random;
   if (IsRawCurve(index)) {

@@ -63,6 +63,16 @@ class EcKey : public KeyMaterialBase {
   bool IsUsable() const;
   // Fills an absent public part from the private part. 0 or a code.
   int ComputePublicKey();
+  // SetPublicPoint for a point read from a file: the point must lie on the
+  // curve (coordinates below p, not the point at infinity), and a hybrid
+  // form (06/07) must give the parity of Y. 0, 1401 or 200.
+  int SetCheckedPublicPoint(const ByteString& encoded);
+  // Whether the parts read from a file agree. A prime-curve key needs its
+  // public point, which must lie on the curve and, beside a private scalar,
+  // be that scalar times the base point; an Ed25519, Ed448, X25519 or X448
+  // key holding both raw keys must hold the public key its private key
+  // gives. 0, 1401 or the code of the arithmetic.
+  int CheckParts();
   // A fresh key pair on the curve; the prime-curve scalar is drawn uniformly
   // in [1, n-1] by rejection. 0 or a code.
   static int Generate(int curveIndex, EcKey& key);
@@ -79,6 +89,8 @@ class EcKey : public KeyMaterialBase {
 
  private:
   int DerivePublicPoint();
+  // 0 when (publicX, publicY) is a point of the prime curve, else 1401.
+  int CheckPointOnCurve();
 };
 
 }  // namespace velquor

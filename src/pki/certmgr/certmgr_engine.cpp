@@ -260,6 +260,15 @@ int CertificateManagerEngine::CreateCertificate(const char* subject, int32_t ser
                 CertValidityTime, CertValidityOffset);
     return SetError(VELQUOR_CERTMGR_ERR_SETTING, text.CStr());
   }
+  // A date is written with a four-digit year (GeneralizedTime): both ends
+  // must fall in the years 0000-9999.
+  if (!X509Codec::IsWritableValidityDay(CertValidityOffset) || !X509Codec::IsWritableValidityDay(CertValidityTime)) {
+    ByteString text;
+    text.Format("CertValidityOffset (%d days) and CertValidityTime (%d days) must date the validity within the years "
+                "0000 to 9999.",
+                CertValidityOffset, CertValidityTime);
+    return SetError(VELQUOR_CERTMGR_ERR_SETTING, text.CStr());
+  }
   if (!X509Codec::IsUsableSerialNumber(serial.CStr())) {
     ByteString text;
     text.Format("The serial number \"%s\" is not hexadecimal of at most 20 octets.", serial.CStr());

@@ -139,18 +139,20 @@ class CertificateFormats {
   // --- Key records (key_record_readers.cpp, key_record_writers.cpp) --------
 
   // PKCS#1 RSAPrivateKey into key: n and the private values lose one leading
-  // zero byte, e keeps its content as encoded. 0 or the first DER code.
+  // zero byte, e keeps its content as encoded. 0 or the first DER code (446
+  // for an element of another tag than its structure's).
   static int DecodeRsaPrivateKey(const char* der, int length, RsaKey& key);
   // The traditional DSA forms (p, q, g, y, x; or the AlgorithmIdentifier
-  // with y, x) and PKCS#8 (x alone: y is computed). 0, a DER code or the
-  // modular power's code.
+  // of DSA with y, x) and PKCS#8 (x alone: y is computed), every element of
+  // its tag. 0, a DER code or the modular power's code.
   static int DecodeDsaPrivateKey(const char* der, int length, DsaKey& key);
   // SEC 1 ECPrivateKey, bare or inside PKCS#8 (id-ecPublicKey only): the
   // privateKey OCTET STRING, the curve of the PKCS#8 parameters or of [0]
-  // (one must name a prime curve: no default), the [1] public point, or the
-  // point computed from d when [1] is absent. 0; 446 for another structure
-  // or algorithm; 1401 without a curve, for d = 0 or d >= n, or a point that
-  // does not decode; the curve code of X509Codec::DecodeEcParameters.
+  // (one must name a prime curve: no default), the [1] public point, which
+  // must be d times the base point, or the point computed from d when [1] is
+  // absent. 0; 446 for another structure, tag or algorithm; 1401 without a
+  // curve, for d = 0 or d >= n, or a point that does not decode, lies off
+  // the curve or is not d's; the curve code of X509Codec::DecodeEcParameters.
   static int DecodeEcPrivateKey(const char* der, int length, EcKey& key);
 
   // out := SEQUENCE { 0, p, q, g, y, x } (x present; y computed when
@@ -397,10 +399,13 @@ class CertificateFormats {
   // agree); dns: entries never match an address. Other entries and entries
   // holding a NUL byte are skipped. 0 for empty inputs.
   static int MatchHostNameAltNames(const char* altNames, const char* hostName);
-  // The check of a peer certificate (RFC 6125, 6.4.4): by the "dns:" and
-  // "ip:" alternative names when it has a subjectAltName extension (of any
-  // names), by the common name only when it has none. 0 when an extension
-  // the library interprets does not decode (Certificate::
+  // The check of a peer certificate (RFC 6125, 6.4.4): by the dNSName and
+  // iPAddress alternative names when it has a subjectAltName extension (of
+  // any names), by the first common name only when it has none. The names
+  // are read from the DER as counted bytes, so a name holding a NUL, a
+  // control byte or a byte its string type does not allow (a dNSName above
+  // 0x7F, a PrintableString outside its repertoire) names no host. 0 when an
+  // extension the library interprets does not decode (Certificate::
   // InterpretedExtensionsDecode), the subjectAltName above all.
   static int MatchPeerHostName(Certificate& certificate, const char* hostName);
 };

@@ -21,10 +21,46 @@ int SplitAll(const void* bytes, int32_t length, DerElement& tree) {
   return rc != 0 ? rc : tree.Parse(0);
 }
 
+int SplitTagged(DerElement& element, uint8_t tag) {
+  if (!element.IsEmpty() && element.Bytes()[0] != tag) return kDerMalformed;
+  const int rc = element.SplitChildren(0, nullptr);
+  return rc != 0 ? rc : element.Tag() == tag ? 0 : kDerMalformed;
+}
+
+int Next(DerElement*& cursor, uint8_t tag, DerElement** element) {
+  if (cursor == nullptr) return kDerElementMissing;
+  if (cursor->Tag() != tag) return kDerMalformed;
+  *element = cursor;
+  cursor = cursor->NextSibling();
+  return 0;
+}
+
 DerElement* Child(const DerElement& element, int index) {
   DerElement* child = element.FirstChild();
   for (int i = 0; i < index && child != nullptr; ++i) child = child->NextSibling();
   return child;
+}
+
+int CheckBitString(const DerElement& element) {
+  ByteString contents;
+  const int rc = element.GetElement(0, contents);
+  if (rc != 0) return rc;
+  if (contents.IsEmpty() || contents.Bytes()[0] > 7 || (contents.Length() == 1 && contents.Bytes()[0] != 0)) {
+    return kDerMalformed;
+  }
+  return 0;
+}
+
+int ReadBitString(const DerElement& element, ByteString& bits) {
+  int rc = CheckBitString(element);
+  int count = 0;
+  if (rc == 0) rc = element.GetBitString(0, bits, count);
+  if (rc == 0 && count < 8 * bits.Length()) {
+    const unsigned unused = static_cast<unsigned>(8 * bits.Length() - count);
+    char& last = bits.MutableData()[bits.Length() - 1];
+    last = static_cast<char>(static_cast<uint8_t>(last) & (0xFFu << unused));
+  }
+  return rc;
 }
 
 int ReadOid(const DerElement* element, ByteString& out) {
@@ -42,6 +78,12 @@ int ReadInteger(const DerElement* element, int32_t& out) {
   if (value < INT32_MIN || value > INT32_MAX) return kDerMalformed;
   out = static_cast<int32_t>(value);
   return 0;
+}
+
+int ReadUnsigned(const DerElement* element, ByteString& magnitude) {
+  if (element == nullptr) return kDerElementMissing;
+  if (element->Tag() != kTagInteger) return kDerMalformed;
+  return element->GetUnsignedInteger(0, magnitude);
 }
 
 int OctetStringBytes(const DerElement& element, uint8_t primitiveTag, ByteString& out) {

@@ -1,6 +1,6 @@
-// Reading steps over DerElement trees that the PKCS#7 and PKCS#12 readers
-// share: splitting, child access, OIDs, integers and OCTET STRINGs that may
-// come in constructed chunks.
+// Reading steps over DerElement trees that the certificate, key, PKCS#7 and
+// PKCS#12 readers share: splitting, child access by tag, OIDs, integers and
+// OCTET STRINGs that may come in constructed chunks.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,25 @@ namespace velquor::der_tree {
 // code (447, 446, 200).
 int Split(const void* bytes, int32_t length, DerElement& tree);
 int SplitAll(const void* bytes, int32_t length, DerElement& tree);
+// Splits element into its children when it carries tag (a primitive
+// element's contents are never taken for children). 446 for another tag,
+// else the split's code.
+int SplitTagged(DerElement& element, uint8_t tag);
+// The next mandatory element of a SEQUENCE, which must carry tag: element :=
+// cursor, cursor moves on. 447 when the list has ended, 446 for another tag.
+int Next(DerElement*& cursor, uint8_t tag, DerElement** element);
 // The child at index of a split element, or null.
 DerElement* Child(const DerElement& element, int index);
+// magnitude := the contents of an INTEGER element with one leading 00
+// removed. 447 for null, 446 for another tag.
+int ReadUnsigned(const DerElement* element, ByteString& magnitude);
+// A BIT STRING's contents: the count of unused bits (0-7, 0 without bits)
+// and the bits. 0 or 446.
+int CheckBitString(const DerElement& element);
+// bits := the value of a BIT STRING element: its contents after the
+// unused-bits count, with the unused bits of the last byte cleared (they
+// are no part of the value). 446 as CheckBitString.
+int ReadBitString(const DerElement& element, ByteString& bits);
 // out := the dotted text of an OBJECT IDENTIFIER element. 447 for null, 446
 // for another tag, else the reader's code.
 int ReadOid(const DerElement* element, ByteString& out);

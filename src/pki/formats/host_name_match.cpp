@@ -2,13 +2,18 @@
 // subject's common name and the dNSName and iPAddress alternative names.
 // A wildcard is only the whole leftmost label and stands for exactly one
 // label; the common name counts only when the certificate has no
-// subjectAltName extension. Matching is linear in the name lengths.
+// subjectAltName extension. A peer certificate's names are read from its
+// DER as counted bytes: a name holding a NUL, or a byte its string type does
+// not allow, names no host. Matching is linear in the name lengths.
 
 #include <cstring>
 
+#include "foundation/der/der_element.h"
 #include "foundation/strings/text_utils.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/x509/certificate.h"
+#include "pki/x509/x509_codec.h"
 #include "platform/sockets/name_resolution.h"
 
 namespace velquor {
@@ -51,6 +56,128 @@ const char* ValueAfter(const PackedStringList& entries, int i, const char* prefi
   return CompareNoCaseN(entry, prefix, n) == 0 ? entry + n : nullptr;
 }
 
+// Whether the host (counted bytes) is the name that the presented
+// identifier allows: the same name, or, when its leftmost label is exactly
+// "*" and at least two labels follow, a name with one non-empty label in its
+// place. Control bytes (NUL included), spaces or DEL in either, a star in
+// the host and an empty host or name match nothing.
+bool MatchPresented(const char* host, int hostLength, const char* name, int nameLength, bool fold) {
+  if (hostLength <= 0 || nameLength <= 0) return false;
+  if (HasForbiddenByte(host, hostLength) || HasForbiddenByte(name, nameLength)) return false;
+  if (std::memchr(host, '*', static_cast<std::size_t>(hostLength)) != nullptr) return false;
+
+  const char* star = static_cast<const char*>(std::memchr(name, '*', static_cast<std::size_t>(nameLength)));
+  if (star == nullptr) return hostLength == nameLength && SameBytes(host, name, nameLength, fold);
+
+  // "*." then at least two labels with no empty one, and no other star.
+  if (star != name || nameLength < 4 || name[1] != '.' || name[2] == '.') return false;
+  const char* suffix = name + 1;  // ".example.com"
+  const int suffixLength = nameLength - 1;
+  if (std::memchr(suffix, '*', static_cast<std::size_t>(suffixLength)) != nullptr) return false;
+  const char* inner = static_cast<const char*>(std::memchr(suffix + 2, '.', static_cast<std::size_t>(suffixLength - 2)));
+  if (inner == nullptr || inner[-1] == '.' || inner + 1 == name + nameLength) return false;
+
+  // The host's first label, non-empty, stands for the star.
+  const char* dot = static_cast<const char*>(std::memchr(host, '.', static_cast<std::size_t>(hostLength)));
+  if (dot == nullptr || dot == host) return false;
+  const int restLength = hostLength - static_cast<int>(dot - host);
+  return restLength == suffixLength && SameBytes(dot, suffix, suffixLength, fold);
+}
+
+constexpr const char* kCommonNameOid = "2.5.4.3";
+constexpr uint8_t kTagDnsName = 0x82;     // [2] IMPLICIT IA5String
+constexpr uint8_t kTagIpAddress = 0x87;   // [7] IMPLICIT OCTET STRING
+
+// out := the characters of a Name attribute value when each of them is one
+// its string type allows and an ASCII character or UTF-8 (which a host name
+// could be): PrintableString in its repertoire, IA5String, VisibleString and
+// TeletexString in ASCII, UTF8String as it is, BMPString and UniversalString
+// whose code points are all ASCII. false for any other value or type.
+bool HostNameCharacters(const DerElement& value, ByteString& out) {
+  ByteString contents;
+  if (value.GetElement(0, contents) != 0) return false;
+  const uint8_t* bytes = contents.Bytes();
+  const int length = contents.Length();
+  int width = 1;
+  switch (value.Tag()) {
+    case 0x0C:  // UTF8String, whose well-formedness the Name reader checked
+      return out.CopyFrom(contents) == 0;
+    case 0x13:  // PrintableString
+      for (int i = 0; i < length; ++i) {
+        if (!X509Codec::IsPrintableStringByte(bytes[i])) return false;
+      }
+      return out.CopyFrom(contents) == 0;
+    case 0x14:  // TeletexString
+    case 0x16:  // IA5String
+    case 0x1A:  // VisibleString
+      break;
+    case 0x1E:  // BMPString
+      width = 2;
+      break;
+    case 0x1C:  // UniversalString
+      width = 4;
+      break;
+    default:
+      return false;
+  }
+  if (length % width != 0 || out.Clear() != 0) return false;
+  for (int i = 0; i < length; i += width) {
+    for (int j = 0; j + 1 < width; ++j) {
+      if (bytes[i + j] != 0) return false;
+    }
+    const uint8_t c = bytes[i + width - 1];
+    if (c >= 0x80 || out.AppendChar(static_cast<char>(c)) != 0) return false;
+  }
+  return true;
+}
+
+// The first common name of a DER Name, read as counted characters; false
+// when there is none or it can name no host.
+bool FirstCommonName(const ByteString& nameDer, ByteString& out) {
+  DerElement name;
+  if (name.Assign(nameDer.Data(), nameDer.Length()) != 0 || name.Parse(0) != 0) return false;
+  ByteString oid;
+  for (const DerElement* set = name.FirstChild(); set != nullptr; set = set->NextSibling()) {
+    for (const DerElement* atv = set->FirstChild(); atv != nullptr; atv = atv->NextSibling()) {
+      const DerElement* type = atv->FirstChild();
+      if (type == nullptr || type->NextSibling() == nullptr || der_tree::ReadOid(type, oid) != 0) return false;
+      if (std::strcmp(oid.CStr(), kCommonNameOid) == 0) return HostNameCharacters(*type->NextSibling(), out);
+    }
+  }
+  return false;
+}
+
+// Whether a dNSName or, for an address, an iPAddress of the
+// subjectAltName extension names the host. A dNSName is an IA5String: one
+// with a byte above 0x7F names nothing.
+bool AlternativeNameMatches(const CertificateExtension& extension, const char* hostName) {
+  ByteString value;
+  DerElement names;
+  if (extension.GetValueContent(value) != 0 || names.Assign(value.Data(), value.Length()) != 0 ||
+      der_tree::SplitTagged(names, 0x30) != 0) {
+    return false;
+  }
+  const int hostLength = static_cast<int>(std::strlen(hostName));
+  uint8_t hostAddress[16];
+  const int hostAddressLength = platform::ParseAddressLiteral(hostName, hostAddress);
+  ByteString contents;
+  for (const DerElement* entry = names.FirstChild(); entry != nullptr; entry = entry->NextSibling()) {
+    const uint8_t tag = hostAddressLength == 0 ? kTagDnsName : kTagIpAddress;
+    if (entry->Tag() != tag || entry->GetElement(0, contents) != 0) continue;
+    if (hostAddressLength != 0) {
+      if (contents.Length() == hostAddressLength &&
+          std::memcmp(contents.Data(), hostAddress, static_cast<std::size_t>(hostAddressLength)) == 0) {
+        return true;
+      }
+      continue;
+    }
+    bool ascii = true;
+    for (int i = 0; i < contents.Length() && ascii; ++i) ascii = contents.Bytes()[i] < 0x80;
+    if (ascii && MatchPresented(hostName, hostLength, contents.Data(), contents.Length(), true)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int CertificateFormats::WildcardMatch(const char* text, int textPos, const char* pattern, int patternPos,
@@ -60,30 +187,10 @@ int CertificateFormats::WildcardMatch(const char* text, int textPos, const char*
   const int patternLength = static_cast<int>(std::strlen(pattern));
   // A position outside its string matches nothing rather than reading past it.
   if (textPos < 0 || textPos >= textLength || patternPos < 0 || patternPos >= patternLength) return 0;
-  const char* host = text + textPos;
-  const char* name = pattern + patternPos;
-  const int hostLength = textLength - textPos;
-  const int nameLength = patternLength - patternPos;
-  if (HasForbiddenByte(host, hostLength) || HasForbiddenByte(name, nameLength)) return 0;
-  if (std::memchr(host, '*', static_cast<std::size_t>(hostLength)) != nullptr) return 0;
-  const bool fold = ignoreCase != 0;
-
-  const char* star = static_cast<const char*>(std::memchr(name, '*', static_cast<std::size_t>(nameLength)));
-  if (star == nullptr) return hostLength == nameLength && SameBytes(host, name, nameLength, fold) ? 1 : 0;
-
-  // "*." then at least two labels with no empty one, and no other star.
-  if (star != name || nameLength < 4 || name[1] != '.' || name[2] == '.') return 0;
-  const char* suffix = name + 1;  // ".example.com"
-  const int suffixLength = nameLength - 1;
-  if (std::memchr(suffix, '*', static_cast<std::size_t>(suffixLength)) != nullptr) return 0;
-  const char* inner = static_cast<const char*>(std::memchr(suffix + 2, '.', static_cast<std::size_t>(suffixLength - 2)));
-  if (inner == nullptr || inner[-1] == '.' || inner + 1 == name + nameLength) return 0;
-
-  // The host's first label, non-empty, stands for the star.
-  const char* dot = static_cast<const char*>(std::memchr(host, '.', static_cast<std::size_t>(hostLength)));
-  if (dot == nullptr || dot == host) return 0;
-  const int restLength = hostLength - static_cast<int>(dot - host);
-  return restLength == suffixLength && SameBytes(dot, suffix, suffixLength, fold) ? 1 : 0;
+  return MatchPresented(text + textPos, textLength - textPos, pattern + patternPos, patternLength - patternPos,
+                        ignoreCase != 0)
+             ? 1
+             : 0;
 }
 
 int CertificateFormats::MatchHostName(const char* subjectDn, const char* hostName) {
@@ -123,15 +230,22 @@ int CertificateFormats::MatchHostNameAltNames(const char* altNames, const char* 
 }
 
 int CertificateFormats::MatchPeerHostName(Certificate& certificate, const char* hostName) {
+  if (hostName == nullptr || *hostName == 0) return 0;
   // A certificate whose alternative names (or another extension read here,
   // such as its authority information access) do not decode names no host.
   if (!certificate.InterpretedExtensionsDecode()) return 0;
   // With a subjectAltName extension the host is matched by its names alone,
   // whatever they are (RFC 6125, 6.4.4).
-  if (certificate.FindExtension("2.5.29.17") == nullptr) {
-    return MatchHostName(certificate.tbs.subject.CStr(), hostName);
+  if (const CertificateExtension* altNames = certificate.FindExtension("2.5.29.17"); altNames != nullptr) {
+    return AlternativeNameMatches(*altNames, hostName) ? 1 : 0;
   }
-  return MatchHostNameAltNames(certificate.GetSubjectAltNames(1), hostName);
+  // A certificate made here, not read, has its subject as text only.
+  if (certificate.tbs.subjectDer.IsEmpty()) return MatchHostName(certificate.tbs.subject.CStr(), hostName);
+  ByteString commonName;
+  if (IsAddress(hostName) || !FirstCommonName(certificate.tbs.subjectDer, commonName)) return 0;
+  return MatchPresented(hostName, static_cast<int>(std::strlen(hostName)), commonName.Data(), commonName.Length(), true)
+             ? 1
+             : 0;
 }
 
 }  // namespace velquor

@@ -157,6 +157,10 @@ int JwkStore::Parse(const char* input) {
     if ((rc = AddAttribute(attribute, value.CStr())) != kOk) return rc;
   }
   if (type == kEc && (!haveX || !haveY)) return kNotAJwk;
+  // The point lies on the curve and belongs to d when d is given; an OKP
+  // "x" beside "d" is the public key of d.
+  if (type == kEc && (rc = ec.CheckParts()) != kOk) return rc;
+  if (type == kEdwards && (rc = edwards.CheckParts()) != kOk) return rc;
   if (type == kRsa && (!haveN || !haveE)) return kNotAJwk;
   char chainName[16];
   std::snprintf(chainName, sizeof chainName, "JWK_%d_x5c", static_cast<int>(kJsonArray));

@@ -1,5 +1,6 @@
 // Readers of the traditional private-key bodies: PKCS#1 RSAPrivateKey, the
-// DSA forms, and SEC 1 ECPrivateKey bare or inside PKCS#8.
+// DSA forms, and SEC 1 ECPrivateKey bare or inside PKCS#8. Every element is
+// taken with the tag its structure gives it.
 
 #include <cstring>
 
@@ -9,19 +10,28 @@
 #include "crypto/pubkey/ec_engine.h"
 #include "crypto/pubkey/ec_key.h"
 #include "crypto/pubkey/key_material.h"
-#include "foundation/der/der_buffer.h"
+#include "foundation/der/der_element.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/x509/x509_codec.h"
 
 namespace velquor {
 
 namespace {
 
+using der_tree::Next;
+using der_tree::SplitTagged;
+
+constexpr const char* kDsaOid = "1.2.840.10040.4.1";
 constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
+constexpr uint8_t kTagInteger = 0x02;
+constexpr uint8_t kTagBitString = 0x03;
 constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagOid = 0x06;
 constexpr uint8_t kTagSequence = 0x30;
-constexpr uint8_t kTagParameters = 0xA0;  // [0] ECParameters
-constexpr uint8_t kTagPublicKey = 0xA1;   // [1] BIT STRING
+constexpr uint8_t kTagParameters = 0xA0;   // [0] ECParameters, or PKCS#8 [0] attributes
+constexpr uint8_t kTagPublicKey = 0xA1;    // [1] EXPLICIT BIT STRING of ECPrivateKey
+constexpr uint8_t kTagPkcs8PublicKey = 0x81;  // [1] IMPLICIT BIT STRING of OneAsymmetricKey
 
 // The sign of a - b for two unsigned big-endian values of any length (no
 // big-integer arithmetic, which cannot report a failed allocation).
@@ -35,121 +45,164 @@ int CompareUnsigned(const ByteString& a, const ByteString& b) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-int Load(DerBuffer& buffer, const void* data, int length) {
-  const int rc = buffer.Assign(data, length < 0 ? 0 : length);
-  return rc != 0 ? rc : buffer.StripHeader();
+// tree := the SEQUENCE at the front of the bytes (what follows it is not
+// read), split. 0, 446 for another tag, 447.
+int OpenSequence(const void* data, int length, DerElement& tree) {
+  const int rc = tree.Assign(data, length < 0 ? 0 : length);
+  return rc != 0 ? rc : SplitTagged(tree, kTagSequence);
 }
 
-// Opens a key SEQUENCE, reads past its version and gives its second element
-// with the tag.
-int OpenAfterVersion(DerBuffer& buffer, const void* data, int length, ByteString& element, uint8_t& tag) {
-  int rc = Load(buffer, data, length);
-  if (rc == 0) rc = buffer.GetElement(0, element);
-  return rc != 0 ? rc : buffer.GetElement(1, element, &tag);
+// value := the contents of the next element, which must carry tag.
+int NextContents(DerElement*& cursor, uint8_t tag, ByteString& value) {
+  DerElement* element = nullptr;
+  const int rc = Next(cursor, tag, &element);
+  return rc != 0 ? rc : element->GetElement(0, value);
+}
+
+// An AlgorithmIdentifier { OID, parameters } of the algorithm oid, split;
+// parameters := its second element. 446 for another algorithm or shape.
+int OpenAlgorithm(DerElement& algorithm, const char* oid, DerElement** parameters) {
+  int rc = SplitTagged(algorithm, kTagSequence);
+  DerElement* cursor = algorithm.FirstChild();
+  DerElement* type = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagOid, &type);
+  ByteString dotted;
+  if (rc == 0) rc = type->GetOid(0, dotted);
+  if (rc != 0) return rc;
+  if (!dotted.Equals(ByteString(oid))) return kDerMalformed;
+  if (cursor == nullptr) return kDerElementMissing;
+  if (cursor->NextSibling() != nullptr) return kDerMalformed;
+  *parameters = cursor;
+  return 0;
+}
+
+// The element that an EXPLICIT tag holds, the one thing inside it.
+int Explicit(DerElement& wrapper, DerElement** inner) {
+  const int rc = wrapper.SplitChildren(0, nullptr);
+  if (rc != 0) return rc;
+  *inner = wrapper.FirstChild();
+  return *inner == nullptr ? kDerElementMissing : (*inner)->NextSibling() != nullptr ? kDerMalformed : 0;
+}
+
+// What may follow the privateKey of a PKCS#8 key: [0] attributes, then [1]
+// publicKey, each once and in this order (the PKCS#8 reader reads them).
+int CheckPkcs8Trailer(const DerElement* cursor) {
+  if (cursor != nullptr && cursor->Tag() == kTagParameters) cursor = cursor->NextSibling();
+  if (cursor != nullptr && cursor->Tag() == kTagPkcs8PublicKey) cursor = cursor->NextSibling();
+  return cursor == nullptr ? 0 : kDerMalformed;
 }
 
 }  // namespace
 
 int CertificateFormats::DecodeRsaPrivateKey(const char* der, int length, RsaKey& key) {
-  DerBuffer buffer;
-  ByteString version;
-  int rc = Load(buffer, der, length);
-  if (rc == 0) rc = buffer.GetElement(0, version);
-  if (rc == 0) rc = buffer.GetUnsignedInteger(1, key.n);
-  if (rc == 0) rc = buffer.GetElement(2, key.e);
+  // RSAPrivateKey ::= SEQUENCE { version, n, e, d, p, q, dP, dQ, qInv,
+  // otherPrimeInfos OPTIONAL }, every member an INTEGER.
+  DerElement tree;
+  int rc = OpenSequence(der, length, tree);
+  DerElement* cursor = tree.FirstChild();
+  DerElement* field = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagInteger, &field);
+  if (rc == 0) rc = Next(cursor, kTagInteger, &field);
+  if (rc == 0) rc = field->GetUnsignedInteger(0, key.n);
+  if (rc == 0) rc = NextContents(cursor, kTagInteger, key.e);
   ByteString* const rest[] = {&key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv};
-  for (int i = 0; rc == 0 && i < 6; ++i) rc = buffer.GetUnsignedInteger(3 + i, *rest[i]);
+  for (int i = 0; rc == 0 && i < 6; ++i) {
+    rc = Next(cursor, kTagInteger, &field);
+    if (rc == 0) rc = field->GetUnsignedInteger(0, *rest[i]);
+  }
   return rc;
 }
 
 int CertificateFormats::DecodeDsaPrivateKey(const char* der, int length, DsaKey& key) {
-  DerBuffer buffer;
-  ByteString element;
-  uint8_t tag = 0;
-  int rc = OpenAfterVersion(buffer, der, length, element, tag);
+  DerElement tree;
+  int rc = OpenSequence(der, length, tree);
+  DerElement* cursor = tree.FirstChild();
+  DerElement* version = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagInteger, &version);
   if (rc != 0) return rc;
-  int next = 4;
-  if ((tag & 0x10) != 0) {
-    // AlgorithmIdentifier { OID, Dss-Parms { p, q, g } }.
-    DerBuffer algorithm;
-    DerBuffer parameters;
-    ByteString oid;
-    rc = algorithm.Assign(element.Data(), element.Length());
-    if (rc == 0) rc = algorithm.GetOid(0, oid);
-    if (rc == 0) rc = algorithm.GetElement(1, element);
-    if (rc == 0) rc = parameters.Assign(element.Data(), element.Length());
-    if (rc == 0) rc = parameters.GetElement(0, key.p);
-    if (rc == 0) rc = parameters.GetElement(1, key.q);
-    if (rc == 0) rc = parameters.GetElement(2, key.g);
-    next = 2;
-  } else {
-    rc = key.p.Assign(element.Data(), element.Length());
-    if (rc == 0) rc = buffer.GetElement(2, key.q);
-    if (rc == 0) rc = buffer.GetElement(3, key.g);
+  if (cursor == nullptr || cursor->Tag() != kTagSequence) {
+    // SEQUENCE { version, p, q, g, y, x }.
+    ByteString* const fields[] = {&key.p, &key.q, &key.g, &key.y, &key.x};
+    for (int i = 0; rc == 0 && i < 5; ++i) rc = NextContents(cursor, kTagInteger, *fields[i]);
+    return rc == 0 && cursor != nullptr ? kDerMalformed : rc;
   }
-  if (rc == 0) rc = buffer.GetElement(next, element, &tag);
+  // SEQUENCE { version, AlgorithmIdentifier { dsa, Dss-Parms { p, q, g } },
+  // then y and x, or (PKCS#8) OCTET STRING { INTEGER x } }.
+  DerElement* algorithm = cursor;
+  cursor = cursor->NextSibling();
+  DerElement* parameters = nullptr;
+  rc = OpenAlgorithm(*algorithm, kDsaOid, &parameters);
+  if (rc == 0) rc = SplitTagged(*parameters, kTagSequence);
+  DerElement* values = parameters != nullptr ? parameters->FirstChild() : nullptr;
+  ByteString* const domain[] = {&key.p, &key.q, &key.g};
+  for (int i = 0; rc == 0 && i < 3; ++i) rc = NextContents(values, kTagInteger, *domain[i]);
+  if (rc == 0 && values != nullptr) rc = kDerMalformed;
   if (rc != 0) return rc;
-  if ((tag & 0x04) != 0) {
-    // PKCS#8: OCTET STRING { INTEGER x }, which must be one whole element.
-    DerBuffer inner;
-    rc = inner.Assign(element.Data(), element.Length());
-    if (rc != 0) return rc;
-    if (GetDerElementSize(inner.Bytes(), inner.Length()) != inner.Length()) return kDerMalformed;
-    if ((rc = inner.GetElement(0, key.x)) != 0) return rc;
-    BigInteger y;
-    rc = UnsignedFromBytes(key.g).ModPowSecret(UnsignedFromBytes(key.x), UnsignedFromBytes(key.p), y);
-    return rc != 0 ? rc : y.ToBytes(key.y);
+  if (cursor == nullptr || cursor->Tag() != kTagOctetString) {
+    rc = NextContents(cursor, kTagInteger, key.y);
+    if (rc == 0) rc = NextContents(cursor, kTagInteger, key.x);
+    return rc == 0 && cursor != nullptr ? kDerMalformed : rc;
   }
-  rc = key.y.Assign(element.Data(), element.Length());
-  return rc != 0 ? rc : buffer.GetElement(next + 1, key.x);
+  ByteString octets;
+  if ((rc = NextContents(cursor, kTagOctetString, octets)) != 0 || (rc = CheckPkcs8Trailer(cursor)) != 0) return rc;
+  // The OCTET STRING holds one whole INTEGER.
+  DerBuffer x;
+  if (!DerElement::IsSingleElement(octets.Data(), octets.Length()) || octets.Bytes()[0] != kTagInteger) {
+    return kDerMalformed;
+  }
+  if ((rc = x.Assign(octets.Data(), octets.Length())) != 0 || (rc = x.GetElement(0, key.x)) != 0) return rc;
+  BigInteger y;
+  rc = UnsignedFromBytes(key.g).ModPowSecret(UnsignedFromBytes(key.x), UnsignedFromBytes(key.p), y);
+  return rc != 0 ? rc : y.ToBytes(key.y);
 }
 
 int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& key) {
-  DerBuffer buffer;
-  ByteString element;
-  uint8_t tag = 0;
-  int rc = OpenAfterVersion(buffer, der, length, element, tag);
+  DerElement tree;
+  int rc = OpenSequence(der, length, tree);
+  DerElement* cursor = tree.FirstChild();
+  DerElement* version = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagInteger, &version);
   if (rc != 0) return rc;
   // The curve comes from the parameters read below, never from a default.
   key.curveIndex = -1;
-  const bool inPkcs8 = tag == kTagSequence;
-  if (inPkcs8) {
-    // PrivateKeyInfo: AlgorithmIdentifier { id-ecPublicKey, ECParameters },
-    // then element 2 holds the ECPrivateKey.
-    DerBuffer algorithm;
-    ByteString oid;
-    rc = algorithm.Assign(element.Data(), element.Length());
-    if (rc == 0) rc = algorithm.GetOid(0, oid);
-    if (rc != 0) return rc;
-    if (!oid.Equals(ByteString(kEcPublicKeyOid))) return kDerMalformed;
-    const int32_t oidSize = GetDerElementSize(element.Bytes(), element.Length());
-    if (oidSize == 0) return kDerMalformed;
-    rc = X509Codec::DecodeEcParameters(element.Bytes() + oidSize, element.Length() - oidSize, key);
-    if (rc == 0) rc = buffer.GetElement(2, element, &tag);
-    if (rc == 0 && tag != kTagOctetString) rc = kDerMalformed;
-    if (rc == 0) rc = OpenAfterVersion(buffer, element.Data(), element.Length(), element, tag);
+  DerElement inner;
+  if (cursor != nullptr && cursor->Tag() == kTagSequence) {
+    // PrivateKeyInfo { version, AlgorithmIdentifier { id-ecPublicKey,
+    // ECParameters }, OCTET STRING { ECPrivateKey }, attributes, public key }.
+    DerElement* algorithm = cursor;
+    cursor = cursor->NextSibling();
+    DerElement* parameters = nullptr;
+    ByteString octets;
+    rc = OpenAlgorithm(*algorithm, kEcPublicKeyOid, &parameters);
+    if (rc == 0) rc = X509Codec::DecodeEcParameters(parameters->Data(), parameters->Length(), key);
+    if (rc == 0) rc = NextContents(cursor, kTagOctetString, octets);
+    if (rc == 0) rc = CheckPkcs8Trailer(cursor);
+    if (rc == 0 && !DerElement::IsSingleElement(octets.Data(), octets.Length())) rc = kDerMalformed;
+    if (rc == 0) rc = OpenSequence(octets.Data(), octets.Length(), inner);
+    cursor = inner.FirstChild();
+    if (rc == 0) rc = Next(cursor, kTagInteger, &version);
     if (rc != 0) return rc;
   }
-  // ECPrivateKey: version, privateKey OCTET STRING, [0] ECParameters and
-  // [1] publicKey, both optional (the curve may come from PKCS#8 instead).
-  if (tag != kTagOctetString) return kDerMalformed;
+  // ECPrivateKey ::= SEQUENCE { version, privateKey OCTET STRING,
+  // parameters [0] ECParameters OPTIONAL, publicKey [1] BIT STRING OPTIONAL }
+  // (RFC 5915); the curve may come from PKCS#8 instead of [0].
   ByteString scalar;
-  if ((rc = scalar.Assign(element.Data(), element.Length())) != 0) return rc;
-  ByteString optional;
-  ByteString point;
-  for (int index = 2; (rc = buffer.GetElement(index, optional, &tag)) == 0; ++index) {
-    if (tag == kTagParameters && point.IsEmpty()) {
-      if ((rc = X509Codec::DecodeEcParameters(optional.Bytes(), optional.Length(), key)) != 0) return rc;
-    } else if (tag == kTagPublicKey) {
-      DerBuffer publicKey;
-      int bits = 0;
-      uint8_t bitTag = 0;
-      if ((rc = publicKey.Assign(optional.Data(), optional.Length())) != 0) return rc;
-      if ((rc = publicKey.GetBitString(0, point, bits, &bitTag)) != 0) return rc;
-      if (bitTag != 0x03 || point.IsEmpty()) return kDerMalformed;
-    }
+  if ((rc = NextContents(cursor, kTagOctetString, scalar)) != 0) return rc;
+  DerElement* inside = nullptr;
+  if (cursor != nullptr && cursor->Tag() == kTagParameters) {
+    if ((rc = Explicit(*cursor, &inside)) != 0) return rc;
+    if ((rc = X509Codec::DecodeEcParameters(inside->Data(), inside->Length(), key)) != 0) return rc;
+    cursor = cursor->NextSibling();
   }
-  if (rc != kDerElementMissing) return rc;
+  ByteString point;
+  if (cursor != nullptr && cursor->Tag() == kTagPublicKey) {
+    if ((rc = Explicit(*cursor, &inside)) != 0) return rc;
+    if (inside->Tag() != kTagBitString) return kDerMalformed;
+    if ((rc = der_tree::ReadBitString(*inside, point)) != 0) return rc;
+    if (point.IsEmpty()) return kDerMalformed;
+    cursor = cursor->NextSibling();
+  }
+  if (cursor != nullptr) return kDerMalformed;
   // A prime curve must be named, and 0 < d < n on it.
   const EcCurveParameters* curve =
       key.curveIndex >= 0 && !EcKey::IsRawCurve(key.curveIndex) ? key.GetCurveParameters() : nullptr;
@@ -157,11 +210,14 @@ int CertificateFormats::DecodeEcPrivateKey(const char* der, int length, EcKey& k
   if (CompareUnsigned(scalar, ByteString()) == 0 || CompareUnsigned(scalar, curve->order) >= 0) {
     return ec_codes::kBadKey;
   }
-  if (!point.IsEmpty() && (rc = key.SetPublicPoint(point)) != 0) return rc;
   if ((rc = key.privateScalar.Assign(scalar.Data(), scalar.Length())) != 0) return rc;
   // Without the optional public key (RFC 5915 allows it) the point is
-  // computed from d.
-  return point.IsEmpty() ? key.ComputePublicKey() : 0;
+  // computed from d; with it, the point must be d times the base point.
+  if (point.IsEmpty()) return key.ComputePublicKey();
+  rc = key.SetCheckedPublicPoint(point);
+  if (rc == 0) rc = key.CheckParts();
+  if (rc != 0) key.privateScalar.Clear();
+  return rc;
 }
 
 }  // namespace velquor

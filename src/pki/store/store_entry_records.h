@@ -36,8 +36,10 @@ class JwkStore : public AsymmetricKey {
 
   // Reads one JWK object (a NUL-terminated text). 0; 271 for a text that is
   // no usable key (no or unknown "kty" or "crv", no members, a missing "n",
-  // "e", "x" or "y", a member given twice); the JSON, Base64, PEM and
-  // certificate decoders' codes. A failed parse leaves the key partly filled.
+  // "e", "x" or "y", a member given twice); 1401 for an EC point off the
+  // curve or not that of "d", or an OKP "x" that is not the key of "d"; the
+  // JSON, Base64, PEM and certificate decoders' codes. A failed parse leaves
+  // the key partly filled.
   int Parse(const char* input);
   // The "nbf" / "exp" seconds as local time, else the first certificate's
   // dates, formatted with the pattern; "" without either. Valid until the

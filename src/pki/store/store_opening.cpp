@@ -8,8 +8,10 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
+#include "foundation/der/der_element.h"
 #include "foundation/io/file_handle.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/formats/pem_armor.h"
 #include "pki/formats/private_key_encryption.h"
 #include "pki/store/certificate_store.h"
@@ -87,16 +89,19 @@ int ReadEncryptedPrivateKeyInfo(const ByteString& der, const char* password, Asy
   return rc == kOk ? ReadPrivateKeyInfoDer(plain.Data(), plain.Length(), key) : rc;
 }
 
-// The INTEGERs of a DER SEQUENCE, in order, without a leading zero byte.
+// The INTEGERs of a DER SEQUENCE that holds them alone, in order, without a
+// leading zero byte.
 int ReadIntegerSequence(const ByteString& der, ByteString* const* targets, int count) {
-  DerBuffer outer;
-  ByteString contents;
+  DerElement outer;
   int rc = outer.Assign(der.Data(), der.Length());
-  if (rc == kOk) rc = outer.GetElement(0, contents);
-  DerBuffer inner;
-  if (rc == kOk) rc = inner.Assign(contents.Data(), contents.Length());
-  for (int i = 0; rc == kOk && i < count; ++i) rc = inner.GetUnsignedInteger(i, *targets[i]);
-  return rc;
+  if (rc == kOk) rc = der_tree::SplitTagged(outer, 0x30);
+  DerElement* cursor = outer.FirstChild();
+  for (int i = 0; rc == kOk && i < count; ++i) {
+    DerElement* integer = nullptr;
+    rc = der_tree::Next(cursor, 0x02, &integer);
+    if (rc == kOk) rc = integer->GetUnsignedInteger(0, *targets[i]);
+  }
+  return rc == kOk && cursor != nullptr ? kDerMalformed : rc;
 }
 
 // The body of a block with a "DEK-Info" header, decrypted in place (and

@@ -15,6 +15,7 @@
 #include "foundation/strings/packed_string_list.h"
 #include "foundation/strings/text_utils.h"
 #include "foundation/text/utf8_code_point.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
 
@@ -37,14 +38,9 @@ constexpr const char* kRsaEncryptionOid = "1.2.840.113549.1.1.1";
 constexpr const char* kDsaOid = "1.2.840.10040.4.1";
 constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
 
-// Splits element into its children when it carries tag (a primitive
-// element's contents are never taken for children). 446 for another tag,
-// else the split's code.
-int SplitTagged(DerElement& element, uint8_t tag) {
-  if (!element.IsEmpty() && element.Bytes()[0] != tag) return kDerMalformed;
-  const int rc = element.SplitChildren(0, nullptr);
-  return rc != 0 ? rc : element.Tag() == tag ? 0 : kDerMalformed;
-}
+using der_tree::CheckBitString;
+using der_tree::Next;
+using der_tree::SplitTagged;
 
 // Splits element (keeping its own bytes) and hands out its first child; 447
 // when it has none.
@@ -53,28 +49,6 @@ int SplitFirst(DerElement& element, DerElement** first) {
   if (rc != 0) return rc;
   *first = element.FirstChild();
   return *first == nullptr ? kDerElementMissing : 0;
-}
-
-// The next mandatory element of a SEQUENCE, which must carry tag; 447 when
-// the list has ended, 446 for another tag.
-int Next(DerElement*& cursor, uint8_t tag, DerElement** element) {
-  if (cursor == nullptr) return kDerElementMissing;
-  if (cursor->Tag() != tag) return kDerMalformed;
-  *element = cursor;
-  cursor = cursor->NextSibling();
-  return 0;
-}
-
-// A BIT STRING's contents: the count of unused bits (0-7, 0 without bits)
-// and the bits. 0 or 446.
-int CheckBitString(const DerElement& element) {
-  ByteString contents;
-  const int rc = element.GetElement(0, contents);
-  if (rc != 0) return rc;
-  if (contents.IsEmpty() || contents.Bytes()[0] > 7 || (contents.Length() == 1 && contents.Bytes()[0] != 0)) {
-    return kDerMalformed;
-  }
-  return 0;
 }
 
 // SEQUENCE { OBJECT IDENTIFIER, parameters OPTIONAL }: the OID text and,
@@ -131,23 +105,29 @@ int ReadTime(DerElement& element, ByteString& out) {
   return X509Codec::DecodeTime(contents, out, tag, "yyyyMMddHHmmss", 0, nullptr);
 }
 
-int ReadRsaKey(DerElement& keyBits, AsymmetricKey& key) {
+// RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }; the
+// contents of both as encoded.
+int ReadRsaKey(const ByteString& oid, const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
+  if (!X509Codec::IsRsaKeyParameters(oid.CStr(), parameters != nullptr,
+                                     parameters != nullptr ? parameters->Tag() : 0,
+                                     parameters != nullptr ? parameters->ContentLengthAt(0) : 0)) {
+    return kDerMalformed;
+  }
   ByteString bits;
   int count = 0;
-  int rc = keyBits.GetBitString(0, bits, count);
-  if (rc != 0) return rc;
   DerElement sequence;
-  rc = sequence.Assign(bits.Data(), bits.Length());
-  if (rc == 0) rc = sequence.SplitChildren(1, nullptr);
-  if (rc != 0) return rc;
-  const DerElement* modulus = sequence.FirstChild();
-  if (modulus != nullptr && modulus->NextSibling() != nullptr) {
-    rc = modulus->GetElement(0, key.rsa.n);
-    if (rc == 0) rc = modulus->NextSibling()->GetElement(0, key.rsa.e);
-    if (rc != 0) return rc;
-  }
-  key.type = AsymmetricKey::kRsa;
-  return 0;
+  int rc = keyBits.GetBitString(0, bits, count);
+  if (rc == 0) rc = sequence.Assign(bits.Data(), bits.Length());
+  if (rc == 0) rc = SplitTagged(sequence, kTagSequence);
+  DerElement* cursor = sequence.FirstChild();
+  DerElement *modulus = nullptr, *exponent = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagInteger, &modulus);
+  if (rc == 0) rc = Next(cursor, kTagInteger, &exponent);
+  if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
+  if (rc == 0) rc = modulus->GetElement(0, key.rsa.n);
+  if (rc == 0) rc = exponent->GetElement(0, key.rsa.e);
+  if (rc == 0) key.type = AsymmetricKey::kRsa;
+  return rc;
 }
 
 // Without Dss-Parms the key inherits p, q and g from its issuer (RFC 3279):
@@ -157,13 +137,14 @@ int ReadDsaKey(const DerElement* parameters, DerElement& keyBits, AsymmetricKey&
   if (parameters != nullptr) {
     DerElement dss;
     rc = dss.Assign(parameters->Data(), parameters->Length());
-    if (rc == 0) rc = dss.SplitChildren(1, nullptr);
-    if (rc != 0) return rc;
-    const DerElement* p = dss.FirstChild();
-    const DerElement* q = p != nullptr ? p->NextSibling() : nullptr;
-    const DerElement* g = q != nullptr ? q->NextSibling() : nullptr;
-    if (g == nullptr) return kDerElementMissing;
-    rc = p->GetElement(0, key.dsa.p);
+    if (rc == 0) rc = SplitTagged(dss, kTagSequence);
+    DerElement* cursor = dss.FirstChild();
+    DerElement *p = nullptr, *q = nullptr, *g = nullptr;
+    if (rc == 0) rc = Next(cursor, kTagInteger, &p);
+    if (rc == 0) rc = Next(cursor, kTagInteger, &q);
+    if (rc == 0) rc = Next(cursor, kTagInteger, &g);
+    if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
+    if (rc == 0) rc = p->GetElement(0, key.dsa.p);
     if (rc == 0) rc = q->GetElement(0, key.dsa.q);
     if (rc == 0) rc = g->GetElement(0, key.dsa.g);
   }
@@ -178,18 +159,23 @@ int ReadDsaKey(const DerElement* parameters, DerElement& keyBits, AsymmetricKey&
   return rc;
 }
 
+// The curve comes from the parameters alone (a NULL implicitCA names none),
+// and the point must lie on it.
 int ReadEcKey(const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
   if (parameters == nullptr) return kDerElementMissing;
+  key.ec.curveIndex = -1;
   int rc = X509Codec::DecodeEcParameters(parameters->Data(), parameters->Length(), key.ec);
+  if (rc == 0 && key.ec.curveIndex < 0) rc = ec_key_codes::kBadPoint;
   ByteString point;
-  int count = 0;
-  if (rc == 0) rc = keyBits.GetBitString(0, point, count);
-  if (rc == 0) rc = key.ec.SetPublicPoint(point);
+  if (rc == 0) rc = der_tree::ReadBitString(keyBits, point);
+  if (rc == 0) rc = key.ec.SetCheckedPublicPoint(point);
   if (rc == 0) key.type = AsymmetricKey::kEc;
   return rc;
 }
 
-int ReadEdwardsKey(const ByteString& oid, DerElement& keyBits, AsymmetricKey& key) {
+// The parameters are absent (RFC 8410, 3).
+int ReadEdwardsKey(const ByteString& oid, const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
+  if (parameters != nullptr) return kDerMalformed;
   const int index = EcKey::CurveIndexFromOid(oid.CStr());
   if (index < 0) return x509_codes::kUnusable;
   key.edwards.curveIndex = index;
@@ -563,6 +549,12 @@ int X509Codec::DecodeNameText(const ByteString& nameDer, ByteString* out) {
 
 // --- SubjectPublicKeyInfo -----------------------------------------------------------
 
+bool X509Codec::IsRsaKeyParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength) {
+  if (!present) return true;
+  if (std::strcmp(oid, kRsaPssOid) == 0) return tag == kTagSequence;
+  return tag == 0x05 && contentsLength == 0;
+}
+
 int X509Codec::DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target) {
   DerElement spki;
   int rc = spki.Assign(spkiDer.Data(), spkiDer.Length());
@@ -580,10 +572,10 @@ int X509Codec::DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& tar
   if (rc != 0) return rc;
   const char* name = target.KeyAlgorithmName();
   AsymmetricKey& key = target.key;
-  if (std::strcmp(name, "RSA") == 0) return ReadRsaKey(*keyBits, key);
+  if (std::strcmp(name, "RSA") == 0) return ReadRsaKey(target.algorithm.algorithm, parameters, *keyBits, key);
   if (std::strcmp(name, "DSA") == 0) return ReadDsaKey(parameters, *keyBits, key);
   if (std::strcmp(name, "IdEcPublicKey") == 0) return ReadEcKey(parameters, *keyBits, key);
-  if (std::strcmp(name, "EdDSA") == 0) return ReadEdwardsKey(target.algorithm.algorithm, *keyBits, key);
+  if (std::strcmp(name, "EdDSA") == 0) return ReadEdwardsKey(target.algorithm.algorithm, parameters, *keyBits, key);
   return 0;
 }
 

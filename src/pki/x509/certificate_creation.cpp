@@ -73,6 +73,12 @@ bool X509Codec::IsUsableSerialNumber(const char* hex) {
   return octets <= 20;
 }
 
+bool X509Codec::IsWritableValidityDay(int32_t days) {
+  ByteString time;
+  DerBuffer written;
+  return DateTimeFormat::FormatDaysFromNow(days, time, "yyyyMMddHHmmss") == 0 && EncodeTime(time, written) == 0;
+}
+
 int X509Codec::CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
                                  int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
                                  LazyPointerArray<CertificateExtension>* extensions, const char* hashName,

@@ -61,11 +61,6 @@ constexpr uint8_t kTagPrintableString = 19;
 constexpr uint8_t kTagIa5String = 22;
 constexpr uint8_t kTagBmpString = 30;
 
-bool IsPrintableStringByte(uint8_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ') return true;
-  return std::strchr("'()+,-./:=?", c) != nullptr && c != 0;
-}
-
 bool IsIa5Attribute(const char* oid) {
   for (const char* candidate : kIa5Attributes) {
     if (std::strcmp(candidate, oid) == 0) return true;
@@ -81,7 +76,7 @@ uint8_t ChooseStringType(const char* oid, const ByteString& value) {
   bool fits = true;
   for (int i = 0; i < value.Length() && fits; ++i) {
     const uint8_t c = value.Bytes()[i];
-    fits = ia5 ? c < 0x80 : IsPrintableStringByte(c);
+    fits = ia5 ? c < 0x80 : X509Codec::IsPrintableStringByte(c);
   }
   if (fits) return ia5 ? kTagIa5String : kTagPrintableString;
   return value.IsValidUtf8() ? kTagUtf8String : kTagBmpString;
@@ -158,7 +153,27 @@ int ValueText(const char* element, int length, ByteString& value) {
   return rc == kInvalidEncoding ? x509_codes::kBadBmpString : rc;
 }
 
+// Control bytes (NUL included) of a printed value as \xHH, so that the
+// value is shown whole and no byte of it ends or bends the text.
+int EscapeControlBytes(ByteString& value) {
+  bool any = false;
+  for (int i = 0; i < value.Length() && !any; ++i) any = value.Bytes()[i] < 0x20 || value.Bytes()[i] == 0x7F;
+  if (!any) return 0;
+  ByteString escaped;
+  int rc = 0;
+  for (int i = 0; rc == 0 && i < value.Length(); ++i) {
+    const uint8_t c = value.Bytes()[i];
+    rc = c < 0x20 || c == 0x7F ? escaped.AppendFormat("\\x%02x", c) : escaped.AppendChar(static_cast<char>(c));
+  }
+  return rc != 0 ? rc : value.CopyFrom(escaped);
+}
+
 }  // namespace
+
+bool X509Codec::IsPrintableStringByte(uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ') return true;
+  return std::strchr("'()+,-./:=?", c) != nullptr && c != 0;
+}
 
 int X509Codec::KeywordForOid(const ByteString& oid, ByteString& keyword) {
   for (const NameKeyword& row : kKeywords) {
@@ -277,6 +292,7 @@ int X509Codec::FormatAttributePairs(const PackedStringList& pairs, ByteString& o
     if (rc == 0) rc = out.AppendString(keyword);
     if (rc == 0) rc = out.AppendChar('=');
     if (rc == 0) rc = ValueText(element, elementLength, value);
+    if (rc == 0) rc = EscapeControlBytes(value);
     if (rc == 0 && std::memchr(value.Data(), '"', value.Length()) != nullptr) rc = value.ReplaceAll("\"", "\\\"");
     if (rc == 0 && NeedsQuoting(value, false)) {
       rc = out.AppendChar('"');

@@ -6,6 +6,7 @@
 #include "crypto/ec/ec_curve_parameters.h"
 #include "crypto/pubkey/ec_key.h"
 #include "foundation/der/der_element.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/x509/algorithm_identifier.h"
 #include "pki/x509/x509_codec.h"
 
@@ -13,21 +14,16 @@ namespace velquor {
 
 namespace {
 
-// The n-th child (0-based) of a split element, or null.
-DerElement* ChildAt(const DerElement& parent, int n) {
-  DerElement* child = parent.FirstChild();
-  for (int i = 0; i < n && child != nullptr; ++i) child = child->NextSibling();
-  return child;
-}
+using der_tree::Next;
+using der_tree::SplitTagged;
 
-// Splits child n of parent; 447 when it is absent.
-int SplitChild(const DerElement& parent, int n, DerElement** out) {
-  DerElement* child = ChildAt(parent, n);
-  if (child == nullptr) return kDerElementMissing;
-  const int rc = child->SplitChildren(1, nullptr);
-  if (rc == 0) *out = child;
-  return rc;
-}
+constexpr uint8_t kTagInteger = 0x02;
+constexpr uint8_t kTagBitString = 0x03;
+constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagNull = 0x05;
+constexpr uint8_t kTagOid = 0x06;
+constexpr uint8_t kTagSequence = 0x30;
+constexpr const char* kPrimeFieldOid = "1.2.840.10045.1.1";
 
 // The curve index of a recognised explicit curve id, or -1.
 int CurveIndexOfId(int id) {
@@ -42,56 +38,65 @@ int CurveIndexOfId(int id) {
   return -1;
 }
 
-// Reads explicit SpecifiedECDomain parameters; the curve index of the named
-// curve they equal, through index.
+// Reads explicit SpecifiedECDomain parameters (SEC 1, C.2): version,
+// fieldID { prime-field, p }, curve { a, b, seed OPTIONAL }, base, order,
+// cofactor and an optional hash, each of its own tag. The cofactor is
+// required: parameters without it are incomplete (RFC 3279, 2.3.5, requires
+// it of key-agreement keys), as a named curve never is. The curve index of
+// the named curve they equal goes to index.
 int DecodeExplicit(DerElement& domain, int& index) {
-  int rc = domain.SplitChildren(1, nullptr);
+  int rc = SplitTagged(domain, kTagSequence);
   if (rc != 0) return rc;
-  ByteString p, a, b, seed, base, n;
-  int32_t cofactor = 1;
-  DerElement* field = nullptr;
-  rc = SplitChild(domain, 1, &field);
+  DerElement* cursor = domain.FirstChild();
+  DerElement *version = nullptr, *field = nullptr, *curve = nullptr, *baseElement = nullptr, *orderElement = nullptr,
+             *h = nullptr;
+  rc = Next(cursor, kTagInteger, &version);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &field);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &curve);
+  if (rc == 0) rc = Next(cursor, kTagOctetString, &baseElement);
+  if (rc == 0) rc = Next(cursor, kTagInteger, &orderElement);
+  if (rc == 0) rc = Next(cursor, kTagInteger, &h);
   if (rc != 0) return rc;
-  const DerElement* fieldType = field->FirstChild();
-  const DerElement* prime = fieldType == nullptr ? nullptr : fieldType->NextSibling();
-  if (prime == nullptr) return kDerElementMissing;
-  ByteString fieldOid;
-  rc = fieldType->GetOid(0, fieldOid);
+  if (cursor != nullptr) {
+    AlgorithmIdentifier dropped;
+    if (cursor->Tag() != kTagSequence || cursor->NextSibling() != nullptr) return kDerMalformed;
+    if ((rc = X509Codec::DecodeAlgorithmIdentifier(*cursor, &dropped)) != 0) return rc;
+  }
+
+  ByteString p, a, b, seed, base, n, fieldOid;
+  DerElement* fieldPart = nullptr;
+  DerElement *fieldType = nullptr, *prime = nullptr;
+  rc = SplitTagged(*field, kTagSequence);
+  if (rc == 0) fieldPart = field->FirstChild();
+  if (rc == 0) rc = Next(fieldPart, kTagOid, &fieldType);
+  if (rc == 0) rc = Next(fieldPart, kTagInteger, &prime);
+  if (rc == 0 && fieldPart != nullptr) rc = kDerMalformed;
+  if (rc == 0) rc = fieldType->GetOid(0, fieldOid);
+  if (rc == 0 && !fieldOid.Equals(ByteString(kPrimeFieldOid))) rc = kDerMalformed;
   if (rc == 0) rc = prime->GetUnsignedInteger(0, p);
   if (rc != 0) return rc;
 
-  DerElement* curve = nullptr;
-  rc = SplitChild(domain, 2, &curve);
-  if (rc != 0) return rc;
-  const DerElement* ea = curve->FirstChild();
-  const DerElement* eb = ea == nullptr ? nullptr : ea->NextSibling();
-  if (eb == nullptr) return kDerElementMissing;
-  rc = ea->GetElement(0, a);
+  DerElement* curvePart = nullptr;
+  DerElement *ea = nullptr, *eb = nullptr, *es = nullptr;
+  rc = SplitTagged(*curve, kTagSequence);
+  if (rc == 0) curvePart = curve->FirstChild();
+  if (rc == 0) rc = Next(curvePart, kTagOctetString, &ea);
+  if (rc == 0) rc = Next(curvePart, kTagOctetString, &eb);
+  if (rc == 0 && curvePart != nullptr) rc = Next(curvePart, kTagBitString, &es);
+  if (rc == 0 && curvePart != nullptr) rc = kDerMalformed;
+  if (rc == 0) rc = ea->GetElement(0, a);
   if (rc == 0) rc = eb->GetElement(0, b);
-  if (rc == 0 && eb->NextSibling() != nullptr) {
+  if (rc == 0 && es != nullptr) {
     int bits = 0;
-    rc = eb->NextSibling()->GetBitString(0, seed, bits);
+    rc = es->GetBitString(0, seed, bits);
   }
-  if (rc != 0) return rc;
-
-  const DerElement* baseElement = ChildAt(domain, 3);
-  const DerElement* orderElement = ChildAt(domain, 4);
-  if (baseElement == nullptr || orderElement == nullptr) return kDerElementMissing;
-  rc = baseElement->GetElement(0, base);
+  if (rc == 0) rc = baseElement->GetElement(0, base);
   if (rc == 0) rc = orderElement->GetUnsignedInteger(0, n);
+  int64_t value = 0;
+  if (rc == 0) rc = h->GetInteger(0, value);
   if (rc != 0) return rc;
-  if (const DerElement* h = ChildAt(domain, 5); h != nullptr) {
-    int64_t value = 0;
-    rc = h->GetInteger(0, value);
-    if (rc != 0) return rc;
-    if (value < 1 || value > INT32_MAX) return kDerMalformed;
-    cofactor = static_cast<int32_t>(value);
-  }
-  if (const DerElement* hash = ChildAt(domain, 6); hash != nullptr) {
-    AlgorithmIdentifier dropped;
-    rc = X509Codec::DecodeAlgorithmIdentifier(*hash, &dropped);
-    if (rc != 0) return rc;
-  }
+  if (value < 1 || value > INT32_MAX) return kDerMalformed;
+  const int32_t cofactor = static_cast<int32_t>(value);
 
   if (base.IsEmpty() || base.Bytes()[0] != 0x04) return kDerMalformed;
   const int half = (base.Length() - 1) / 2;
@@ -102,8 +107,7 @@ int DecodeExplicit(DerElement& domain, int& index) {
   EcCurveParameters parameters;
   rc = parameters.SetParameters(p, a, b, x, y, seed, n, cofactor);
   if (rc != 0) return rc;
-  // The curve is the named one only with its cofactor too (an absent
-  // cofactor reads as 1).
+  // The curve is the named one only with its cofactor too.
   const int id = parameters.IdentifyCurve();
   const NamedCurveSpec* named = FindNamedCurveSpec(id);
   if (named == nullptr || named->cofactor != cofactor) return kDerMalformed;
@@ -119,14 +123,16 @@ int X509Codec::DecodeEcParameters(const void* data, int32_t length, EcKey& key) 
   int rc = element.Assign(data, length);
   if (rc != 0 || element.IsEmpty()) return rc;
   const uint8_t first = element.Bytes()[0];
-  if (first == 0x06) {
+  if (first == kTagOid) {
     ByteString oid;
     rc = element.GetOid(0, oid);
     if (rc != 0) return rc;
     key.curveIndex = EcKey::CurveIndexFromOid(oid.CStr());
     return key.curveIndex < 0 ? x509_codes::kUnusable : 0;
   }
-  if (first != 0x30) return 0;
+  // implicitCA (NULL) names no curve here: the key stays as it was.
+  if (first == kTagNull) return element.Length() == 2 && element.Bytes()[1] == 0 ? 0 : kDerMalformed;
+  if (first != kTagSequence) return kDerMalformed;
   int index = -1;
   rc = DecodeExplicit(element, index);
   if (rc == 0) key.curveIndex = index;

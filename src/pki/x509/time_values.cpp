@@ -130,6 +130,12 @@ int X509Codec::FormatTimeText(const char* pattern, const char* text, ByteString&
 
 int X509Codec::EncodeTime(const ByteString& time, DerBuffer& out) {
   if (time.IsEmpty()) return x509_codes::kEmptyTime;
+  // Only "yyyyMMddHHmmss" of a four-digit year has a UTCTime or
+  // GeneralizedTime form.
+  if (time.Length() != 14) return kDerEncodingFailed;
+  for (int i = 0; i < 14; ++i) {
+    if (time[i] < '0' || time[i] > '9') return kDerEncodingFailed;
+  }
   char year[5] = {};
   for (int i = 0; i < 4 && i < time.Length(); ++i) year[i] = time[i];
   const int64_t y = ParseInt64(year);

@@ -80,8 +80,13 @@ class X509Codec {
   // display text. 0 or 200.
   static int ParseNameText(const char* text, PackedStringList& pairs);
   // Replaces out with the display text of (OID text, DER value element)
-  // pairs. 0, -1 (odd item count), 434 (bad BMPString), 446/447 or 200.
+  // pairs; a control byte of a value (NUL included) is shown as \xHH, so that
+  // the text holds the whole value. 0, -1 (odd item count), 434 (bad
+  // BMPString), 446/447 or 200.
   static int FormatAttributePairs(const PackedStringList& pairs, ByteString& out);
+  // Whether the byte belongs to the PrintableString repertoire: letters,
+  // digits, space and ' ( ) + , - . / : = ?.
+  static bool IsPrintableStringByte(uint8_t c);
   // The printed keyword of an OID of the keyword table, else the OID itself.
   static int KeywordForOid(const ByteString& oid, ByteString& keyword);
   // The OID of a keyword (blanks around and letter case ignored), else the
@@ -97,16 +102,19 @@ class X509Codec {
   // --- Time values -----------------------------------------------------------
 
   // Appends a "yyyyMMddHHmmss" UTC text as UTCTime (years 1950-2049) or
-  // GeneralizedTime (every other year). 0, 432 for an empty text, 445 or 200.
+  // GeneralizedTime (every other year). 0, 432 for an empty text, 445 for a
+  // text of other than 14 digits (a year before 0000 or after 9999) or 200.
   static int EncodeTime(const ByteString& time, DerBuffer& out);
 
   // --- Elliptic-curve domain parameters --------------------------------------
 
   // Sets key.curveIndex from DER ECParameters: a named curve OID, or explicit
-  // prime-field parameters of one of the recognised curves. 0; -1 for an
-  // unlisted OID (-1 is stored); 446 for a bad base point or an unrecognised
-  // explicit curve; the DER code of the element being read; 200. NULL
-  // (implicitCA) and empty input leave the key unchanged and give 0.
+  // prime-field parameters of one of the recognised curves, every element of
+  // its tag and the cofactor present. 0; -1 for an unlisted OID (-1 is
+  // stored); 446 for a bad base point, an unrecognised explicit curve,
+  // another tag or another field type; the DER code of the element being
+  // read (447 for parameters without their cofactor); 200. NULL (implicitCA)
+  // and empty input leave the key unchanged and give 0.
   static int DecodeEcParameters(const void* data, int32_t length, EcKey& key);
 
   // --- Certificates ------------------------------------------------------------
@@ -135,8 +143,15 @@ class X509Codec {
   // encoding is not that type's: UTF-8, whole BMP or Universal code units).
   static int DecodeNameText(const ByteString& nameDer, ByteString* out);
   // Reads SEQUENCE { SEQUENCE { OID, parameters }, BIT STRING }: 446 for
-  // another tag, 447 without exactly those two elements.
+  // another tag or a key whose parts do not take the tags of its structure,
+  // 447 without exactly those two elements, 1401 for an EC point off its
+  // curve.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
+  // Whether the parameters of an RSA key's AlgorithmIdentifier (present or
+  // not, their tag and contents length) fit its OID: NULL or absent for
+  // rsaEncryption (RFC 3279, 2.3.1), a SEQUENCE or absent for id-RSASSA-PSS
+  // (RFC 4055, 3.1).
+  static bool IsRsaKeyParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
@@ -152,8 +167,9 @@ class X509Codec {
   // signing key: RSA with the hash the name holds (else the name as OID),
   // DSA with SHA-1, ECDSA with the hash of the curve's size, EdDSA. 0; 272
   // without a signing key; -1 for a serial number that IsUsableSerialNumber
-  // refuses or validToDays not after validFromDays; the writers' and the
-  // signer's codes (out then partly filled).
+  // refuses or validToDays not after validFromDays; 445 (from the time
+  // writer, before anything is signed) for a date outside the years
+  // 0000-9999; the writers' and the signer's codes (out then partly filled).
   static int CreateCertificate(AsymmetricKey& subjectKey, const char* subject, const char* serialNumber,
                                int validFromDays, int validToDays, const char* issuer, AsymmetricKey* issuerKey,
                                LazyPointerArray<CertificateExtension>* extensions, const char* hashName,
@@ -162,6 +178,9 @@ class X509Codec {
   // Whether a serial number text can be written: hexadecimal digits whose
   // INTEGER has at most 20 contents octets (RFC 5280, 4.1.2.2).
   static bool IsUsableSerialNumber(const char* hex);
+  // Whether now plus days falls in a year a certificate date can hold: the
+  // four digits of GeneralizedTime, 0000-9999.
+  static bool IsWritableValidityDay(int32_t days);
 
   // --- PKCS#12 writer ----------------------------------------------------------
 
@@ -268,10 +287,12 @@ class X509Codec {
   // under id-RSASSA-PSS), DSA, EC, Ed25519, Ed448, X25519 or X448 key with
   // its [0] attributes. The RSA CRT
   // values are recomputed from d, p and q, DSA y and a missing Edwards public
-  // key are computed; a [1] publicKey is a BIT STRING. key.type is set last,
-  // only when the whole key was read. 0; 447 missing element; 446 malformed
-  // element or unlisted algorithm; 1401 an EC point that does not decode;
-  // the completions' codes.
+  // key are computed; a [1] publicKey is a BIT STRING. Every element must
+  // carry the tag of its structure. key.type is set last, only when the
+  // whole key was read. 0; 447 missing element; 446 malformed element,
+  // another tag or unlisted algorithm; 1401 an EC point that does not
+  // decode, lies off the curve or is not the private key's, or an RFC 8410
+  // public key that is not the private key's; the completions' codes.
   static int DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& version, ByteString& algorithm,
                                   AsymmetricKey& key);
   // Appends to names the OID text and to values the contents octets of the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -532,6 +533,61 @@ TEST_F(CertMgrTest, CreationRefusesWhatCannotBeEncoded) {
     Config("SerialNumber=" + serial);
     EXPECT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=serial", 1), VELQUOR_CERTMGR_ERR_SETTING);
     EXPECT_EQ(Error(), "The serial number \"" + serial + "\" is not hexadecimal of at most 20 octets.");
+  }
+}
+
+// A validity whose dates fall outside the years 0000-9999 has no
+// GeneralizedTime: it is refused with 202 before a key or certificate is
+// made, and the selected certificate stays as it was. The last days that
+// fit are written, and openssl reads them.
+TEST_F(CertMgrTest, ValidityOnlyWithinTheYearsACertificateCanHold) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  // The last days that fit change at midnight UTC: keep clear of it.
+  while (time(nullptr) % 86400 < 5 || time(nullptr) % 86400 > 86395) sleep(1);
+  const int64_t now = time(nullptr);
+  constexpr int64_t kLastSecond = 253402300799;    // 9999-12-31 23:59:59 UTC
+  constexpr int64_t kFirstSecond = -62167219200;   // 0000-01-01 00:00:00 UTC
+  const int lastDay = static_cast<int>((kLastSecond - now) / 86400);
+  const int firstDay = -static_cast<int>((now - kFirstSecond) / 86400);
+  const struct {
+    int offset, time;
+    const char* openssl;  // what openssl prints of the date near a limit, or null when refused
+    const char* year;
+  } cases[] = {
+      {0, 2920000, nullptr, nullptr},
+      {0, INT32_MAX, nullptr, nullptr},
+      {-800000, 10, nullptr, nullptr},
+      {INT32_MIN, 10, nullptr, nullptr},
+      {0, lastDay + 1, nullptr, nullptr},
+      {firstDay - 1, 10, nullptr, nullptr},
+      {0, lastDay, "notAfter=Dec 31 ", " 9999 GMT"},
+      {firstDay, 10, "notBefore=Jan  1 ", " 0 GMT"},
+  };
+  for (const int storeType : {0, 6}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(storeType) + ": " + std::to_string(c.offset) + " to " + std::to_string(c.time));
+      ASSERT_EQ(Do(VELQUOR_CERTMGR_METHOD_RESET, {}), 0);
+      SetNumber(VELQUOR_CERTMGR_PROP_CERTSTORETYPE, storeType);
+      Config("CertPublicKeyAlgorithm=ECDSA_P256");
+      ASSERT_EQ(Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=before", 1), 0) << Error();
+      const std::string before = Bytes(VELQUOR_CERTMGR_PROP_CERTENCODED);
+      Config("CertValidityOffset=" + std::to_string(c.offset));
+      Config("CertValidityTime=" + std::to_string(c.time));
+      const int rc = Create(VELQUOR_CERTMGR_METHOD_CREATECERTIFICATE, "CN=dated", 2);
+      if (c.openssl == nullptr) {
+        EXPECT_EQ(rc, VELQUOR_CERTMGR_ERR_SETTING);
+        EXPECT_EQ(Error(), "CertValidityOffset (" + std::to_string(c.offset) + " days) and CertValidityTime (" +
+                               std::to_string(c.time) + " days) must date the validity within the years 0000 to 9999.");
+        EXPECT_EQ(Bytes(VELQUOR_CERTMGR_PROP_CERTENCODED), before);
+        EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT), "CN=before");
+        continue;
+      }
+      ASSERT_EQ(rc, 0) << Error();
+      EXPECT_EQ(Text(VELQUOR_CERTMGR_PROP_CERTSUBJECT), "CN=dated");
+      const std::string dates =
+          pki_test::Run("openssl x509 -in " + SaveSelectedPem("dated.pem") + " -noout -startdate -enddate");
+      EXPECT_TRUE(Contains(dates, c.openssl) && Contains(dates, c.year)) << dates;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "pki/edited_name_certificates.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/x509/certificate.h"
 #include "pki/x509/x509_codec.h"
@@ -159,6 +160,59 @@ TEST(HostNameMatchTest, CommonNameOnlyWithoutAlternativeNames) {
     EXPECT_EQ(openssl, c.opensslAgrees ? c.expected : 1 - c.expected);
   }
   pki_test::Run(std::string("rm -rf ") + dir);
+}
+
+// Names read from the certificate as counted bytes, in certificates that
+// openssl signed after a byte of a name was set: a NUL, or a byte the
+// name's string type does not allow (a PrintableString "_", an IA5String
+// dNSName byte above 0x7F), names no host, whatever follows it, and the
+// subject text shows the whole value. `openssl verify -verify_hostname`
+// agrees on the NULs; it does not judge the string types.
+TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
+  test_ca::EditedNameCertificates ca;
+  if (!ca.Ok()) GTEST_SKIP() << "openssl could not make the test CA";
+  const std::string nul(1, '\0');
+  const struct {
+    const char* name;
+    test_ca::EditedLeaf leaf;
+    const char* host;
+    int expected;
+    bool opensslAgrees;
+    const char* subjectText;
+  } cases[] = {
+      {"UTF8String common name", {"root", "/CN=localhost", "", "localhost", "localhost"}, "localhost", 1, true,
+       "CN=localhost"},
+      {"NUL in the common name", {"root", "/CN=localhost~.evil.test", "", "localhost~", "localhost" + nul},
+       "localhost", 0, true, "CN=localhost\\x00.evil.test"},
+      {"NUL in a constrained common name",
+       {"inter", "/CN=victim.test~.example.com", "", "victim.test~", "victim.test" + nul}, "victim.test", 0, true,
+       "CN=victim.test\\x00.example.com"},
+      {"control byte in the common name", {"root", "/CN=localhost~", "", "localhost~", "localhost\x01"}, "localhost",
+       0, true, "CN=localhost\\x01"},
+      {"PrintableString common name", {"root", "/CN=under-score.example", "", "under-score", "under-score", "default"},
+       "under-score.example", 1, true, "CN=under-score.example"},
+      {"PrintableString common name with an underscore",
+       {"root", "/CN=under-score.example", "", "under-score", "under_score", "default"}, "under_score.example", 0,
+       false, "CN=under_score.example"},
+      {"NUL in a dNSName", {"root", "/CN=Leaf", "DNS:localhost~.evil.test", "localhost~", "localhost" + nul},
+       "localhost", 0, true, "CN=Leaf"},
+      {"dNSName byte above 0x7F", {"root", "/CN=Leaf", "DNS:caf~.example", "caf~", "caf\xe9"}, "caf\xe9.example", 0,
+       false, "CN=Leaf"},
+      {"dNSName", {"root", "/CN=Leaf", "DNS:cafe.example", "cafe", "cafe"}, "cafe.example", 1, true, "CN=Leaf"},
+  };
+  int serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string leaf = "leaf" + std::to_string(++serial);
+    ASSERT_TRUE(ca.Issue(leaf, c.leaf));
+    const std::string der = ca.Read(leaf + ".edited.der");
+    Certificate certificate;
+    ASSERT_EQ(X509Codec::DecodeCertificate(der.data(), static_cast<int>(der.size()), certificate), 0);
+    EXPECT_EQ(CertificateFormats::MatchPeerHostName(certificate, c.host), c.expected);
+    EXPECT_EQ(pki_test::Bytes(certificate.tbs.subject), c.subjectText);
+    const std::string openssl = ca.Verify(leaf, c.host);
+    EXPECT_EQ(openssl == "OK" ? 1 : 0, c.opensslAgrees ? c.expected : 1 - c.expected) << openssl;
+  }
 }
 
 // Certificates made by openssl req -x509 with -addext subjectAltName.

@@ -103,8 +103,9 @@ TEST(EcParametersTest, MalformedAndAbsentParameters) {
 }
 
 // Explicit parameters are one of the named curves only with its cofactor:
-// the cofactor replaced by -1, 0, 2, n or a value beyond 32 bits is refused;
-// left out, it reads as 1.
+// the cofactor replaced by -1, 0, 2, n or a value beyond 32 bits is refused,
+// and so are parameters that leave it out (openssl guesses it; a named curve
+// is never incomplete).
 TEST(EcParametersTest, ExplicitParametersNeedTheirCofactor) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
   const std::string p256 = Ecparam("-name prime256v1 -param_enc explicit");
@@ -118,7 +119,7 @@ TEST(EcParametersTest, ExplicitParametersNeedTheirCofactor) {
     int index;
   } cases[] = {
       {"as written (1)", std::string("\x02\x01\x01", 3), 0, 0},
-      {"left out", "", 0, 0},
+      {"left out", "", kDerMalformed, 24},
       {"-1", std::string("\x02\x01\xff", 3), kDerMalformed, 24},
       {"0", std::string("\x02\x01\x00", 3), kDerMalformed, 24},
       {"2", std::string("\x02\x01\x02", 3), kDerMalformed, 24},
@@ -137,12 +138,58 @@ TEST(EcParametersTest, ExplicitParametersNeedTheirCofactor) {
   }
 }
 
+// An ECDH peer key on secp256k1 in a SubjectPublicKeyInfo with explicit
+// parameters: read and agreed on, the secret is openssl's; without its
+// cofactor the parameters are incomplete and the reader refuses the key,
+// though openssl guesses the cofactor and agrees.
+TEST(EcParametersTest, EcdhPeerKeyNeedsItsCofactor) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";
+  char dir[] = "/tmp/vqecdh_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string own = std::string(dir) + "/own.pem", peer = std::string(dir) + "/peer.der";
+  pki_test::Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -out " + own +
+                " && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp256k1 -pkeyopt "
+                "ec_param_enc:explicit | openssl pkey -pubout -outform DER -out " + peer);
+  const std::string spki = pki_test::ReadFile(peer);
+  ASSERT_FALSE(spki.empty());
+  const std::string cofactor = pki_test::ElementAt(spki, {0, 1, 5});
+  ASSERT_EQ(cofactor, std::string("\x02\x01\x01", 3));
+  AsymmetricKey ownKey;
+  ASSERT_EQ(CertificateFormats::ReadPemKey(ownKey, pki_test::ReadFile(own).c_str()), 0);
+  const struct {
+    const char* name;
+    std::string spki;
+    bool read;
+  } cases[] = {
+      {"with its cofactor", spki, true},
+      {"without its cofactor", pki_test::ReplaceElementAt(spki, {0, 1, 5}, ""), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string secret = pki_test::OpensslOnBytes(
+        "openssl pkeyutl -derive -inkey " + own + " -peerkey {} -peerform DER", c.spki);
+    ASSERT_EQ(secret.size(), 32u) << "openssl agrees on both";
+    AsymmetricKey peerKey;
+    const int rc =
+        CertificateFormats::ReadPublicKeyInfo(peerKey, c.spki.data(), static_cast<int>(c.spki.size()));
+    EXPECT_EQ(rc == 0, c.read) << rc;
+    if (rc != 0) continue;
+    EXPECT_EQ(peerKey.ec.curveIndex, 10);
+    EcEngine engine;
+    ASSERT_EQ(engine.SetKey(ownKey.ec), 0);
+    ByteString shared;
+    ASSERT_EQ(engine.Agree(peerKey.ec, 99, shared), 0);
+    EXPECT_EQ(pki_test::Bytes(shared), secret);
+  }
+  pki_test::Run(std::string("rm -rf ") + dir);
+}
+
 // The ECDH files' public keys are SubjectPublicKeyInfo DER, named or with
 // explicit parameters (cofactor changed among them): valid ones read and
 // agree on the shared secret; invalid ones are refused by the reader or the
 // agreement; acceptable ones, when taken, give the right secret. The files
-// list one input ("no cofactor", which SEC 1 makes optional) both as
-// invalid and as acceptable; it is judged as acceptable.
+// list one input ("no cofactor") both as invalid and as acceptable; the
+// reader refuses it, which either verdict allows.
 TEST(EcParametersTest, WycheproofEcdhThroughTheKeyReader) {
   const struct {
     const char* file;

@@ -19,6 +19,7 @@ constexpr const char* kRsaOid = "1.2.840.113549.1.1.1";
 constexpr const char* kDsaOid = "1.2.840.10040.4.1";
 constexpr const char* kEcOid = "1.2.840.10045.2.1";
 constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagOid = 0x06;
 constexpr uint8_t kTagSequence = 0x30;
 constexpr uint8_t kTagAttributes = 0xA0;       // [0] IMPLICIT SET OF Attribute
 constexpr uint8_t kTagPublicKey = 0x81;        // [1] IMPLICIT BIT STRING
@@ -78,7 +79,8 @@ int ReadEdwards(const DerBuffer& info, int curveIndex, AsymmetricKey& key) {
   if ((rc = ElementWithTag(curvePrivateKey, 0, kTagOctetString, edwards.rawPrivateKey)) != 0) return rc;
   edwards.rawPublicKey.Clear();
   if ((rc = ReadTrailingElements(info, key, &edwards.rawPublicKey)) != 0) return rc;
-  return edwards.rawPublicKey.IsEmpty() ? CryptoProvider::CompleteEcKey(edwards) : 0;
+  // A public key beside the private key must be the one it gives.
+  return edwards.rawPublicKey.IsEmpty() ? CryptoProvider::CompleteEcKey(edwards) : edwards.CheckParts();
 }
 
 }  // namespace
@@ -104,15 +106,28 @@ int X509Codec::DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& v
   if ((rc = info.GetInteger(0, value, &tag)) != 0) return rc;
   if (tag != 0x02 || value < 0 || value > 1) return kDerMalformed;  // v1 (0) or v2 (1)
   version = static_cast<int32_t>(value);
+  // AlgorithmIdentifier { OBJECT IDENTIFIER, parameters OPTIONAL }.
   DerBuffer identifier;
+  ByteString parameters;
+  uint8_t parametersTag = 0;
   if ((rc = identifier.Assign(element.Data(), element.Length())) != 0) return rc;
-  if ((rc = identifier.GetOid(0, algorithm)) != 0) return rc;
+  if ((rc = identifier.GetOid(0, algorithm, &tag)) != 0) return rc;
+  if (tag != kTagOid) return kDerMalformed;
+  rc = identifier.GetElement(1, parameters, &parametersTag);
+  const bool hasParameters = rc == 0;
+  if (rc == kDerElementMissing) {
+    rc = 0;
+  } else if (rc == 0 && identifier.GetElement(2, element) != kDerElementMissing) {
+    rc = kDerMalformed;
+  }
+  if (rc != 0) return rc;
 
   const char* oid = algorithm.CStr();
   int32_t type = AsymmetricKey::kNone;
   // An id-RSASSA-PSS key is an RSA key that signs with PSS alone; its
   // certificate says so to the code that signs.
   if (std::strcmp(oid, kRsaOid) == 0 || std::strcmp(oid, kRsaPssOid) == 0) {
+    if (!IsRsaKeyParameters(oid, hasParameters, parametersTag, parameters.Length())) return kDerMalformed;
     type = AsymmetricKey::kRsa;
     rc = ReadRsa(info, key);
     if (rc == 0) rc = ReadTrailingElements(info, key, nullptr);
@@ -125,8 +140,9 @@ int X509Codec::DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& v
     rc = CertificateFormats::DecodeEcPrivateKey(static_cast<const char*>(data), length, key.ec);
     if (rc == 0) rc = ReadTrailingElements(info, key, nullptr);
   } else {
+    // The curves of RFC 8410 take no parameters.
     const int curveIndex = EcKey::CurveIndexFromOid(oid);
-    if (!EcKey::IsRawCurve(curveIndex)) return kDerMalformed;
+    if (!EcKey::IsRawCurve(curveIndex) || hasParameters) return kDerMalformed;
     type = AsymmetricKey::kEdwards;
     rc = ReadEdwards(info, curveIndex, key);
   }

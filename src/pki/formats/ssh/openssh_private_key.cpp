@@ -257,7 +257,10 @@ int ReadPrivateFields(SshFieldReader& section, AsymmetricKey& key) {
     for (ByteString* field : {&dsa.p, &dsa.q, &dsa.g, &dsa.y, &dsa.x}) section.Text(*field);
     keyType = AsymmetricKey::kDsa;
   } else if (type.StartsWith("ecdsa-sha2-") != 0) {
-    if (section.EcdsaPublic(key.ec) != 0 || section.Text(key.ec.privateScalar) != 0) return kOpenSshFormatError;
+    // The point must be the scalar's.
+    if (section.EcdsaPublic(key.ec) != 0 || section.Text(key.ec.privateScalar) != 0 || key.ec.CheckParts() != 0) {
+      return kOpenSshFormatError;
+    }
     keyType = AsymmetricKey::kEc;
   } else if (const bool ed25519 = type.EqualsIgnoreCase("ssh-ed25519") != 0;
              ed25519 || type.EqualsIgnoreCase("ssh-ed448") != 0) {

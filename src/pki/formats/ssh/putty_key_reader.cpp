@@ -200,7 +200,7 @@ int CertificateFormats::ReadPuttyKey(AsymmetricKey& key, const char* data, int l
     priv.Text(key.ec.privateScalar);
     // The public blob passed the MAC: a curve or point it cannot carry is a
     // format error, not a wrong password.
-    if (!priv.failed() && pub.EcdsaPublic(key.ec) != 0) return kFormatError;
+    if (!priv.failed() && (pub.EcdsaPublic(key.ec) != 0 || key.ec.CheckParts() != 0)) return kFormatError;
   } else {
     unknownKey = !pub.failed();
   }

@@ -35,7 +35,7 @@ int SshFieldReader::EcdsaPublic(EcKey& key) {
   if (index < 0) return Fail();
   key.curveIndex = index;
   key.curveParameters = nullptr;
-  if (key.SetPublicPoint(point) != 0) return Fail();
+  if (key.SetCheckedPublicPoint(point) != 0) return Fail();
   return 0;
 }
 

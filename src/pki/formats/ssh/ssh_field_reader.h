@@ -25,8 +25,8 @@ class SshFieldReader {
   int Skip(int count);
   // The "nistp256/384/521" curve name (ASCII case ignored) and the SEC 1
   // point of an ECDSA key: sets the curve index (0-2) and the public point.
-  // 0, or 280 for another curve name, a point that does not decode or a
-  // failed read.
+  // 0, or 280 for another curve name, a point that does not decode or lies
+  // off the curve, or a failed read.
   int EcdsaPublic(EcKey& key);
   // The bytes of the data from the cursor on, read in place.
   const unsigned char* Rest() const { return wire_.Bytes() + wire_.Cursor(); }

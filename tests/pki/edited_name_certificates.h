@@ -1,0 +1,124 @@
+// Certificates whose names hold bytes that an openssl request cannot write
+// (a NUL, a byte outside the name's string type), under a P-256 root and an
+// intermediate whose name constraints permit only DNS names in
+// example.com. openssl makes each leaf with a placeholder of the same
+// length in its subject or alternative names; the placeholder is replaced
+// in the TBSCertificate and openssl signs the edited TBSCertificate again
+// with the issuer's key, so the certificate verifies and only the name
+// differs from what openssl wrote.
+#pragma once
+
+#include <string>
+
+#include "foundation/der/der_buffer.h"
+#include "pki/pki_test_support.h"
+#include "tls/tls_oracle.h"
+
+namespace velquor::test_ca {
+
+// A leaf to make: its issuer ("root" or "inter"), subject, subjectAltName
+// value (none when empty), the placeholder in them and the bytes that
+// replace it, and openssl's string_mask for the names ("utf8only" writes
+// UTF8String, "default" PrintableString where it can).
+struct EditedLeaf {
+  const char* issuer;
+  const char* subject;
+  const char* altNames;
+  const char* placeholder;
+  std::string replacement;
+  const char* stringMask = "utf8only";
+};
+
+class EditedNameCertificates {
+ public:
+  EditedNameCertificates() {
+    const std::string cnf = dir_.Write("ca.cnf", kConfig);
+    tls_test::Shell("openssl req -x509 -config " + cnf + " -extensions v3_root" + NewKey("root") + " -out " +
+                    File("root.pem") + " -subj '/CN=Edited Names Root' -days 30 2>/dev/null");
+    ok_ = Sign("inter", "/CN=Edited Names Constrained", "root", "v3_constrained") && !dir_.Read("root.pem").empty();
+  }
+
+  bool Ok() const { return ok_; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
+
+  // Makes name.pem, name.edited.der and name.key: the leaf as openssl
+  // issues it, then every placeholder in its TBSCertificate replaced and the
+  // result signed again. False when a step failed.
+  bool Issue(const std::string& name, const EditedLeaf& leaf) {
+    const std::string issuer = leaf.issuer, subject = leaf.subject, altNames = leaf.altNames;
+    const std::string placeholder = leaf.placeholder, replacement = leaf.replacement;
+    const std::string extensions = name + ".ext";
+    dir_.Write(extensions, std::string("[leaf]\nbasicConstraints = CA:FALSE\nkeyUsage = critical,digitalSignature\n"
+                                       "extendedKeyUsage = serverAuth\n") +
+                               (altNames.empty() ? "" : "subjectAltName = " + altNames + "\n"));
+    const std::string cnf =
+        dir_.Write(name + ".cnf", "[req]\ndistinguished_name = dn\nprompt = no\nstring_mask = " + std::string(leaf.stringMask) +
+                                    "\n[dn]\n");
+    tls_test::Shell("openssl req -new -config " + cnf + NewKey(name) + " -out " + File(name + ".csr") + " -subj '" +
+                    subject + "' 2>/dev/null && openssl x509 -req -in " + File(name + ".csr") + " -CA " +
+                    File(issuer + ".pem") + " -CAkey " + File(issuer + ".key") + " -set_serial " +
+                    std::to_string(++serial_) + " -extfile " + File(extensions) +
+                    " -extensions leaf -days 30 -outform DER -out " + File(name + ".der") + " 2>/dev/null");
+    const std::string der = dir_.Read(name + ".der");
+    std::string tbs = pki_test::ElementAt(der, {0});
+    if (tbs.empty() || placeholder.size() != replacement.size()) return false;
+    bool replaced = false;
+    for (std::size_t at = tbs.find(placeholder); at != std::string::npos; at = tbs.find(placeholder, at + 1)) {
+      tbs.replace(at, placeholder.size(), replacement);
+      replaced = true;
+    }
+    dir_.Write(name + ".tbs", tbs);
+    const std::string signature = tls_test::Shell("openssl dgst -sha256 -sign " + File(issuer + ".key") + " " +
+                                                  File(name + ".tbs") + " 2>/dev/null");
+    if (!replaced || signature.empty()) return false;
+    DerBuffer bits;
+    bits.AppendBitString(signature.data(), static_cast<int>(signature.size()));
+    const std::string edited =
+        pki_test::ReplaceElementAt(pki_test::ReplaceElementAt(der, {0}, tbs), {2}, pki_test::Bytes(bits));
+    dir_.Write(name + ".edited.der", edited);
+    tls_test::Shell("openssl x509 -inform DER -in " + File(name + ".edited.der") + " -out " + File(name + ".pem") +
+                    " 2>/dev/null");
+    return !dir_.Read(name + ".pem").empty();
+  }
+
+  // openssl verify's answer for the leaf and the host name: "OK" or its
+  // error text (such as "hostname mismatch").
+  std::string Verify(const std::string& name, const std::string& hostName) const {
+    const std::string out = tls_test::Shell("openssl verify -CAfile " + File("root.pem") + " -untrusted " +
+                                            File("inter.pem") + " -verify_hostname '" + hostName + "' " +
+                                            File(name + ".pem") + " 2>&1");
+    if (out.find(": OK") != std::string::npos) return "OK";
+    const std::size_t lookup = out.find("lookup: ");
+    return lookup == std::string::npos ? out : out.substr(lookup + 8, out.find('\n', lookup) - lookup - 8);
+  }
+
+ private:
+  std::string NewKey(const std::string& name) const {
+    return " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout " + File(name + ".key");
+  }
+
+  // An intermediate of the root, with the extensions of the section.
+  bool Sign(const std::string& name, const std::string& subject, const std::string& issuer,
+            const std::string& section) {
+    const std::string cnf = File("ca.cnf");
+    tls_test::Shell("openssl req -new -config " + cnf + NewKey(name) + " -out " + File(name + ".csr") + " -subj '" +
+                    subject + "' 2>/dev/null && openssl x509 -req -in " + File(name + ".csr") + " -CA " +
+                    File(issuer + ".pem") + " -CAkey " + File(issuer + ".key") + " -set_serial " +
+                    std::to_string(++serial_) + " -extfile " + cnf + " -extensions " + section + " -days 30 -out " +
+                    File(name + ".pem") + " 2>/dev/null");
+    return !dir_.Read(name + ".pem").empty();
+  }
+
+  static constexpr const char* kConfig =
+      "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\n"
+      "[v3_root]\nbasicConstraints = critical,CA:TRUE\nkeyUsage = critical,keyCertSign,cRLSign\n"
+      "[v3_constrained]\nbasicConstraints = critical,CA:TRUE,pathlen:0\nkeyUsage = critical,keyCertSign,cRLSign\n"
+      "nameConstraints = critical,permitted;DNS:example.com\n";
+
+  tls_test::TempDir dir_;
+  int serial_ = 0x3000;
+  bool ok_ = false;
+};
+
+}  // namespace velquor::test_ca
