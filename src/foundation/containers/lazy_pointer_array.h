@@ -65,6 +65,27 @@ class LazyPointerArray {
     return kOk;
   }
 
+  // Room for n slots without a larger slot array (the count stays), made
+  // now at exactly that size: a list whose length is known before it is
+  // filled takes no more room than its slots. 0, or 200 with the array
+  // unchanged.
+  int Reserve(int n) {
+    if (n <= kInlineSlots || n <= capacity_) return kOk;
+    T** slots = static_cast<T**>(AllocateBlock(SlotBytes(n)));
+    if (slots == nullptr) return kOutOfMemory;
+    std::memset(slots + count_, 0, SlotBytes(n - count_));
+    if (heap_ != nullptr) {
+      std::memcpy(slots, heap_, SlotBytes(count_));
+      FreeBlock(heap_, SlotBytes(capacity_));
+    } else {
+      std::memcpy(slots, inline_, SlotBytes(count_));
+      std::memset(inline_, 0, sizeof(inline_));
+    }
+    heap_ = slots;
+    capacity_ = n;
+    return kOk;
+  }
+
   // The element in slot i, created as a default T when the slot is null.
   // Null when i is out of range or the element cannot be created.
   T* At(int i) {
@@ -172,6 +193,16 @@ class LazyPointerArray {
     slots[count_ - 1] = nullptr;
     Resize(count_ - 1);  // shrinking allocates nothing
     return element;
+  }
+
+  // The slots in the opposite order; allocates nothing.
+  void Reverse() {
+    T** slots = Slots();
+    for (int i = 0, j = count_ - 1; i < j; ++i, --j) {
+      T* slot = slots[i];
+      slots[i] = slots[j];
+      slots[j] = slot;
+    }
   }
 
   // Exchanges the contents of the two arrays; allocates nothing, so it cannot

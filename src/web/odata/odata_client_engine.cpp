@@ -435,7 +435,7 @@ int ODataClientEngine::CreateEntry() {
   if (const int loaded = entry->LoadProperties(); loaded != kOk) {
     return SetError(loaded, "The entry's properties cannot be read.");
   }
-  if (entry->Properties.Count() == 0 && entry->IsJson == 0 && entry->EntryContents().IsEmpty()) {
+  if (entry->Properties().Count() == 0 && entry->IsJson == 0 && entry->EntryContents().IsEmpty()) {
     return SetError(VELQUOR_ODATA_ERR_EMPTY_ENTRY, "The entry has no properties to create.");
   }
   ByteString url, body;

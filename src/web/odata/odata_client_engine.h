@@ -166,8 +166,8 @@ class ODataClientEngine : public HttpClientEngine {
   void ClearChannel();
   void ClearResponseLists();
   // Empties the entry list. The entries are kept aside and reused, cleared,
-  // by NewEntry: page after page of a feed then reuses their documents'
-  // memory instead of allocating it again.
+  // by NewEntry: page after page of a feed then reuses their records and
+  // views instead of allocating them again.
   void DropEntries();
   // A cleared entry appended to the list; null when memory runs out.
   ODataEntry* NewEntry();
@@ -240,6 +240,9 @@ class ODataClientEngine : public HttpClientEngine {
   // texts first.
   velquor::JsonParser JsonTrees[2];
   velquor::JsonParser* Json = &JsonTrees[0];
+  // The ResourcePath each tree's response was read with: the edit link of
+  // its entries that give none.
+  ByteString JsonTreePaths[2];
   // The tree the entries of Entries were loaded from (null: none).
   const velquor::JsonParser* EntriesTree = nullptr;
   // The block new entries of a response are placed in.
@@ -280,6 +283,9 @@ class ODataClientEngine : public HttpClientEngine {
   // reader's code as the answer. 302 when it cannot be opened.
   int ReadResponseFile(const char* path, bool json, const char*& result);
   int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
+  // The Entry event of an entry just read: its id, title, summary and ETag.
+  // 0 or 200.
+  int FireEntryOf(ODataEntry& entry);
   // The entries of Entries stop borrowing from the tree they were loaded
   // from (before that tree is replaced).
   void DetachEntries();
