@@ -39,7 +39,14 @@ extern "C" {
  * to another origin than ServiceRootURI is followed without the User,
  * Password and Authorization credentials and without the Authorization and
  * Cookie lines of OtherHeaders, as a redirect to another origin is (http.h
- * FollowRedirects), and so are the redirects of that request.
+ * FollowRedirects), and so are the redirects of that request. QueryService
+ * asks for the next link of the last page as the service wrote it while
+ * QuerySkipToken holds the token taken from it and the query is the one
+ * that page answered: the same ServiceRootURI, OtherQueryOptions and
+ * Query* options, and ResourcePath as it was sent or as selecting an entry
+ * set it. After any other change (ResourcePath set to another path among
+ * them) QueryService starts that query from its first page, without the
+ * link and its token; an emptied QuerySkipToken does the same.
  *
  * Memory: an answer is parsed where it was received (no copy of the body;
  * a JSON tree reads it in place), and an entry of a feed is a small record

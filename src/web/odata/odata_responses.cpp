@@ -121,9 +121,20 @@ int ODataClientEngine::TakeNextLink(const char* link) {
   if (link == nullptr || *link == 0) {
     NextLink.Clear();
     nextLinkToken_.Clear();
+    nextLinkQuery_.Clear();
+    nextLinkPath_.Clear();
+    nextLinkSelectedPath_.Clear();
     return QuerySkipToken.Clear();
   }
   if (NextLink.Assign(link) != kOk) return kOutOfMemory;
+  // The query the link continues: the one QueryService sent, or for
+  // another answer (a custom request, a file) the query as it stands.
+  nextLinkSelectedPath_.Clear();
+  if (answeringQuery_) {
+    if (nextLinkQuery_.CopyFrom(queryKey_) != kOk || nextLinkPath_.CopyFrom(queryPath_) != kOk) return kOutOfMemory;
+  } else if (QueryKey(nextLinkQuery_) != kOk || nextLinkPath_.CopyFrom(ResourcePath) != kOk) {
+    return kOutOfMemory;
+  }
   // The token in either spelling of its name; a link without one (a $skip,
   // say) is a next page all the same, and stands for its own token.
   const char* at = std::strstr(link, "$skiptoken=");
