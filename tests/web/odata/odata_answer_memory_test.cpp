@@ -6,7 +6,6 @@
 // sanitized build reads smaller answers and checks the results only: its
 // allocator keeps freed blocks and the peak says nothing there.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <fstream>
@@ -114,9 +113,7 @@ struct Shape {
 // entry 1 as the entry reads them and as the Entry event gave them.
 std::string QueryInChild(const Shape& s, int port) {
   return test_util::InChildProcess([&] {
-    // The free pages this child took over from the test go back first, so
-    // that the growth counts every page the query takes.
-    malloc_trim(0);
+    test_util::ReturnFreeMemory();
     ODataClientEngine e;
     EntryCounter counter;
     e.Reset();
