@@ -602,11 +602,15 @@ ODataEntryProperty* ODataEntry::EditedPropertyAt(const char* path) {
   return nullptr;
 }
 
+const char* ODataEntry::EditedValueAt(const char* path) {
+  const ODataEntryProperty* edited = EditedPropertyAt(path);
+  if (edited == nullptr) return nullptr;
+  return edited->IsNull != 0 ? "" : edited->Value.Data();
+}
+
 const char* ODataEntry::GetAtomValue(const char* path) {
-  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
-    return edited->IsNull != 0 ? "" : edited->Value.Data();
-  }
-  return FindAtomValue(path);
+  const char* edited = EditedValueAt(path);
+  return edited != nullptr ? edited : FindAtomValue(path);
 }
 
 const char* ODataEntry::FindAtomValue(const char* path) {

@@ -357,6 +357,8 @@ class ODataEntry {
   // in a JSON entry the one whose name is path (a leading "/" and "json/"
   // ignored).
   ODataEntryProperty* EditedPropertyAt(const char* path);
+  // That property's value ("" for a null one); null without one.
+  const char* EditedValueAt(const char* path);
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
   // A new record at the end of the list, in the record block while it has
   // room; null when memory runs out. The views must exist.
@@ -418,8 +420,8 @@ class ODataEntry {
   int WriteJsonBody(ByteString& out);
 
   // The entry's record: what loading and reusing an entry touch. What the
-  // entry builds when asked lives apart (ODataEntryViews), and so do the
-  // texts it keeps as its own (ODataEntryTexts).
+  // entry builds when asked lives apart (ODataEntryViews, ODataEntryExtras),
+  // and so do the texts it keeps as its own (ODataEntryTexts).
   int8_t DomLoaded = 0;
   int8_t PropsBuilt = 0;
   int8_t PropsEdited = 0;

@@ -256,10 +256,8 @@ const char* ODataEntry::FindJsonValue(const char* path) {
 }
 
 const char* ODataEntry::ReadJsonValue(const char* path) {
-  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
-    return edited->IsNull != 0 ? "" : edited->Value.Data();
-  }
-  return FindJsonValue(path);
+  const char* edited = EditedValueAt(path);
+  return edited != nullptr ? edited : FindJsonValue(path);
 }
 
 const char* ODataEntry::GetJsonValueAt(const char* path) {

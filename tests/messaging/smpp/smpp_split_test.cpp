@@ -181,7 +181,9 @@ TEST(SmppSplit, Ucs2PartsEndOnCodeUnitsOutsideSurrogatePairs) {
     }
     const std::vector<std::string> sent = Submitted(smsc);
     EXPECT_EQ(sent, expected);
-    if (code == 0) EXPECT_EQ(PreviewParts(std::string(preview.CStr()), ""), sent);
+    if (code == 0) {
+      EXPECT_EQ(PreviewParts(std::string(preview.CStr()), ""), sent);
+    }
   }
 }
 
