@@ -59,7 +59,7 @@ extern "C" {
  * peaked at about 3.7 times its size for Atom (a 100 MB feed of 41,899
  * entries of 2.4 KB: the body, the document about 2.4 times it, the
  * entries), at most 4; at about 2.4 for version 4 JSON (49,366 entries of
- * 2.4 KB: the body and the JSON tree), at most 2.7; at about 10.1 for an
+ * 2.4 KB: the body and the JSON tree), at most 2.7; at about 10.2 for an
  * Atom feed of entries of 100 bytes (a 10 MB feed of 105,037), at most 11;
  * and at about 17.2 for JSON entries of 27 bytes (382,426 in 10 MB), at
  * most 19: at that size the document or the tree is most of it (the tree
