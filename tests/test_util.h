@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
+#include "foundation/core/memory.h"
 #include "foundation/strings/inline_string.h"
 
 namespace velquor::test_util {
@@ -28,6 +31,15 @@ inline constexpr bool kResidentSizesMeasure = false;
 #else
 inline constexpr bool kResidentSizesMeasure = true;
 #endif
+
+// The free memory the process holds goes back to the system: the large
+// blocks the library keeps for reuse and the allocator's free pages. A
+// child process measured for its growth calls it first, so that the pages
+// it took over from the test count as they are used.
+inline void ReturnFreeMemory() {
+  ReleaseKeptBlocks();
+  malloc_trim(0);
+}
 
 // How much more than now the process held at most while step ran, in KiB:
 // the peak resident size is lowered to the present one first.

@@ -30,9 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parser.ParseChunk(text.c_str()) != 0 || parser.SetXPath("/json") != 0) return 0;
     const int level = (control >> 1) & 3, position = 1 + ((control >> 3) & 7);
     if (fromTree) {
-      if (entry.LoadFromTree(parser, level, position, "http://h/$metadata#S/x", "S", nullptr, 0) != 0) return 0;
+      if (entry.LoadFromTree(parser, level, position, "http://h/$metadata#S/x", "S") != 0) return 0;
       // Read from the tree, then the tree goes: the list must keep its texts.
-      if ((control & 0x80) != 0) (void)entry.GetPropertyCount();
+      if ((control & 0x80) != 0) {
+        (void)entry.GetPropertyCount();
+        (void)entry.FindETag();
+        ByteString id;
+        (void)entry.AppendId(id);
+        (void)entry.GetValue("/json/ID");
+      }
       entry.DetachFromTree();
       parser.ResetParser();
     } else if (entry.Load(parser, level, position, "http://h/$metadata#S/x", "S") != 0) {

@@ -3,10 +3,11 @@
 // (a feed, a single entry, a service document, an error document or a
 // metadata document, by its root element) or a JSON answer (version 4 full
 // or minimal metadata, or verbose JSON of versions 2 and 3, by the content
-// type). Every entry is then selected and its views built, its values read
-// by the paths EntryPropertiesXPath gives and one changed, the next link
-// taken, and the schema members the metadata gave are selected by index and
-// by name.
+// type), read with or without a host that takes the Entry events. Every
+// entry is then selected and its views built, its values read by the paths
+// EntryPropertiesXPath gives and one changed, the next link taken, and the
+// schema members the metadata gave are selected by index and by name; the
+// entries are read again after answers that fail, which they outlive.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,23 +17,21 @@
 using velquor::ByteString;
 using velquor::ODataClientEngine;
 using velquor::ODataEntry;
+using velquor::ODataEventInterface;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > (1u << 18)) return 0;
-  const uint8_t control = data[0];
-  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  ODataClientEngine engine;
-  engine.Reset();
-  engine.ServiceRootURI.Assign("http://h/svc");
-  engine.SetODataVersion(control & 3);
-  static const char* const kJsonTypes[] = {"application/json;odata.metadata=full",
-                                           "application/json;odata.metadata=minimal",
-                                           "application/json;odata=verbose", "application/json"};
-  if ((control & 4) == 0) {
-    engine.ParseXmlResponse(text.c_str());
-  } else {
-    engine.ParseJsonResponse(text.c_str(), kJsonTypes[(control >> 3) & 3]);
+namespace {
+
+// Reads what the events pass, as a host would.
+class EntryReader : public ODataEventInterface {
+ public:
+  void Entry(const char* id, const char* title, const char* summary, const char* etag) override {
+    for (const char* text : {id, title, summary, etag}) bytes += std::string(text).size();
   }
+  size_t bytes = 0;
+};
+
+// Selects each entry and reads its views and values.
+void ReadEntries(ODataClientEngine& engine, uint8_t control) {
   const int entries = engine.Entries.Count();
   for (int e = 0; e < entries && e < 64; ++e) {
     if (engine.SetEntryIndex(e) != 0) continue;
@@ -54,6 +53,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry->GetAuthor(control % 3);
     const char* xml = engine.EntryXml();
     (void)xml;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2 || size > (1u << 18)) return 0;
+  const uint8_t control = data[0];
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  ODataClientEngine engine;
+  EntryReader reader;
+  engine.Reset();
+  if ((control & 0x40) != 0) engine.SetEventInterface(&reader);
+  engine.ServiceRootURI.Assign("http://h/svc");
+  engine.SetODataVersion(control & 3);
+  static const char* const kJsonTypes[] = {"application/json;odata.metadata=full",
+                                           "application/json;odata.metadata=minimal",
+                                           "application/json;odata=verbose", "application/json"};
+  if ((control & 4) == 0) {
+    engine.ParseXmlResponse(text.c_str());
+  } else {
+    engine.ParseJsonResponse(text.c_str(), kJsonTypes[(control >> 3) & 3]);
+  }
+  ReadEntries(engine, control);
+  if ((control & 0x80) != 0) {
+    // Answers that replace nothing: the entries keep what they read from
+    // the document or tree they were read from.
+    engine.ParseXmlResponse("<feed><broken");
+    engine.ParseJsonResponse("{\"error\":{\"code\":\"1\"}}", "application/json");
+    ReadEntries(engine, control);
   }
   // The next page's link, as the next query would take it.
   ByteString url;

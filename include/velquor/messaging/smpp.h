@@ -47,7 +47,10 @@ extern "C" {
  * in a part with a user data header (153); an extension character counts
  * two and is never cut. Otherwise bytes count against MaxSMSLength (a
  * part: MaxSMSLength - 6); UCS-2 text (DataCoding bit 0x08 without 0x04)
- * is cut on code-unit boundaries, never after a high surrogate.
+ * is cut on code-unit boundaries, never after a high surrogate: a limit
+ * that leaves room for one code unit a part refuses a text with a
+ * surrogate pair (664 "message length limit must leave room for a
+ * surrogate pair") and sends nothing.
  * "DoSplitLargeMessages" shows the split a send makes. A character without
  * a GSM 7-bit code (the escape 0x1B itself among them) fails the send with
  * -1 "The text holds a character that GSM 7-bit cannot encode (0x<code> at

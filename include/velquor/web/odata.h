@@ -39,18 +39,33 @@ extern "C" {
  * to another origin than ServiceRootURI is followed without the User,
  * Password and Authorization credentials and without the Authorization and
  * Cookie lines of OtherHeaders, as a redirect to another origin is (http.h
- * FollowRedirects), and so are the redirects of that request.
+ * FollowRedirects), and so are the redirects of that request. QueryService
+ * asks for the next link of the last page as the service wrote it while
+ * QuerySkipToken holds the token taken from it and the query is the one
+ * that page answered: the same ServiceRootURI, OtherQueryOptions and
+ * Query* options, and ResourcePath as it was sent or as selecting an entry
+ * set it. After any other change (ResourcePath set to another path among
+ * them) QueryService starts that query from its first page, without the
+ * link and its token; an emptied QuerySkipToken does the same.
  *
  * Memory: an answer is parsed where it was received (no copy of the body;
- * a JSON tree reads it in place), and an Atom entry's text and property
- * values stay in the feed's document until they are asked for or the next
- * answer replaces the document. Reading a 100 MB feed in a fresh process
- * peaked at 5.0 times its size for Atom (41,899 entries of 2.4 KB: the
- * body, the document about 2.4 times it, the entries) and 3.2 times
- * for version 4 JSON (49,366 entries: the body, the JSON tree, the
- * entries); the
- * entry list keeps most of that until the next answer. "TransferredDataLimit"
- * (http.h) bounds the body.
+ * a JSON tree reads it in place), and an entry of a feed is a small record
+ * (about 120 bytes with its place in the list) that reads its text,
+ * values, properties and links where the feed's document or JSON tree
+ * holds them until it is asked for them or the next answer replaces the
+ * document; its property list, links and own parse are made when asked
+ * for, and the Entry event reads its texts in place. Reading a feed in a
+ * fresh process, with or without a host that receives the Entry events,
+ * peaked at about 3.7 times its size for Atom (a 100 MB feed of 41,899
+ * entries of 2.4 KB: the body, the document about 2.4 times it, the
+ * entries), at most 4; at about 2.4 for version 4 JSON (49,366 entries of
+ * 2.4 KB: the body and the JSON tree), at most 2.7; at about 10.2 for an
+ * Atom feed of entries of 100 bytes (a 10 MB feed of 105,037), at most 11;
+ * and at about 17.2 for JSON entries of 27 bytes (382,426 in 10 MB), at
+ * most 19: at that size the document or the tree is most of it (the tree
+ * about 320 bytes for an entry of two members). The entry list keeps most
+ * of that until the next answer. "TransferredDataLimit" (http.h) bounds the
+ * body.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432 (CookieSecure and

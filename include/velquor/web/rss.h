@@ -29,13 +29,17 @@ extern "C" {
  *
  * Cost: reading, building and changing a feed take time linear in its size
  * and items (AddItem, item access and SetItemCount are constant time per
- * item). Memory: GetFeed of a feed of N bytes peaks at about 6.2 N (at most
- * 7 N: the body, the parser's copy and document tree, the fields) and
- * leaves about 2.5 N held (RSSData, which is the body itself, moved out of
- * TransferredData, and the fields; an unchanged item's XML is read from
- * RSSData, not copied); RSSData and ReadFile peak about one N lower. A
- * TransferredDataLimit below a feed's size makes GetFeed and GetURL fail
- * (the HTTP engine's code) with no more than the limit kept.
+ * item). Memory: GetFeed of a feed of N bytes peaks at about 4.5 N for
+ * items of 230 bytes (at most 5 N) and at 7.1 to 8 N for items of 100
+ * bytes (the more in a process whose heap earlier work has broken up; at
+ * most 8.5 N): the body, which the parser reads in place, its document
+ * tree, most of it at small items, and the fields (their texts and 18
+ * bytes an item). It leaves about 1.8 N held (RSSData, which is the
+ * body itself, moved out of TransferredData, and the fields; an unchanged
+ * item's XML is read from RSSData, not copied); RSSData and ReadFile peak
+ * about one N lower. A TransferredDataLimit below a feed's size makes
+ * GetFeed and GetURL fail (the HTTP engine's code) with no more than the
+ * limit kept.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the item

@@ -40,12 +40,15 @@ extern "C" {
  *
  * Memory: an XML answer (a listing) is parsed where it was received (its
  * body moves to the parser, no copy); reading a listing holds at its peak
- * about 4.3 times the answer's size (measured: 4.28 for a 100 MB
- * ListObjectsV2 page of 462,893 objects: the text, the parsed document
- * about 2.5 times it, the object records, 144 bytes each with their texts
- * beside), and about that after, until the next answer replaces the
- * document. Bound it with "TransferredDataLimit" (a listing
- * over a 10 MB limit took 10.4 MB).
+ * a multiple of the answer's size that grows as its objects get smaller:
+ * about 4.9 times for objects of 230 bytes (a 100 MB ListObjectsV2 page of
+ * 471,196 objects), at most 5, and about 5.3 times for objects of 200
+ * bytes (52,009 in 10 MB), at most 6, whether the ObjectList events are
+ * received or not: the text, the parsed document about 2.5 times it, and
+ * the object records, about 330 bytes each with their texts. The listing
+ * holds about that after, until the next answer replaces the document.
+ * Bound it with "TransferredDataLimit" (a listing over a 10 MB limit took
+ * about 11 MB).
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts

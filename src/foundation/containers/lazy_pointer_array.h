@@ -34,20 +34,7 @@ class LazyPointerArray {
   int Resize(int n) {
     if (n < 0) n = 0;
     if (n > kInlineSlots && n > capacity_) {
-      if (n > INT_MAX / 2) return kOutOfMemory;
-      const int capacity = 2 * n;
-      T** slots = static_cast<T**>(AllocateBlock(SlotBytes(capacity)));
-      if (slots == nullptr) return kOutOfMemory;
-      std::memset(slots, 0, SlotBytes(capacity));
-      if (heap_ != nullptr) {
-        std::memcpy(slots, heap_, SlotBytes(count_));
-        FreeBlock(heap_, SlotBytes(capacity_));
-      } else {
-        std::memcpy(slots, inline_, SlotBytes(count_));
-        std::memset(inline_, 0, sizeof(inline_));
-      }
-      heap_ = slots;
-      capacity_ = capacity;
+      if (n > INT_MAX / 2 || MoveToHeap(2 * n) != kOk) return kOutOfMemory;
     }
     T** slots = Slots();
     for (int i = n; i < count_; ++i) {
@@ -64,6 +51,12 @@ class LazyPointerArray {
     count_ = n;
     return kOk;
   }
+
+  // Room for n slots without a larger slot array (the count stays), made
+  // now at exactly that size: a list whose length is known before it is
+  // filled takes no more room than its slots. 0, or 200 with the array
+  // unchanged.
+  int Reserve(int n) { return n <= kInlineSlots || n <= capacity_ ? kOk : MoveToHeap(n); }
 
   // The element in slot i, created as a default T when the slot is null.
   // Null when i is out of range or the element cannot be created.
@@ -174,6 +167,16 @@ class LazyPointerArray {
     return element;
   }
 
+  // The slots in the opposite order; allocates nothing.
+  void Reverse() {
+    T** slots = Slots();
+    for (int i = 0, j = count_ - 1; i < j; ++i, --j) {
+      T* slot = slots[i];
+      slots[i] = slots[j];
+      slots[j] = slot;
+    }
+  }
+
   // Exchanges the contents of the two arrays; allocates nothing, so it cannot
   // fail. Lets a caller build a new list aside and put it in place whole.
   void Swap(LazyPointerArray& other) {
@@ -273,6 +276,23 @@ class LazyPointerArray {
 
  private:
   static std::size_t SlotBytes(int n) { return static_cast<std::size_t>(n) * sizeof(T*); }
+  // The slots moved to a heap array of capacity slots, above the count and
+  // the inline slots. 0, or 200 with the array unchanged.
+  int MoveToHeap(int capacity) {
+    T** slots = static_cast<T**>(AllocateBlock(SlotBytes(capacity)));
+    if (slots == nullptr) return kOutOfMemory;
+    std::memset(slots + count_, 0, SlotBytes(capacity - count_));
+    if (heap_ != nullptr) {
+      std::memcpy(slots, heap_, SlotBytes(count_));
+      FreeBlock(heap_, SlotBytes(capacity_));
+    } else {
+      std::memcpy(slots, inline_, SlotBytes(count_));
+      std::memset(inline_, 0, sizeof(inline_));
+    }
+    heap_ = slots;
+    capacity_ = capacity;
+    return kOk;
+  }
   T** Slots() { return heap_ != nullptr ? heap_ : inline_; }
   T* const* Slots() const { return heap_ != nullptr ? heap_ : inline_; }
 

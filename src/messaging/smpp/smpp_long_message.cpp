@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kTooManyParts = "message part count cannot be longer than 0x0FF";
 constexpr const char* kNoRoom = "message length limit must be above the header size";
+constexpr const char* kNoRoomForPair = "message length limit must leave room for a surrogate pair";
 
 // The text's bytes widened to character codes, 0-terminated.
 std::unique_ptr<uint16_t[]> WidenedCodes(const ByteString& text) {
@@ -101,6 +102,13 @@ int SmsGatewayClientEngine::SplitParts(const ByteString& message, int binary, in
   // UCS-2 parts end on a code unit, never between the halves of a pair.
   const int capacity = ucs2 ? (limit - headerSize) & ~1 : limit - headerSize;
   if (capacity < (ucs2 ? 2 : 1)) return SmppError(kSmppOutOfRange, kNoRoom);
+  if (ucs2 && capacity < 4) {
+    // One code unit a part: a pair before the last unit would go out in
+    // halves.
+    for (int at = 0; at + 2 < length; at += 2) {
+      if (IsHighSurrogate(message.Data() + at)) return SmppError(kSmppOutOfRange, kNoRoomForPair);
+    }
+  }
   auto slice = [&](int from) {
     int n = length - from < capacity ? length - from : capacity;
     if (ucs2 && from + n < length && n > 2 && IsHighSurrogate(message.Data() + from + n - 2)) n -= 2;

@@ -146,8 +146,8 @@ int ODataEntry::WriteAtomEntry(ByteString& out, XmlDomReader& nsSource, int with
 
   if (withLinks != 0) {
     rc = EnsureLinks();
-    for (int i = 0; rc == kOk && i < Links.Count(); ++i) {
-      const ODataEntryLink* link = Links.At(i);
+    for (int i = 0; rc == kOk && i < Links().Count(); ++i) {
+      const ODataEntryLink* link = Links().At(i);
       if (link == nullptr) return kOutOfMemory;
       rc = writer.StartElement(q.Of(atomPrefix, "link"), atom);
       if (rc == kOk) rc = writer.PutAttribute("rel", "", link->Rel.Data());
@@ -173,11 +173,11 @@ int ODataEntry::WriteAtomEntry(ByteString& out, XmlDomReader& nsSource, int with
   if (rc == kOk) rc = LoadProperties();
   if (rc != kOk) return rc;
 
-  if (Properties.Count() > 0) {
-    Sort(Properties);
+  if (Properties().Count() > 0) {
+    Sort(Properties());
     PackedStringList openNames;
-    for (int i = 0; i < Properties.Count(); ++i) {
-      const ODataEntryProperty* p = Properties.At(i);
+    for (int i = 0; i < Properties().Count(); ++i) {
+      const ODataEntryProperty* p = Properties().At(i);
       if (p == nullptr) return kOutOfMemory;
       rc = WriteElementPath(writer, dataPrefix.Data(), p->Name.Data(), openNames, version);
       if (rc == kOk && !p->Type.IsEmpty()) rc = writer.PutAttribute(q.Of(metaPrefix, "type"), meta, p->Type.Data());

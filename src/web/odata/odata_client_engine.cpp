@@ -96,8 +96,9 @@ int ODataClientEngine::ResetState() {
   GeneratedEntryXml.Clear();
   ResponseErrorText.Clear();
   ClearChannel();
-  NextLink.Clear();
-  nextLinkToken_.Clear();
+  for (ByteString* text : {&NextLink, &nextLinkToken_, &nextLinkQuery_, &nextLinkPath_, &nextLinkSelectedPath_}) {
+    text->Clear();
+  }
   EditEntry.Clear();
   Xml.ClearLastError();
   Xml.parser.Clear();
@@ -361,16 +362,33 @@ std::string OriginOf(const char* url) {
 
 }  // namespace
 
+int ODataClientEngine::QueryKey(ByteString& out) const {
+  out.Clear();
+  for (const ByteString* part : {&ServiceRootURI, &OtherQueryOptions, &QueryFilter, &QueryOrderBy, &QuerySelect,
+                                 &QuerySkip, &QueryTop}) {
+    if (out.AppendFormat("%d:", part->Length()) != kOk || out.AppendString(*part) != kOk) return kOutOfMemory;
+  }
+  return kOk;
+}
+
 int ODataClientEngine::QueryService() {
   if (ServiceRootURI.IsEmpty()) return SetError(kODataNoServiceRoot, "The ServiceRootURI must be set before do action.");
-  ByteString url;
-  int rc = kOk;
+  ByteString url, key;
+  int rc = QueryKey(key);
+  if (rc != kOk) return SetOutOfMemoryText(rc);
   bool nextPage = false;
   if (!NextLink.IsEmpty() && QuerySkipToken.Equals(nextLinkToken_)) {
+    // The held link continues the query it came with: the same options and
+    // root, and the resource path it was sent with or that selecting an
+    // entry set. Any other query starts anew, without the link's token.
+    nextPage = key.Equals(nextLinkQuery_) &&
+               (ResourcePath.Equals(nextLinkPath_) || ResourcePath.Equals(nextLinkSelectedPath_));
+    if (!nextPage && TakeNextLink(nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  }
+  if (nextPage) {
     // The next page is the service's link, opaque: none of the query
     // options is added again (OData JSON Format, section 4.5.5).
     rc = ResolveAgainstServiceRoot(NextLink.Data(), url);
-    nextPage = true;
   } else {
     rc = BuildEntityUrl(url);
     if (rc == kOk) rc = AppendQueryOptions(url);
@@ -379,6 +397,19 @@ int ODataClientEngine::QueryService() {
   rc = SetAcceptForVersion();
   if (rc == kOk) rc = AddVersionHeaders();
   if (rc != kOk) return rc;
+  // A next link in the answer continues this query: the key and the path
+  // it was sent with, whatever the events of the answer change.
+  if (queryKey_.CopyFrom(nextPage ? nextLinkQuery_ : key) != kOk ||
+      queryPath_.CopyFrom(nextPage ? nextLinkPath_ : ResourcePath) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
+  answeringQuery_ = true;
+  rc = SendQuery(url, nextPage);
+  answeringQuery_ = false;
+  return rc;
+}
+
+int ODataClientEngine::SendQuery(const ByteString& url, bool nextPage) {
   if (!nextPage || OriginOf(url.Data()) == OriginOf(ServiceRootURI.Data())) {
     return SendRequest(kHttpGet, url.Data(), nullptr, 0);
   }
@@ -394,7 +425,7 @@ int ODataClientEngine::QueryService() {
   User.Clear();
   Password.Clear();
   Authorization.Clear();
-  rc = SendRequest(kHttpGet, url.Data(), nullptr, 0, true);
+  const int rc = SendRequest(kHttpGet, url.Data(), nullptr, 0, true);
   User.Assign(user.CStr());
   Password.Assign(password.CStr());
   Authorization.Assign(authorization.CStr());
@@ -435,7 +466,7 @@ int ODataClientEngine::CreateEntry() {
   if (const int loaded = entry->LoadProperties(); loaded != kOk) {
     return SetError(loaded, "The entry's properties cannot be read.");
   }
-  if (entry->Properties.Count() == 0 && entry->IsJson == 0 && entry->EntryContents().IsEmpty()) {
+  if (entry->Properties().Count() == 0 && entry->IsJson == 0 && entry->EntryContents().IsEmpty()) {
     return SetError(VELQUOR_ODATA_ERR_EMPTY_ENTRY, "The entry has no properties to create.");
   }
   ByteString url, body;
@@ -622,7 +653,13 @@ int ODataClientEngine::SelectEntry(int32_t i) {
   ODataEntry* entry = CurrentEntry();
   if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   const char* href = entry->GetResourcePath();
-  return ResourcePath.Assign(href != nullptr ? href : "") == kOk ? kOk : SetOutOfMemoryText(kOutOfMemory);
+  if (ResourcePath.Assign(href != nullptr ? href : "") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  // A path the engine set stands for the query of a held next link as
+  // well as the one the query was sent with.
+  if (!NextLink.IsEmpty() && nextLinkSelectedPath_.CopyFrom(ResourcePath) != kOk) {
+    return SetOutOfMemoryText(kOutOfMemory);
+  }
+  return kOk;
 }
 
 int ODataClientEngine::SetIndexError() { return SetError(kArrayIndexOutOfRange, "Invalid Index"); }

@@ -70,6 +70,10 @@ class ODataClientEngine : public HttpClientEngine {
   }
 
   // ---- Requests -----------------------------------------------------------------
+  // The service's next link when one is held for the same query (the
+  // token it gave unchanged in QuerySkipToken, the same root, resource path
+  // and options); otherwise the query from the fields, and a held link and
+  // its token are dropped.
   int QueryService();
   int GetSchema();
   int CreateEntry();
@@ -85,6 +89,9 @@ class ODataClientEngine : public HttpClientEngine {
   int BuildEntityUrl(ByteString& url);
   // The six query options of QueryService.
   int AppendQueryOptions(ByteString& url);
+  // out = ServiceRootURI, OtherQueryOptions and the query options but the
+  // skip token, each after its length: equal keys, equal queries. 0 or 200.
+  int QueryKey(ByteString& out) const;
   // link as an absolute URL: as it is, or after the service root's scheme
   // and authority (a path from "/"), or after the service root.
   int ResolveAgainstServiceRoot(const char* link, ByteString& url);
@@ -166,8 +173,8 @@ class ODataClientEngine : public HttpClientEngine {
   void ClearChannel();
   void ClearResponseLists();
   // Empties the entry list. The entries are kept aside and reused, cleared,
-  // by NewEntry: page after page of a feed then reuses their documents'
-  // memory instead of allocating it again.
+  // by NewEntry: page after page of a feed then reuses their records and
+  // views instead of allocating them again.
   void DropEntries();
   // A cleared entry appended to the list; null when memory runs out.
   ODataEntry* NewEntry();
@@ -217,6 +224,16 @@ class ODataClientEngine : public HttpClientEngine {
   velquor::JsonParser* jsonBodyHolder_ = nullptr;
   ByteString NextLink;
   ByteString nextLinkToken_;
+  // The query the next link continues: its root and options (QueryKey)
+  // and the resource path it was sent with, and the one selecting an entry
+  // set since (either stands for the query).
+  ByteString nextLinkQuery_;
+  ByteString nextLinkPath_;
+  ByteString nextLinkSelectedPath_;
+  // While QueryService's answer is read: the key and path of its query.
+  ByteString queryKey_;
+  ByteString queryPath_;
+  bool answeringQuery_ = false;
   ByteString ODataOtherHeaders;  // the host's extra lines of this level
   int32_t ODataVersion = kODataAuto;
   int32_t EffectiveVersion = kODataAuto;
@@ -240,6 +257,9 @@ class ODataClientEngine : public HttpClientEngine {
   // texts first.
   velquor::JsonParser JsonTrees[2];
   velquor::JsonParser* Json = &JsonTrees[0];
+  // The ResourcePath each tree's response was read with: the edit link of
+  // its entries that give none.
+  ByteString JsonTreePaths[2];
   // The tree the entries of Entries were loaded from (null: none).
   const velquor::JsonParser* EntriesTree = nullptr;
   // The block new entries of a response are placed in.
@@ -280,10 +300,16 @@ class ODataClientEngine : public HttpClientEngine {
   // reader's code as the answer. 302 when it cannot be opened.
   int ReadResponseFile(const char* path, bool json, const char*& result);
   int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
+  // The Entry event of an entry just read: its id, title, summary and ETag.
+  // 0 or 200.
+  int FireEntryOf(ODataEntry& entry);
   // The entries of Entries stop borrowing from the tree they were loaded
   // from (before that tree is replaced).
   void DetachEntries();
   int ParseVerboseJson();
+  // QueryService's request to url (a next page to another origin goes
+  // without the service's credentials).
+  int SendQuery(const ByteString& url, bool nextPage);
   int ParseJsonError(const char* errorPath);
 };
 

@@ -119,7 +119,7 @@ int SetAtomField(E& e, const char* path, const char* value) {
   if (entry->IsJson != 0) return e.SetError(VELQUOR_ODATA_ERR_BAD_ENTRY_PATH, kPathText);
   const int rc = entry->SetValue(path, Safe(value));
   if (rc == kOk) return kOk;
-  return e.SetError(rc, entry->EntryDom != nullptr ? entry->EntryDom->lastErrorText.Data() : kPathText);
+  return e.SetError(rc, entry->EntryDom() != nullptr ? entry->EntryDom()->lastErrorText.Data() : kPathText);
 }
 const char* EntryValue(E& e, const char* path) {
   ODataEntry* entry = e.CurrentEntry();

@@ -114,6 +114,50 @@ struct ODataEntryBlock {
   alignas(ODataEntry) unsigned char slots[kEntries * sizeof(ODataEntry)];
 };
 
+void ODataEntry::PrefetchAhead() const {
+  if (Block_ == nullptr) return;
+  const ODataEntry* first = reinterpret_cast<const ODataEntry*>(Block_->slots);
+  const int index = static_cast<int>(this - first);
+  // In three steps, each reading what the one before asked for: the record
+  // of one far ahead, the fields of the views of one nearer, the records,
+  // texts and tree of one nearer still.
+  if (index + 12 < Block_->used) first[index + 12].PrefetchRecord();
+  if (index + 8 < Block_->used) first[index + 8].PrefetchViews();
+  if (index + 4 < Block_->used) first[index + 4].PrefetchListMemory();
+}
+
+void ODataEntry::PrefetchRecord() const {
+  const char* record = reinterpret_cast<const char*>(this);
+  for (std::size_t at = 0; at < sizeof(ODataEntry); at += 64) __builtin_prefetch(record + at, 1);
+}
+
+void ODataEntry::PrefetchViews() const {
+  if (views_ == nullptr) return;
+  const char* fields = reinterpret_cast<const char*>(views_.get());
+  const char* end = reinterpret_cast<const char*>(views_->InlineRecords);
+  for (const char* at = fields; at < end; at += 64) __builtin_prefetch(at, 1);
+}
+
+void ODataEntry::PrefetchListMemory() const {
+  if (views_ != nullptr) {
+    const ODataEntryViews& v = *views_;
+    const char* records = static_cast<const char*>(v.RecordBlock);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(v.RecordsLive) * sizeof(ODataEntryProperty); at += 64) {
+      __builtin_prefetch(records + at, 1);
+    }
+    // As much of the text block as the last list used (little when it
+    // borrowed its texts).
+    for (int at = 0; at < v.TextWanted && at < v.TextCapacity && at < 1024; at += 64) {
+      __builtin_prefetch(v.TextBlock + at, 1);
+    }
+  }
+  // The nodes of an entry follow its own node in the tree's arena.
+  const char* node = reinterpret_cast<const char*>(Node_);
+  if (node != nullptr && Tree_ != nullptr) {
+    for (int at = 0; at < 1024; at += 64) __builtin_prefetch(node + at);
+  }
+}
+
 void* ODataEntry::operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
   return ::operator new(size, tag);
 }
@@ -253,43 +297,175 @@ void ODataEntryLink::Clear() {
   Type.Clear();
 }
 
-// ---- ODataEntry: loading and the entry document -----------------------------
+// ---- The views and the kept texts ---------------------------------------------
 
-int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
-  DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = TextPending_ = 0;
-  ValuesBorrowed_ = false;
-  ListTree_ = nullptr;
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return kOutOfMemory;
-  ByteString& decls = extra->NamespaceDecls;
-  XmlCompactDom& dom = reader.parser.Document();
-  // A borrowed text stays in the reader's document until it is asked for.
-  extra->EntryContents.Clear();
-  ContentsSource_ = &reader;
-  ContentsElement_ = dom.Current();
-  if (!borrow && KeepContents() != kOk) return kOutOfMemory;
+ODataEntryViews::~ODataEntryViews() {
+  // The records and texts of the blocks go before the blocks; a block
+  // record is only emptied by delete.
+  Properties.Clear();
+  ODataEntryProperty* records = static_cast<ODataEntryProperty*>(RecordBlock);
+  for (int i = 0; i < RecordsLive; ++i) records[i].~ODataEntryProperty();
+  if (TextBlock != nullptr && ZeroMemoryFlag() != 0) SecureZero(TextBlock, static_cast<std::size_t>(TextUsed));
+  if (RecordBlock != InlineRecords) {
+    FreeBlock(RecordBlock, static_cast<std::size_t>(RecordCapacity) * sizeof(ODataEntryProperty));
+  }
+  if (TextBlock != nullptr) FreeBlock(TextBlock, static_cast<std::size_t>(TextCapacity));
+}
+
+namespace {
+
+const ODataText& EmptyText() {
+  static const ODataText empty;
+  return empty;
+}
+
+const ODataEntryLink& EmptyLink() {
+  static const ODataEntryLink empty;
+  return empty;
+}
+
+}  // namespace
+
+ODataEntryViews* ODataEntry::Views() {
+  if (views_ == nullptr) {
+    views_.reset(new (std::nothrow) ODataEntryViews());
+  } else if (ViewsStale_) {
+    // What the entry built before it was last cleared goes now, at first
+    // use, when reading the views brings their memory in anyway.
+    ViewsStale_ = false;
+    DropProperties();
+    WipeTextBlock();
+    views_->TextUsed = 0;
+  }
+  return views_.get();
+}
+
+ODataEntryExtras* ODataEntry::Extras() {
+  if (extras_ == nullptr) {
+    extras_.reset(new (std::nothrow) ODataEntryExtras());
+  } else if (ExtrasStale_) {
+    ExtrasStale_ = false;
+    DropDocument();
+    if (extras_->LinksSet) {
+      extras_->Links.Clear();
+      extras_->EditLink.Clear();
+      extras_->LinksSet = false;
+    }
+  }
+  return extras_.get();
+}
+
+ODataEntryTexts* ODataEntry::Texts() {
+  if (texts_ == nullptr) texts_.reset(new (std::nothrow) ODataEntryTexts());
+  return texts_.get();
+}
+
+LazyPointerArray<ODataEntryProperty>& ODataEntry::Properties() {
+  static LazyPointerArray<ODataEntryProperty> none;
+  ODataEntryViews* views = Views();
+  return views != nullptr ? views->Properties : none;
+}
+
+LazyPointerArray<ODataEntryLink>& ODataEntry::Links() {
+  static LazyPointerArray<ODataEntryLink> none;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return none;
+  extras->LinksSet = true;
+  return extras->Links;
+}
+
+const ODataText& ODataEntry::EntryContents() const {
+  // A text still in the document is copied on first use; on want of memory
+  // it reads empty.
+  if (Doc_ != nullptr && !ContentsKept_) (void)const_cast<ODataEntry*>(this)->KeepContents();
+  return texts_ != nullptr ? texts_->EntryContents : EmptyText();
+}
+
+const ODataText& ODataEntry::NamespaceDecls() const {
+  if (Doc_ != nullptr && !ContentsKept_) (void)const_cast<ODataEntry*>(this)->KeepContents();
+  return texts_ != nullptr ? texts_->NamespaceDecls : EmptyText();
+}
+
+const ODataText& ODataEntry::JsonText() {
+  (void)EnsureJsonText();
+  return texts_ != nullptr ? texts_->JsonText : EmptyText();
+}
+
+const ODataText& ODataEntry::JsonContext() {
+  (void)KeepTreeTexts();
+  return texts_ != nullptr ? texts_->JsonContext : EmptyText();
+}
+
+const ODataEntryLink& ODataEntry::EditLink() const {
+  const ODataEntryExtras* extras = LiveExtras();
+  return extras != nullptr ? extras->EditLink : EmptyLink();
+}
+
+int ODataEntry::FormatDeclarations(XmlCompactDom& dom, ByteString& out) {
   const uint32_t count = dom.GetNamespaceCount();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t record = dom.GetNamespaceDeclaration(i);
     const char* prefix = dom.GetDeclarationPrefix(record);
-    int rc = decls.AppendText("xmlns");
-    if (rc == kOk && *prefix != 0) rc = decls.AppendFormat(":%s", prefix);
-    if (rc == kOk) rc = decls.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(decls, dom.GetDeclarationUri(record));
-    if (rc == kOk) rc = decls.AppendText("\" ");
+    int rc = out.AppendText("xmlns");
+    if (rc == kOk && *prefix != 0) rc = out.AppendFormat(":%s", prefix);
+    if (rc == kOk) rc = out.AppendText("=\"");
+    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, dom.GetDeclarationUri(record));
+    if (rc == kOk) rc = out.AppendText("\" ");
     if (rc != kOk) return kOutOfMemory;
   }
-  const int rc = TrimAttributeList(decls);
-  if (rc != kOk) return rc;
-  // The property list comes from the reader's tree, so reading it needs no
-  // second parse of the entry's text.
-  if (reader.parser.buildDom != 0 && dom.IsKind(dom.Current(), 'E')) {
-    BorrowValues_ = borrow;
-    ReadEntryProperties(reader);
-    BorrowValues_ = false;
-    PropsPrebuilt = 1;
+  return TrimAttributeList(out);
+}
+
+int ODataEntry::KeepContents() {
+  if (Doc_ == nullptr || ContentsKept_) return kOk;
+  ODataEntryTexts* texts = Texts();
+  if (texts == nullptr) return kOutOfMemory;
+  XmlCompactDom& dom = Doc_->parser.Document();
+  const uint32_t at = dom.Current();
+  dom.SetCurrent(Element_);
+  const char* contents = Doc_->GetContents();
+  ByteString decls;
+  int rc = FormatDeclarations(dom, decls);
+  dom.SetCurrent(at);
+  if (rc == kOk && (texts->EntryContents.Assign(contents) != kOk ||
+                    texts->NamespaceDecls.Assign(decls.Data(), decls.Length()) != kOk)) {
+    rc = kOutOfMemory;
   }
+  if (rc != kOk) return rc;
+  ContentsKept_ = true;
   return kOk;
+}
+
+int ODataEntry::LeaveDocument() {
+  int rc = KeepContents();
+  if (LiveViews() != nullptr && views_->ValuesBorrowed) {
+    LazyPointerArray<ODataEntryProperty>& list = views_->Properties;
+    for (int i = 0; i < list.Count(); ++i) {
+      ODataEntryProperty* p = list.Peek(i);
+      if (p != nullptr && !p->Value.IsOwned() && p->Value.Own() != kOk) rc = kOutOfMemory;
+    }
+    views_->ValuesBorrowed = false;
+  }
+  Doc_ = nullptr;
+  return rc;
+}
+
+// ---- ODataEntry: loading and the entry document -----------------------------
+
+int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
+  DomLoaded = PropsBuilt = PropsEdited = LinksBuilt = IsJson = 0;
+  Tree_ = nullptr;
+  TextPending_ = TreeReadable_ = false;
+  ContextPending_ = HrefPending_ = nullptr;
+  DropProperties();
+  XmlCompactDom& dom = reader.parser.Document();
+  // The entry reads its text, values, properties and links where the
+  // reader's document holds them, until it leaves it.
+  Doc_ = &reader;
+  Element_ = dom.Current();
+  ContentsKept_ = false;
+  if (borrow && reader.parser.buildDom != 0 && dom.IsKind(Element_, 'E')) return kOk;
+  return LeaveDocument();
 }
 
 int ODataEntry::PrepareDom(XmlDomReader& reader) {
@@ -304,7 +480,8 @@ int ODataEntry::PrepareDom(XmlDomReader& reader) {
 }
 
 int ODataEntry::WrapContents(ByteString& out, const char* contents, int withDecls) const {
-  if (out.AppendText("<entry ") != kOk || (withDecls != 0 && out.AppendString(NamespaceDecls()) != kOk) ||
+  const ODataText* decls = withDecls != 0 ? &NamespaceDecls() : nullptr;
+  if (out.AppendText("<entry ") != kOk || (decls != nullptr && out.AppendBytes(decls->Data(), decls->Length()) != kOk) ||
       out.AppendChar('>') != kOk || out.AppendText(contents) != kOk || out.AppendText("</entry>") != kOk) {
     return kOutOfMemory;
   }
@@ -312,37 +489,51 @@ int ODataEntry::WrapContents(ByteString& out, const char* contents, int withDecl
 }
 
 int ODataEntry::PrepareDom() {
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return kOutOfMemory;
   if (DomLoaded == 0) {
-    if (EntryDom == nullptr) EntryDom.reset(new (std::nothrow) XmlDomReader());
-    if (EntryDom == nullptr) return kOutOfMemory;
-    int rc = PrepareDom(*EntryDom);
+    if (extras->EntryDom == nullptr) extras->EntryDom.reset(new (std::nothrow) XmlDomReader());
+    if (extras->EntryDom == nullptr) return kOutOfMemory;
+    int rc = PrepareDom(*extras->EntryDom);
     if (rc != kOk) return rc;
     ByteString text;
     rc = WrapContents(text, EntryContents().Data(), 1);
-    if (rc == kOk) rc = EntryDom->Input(text.Data());
+    if (rc == kOk) rc = extras->EntryDom->Input(text.Data());
     if (rc != kOk) return rc;
   }
-  const int rc = EntryDom->SetXPath("/entry");
+  const int rc = extras->EntryDom->SetXPath("/entry");
   if (rc != kOk) return rc;
   DomLoaded = 1;
   return kOk;
 }
 
 void ODataEntry::DropDocument() {
-  if (EntryDom != nullptr) ResetReader(*EntryDom);
   DomLoaded = 0;
+  if (LiveExtras() == nullptr) return;
+  if (extras_->EntryDom != nullptr) ResetReader(*extras_->EntryDom);
+  if (extras_->EntryJson != nullptr) extras_->EntryJson->ResetParser();
+}
+
+XmlDomReader* ODataEntry::AtomReader(uint32_t& element, int& rc) {
+  if (Doc_ != nullptr) {
+    element = Element_;
+    return Doc_;
+  }
+  rc = PrepareDom();
+  if (rc != kOk) return nullptr;
+  element = extras_->EntryDom->parser.Document().Current();
+  return extras_->EntryDom.get();
 }
 
 const char* ODataEntry::GetEntryXml() {
   if (IsJson != 0) return EnsureJsonText() == kOk ? JsonText().Data() : nullptr;
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return nullptr;
-  extra->EntryXmlText.Clear();
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return nullptr;
+  extras->EntryXmlText.Clear();
   if (KeepContents() != kOk) return nullptr;
-  if (!extra->EntryContents.IsEmpty() && WrapContents(extra->EntryXmlText, extra->EntryContents.Data(), 0) != kOk) {
-    return nullptr;
-  }
-  return extra->EntryXmlText.Data();
+  const ODataText& contents = EntryContents();
+  if (!contents.IsEmpty() && WrapContents(extras->EntryXmlText, contents.Data(), 0) != kOk) return nullptr;
+  return extras->EntryXmlText.Data();
 }
 
 int ODataEntry::SetEntryXml(const char* xml) {
@@ -357,9 +548,14 @@ int ODataEntry::SetEntryXml(const char* xml) {
 }
 
 int ODataEntry::SetContents(const char* contents, int resetLinks) {
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr || extra->EntryContents.Assign(contents) != kOk) return kOutOfMemory;
-  ContentsSource_ = nullptr;
+  // The entry's text becomes its own: what it still read from a response's
+  // document (its declarations, the values of a list it keeps) is copied
+  // first.
+  ByteString copy;
+  if (copy.Assign(contents) != kOk || (Doc_ != nullptr && LeaveDocument() != kOk)) return kOutOfMemory;
+  ODataEntryTexts* texts = Texts();
+  if (texts == nullptr || texts->EntryContents.Assign(copy.Data(), copy.Length()) != kOk) return kOutOfMemory;
+  ContentsKept_ = false;
   DropDocument();
   ForgetViews(resetLinks);
   return kOk;
@@ -372,12 +568,14 @@ void ODataEntry::ForgetViews(int resetLinks) {
   // text drops it.
   if (PropsEdited != 0 && resetLinks == 0) return;
   DropProperties();
-  ListTree_ = nullptr;
-  PropsBuilt = PropsPrebuilt = PropsEdited = 0;
+  PropsBuilt = PropsEdited = 0;
   if (resetLinks != 0) {
-    Links.Clear();
     LinksBuilt = 0;
-    if (Extra_ != nullptr) Extra_->EditLink.Clear();
+    if (LiveExtras() != nullptr && extras_->LinksSet) {
+      extras_->Links.Clear();
+      extras_->EditLink.Clear();
+      extras_->LinksSet = false;
+    }
   }
 }
 
@@ -388,14 +586,15 @@ const char* ODataEntry::GetValue(const char* path) {
 }
 
 ODataEntryProperty* ODataEntry::EditedPropertyAt(const char* path) {
-  if (PropsEdited == 0 || path == nullptr) return nullptr;
+  if (PropsEdited == 0 || path == nullptr || LiveViews() == nullptr) return nullptr;
   // Atom paths name a property by its XPath, JSON paths ("/json/" and the
   // member path) by its name.
   if (*path == '/') ++path;
   const char* root = IsJson != 0 ? "json/" : "entry/";
   if (std::strncmp(path, root, std::strlen(root)) == 0) path += std::strlen(root);
-  for (int i = 0; i < Properties.Count(); ++i) {
-    ODataEntryProperty* p = Properties.At(i);
+  LazyPointerArray<ODataEntryProperty>& list = views_->Properties;
+  for (int i = 0; i < list.Count(); ++i) {
+    ODataEntryProperty* p = list.At(i);
     if (p == nullptr) continue;
     const ODataText& key = IsJson != 0 ? p->Name : p->XPath;
     if (!key.IsEmpty() && std::strcmp(key.Data(), path) == 0) return p;
@@ -403,34 +602,66 @@ ODataEntryProperty* ODataEntry::EditedPropertyAt(const char* path) {
   return nullptr;
 }
 
+const char* ODataEntry::EditedValueAt(const char* path) {
+  const ODataEntryProperty* edited = EditedPropertyAt(path);
+  if (edited == nullptr) return nullptr;
+  return edited->IsNull != 0 ? "" : edited->Value.Data();
+}
+
 const char* ODataEntry::GetAtomValue(const char* path) {
-  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
-    return edited->IsNull != 0 ? "" : edited->Value.Data();
+  const char* edited = EditedValueAt(path);
+  return edited != nullptr ? edited : FindAtomValue(path);
+}
+
+const char* ODataEntry::FindAtomValue(const char* path) {
+  if (path == nullptr) return nullptr;
+  // In the response's document the entry is one of its elements: a path
+  // relative to the entry, or one from the entry element ("/entry/..."),
+  // is taken from that element; any other path from "/" is read in the
+  // entry's own document, whose root the entry element is.
+  const char* p = path;
+  XmlDomReader* reader = nullptr;
+  // A path that may step out of the entry (a parent or an axis) is read in
+  // the entry's own document too.
+  if (Doc_ != nullptr && std::strstr(path, "..") == nullptr && std::strstr(path, "::") == nullptr) {
+    if (*p != '/') {
+      reader = Doc_;
+    } else if (std::strncmp(p, "/entry", 6) == 0 && (p[6] == 0 || p[6] == '@' || (p[6] == '/' && p[7] != '/' && p[7] != 0))) {
+      reader = Doc_;
+      p += p[6] == '/' ? 7 : 6;
+    }
   }
-  if (path == nullptr || PrepareDom() != kOk) return nullptr;
+  uint32_t element = 0;
+  if (reader == nullptr) {
+    if (PrepareDom() != kOk) return nullptr;
+    reader = extras_->EntryDom.get();
+    p = path;
+  } else {
+    element = Element_;
+  }
+  SavedPosition saved(*reader);
+  if (reader == Doc_) reader->parser.Document().SetCurrent(element);
   // Steps: a path from "/" is one step; otherwise each "/" ends a step, and a
   // piece that would begin with "/" takes the rest of the path with it.
   ByteString step;
-  const char* attribute = nullptr;
-  const char* p = path;
   while (true) {
     const char* end = (*p == '/') ? p + std::strlen(p) : std::strchr(p, '/');
     if (end == nullptr) end = p + std::strlen(p);
     if (step.Assign(p, static_cast<int>(end - p)) != kOk) return nullptr;
     const int at = step.IndexOf("@");
-    attribute = nullptr;
+    const char* attribute = nullptr;
     if (at >= 0) {
       attribute = p + at + 1;  // up to the end of the step
       step.Resize(at);
     }
-    if (!step.IsEmpty() && EntryDom->SetXPath(step.Data()) != kOk) return nullptr;
+    if (!step.IsEmpty() && reader->SetXPath(step.Data()) != kOk) return nullptr;
     if (*end == 0) {
       if (attribute != nullptr) {
         ByteString name;
         if (name.Assign(attribute, static_cast<int>(end - attribute)) != kOk) return nullptr;
-        return EntryDom->FindAttribute(name.Data());
+        return reader->FindAttribute(name.Data());
       }
-      return EntryDom->parser.Document().GetText();
+      return reader->parser.Document().GetText();
     }
     p = end + 1;
   }
@@ -443,8 +674,9 @@ int ODataEntry::SetValue(const char* path, const char* value) {
   }
   int rc = PrepareDom();
   if (rc != kOk) return rc;
-  const char* subtree = EntryDom->GetSubTree();
-  if (subtree == nullptr) return EntryDom->parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
+  XmlDomReader& own = *extras_->EntryDom;
+  const char* subtree = own.GetSubTree();
+  if (subtree == nullptr) return own.parser.SetErrorCode(XmlParser::kSubtreeUnavailable);
   ByteString source;
   if (source.Assign(subtree) != kOk) return kOutOfMemory;
 
@@ -472,18 +704,11 @@ int ODataEntry::SetValue(const char* path, const char* value) {
 
 const char* ODataEntry::GetId() {
   if (IsJson == 0) return Field("/entry/id");
-  for (const char* path : {"/json/__metadata/id", "/json/__metadata/uri"}) {
-    const char* v = GetJsonValueAt(path);
-    if (*v != 0) return v;
-  }
-  // The service's own id at every metadata level.
-  const char* id = GetJsonValueAt("/json/@odata.id");
-  if (*id != 0) return id;
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return "";
-  extra->IdText.Clear();
-  if (BuildIdFromContext(extra->IdText) != kOk) extra->IdText.Clear();
-  return extra->IdText.Data();
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return "";
+  extras->IdText.Clear();
+  if (AppendId(extras->IdText) != kOk) extras->IdText.Clear();
+  return extras->IdText.Data();
 }
 
 const char* ODataEntry::GetCategory() {
@@ -491,9 +716,9 @@ const char* ODataEntry::GetCategory() {
 }
 
 const char* ODataEntry::GetAuthor(int format) {
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return nullptr;
-  ByteString& author = extra->AuthorText;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return nullptr;
+  ByteString& author = extras->AuthorText;
   author.Clear();
   int rc = kOk;
   if (format == 2) {
@@ -513,9 +738,9 @@ const char* ODataEntry::GetAuthor(int format) {
 }
 
 int ODataEntry::SetAuthor(const char* author, int format) {
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return kOutOfMemory;
-  ByteString& kept = extra->AuthorText;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return kOutOfMemory;
+  ByteString& kept = extras->AuthorText;
   if (kept.Assign(author) != kOk) return kOutOfMemory;
   if (format == 2) return SetAuthorEmail(kept.Data());
   if (format == 1) return SetAuthorName(kept.Data());
@@ -538,19 +763,25 @@ int ODataEntry::SetAuthor(const char* author, int format) {
 int ODataEntry::LoadProperties() {
   if (IsJson != 0) return ReadJsonProperties();
   if (PropsBuilt == 1) return kOk;
-  if (PropsPrebuilt == 1) {
-    PropsBuilt = 1;
-    return kOk;
-  }
-  int rc = PrepareDom();
-  if (rc != kOk) return rc;
-  SavedPosition saved(*EntryDom);
-  ReadEntryProperties(*EntryDom);
+  ODataEntryViews* views = Views();
+  if (views == nullptr) return kOutOfMemory;
+  int rc = kOk;
+  uint32_t element = 0;
+  XmlDomReader* reader = AtomReader(element, rc);
+  if (reader == nullptr) return rc;
+  SavedPosition saved(*reader);
+  reader->parser.Document().SetCurrent(element);
+  // Values read from the response's document stay there until the entry
+  // leaves it.
+  views->BorrowValues = reader == Doc_;
+  ReadEntryProperties(*reader);
+  views->BorrowValues = false;
   PropsBuilt = 1;
   return kOk;
 }
 
 void ODataEntry::ReadEntryProperties(XmlDomReader& reader) {
+  if (Views() == nullptr) return;
   DropProperties();
   // The blocks are sized by the last list read (the entries of a feed are
   // alike); a first list starts with room for a few properties.
@@ -589,6 +820,8 @@ int ODataEntry::LoadProperties(XmlDomReader* reader, const char* namePrefix, con
 }
 
 int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefix, const char* relXPath) {
+  ODataEntryViews* views = Views();
+  if (views == nullptr) return kOutOfMemory;
   ByteString prefix;
   if (prefix.Assign(namePrefix) != kOk) return kOutOfMemory;
   if (!prefix.IsEmpty() && !prefix.EndsWith("/") && prefix.AppendChar('/') != kOk) return kOutOfMemory;
@@ -628,10 +861,10 @@ int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefi
       } else {
         property->IsNull = 0;
         const char* text = dom.GetText();
-        if (BorrowValues_ && *text != 0) {
+        if (views->BorrowValues && *text != 0) {
           // Kept in the document's string storage until LeaveDocument.
           property->Value.Borrow(text, static_cast<int>(std::strlen(text)));
-          ValuesBorrowed_ = true;
+          views->ValuesBorrowed = true;
         } else {
           rc = PutText(property->Value, text);
         }
@@ -641,7 +874,7 @@ int ODataEntry::ReadPropertyElements(XmlDomReader& reader, const char* namePrefi
     if (rc == kOk) rc = FormatAttributes(&reader, attributes);
     if (rc == kOk) rc = PutText(property->Attributes, attributes.Data(), attributes.Length());
     if (rc == kOk) rc = PutText(property->XPath, childPath.Data(), childPath.Length());
-    if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
+    if (rc != kOk) views->Properties.RemoveAt(views->Properties.Count() - 1);
   }
   dom.SetCurrent(parent);
   return rc;
@@ -660,87 +893,101 @@ int ODataEntry::FormatAttributes(XmlDomReader* reader, ByteString& out) {
   return TrimAttributeList(out);
 }
 
+int ODataEntry::SetPropertyCount(int n) {
+  const int rc = LoadProperties();
+  if (rc != kOk) return rc;
+  PropsEdited = 1;
+  return Properties().Resize(n);
+}
+
 // ---- The blocks of a loaded list -----------------------------------------------
 
 void ODataEntry::WipeTextBlock() {
-  if (TextBlock_ != nullptr && ZeroMemoryFlag() != 0) SecureZero(TextBlock_, static_cast<std::size_t>(TextUsed_));
+  if (LiveViews() != nullptr && views_->TextBlock != nullptr && ZeroMemoryFlag() != 0) {
+    SecureZero(views_->TextBlock, static_cast<std::size_t>(views_->TextUsed));
+  }
 }
 
 void ODataEntry::DropProperties() {
-  ListBorrows_ = 0;
-  ValuesBorrowed_ = false;
+  if (LiveViews() == nullptr) return;
+  ODataEntryViews& v = *views_;
+  v.ListBorrowsTree = false;
+  v.ValuesBorrowed = false;
   if (ZeroMemoryFlag() != 0) {
-    Properties.Clear();
+    v.Properties.Clear();
     return;
   }
-  ODataEntryProperty* first = static_cast<ODataEntryProperty*>(RecordBlock_);
-  ODataEntryProperty* end = first + RecordsLive_;
-  Properties.ClearKeeping([first, end](const ODataEntryProperty* p) { return p >= first && p < end; });
+  ODataEntryProperty* first = static_cast<ODataEntryProperty*>(v.RecordBlock);
+  ODataEntryProperty* end = first + v.RecordsLive;
+  v.Properties.ClearKeeping([first, end](const ODataEntryProperty* p) { return p >= first && p < end; });
 }
 
 void ODataEntry::DestroyBlockRecords() {
-  ODataEntryProperty* records = static_cast<ODataEntryProperty*>(RecordBlock_);
-  for (int i = 0; i < RecordsLive_; ++i) records[i].~ODataEntryProperty();
-  RecordsLive_ = RecordsUsed_ = 0;
+  ODataEntryViews& v = *views_;
+  ODataEntryProperty* records = static_cast<ODataEntryProperty*>(v.RecordBlock);
+  for (int i = 0; i < v.RecordsLive; ++i) records[i].~ODataEntryProperty();
+  v.RecordsLive = v.RecordsUsed = 0;
 }
 
 void ODataEntry::BeginPropertyBlocks(int records, int bytes) {
-  if (Properties.Count() != 0) return;
+  ODataEntryViews& v = *views_;
+  if (v.Properties.Count() != 0) return;
   // The block's records are out of the list and rebuilt in place as they
   // are reused. They are read (usually cold memory) only when some text
   // became an owned copy since they were last known to own none.
   const uint64_t copies = g_ownedTextCopies.load(std::memory_order_relaxed);
-  if (copies != CleanAsOf_) {
-    ODataEntryProperty* live = static_cast<ODataEntryProperty*>(RecordBlock_);
-    for (int i = 0; i < RecordsLive_; ++i) live[i].ReleaseOwnedTexts();
-    CleanAsOf_ = copies;
+  if (copies != v.CleanAsOf) {
+    ODataEntryProperty* live = static_cast<ODataEntryProperty*>(v.RecordBlock);
+    for (int i = 0; i < v.RecordsLive; ++i) live[i].ReleaseOwnedTexts();
+    v.CleanAsOf = copies;
   }
   WipeTextBlock();
-  RecordsUsed_ = TextUsed_ = 0;
-  if (records < RecordsWanted_) records = RecordsWanted_;
-  if (bytes < TextWanted_) bytes = TextWanted_;
-  RecordsWanted_ = TextWanted_ = 0;
-  if (records > RecordCapacity_ && records < (1 << 20)) {
+  v.RecordsUsed = v.TextUsed = 0;
+  if (records < v.RecordsWanted) records = v.RecordsWanted;
+  if (bytes < v.TextWanted) bytes = v.TextWanted;
+  v.RecordsWanted = v.TextWanted = 0;
+  if (records > v.RecordCapacity && records < (1 << 20)) {
     void* block = AllocateBlock(static_cast<std::size_t>(records) * sizeof(ODataEntryProperty));
     if (block != nullptr) {
       DestroyBlockRecords();
-      if (RecordBlock_ != InlineRecords_) {
-        FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
+      if (v.RecordBlock != v.InlineRecords) {
+        FreeBlock(v.RecordBlock, static_cast<std::size_t>(v.RecordCapacity) * sizeof(ODataEntryProperty));
       }
-      RecordBlock_ = block;
-      RecordCapacity_ = records;
+      v.RecordBlock = block;
+      v.RecordCapacity = records;
     }
   }
-  if (bytes > TextCapacity_ && bytes < (1 << 26)) {
+  if (bytes > v.TextCapacity && bytes < (1 << 26)) {
     char* block = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(bytes)));
     if (block != nullptr) {
-      if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
-      TextBlock_ = block;
-      TextCapacity_ = bytes;
+      if (v.TextBlock != nullptr) FreeBlock(v.TextBlock, static_cast<std::size_t>(v.TextCapacity));
+      v.TextBlock = block;
+      v.TextCapacity = bytes;
     }
   }
 }
 
 ODataEntryProperty* ODataEntry::AppendProperty() {
-  ++RecordsWanted_;
-  if (RecordsUsed_ < RecordCapacity_) {
+  ODataEntryViews& v = *views_;
+  ++v.RecordsWanted;
+  if (v.RecordsUsed < v.RecordCapacity) {
     // A live block record past the ones in use owns no text (see
     // BeginPropertyBlocks), so it is built again over its old state without
     // being read: its memory is usually cold by now.
-    ODataEntryProperty* record = static_cast<ODataEntryProperty*>(RecordBlock_) + RecordsUsed_;
+    ODataEntryProperty* record = static_cast<ODataEntryProperty*>(v.RecordBlock) + v.RecordsUsed;
     new (record) ODataEntryProperty();
     record->InBlock = 1;
-    if (RecordsUsed_ == RecordsLive_) ++RecordsLive_;
-    if (Properties.InsertAt(Properties.Count(), record) != kOk) return nullptr;
-    ++RecordsUsed_;
+    if (v.RecordsUsed == v.RecordsLive) ++v.RecordsLive;
+    if (v.Properties.InsertAt(v.Properties.Count(), record) != kOk) return nullptr;
+    ++v.RecordsUsed;
     return record;
   }
-  return Properties.AppendNew();
+  return v.Properties.AppendNew();
 }
 
 int ODataEntry::PutText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength) {
   if (headLength + tailLength == 0) {
-    TextWanted_ += 1;
+    views_->TextWanted += 1;
     return field.Clear();
   }
   if (field.IsOwned()) field.Clear();
@@ -748,15 +995,16 @@ int ODataEntry::PutText(ODataText& field, const char* head, int headLength, cons
 }
 
 int ODataEntry::PutNewText(ODataText& field, const char* head, int headLength, const char* tail, int tailLength) {
+  ODataEntryViews& v = *views_;
   const int length = headLength + tailLength;
-  TextWanted_ += length + 1;
+  v.TextWanted += length + 1;
   if (length == 0) return kOk;
-  if (length < TextCapacity_ - TextUsed_) {
-    char* at = TextBlock_ + TextUsed_;
+  if (length < v.TextCapacity - v.TextUsed) {
+    char* at = v.TextBlock + v.TextUsed;
     if (headLength > 0) std::memcpy(at, head, static_cast<std::size_t>(headLength));
     if (tailLength > 0) std::memcpy(at + headLength, tail, static_cast<std::size_t>(tailLength));
     at[length] = 0;
-    TextUsed_ += length + 1;
+    v.TextUsed += length + 1;
     field.BorrowNew(at, length);
     return kOk;
   }
@@ -768,57 +1016,98 @@ int ODataEntry::PutNewText(ODataText& field, const char* head, int headLength, c
 
 ODataEntryProperty* ODataEntry::PropertyAt(int i) {
   if (LoadProperties() != kOk || i < 0) return nullptr;
-  return Properties.At(i);
+  return views_->Properties.At(i);
 }
 
 int ODataEntry::GetPropertyCount() {
   const int rc = LoadProperties();
-  return rc != kOk ? rc : Properties.Count();
+  return rc != kOk ? rc : views_->Properties.Count();
 }
 
 // ---- Links ------------------------------------------------------------------
 
+namespace {
+
+// Calls visit() with reader on each link child of the element, in
+// document order; the position is the caller's to restore. Stops at the
+// first non-zero result, which it returns.
+template <class Visit>
+int ForEachAtomLink(XmlDomReader& reader, uint32_t element, Visit visit) {
+  XmlCompactDom& dom = reader.parser.Document();
+  dom.SetCurrent(element);
+  for (int step = dom.MoveToChild(1, true); step == kOk; step = dom.MoveToNextSibling(true)) {
+    if (AsciiEqualNocase(dom.GetLocalName(), "link") == 0) continue;
+    const uint32_t link = dom.Current();
+    const int rc = visit();
+    if (rc != kOk) return rc;
+    dom.SetCurrent(link);
+  }
+  return kOk;
+}
+
+}  // namespace
+
 int ODataEntry::EnsureLinks() {
   if (IsJson != 0) return EnsureJsonLinks();
-  int rc = PrepareDom();
-  if (rc != kOk) return rc;
+  int rc = kOk;
+  uint32_t element = 0;
+  XmlDomReader* reader = AtomReader(element, rc);
+  if (reader == nullptr) return rc;
   if (LinksBuilt == 1) return kOk;
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return kOutOfMemory;
-  ODataEntryLink& editLink = extra->EditLink;
-  Links.Clear();
-  const int children = EntryDom->ChildCount();
-  for (int i = 1; i <= children; ++i) {
-    char path[40];
-    std::snprintf(path, sizeof path, "/entry/[%d]", i);
-    rc = EntryDom->SetXPath(path);
-    if (rc != kOk) return rc;
-    if (AsciiEqualNocase(EntryDom->parser.Document().GetLocalName(), "link") == 0) continue;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return kOutOfMemory;
+  ODataEntryLink& editLink = extras->EditLink;
+  extras->Links.Clear();
+  extras->LinksSet = true;
+  SavedPosition saved(*reader);
+  rc = ForEachAtomLink(*reader, element, [&]() -> int {
     ODataEntryLink link;
-    rc = link.Load(*EntryDom);
-    if (rc != kOk) return rc;
-    if (link.Rel.StartsWith(odata::kNavigationRelPrefixV3)) {
-      rc = Links.AppendCopy(link);
-      if (rc != kOk) return rc;
-    } else if (std::strcmp(link.Rel.Data(), "edit") == 0) {
-      (void)editLink.Load(*EntryDom);
+    int r = link.Load(*reader);
+    if (r != kOk) return r;
+    if (link.Rel.StartsWith(odata::kNavigationRelPrefixV3)) return extras->Links.AppendCopy(link);
+    if (std::strcmp(link.Rel.Data(), "edit") == 0) {
+      (void)editLink.Load(*reader);
     } else if (std::strcmp(link.Rel.Data(), "edit-media") == 0 && !link.ETag.IsEmpty()) {
-      rc = editLink.SetETag(link.ETag.Data());
-      if (rc != kOk) return rc;
+      r = editLink.SetETag(link.ETag.Data());
     }
-  }
+    return r;
+  });
+  if (rc != kOk) return rc;
   LinksBuilt = 1;
   return kOk;
 }
 
+const char* ODataEntry::FindETag() {
+  if (LinksBuilt != 0) return EditLink().ETag.Data();
+  if (IsJson != 0) return FindJsonETag();
+  if (Doc_ == nullptr) return GetETag();
+  // As EnsureLinks takes it: an edit link's etag where none was set yet,
+  // an edit-media link's etag over any.
+  const char* etag = EditLink().ETag.Data();
+  SavedPosition saved(*Doc_);
+  (void)ForEachAtomLink(*Doc_, Element_, [&]() -> int {
+    const char* rel = Doc_->FindAttribute("rel");
+    const char* value = Doc_->FindAttribute("etag");
+    if (rel == nullptr || value == nullptr || *value == 0) return kOk;
+    if ((std::strcmp(rel, "edit") == 0 && *etag == 0) || std::strcmp(rel, "edit-media") == 0) etag = value;
+    return kOk;
+  });
+  return etag;
+}
+
 ODataEntryLink* ODataEntry::LinkAt(int i) {
   if (EnsureLinks() != kOk || i < 0) return nullptr;
-  return Links.At(i);
+  return Links().At(i);
 }
 
 int ODataEntry::GetLinkCount() {
   const int rc = EnsureLinks();
-  return rc != kOk ? rc : Links.Count();
+  return rc != kOk ? rc : Links().Count();
+}
+
+int ODataEntry::SetLinkCount(int n) {
+  const int rc = EnsureLinks();
+  return rc != kOk ? rc : Links().Resize(n);
 }
 
 const char* ODataEntry::GetETag() { return EnsureLinks() == kOk ? EditLink().ETag.Data() : nullptr; }
@@ -826,190 +1115,97 @@ const char* ODataEntry::GetETag() { return EnsureLinks() == kOk ? EditLink().ETa
 const char* ODataEntry::GetResourcePath() { return EnsureLinks() == kOk ? EditLink().Href.Data() : nullptr; }
 
 int ODataEntry::SetETag(const char* etag) {
-  ODataEntryExtra* extra = Extra();
-  return extra != nullptr ? extra->EditLink.SetETag(etag) : kOutOfMemory;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return kOutOfMemory;
+  extras->LinksSet = true;
+  return extras->EditLink.SetETag(etag);
 }
 
-// ---- The texts kept apart ---------------------------------------------------
-
-namespace {
-
-const ByteString& EmptyText() {
-  static const ByteString empty;
-  return empty;
-}
-
-const ODataEntryLink& EmptyLink() {
-  static const ODataEntryLink empty;
-  return empty;
-}
-
-}  // namespace
-
-ODataEntryExtra* ODataEntry::Extra() {
-  if (Extra_ == nullptr) Extra_.reset(new (std::nothrow) ODataEntryExtra());
-  if (Extra_ == nullptr) return nullptr;
-  ExtraUsed_ = 1;
-  return Extra_.get();
-}
-
-int ODataEntry::KeepContents() {
-  if (ContentsSource_ == nullptr) return kOk;
-  XmlDomReader& reader = *ContentsSource_;
-  XmlCompactDom& dom = reader.parser.Document();
-  const uint32_t at = dom.Current();
-  dom.SetCurrent(ContentsElement_);
-  const char* contents = reader.GetContents();
-  dom.SetCurrent(at);
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr || extra->EntryContents.Assign(contents != nullptr ? contents : "") != kOk) return kOutOfMemory;
-  ContentsSource_ = nullptr;
-  return kOk;
-}
-
-int ODataEntry::LeaveDocument() {
-  int rc = KeepContents();
-  if (ValuesBorrowed_) {
-    for (int i = 0; i < Properties.Count(); ++i) {
-      ODataEntryProperty* p = Properties.Peek(i);
-      if (p != nullptr && !p->Value.IsOwned() && p->Value.Own() != kOk) rc = kOutOfMemory;
-    }
-    ValuesBorrowed_ = false;
+int ODataEntry::AppendId(ByteString& out) {
+  if (IsJson == 0) return out.AppendText(Field("/entry/id"));
+  for (const char* path : {"/json/__metadata/id", "/json/__metadata/uri", "/json/@odata.id"}) {
+    const char* v = ReadJsonValue(path);
+    // The service's own id at every metadata level.
+    if (v != nullptr && *v != 0) return out.AppendText(v);
   }
-  return rc;
+  return BuildIdFromContext(out);
 }
-
-const ByteString& ODataEntry::EntryContents() const {
-  // A borrowed text is copied on first use; on want of memory it reads empty.
-  if (ContentsSource_ != nullptr) (void)const_cast<ODataEntry*>(this)->KeepContents();
-  return Extra_ != nullptr ? Extra_->EntryContents : EmptyText();
-}
-
-const ByteString& ODataEntry::NamespaceDecls() const {
-  return Extra_ != nullptr ? Extra_->NamespaceDecls : EmptyText();
-}
-
-const ByteString& ODataEntry::JsonText() {
-  (void)EnsureJsonText();
-  return Extra_ != nullptr ? Extra_->JsonText : EmptyText();
-}
-
-const ByteString& ODataEntry::JsonContext() {
-  (void)EnsureJsonContext();
-  return Extra_ != nullptr ? Extra_->JsonContext : EmptyText();
-}
-
-const ODataEntryLink& ODataEntry::EditLink() const { return Extra_ != nullptr ? Extra_->EditLink : EmptyLink(); }
 
 // ---- Clearing and copying ---------------------------------------------------
 
-ODataEntry::~ODataEntry() {
-  // The records and texts of the blocks go before the blocks.
-  DropProperties();
-  DestroyBlockRecords();
-  WipeTextBlock();
-  if (RecordBlock_ != InlineRecords_) {
-    FreeBlock(RecordBlock_, static_cast<std::size_t>(RecordCapacity_) * sizeof(ODataEntryProperty));
-  }
-  if (TextBlock_ != nullptr) FreeBlock(TextBlock_, static_cast<std::size_t>(TextCapacity_));
-}
-
-namespace {
-
-// Clear for a text that may already be empty (most of a reused entry's).
-void ClearText(ByteString& text) {
-  if (!text.IsEmpty() || !text.IsInline()) text.Clear();
-}
-
-}  // namespace
-
-void ODataEntry::PrefetchForReuse() const {
-  const void* fields[] = {&EntryDom,     &Properties, &Links,     &DomLoaded, &IsJson,     &EntryJson,
-                          &JsonMetadataLevel, &RecordBlock_, &TextBlock_, &ListTree_, &ListIndex_, &Extra_};
-  for (const void* field : fields) __builtin_prefetch(field, 1);
-}
-
-void ODataEntry::PrefetchBlocksForReuse() const {
-  // An entry that set its kept texts clears them; an Atom load rewrites
-  // its text.
-  if (ExtraUsed_ == 0) return;
-  const ByteString* texts[] = {&Extra_->EntryContents, &Extra_->NamespaceDecls, &Extra_->JsonContext,
-                               &Extra_->JsonText,      &Extra_->EditLink.Title, &Extra_->EditLink.Href,
-                               &Extra_->EditLink.Rel,  &Extra_->EditLink.ETag,  &Extra_->EditLink.Type};
-  // A string's length and storage pointer are at its end.
-  for (const ByteString* t : texts) __builtin_prefetch(reinterpret_cast<const char*>(t + 1) - 16, 1);
-  if (IsJson != 0) return;
-  const char* text = Extra_->EntryContents.Data();
-  for (int at = 0; at <= Extra_->EntryContents.Capacity() && at < 1024; at += 64) __builtin_prefetch(text + at, 1);
-}
+ODataEntry::~ODataEntry() = default;
 
 int ODataEntry::Clear() {
-  DropDocument();
-  if (EntryJson != nullptr) EntryJson->ResetParser();
-  // Only an entry that set its kept texts since it was last cleared has
-  // any to clear.
-  if (ExtraUsed_ != 0) {
-    ODataEntryExtra& extra = *Extra_;
-    ByteString* texts[] = {&extra.EntryContents,  &extra.NamespaceDecls, &extra.JsonContext,
-                           &extra.EditLink.Title, &extra.EditLink.Href,  &extra.EditLink.Rel,
-                           &extra.EditLink.ETag,  &extra.EditLink.Type};
-    for (ByteString* t : texts) ClearText(*t);
-    // Kept for the next entry text, usually of the same size.
-    extra.JsonText.ClearKeepCapacity();
-    ExtraUsed_ = 0;
+  DomLoaded = PropsBuilt = PropsEdited = LinksBuilt = IsJson = 0;
+  JsonMetadataLevel = JsonPosition = 0;
+  Doc_ = nullptr;
+  ContentsKept_ = false;
+  Tree_ = nullptr;
+  Node_ = nullptr;
+  TextPending_ = TreeReadable_ = false;
+  ContextPending_ = HrefPending_ = nullptr;
+  if (texts_ != nullptr) {
+    for (ODataText* t : {&texts_->EntryContents, &texts_->NamespaceDecls, &texts_->JsonText, &texts_->JsonContext,
+                         &texts_->DefaultHref}) {
+      t->Clear();
+    }
   }
-  TextPending_ = 0;
-  ContextPending_ = nullptr;
-  ContentsSource_ = nullptr;
-  ValuesBorrowed_ = false;
-  DropProperties();
-  ListTree_ = nullptr;
-  WipeTextBlock();
-  TextUsed_ = 0;
-  Links.Clear();
-  PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = IsJson = JsonMetadataLevel = JsonPosition = 0;
+  // The views and extras are emptied when next used (Views, Extras): a
+  // reused entry that is not read again does not touch them.
+  if (views_ != nullptr) ViewsStale_ = true;
+  if (extras_ != nullptr) ExtrasStale_ = true;
   return kOk;
 }
 
 int ODataEntry::CopyTo(ODataEntry& d) const {
-  // The text still in the tree is taken from there first (a cached copy:
-  // the entry's state is unchanged).
-  if (const_cast<ODataEntry*>(this)->EnsureJsonText() != kOk) return kOutOfMemory;
-  if (const_cast<ODataEntry*>(this)->KeepContents() != kOk) return kOutOfMemory;
+  // What the source still reads from a response is taken from there first
+  // (a cached copy: the entry's state is unchanged).
+  ODataEntry& source = *const_cast<ODataEntry*>(this);
+  if (source.EnsureJsonText() != kOk || source.KeepContents() != kOk) return kOutOfMemory;
   d.DropDocument();
-  if (d.EntryJson != nullptr) d.EntryJson->ResetParser();
-  const ODataEntryExtra* from = Extra_.get();
-  if (from != nullptr || d.Extra_ != nullptr) {
-    ODataEntryExtra* to = d.Extra();
+  d.Doc_ = nullptr;
+  d.Tree_ = nullptr;
+  d.TextPending_ = d.TreeReadable_ = false;
+  d.ContextPending_ = d.HrefPending_ = nullptr;
+  d.ContentsKept_ = false;
+  const ODataEntryTexts* from = texts_.get();
+  const char* context = source.ContextText();
+  const char* href = source.DefaultHrefText();
+  if (from != nullptr || *context != 0 || *href != 0 || d.texts_ != nullptr) {
+    ODataEntryTexts* to = d.Texts();
     if (to == nullptr) return kOutOfMemory;
-    const ByteString& empty = EmptyText();
+    const ODataText& empty = EmptyText();
     if (to->EntryContents.CopyFrom(from != nullptr ? from->EntryContents : empty) != kOk ||
         to->NamespaceDecls.CopyFrom(from != nullptr ? from->NamespaceDecls : empty) != kOk ||
-        to->AuthorText.CopyFrom(from != nullptr ? from->AuthorText : empty) != kOk ||
-        to->JsonText.CopyFrom(from != nullptr ? from->JsonText : empty) != kOk) {
+        to->JsonText.CopyFrom(from != nullptr ? from->JsonText : empty) != kOk || to->JsonContext.Assign(context) != kOk ||
+        to->DefaultHref.Assign(href) != kOk) {
       return kOutOfMemory;
     }
   }
   d.PropsBuilt = PropsBuilt;
-  d.PropsPrebuilt = PropsPrebuilt;
   d.PropsEdited = PropsEdited;
   d.LinksBuilt = LinksBuilt;
   d.IsJson = IsJson;
   d.JsonMetadataLevel = JsonMetadataLevel;
   d.JsonPosition = JsonPosition;
-  // Vacant slots of the source are copied as empty records.
-  auto& sourceProperties = const_cast<LazyPointerArray<ODataEntryProperty>&>(Properties);
-  for (int i = 0; i < sourceProperties.Count(); ++i) {
-    const ODataEntryProperty* p = sourceProperties.At(i);
-    if (p == nullptr || d.Properties.AppendCopy(*p) != kOk) return kOutOfMemory;
+  if (LiveViews() != nullptr && views_->Properties.Count() > 0) {
+    ODataEntryViews* to = d.Views();
+    if (to == nullptr) return kOutOfMemory;
+    // Vacant slots of the source are copied as empty records.
+    for (int i = 0; i < views_->Properties.Count(); ++i) {
+      const ODataEntryProperty* p = views_->Properties.At(i);
+      if (p == nullptr || to->Properties.AppendCopy(*p) != kOk) return kOutOfMemory;
+    }
   }
-  auto& sourceLinks = const_cast<LazyPointerArray<ODataEntryLink>&>(Links);
-  for (int i = 0; i < sourceLinks.Count(); ++i) {
-    const ODataEntryLink* l = sourceLinks.At(i);
-    if (l == nullptr || d.Links.AppendCopy(*l) != kOk) return kOutOfMemory;
+  if (LiveExtras() == nullptr) return kOk;
+  ODataEntryExtras* to = d.Extras();
+  if (to == nullptr || to->AuthorText.CopyFrom(extras_->AuthorText) != kOk) return kOutOfMemory;
+  to->LinksSet = true;
+  for (int i = 0; i < extras_->Links.Count(); ++i) {
+    const ODataEntryLink* l = extras_->Links.At(i);
+    if (l == nullptr || to->Links.AppendCopy(*l) != kOk) return kOutOfMemory;
   }
-  if (d.Extra_ == nullptr) return kOk;
-  return EditLink().CopyTo(d.Extra_->EditLink);
+  return extras_->EditLink.CopyTo(to->EditLink);
 }
 
 ODataEntry* ODataEntry::Clone() const {

@@ -1,9 +1,11 @@
 // One OData entry as the client holds it. The Atom form is kept as the text
 // between the entry element's tags plus the namespace declarations in scope
-// there; the JSON form as the entry object's text. Either is parsed on
-// demand, and the property list, the navigation links and the edit link are
-// built from the parsed document the first time they are asked for and kept
-// until the entry's text changes.
+// there; the JSON form as the entry object's text. An entry read from a
+// response is a small record that reads its text, values, properties and
+// links where the response's document or tree holds them, until it leaves
+// them; otherwise its text is parsed on demand. The property list, the
+// navigation links and the edit link are built the first time they are
+// asked for and kept until the entry's text changes.
 #pragma once
 
 #include <cstdint>
@@ -162,17 +164,73 @@ class ODataEntryLink {
 
 struct ODataEntryBlock;
 
-// The texts of an entry that a JSON entry read from a response's tree
-// leaves empty: the Atom form's, the edit link, the copied JSON text and the
-// scratch texts of the getters. They live apart from the entry, made on
-// first use, so that loading and reusing an entry touch only its fields and
-// records.
-struct ODataEntryExtra {
-  ByteString EntryContents;
-  ByteString NamespaceDecls;
-  ByteString JsonText;
-  ByteString JsonContext;
+// The texts an entry keeps as its own: the Atom form's inner text and
+// namespace declarations, the JSON form's text and context, and the edit
+// link a JSON entry has without an "@odata.editLink" (the resource path of
+// the request that read it). Made when the first of them is kept: an entry
+// that still reads its answer has none.
+struct ODataEntryTexts {
+  ODataText EntryContents;
+  ODataText NamespaceDecls;
+  ODataText JsonText;
+  ODataText JsonContext;
+  ODataText DefaultHref;
+};
+
+// The property list an entry builds when asked, and its blocks. Made on
+// first use and kept for the entry's next loads, so that a listed entry
+// whose list nobody read costs none of it.
+struct ODataEntryViews {
+  ODataEntryViews() = default;
+  ODataEntryViews(const ODataEntryViews&) = delete;
+  ODataEntryViews& operator=(const ODataEntryViews&) = delete;
+  ~ODataEntryViews();
+
+  LazyPointerArray<ODataEntryProperty> Properties;
+  // The blocks of the loaded property list: records placed in RecordBlock
+  // (RecordsUsed of RecordCapacity), texts appended to TextBlock (it never
+  // moves while a record borrows from it). The first records are placed
+  // here, whatever the heap's state.
+  static constexpr int kInlineRecords = 8;
+  void* RecordBlock = InlineRecords;
+  int32_t RecordCapacity = kInlineRecords;
+  int32_t RecordsUsed = 0;
+  // Records constructed in the block so far; those past RecordsUsed wait to
+  // be reused.
+  int32_t RecordsLive = 0;
+  // What the last list asked for, records and text bytes, room included or
+  // not: the next list reserves as much.
+  int32_t RecordsWanted = 0;
+  int32_t TextWanted = 0;
+  char* TextBlock = nullptr;
+  int32_t TextCapacity = 0;
+  int32_t TextUsed = 0;
+  // The count of owned text copies in the process when the block's records
+  // out of use were last seen to own none.
+  uint64_t CleanAsOf = 0;
+  // The list borrows texts from the response's tree, or its values from the
+  // response's document (until the entry leaves it).
+  bool ListBorrowsTree = false;
+  bool ValuesBorrowed = false;
+  // ReadPropertyElements borrows the values it reads from the document.
+  bool BorrowValues = false;
+  alignas(ODataEntryProperty) unsigned char InlineRecords[kInlineRecords * sizeof(ODataEntryProperty)];
+};
+
+// The rest of what an entry builds when asked: the links and the edit link,
+// its own parsed document or parser, and the result buffers of the getters.
+// Made on first use and kept for the entry's next loads.
+struct ODataEntryExtras {
+  LazyPointerArray<ODataEntryLink> Links;
   ODataEntryLink EditLink;
+  // The links or the edit link were set since the entry was last cleared.
+  bool LinksSet = false;
+  // The entry's own document or parser, made when its text is first parsed.
+  std::unique_ptr<XmlDomReader> EntryDom;
+  struct ParserDeleter {
+    void operator()(velquor::JsonParser* parser) const { DeleteOwned(parser); }
+  };
+  std::unique_ptr<velquor::JsonParser, ParserDeleter> EntryJson;
   ByteString AuthorText;
   ByteString EntryXmlText;
   ByteString IdText;
@@ -202,42 +260,34 @@ class ODataEntry {
   // The destination is a new entry; it parses its copied text when next read.
   virtual int CopyTo(ODataEntry& destination) const;
   ODataEntry* Clone() const;
-  // Ask the processor for the memory that Clear and a load touch: the
-  // entry's fields, then (once those are at hand) the block of its Atom
-  // text.
-  void PrefetchForReuse() const;
-  void PrefetchBlocksForReuse() const;
+  // Ask the processor for the memory that Clear, a load and reading the
+  // list touch: the entry's record, then (once that is at hand) the fields
+  // of its views.
+  void PrefetchRecord() const;
+  void PrefetchViews() const;
   // Back to the state of a new entry. The scratch texts that the getters
   // return (GetId, GetAuthor, GetEntryXml, GetValue of a JSON entry) are
   // rewritten by each call and left as they are.
   int Clear();
 
   // Atom: keeps the inner text of the reader's current entry element and the
-  // namespace declarations in scope there. With borrow the text stays in the
-  // reader's document, which must stay until KeepContents (or Clear).
+  // namespace declarations in scope there. With borrow both stay in the
+  // reader's document, which the entry reads its values, properties and
+  // links from until LeaveDocument (or Clear).
   int Load(XmlDomReader& reader, bool borrow = false);
   // JSON: the parser's current node becomes the entry.
   int Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context, const char* resourcePath);
-  // After Load from parser: the property list may be read from parser's
-  // tree (its node of the entry) instead of a parse of the entry's own text,
-  // for as long as that tree is unchanged, and borrows its top-level names
-  // and its values from the tree. For a parser that lives as long as the
-  // entry, such as the response parser of the engine that holds it, whose
-  // holder calls DetachFromTree before it changes the tree. list (null for
-  // none) is the list that holds the entry at index and lives as long as
-  // parser: building the list of one entry then asks the processor for the
-  // memory of the next ones, which are usually read next.
-  void ReadListFromTree(const velquor::JsonParser& parser, const LazyPointerArray<ODataEntry>* list, int index);
-  // Before that tree is replaced: a list that borrows from it takes copies
-  // of its texts (emptied when memory runs out), and a list not yet built
-  // comes from the entry's own text.
-  void DetachFromTree();
-  // Load and ReadListFromTree for an entry of a tree that stays unchanged
-  // until DetachFromTree is called (the engine's response tree): the
-  // entry's text is copied from the tree only when first needed. context
-  // is borrowed like the tree's texts: a text of the tree or a literal.
+  // Load for an entry of a tree that stays unchanged until DetachFromTree
+  // is called (the engine's response tree): the entry's text, values,
+  // property list and links are read from the tree, and its text copied
+  // from it only when asked for. context and resourcePath are borrowed like
+  // the tree's texts: texts that live as long as the tree, or literals.
   int LoadFromTree(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
-                   const char* resourcePath, const LazyPointerArray<ODataEntry>* list, int index);
+                   const char* resourcePath);
+  // Before that tree is replaced: a list that borrows from it takes copies
+  // of its texts (emptied when memory runs out), and the entry's text,
+  // context and edit link are copied out of it.
+  void DetachFromTree();
   // JsonText as the entry's text: copied from the tree of LoadFromTree when
   // that has not been done yet. 0 or 200.
   int EnsureJsonText();
@@ -262,6 +312,9 @@ class ODataEntry {
   int SetValue(const char* path, const char* value);
 
   const char* GetId();
+  // Appends the entry's id (GetId) to out: the Entry event's text, made
+  // without the getters' buffers. 0 or 200.
+  int AppendId(ByteString& out);
   const char* GetTitle() { return Field("/entry/title"); }
   const char* GetSummary() { return Field("/entry/summary"); }
   const char* GetUpdated() { return Field("/entry/updated"); }
@@ -293,12 +346,7 @@ class ODataEntry {
   // The list is built first (from the entry's text), then resized: the
   // count set holds, added properties are empty, and the list counts as
   // edited. 0, 200 or the building's code.
-  int SetPropertyCount(int n) {
-    const int rc = LoadProperties();
-    if (rc != kOk) return rc;
-    PropsEdited = 1;
-    return Properties.Resize(n);
-  }
+  int SetPropertyCount(int n);
   // The host changed the property list (its count or a property's name,
   // value, type, null flag or attributes): from then on values by path
   // read and write the list where it has a property of that path, and a
@@ -309,12 +357,14 @@ class ODataEntry {
   // in a JSON entry the one whose name is path (a leading "/" and "json/"
   // ignored).
   ODataEntryProperty* EditedPropertyAt(const char* path);
+  // That property's value ("" for a null one); null without one.
+  const char* EditedValueAt(const char* path);
   static int FormatAttributes(XmlDomReader* reader, ByteString& out);
   // A new record at the end of the list, in the record block while it has
-  // room; null when memory runs out.
+  // room; null when memory runs out. The views must exist.
   ODataEntryProperty* AppendProperty();
   // field borrows a copy of text[0, length) in the text block while the
-  // block has room, else owns one; 0 or 200.
+  // block has room, else owns one; 0 or 200. The views must exist.
   int PutText(ODataText& field, const char* text, int length) { return PutText(field, text, length, "", 0); }
   int PutText(ODataText& field, const char* text) { return PutText(field, text, static_cast<int>(std::strlen(text))); }
   // The same for head followed by tail.
@@ -325,20 +375,20 @@ class ODataEntry {
   int PutNewText(ODataText& field, const char* text) {
     return PutNewText(field, text, static_cast<int>(std::strlen(text)), "", 0);
   }
-  // Before a list is read into an empty Properties: room for records and
-  // bytes of texts, reusing the blocks of earlier lists. Without room the
-  // records and texts are allocated one by one.
+  // Before a list is read into an empty list: room for records and bytes
+  // of texts, reusing the blocks of earlier lists. Without room the records
+  // and texts are allocated one by one. The views must exist.
   void BeginPropertyBlocks(int records, int bytes);
 
   int EnsureLinks();
   ODataEntryLink* LinkAt(int i);
   int GetLinkCount();
   // The links are built first, so that the count set holds. 0 or a code.
-  int SetLinkCount(int n) {
-    const int rc = EnsureLinks();
-    return rc != kOk ? rc : Links.Resize(n);
-  }
+  int SetLinkCount(int n);
   const char* GetETag();
+  // The ETag that GetETag gives (null when it cannot be read), found
+  // without building the links while the entry reads its answer.
+  const char* FindETag();
   const char* GetResourcePath();
   int SetETag(const char* etag);
 
@@ -358,7 +408,7 @@ class ODataEntry {
   int EnsureJsonLinks();
   // The entry's URL where the answer gives no @odata.id: the service root
   // of the context, then its read or edit link, or else the set and the
-  // key (an "ID" member, any case). Empty without either.
+  // key (an "ID" member, any case). Appended to out; nothing without either.
   int BuildIdFromContext(ByteString& out);
   // The value text at a parser path ("/json/@odata.id"); "" when absent.
   const char* GetJsonValueAt(const char* path);
@@ -369,143 +419,108 @@ class ODataEntry {
   // Appends the properties as one JSON object.
   int WriteJsonBody(ByteString& out);
 
-  // The fields that reusing and loading an entry touch are kept together,
-  // before the texts. The entry's own document, made when the entry is
-  // first parsed: entries of a large feed that are never read cost no
-  // reader.
-  std::unique_ptr<XmlDomReader> EntryDom;
-  int32_t DomLoaded = 0;
-  int32_t PropsBuilt = 0;
-  // The list was read from the response's tree when the entry was loaded;
-  // it counts as built on first use unless the host set the list first.
-  int32_t PropsPrebuilt = 0;
-  int32_t PropsEdited = 0;
-  int32_t LinksBuilt = 0;
-  int32_t IsJson = 0;
-  // The parser of the entry's own text, made when the text is first parsed
-  // (as EntryDom): the entries of a large response read from the
-  // response's tree cost no parser.
-  struct ParserDeleter {
-    void operator()(velquor::JsonParser* parser) const { DeleteOwned(parser); }
-  };
-  std::unique_ptr<velquor::JsonParser, ParserDeleter> EntryJson;
+  // The entry's record: what loading and reusing an entry touch. What the
+  // entry builds when asked lives apart (ODataEntryViews, ODataEntryExtras),
+  // and so do the texts it keeps as its own (ODataEntryTexts).
+  int8_t DomLoaded = 0;
+  int8_t PropsBuilt = 0;
+  int8_t PropsEdited = 0;
+  int8_t LinksBuilt = 0;
+  int8_t IsJson = 0;
   int32_t JsonMetadataLevel = 0;
   int32_t JsonPosition = 0;
-  LazyPointerArray<ODataEntryProperty> Properties;
-  LazyPointerArray<ODataEntryLink> Links;
 
- private:
-  // The blocks of the loaded property list: records placed in RecordBlock_
-  // (RecordsUsed_ of RecordCapacity_), texts appended to TextBlock_ (it
-  // never moves while a record borrows from it).
-  // The first records are placed in the entry itself, next to the fields
-  // that reading a list touches, whatever the heap's state.
-  static constexpr int kInlineRecords = 8;
-  void* RecordBlock_ = InlineRecords_;
-  int32_t RecordCapacity_ = kInlineRecords;
-  int32_t RecordsUsed_ = 0;
-  // Records constructed in the block so far; those past RecordsUsed_ wait
-  // to be reused.
-  int32_t RecordsLive_ = 0;
-  // The count of owned text copies in the process when the block's records
-  // out of use were last seen to own none.
-  uint64_t CleanAsOf_ = 0;
-  // What the last list asked for, records and text bytes, room included or
-  // not: the next list reserves as much.
-  int32_t RecordsWanted_ = 0;
-  int32_t TextWanted_ = 0;
-  char* TextBlock_ = nullptr;
-  int32_t TextCapacity_ = 0;
-  int32_t TextUsed_ = 0;
-  // The tree the property list may be read from (ReadListFromTree): its
-  // parser, the entry's node and the tree's version then.
-  const velquor::JsonParser* ListTree_ = nullptr;
-  const JsonNode* ListNode_ = nullptr;
-  uint32_t ListTreeVersion_ = 0;
-  const LazyPointerArray<ODataEntry>* ListOwner_ = nullptr;
-  int32_t ListIndex_ = 0;
-  // The built list borrows texts from that tree.
-  int32_t ListBorrows_ = 0;
-  // JsonText is still to be copied from this node of this tree (see
-  // LoadFromTree), while the tree's version is TextTreeVersion_.
-  int32_t TextPending_ = 0;
-  uint32_t TextTreeVersion_ = 0;
-  velquor::JsonParser* TextTree_ = nullptr;
-  JsonNode* TextNode_ = nullptr;
-  alignas(ODataEntryProperty) unsigned char InlineRecords_[kInlineRecords * sizeof(ODataEntryProperty)];
-  // The entry block that holds this entry (NewInBlock), else null.
-  ODataEntryBlock* Block_ = nullptr;
-  // The texts kept apart (see ODataEntryExtra), and whether any of them may
-  // have been set since the entry was last cleared.
-  std::unique_ptr<ODataEntryExtra> Extra_;
-  int32_t ExtraUsed_ = 0;
-  // The context of a JSON entry read from a response's tree, a text of
-  // that tree (TextTree_ at TextTreeVersion_), copied when the entry
-  // leaves the tree.
-  const char* ContextPending_ = nullptr;
-  // An Atom entry loaded from a response's document keeps its text there
-  // (the reader and the entry element) until it is first asked for or the
-  // document goes (KeepContents): a feed then holds its entries' texts
-  // once, in the document, instead of once more per entry.
-  XmlDomReader* ContentsSource_ = nullptr;
-  uint32_t ContentsElement_ = 0;
-  // The property values of such an entry point into that document too
-  // (while ReadPropertyElements runs with BorrowValues_, and until
-  // LeaveDocument).
-  bool BorrowValues_ = false;
-  bool ValuesBorrowed_ = false;
+  // The lists (empty until built; the views are made for them).
+  LazyPointerArray<ODataEntryProperty>& Properties();
+  LazyPointerArray<ODataEntryLink>& Links();
+  // The own document (null until the entry's text is parsed).
+  XmlDomReader* EntryDom() const { return LiveExtras() != nullptr ? extras_->EntryDom.get() : nullptr; }
 
- public:
   // The entry's text is copied out of the response's document it was loaded
-  // from, before that document goes. 0 or 200.
+  // from (it keeps reading its values there). 0 or 200.
   int KeepContents();
   // Everything the entry still reads from the response's document (its
-  // text and property values) is copied out of it, before the document
-  // goes. 0 or 200.
+  // text, declarations and property values) is copied out of it, before
+  // the document goes. 0 or 200.
   int LeaveDocument();
-  bool BorrowsDocument() const { return ContentsSource_ != nullptr || ValuesBorrowed_; }
-  // The kept texts (empty when never set). EntryContents, JsonText and
-  // JsonContext copy what an entry still borrows from a response first.
-  const ByteString& EntryContents() const;
-  const ByteString& NamespaceDecls() const;
-  const ByteString& JsonText();
-  const ByteString& JsonContext();
+  bool BorrowsDocument() const { return Doc_ != nullptr || (LiveViews() != nullptr && views_->ValuesBorrowed); }
+  // The kept texts (empty when never set). EntryContents, NamespaceDecls,
+  // JsonText and JsonContext copy what an entry still reads from a
+  // response first.
+  const ODataText& EntryContents() const;
+  const ODataText& NamespaceDecls() const;
+  const ODataText& JsonText();
+  const ODataText& JsonContext();
   const ODataEntryLink& EditLink() const;
 
  private:
-  // The kept texts for writing (made on first use; null when memory runs
-  // out), marked as set.
-  ODataEntryExtra* Extra();
+  // The views, made on first use (emptied first after a Clear); null when
+  // memory runs out.
+  ODataEntryViews* Views();
+  // The views as they stand, null when there are none or they are still to
+  // be emptied after a Clear.
+  const ODataEntryViews* LiveViews() const { return ViewsStale_ ? nullptr : views_.get(); }
+  // The same for the extras.
+  ODataEntryExtras* Extras();
+  const ODataEntryExtras* LiveExtras() const { return ExtrasStale_ ? nullptr : extras_.get(); }
+  // The kept texts, made on first use; null when memory runs out.
+  ODataEntryTexts* Texts();
   // The context text: the tree's while borrowed, else the kept one.
   const char* ContextText() const;
-  // Copies a borrowed context into the kept texts; 0 or 200.
-  int EnsureJsonContext();
+  // The edit link of a JSON entry without "@odata.editLink".
+  const char* DefaultHrefText() const;
+  // Copies the borrowed context and edit link into the kept texts; 0 or 200.
+  int KeepTreeTexts();
   int LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
-               const char* resourcePath, bool copyText);
+               const char* resourcePath, bool fromTree);
 
   const char* Field(const char* path) {
     const char* v = GetValue(path);
     return v != nullptr ? v : "";
   }
   void DropDocument();
-  // Empties Properties; records of the record block are left in it, as
-  // they are, for the next list (emptied at once when the process asks for
-  // wiping).
+  // Empties the property list; records of the record block are left in
+  // it, as they are, for the next list (emptied at once when the process
+  // asks for wiping).
   void DropProperties();
-  // Asks for the memory that building the list from the tree touches: the
-  // blocks and the entry's part of the tree.
-  void PrefetchListMemory() const;
   // Destroys the records constructed in the record block.
   void DestroyBlockRecords();
-  // The entry's node of the tree of ReadListFromTree while that tree is
-  // unchanged, else null.
-  const JsonNode* ListNode() const {
-    return ListTree_ != nullptr && ListTree_->TreeVersion() == ListTreeVersion_ ? ListNode_ : nullptr;
+  // Entries are mostly read in list order, which is their order in their
+  // blocks: the memory of the entries a few places on is asked for now, so
+  // that its misses overlap with the work on the ones before.
+  void PrefetchAhead() const;
+  // The memory that building the list from the tree touches: the views'
+  // list and blocks and the entry's part of the tree.
+  void PrefetchListMemory() const;
+  // The entry's node of the response's tree while that tree is unchanged,
+  // else null.
+  const JsonNode* TreeNode() const {
+    return Tree_ != nullptr && Tree_->TreeVersion() == TreeVersion_ ? Node_ : nullptr;
   }
+  // TreeNode when the tree was parsed as the entry's own text would be, so
+  // that values and the property list read there read the same.
+  const JsonNode* ReadableTreeNode() const { return TreeReadable_ ? TreeNode() : nullptr; }
+  // The entry object's node and its parser (the response's tree or the
+  // entry's own parse); null node on failure with rc set.
+  const JsonNode* JsonEntryNode(velquor::JsonParser*& parser, int& rc);
+  // The value text at a parser path, read where the entry is (no copy);
+  // null when absent.
+  const char* FindJsonValue(const char* path);
+  // The same, or the value of the edited list's property of that path.
+  const char* ReadJsonValue(const char* path);
+  // FindETag of a JSON entry.
+  const char* FindJsonETag();
+  // The Atom element text or attribute at path, read where the entry is;
+  // null when absent.
+  const char* FindAtomValue(const char* path);
+  // The reader the entry element is read in, and the element: the
+  // response's document while the entry reads it, else the entry's own
+  // document. Null with rc set on failure.
+  XmlDomReader* AtomReader(uint32_t& element, int& rc);
   // The text changed: the property list is read again on next use, and with
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
-  // borrow: the texts of node's tree outlive the list (see ReadListFromTree).
+  // borrow: the texts of node's tree outlive the list (see LoadFromTree).
   // depth: the levels above node. A server's entry nested deeper than
   // kMaxJsonEntryDepth levels is refused (902) before the walk fills the
   // stack.
@@ -514,6 +529,40 @@ class ODataEntry {
   void WipeTextBlock();
   // BeginPropertyBlocks with room for the values below node.
   void BeginJsonBlocks(const JsonNode* node);
+  // The declarations in scope at the document's element, as NamespaceDecls
+  // holds them.
+  static int FormatDeclarations(XmlCompactDom& dom, ByteString& out);
+
+  // The block that holds this entry (NewInBlock), else null.
+  ODataEntryBlock* Block_ = nullptr;
+  std::unique_ptr<ODataEntryViews> views_;
+  std::unique_ptr<ODataEntryExtras> extras_;
+  std::unique_ptr<ODataEntryTexts> texts_;
+  // An Atom entry loaded from a response's document reads its text,
+  // values, properties and links there (the reader and the entry element)
+  // until LeaveDocument: a feed then holds its entries' texts once, in the
+  // document.
+  XmlDomReader* Doc_ = nullptr;
+  uint32_t Element_ = 0;
+  // A JSON entry loaded from a response's tree: the tree, the entry's node
+  // and the tree's version then.
+  uint32_t TreeVersion_ = 0;
+  velquor::JsonParser* Tree_ = nullptr;
+  const JsonNode* Node_ = nullptr;
+  // The context and the default edit link of such an entry, texts that
+  // live as long as the tree, copied when the entry leaves it.
+  const char* ContextPending_ = nullptr;
+  const char* HrefPending_ = nullptr;
+  // The entry's text is still to be copied from the tree.
+  bool TextPending_ = false;
+  // The tree was parsed with the options of the entry's own parse.
+  bool TreeReadable_ = false;
+  // The entry's text is kept in texts_ (an Atom entry of a document).
+  bool ContentsKept_ = false;
+  // The views and the extras hold what the entry built before it was last
+  // cleared.
+  bool ViewsStale_ = false;
+  bool ExtrasStale_ = false;
 };
 
 }  // namespace velquor

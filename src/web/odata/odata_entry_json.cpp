@@ -1,15 +1,26 @@
-// The JSON form of an OData entry: the entry object's text, parsed on demand
-// into the entry's own parser; properties, edit link, id and values read from
-// the tree; a value changed in the text at its member; the request body.
+// The JSON form of an OData entry: the entry object as a node of the
+// response's tree, or as its own text parsed on demand into the entry's own
+// parser; properties, edit link, id and values read from either; a value
+// changed in the text at its member; the request body.
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
 #include "velquor/web/odata.h"
-#include "foundation/json/json_node.h"
 #include "web/odata/odata_entry.h"
 #include "web/odata/odata_json_body.h"
+#include "web/odata/odata_json_nodes.h"
 
 namespace velquor {
+
+using odata::ChildCountOf;
+using odata::FirstChildOf;
+using odata::MemberValue;
+using odata::NameLengthOf;
+using odata::NameOf;
+using odata::NextOf;
+using odata::TypeOf;
+using odata::ValueLengthOf;
+using odata::ValueOf;
 
 namespace {
 
@@ -18,148 +29,163 @@ constexpr int kBadEntryPath = VELQUOR_ODATA_ERR_BAD_ENTRY_PATH;
 // near it, while the JSON reader takes far deeper documents.
 constexpr int kMaxJsonEntryDepth = 256;
 
-const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
-const char* ValueOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
-
-// The value of the first member of parent named exactly name; null when none.
-const char* SiblingValue(const JsonNode* parent, const char* name) {
-  for (const JsonNode* c = parent->firstChild; c != nullptr; c = c->next) {
-    if (std::strcmp(NameOf(c), name) == 0) return ValueOf(c);
+// The path of the entry's own parse ("/json/...", or relative to the
+// entry) as a path from the entry's node in a response's tree: "." for
+// the entry itself, "./" and the rest below it. Null for a path the two
+// trees read differently: another root, a JSONPath from "$", a step to a
+// parent or a sibling.
+const char* PathFromEntryNode(const char* path, ByteString& out) {
+  if (path[0] == '$') return nullptr;
+  for (const char* step : {"..", "++", "::", "()"}) {
+    if (std::strstr(path, step) != nullptr) return nullptr;
   }
-  return nullptr;
+  if (path[0] != '/') return path;
+  if (std::strncmp(path, "/json", 5) != 0 || (path[5] != 0 && path[5] != '/')) return nullptr;
+  if (path[5] == 0 || path[6] == 0) return ".";
+  return out.Assign("./") == kOk && out.AppendText(path + 6) == kOk ? out.Data() : nullptr;
+}
+
+// The edit link that the members of a JSON entry object give, over the
+// href and etag given: the verbose form's __metadata uri and etag; an
+// "@odata.editLink" (any case) clears the link (cleared is set) and takes
+// its value and the "@odata.etag" member; an "@odata.mediaEditLink" takes
+// the "@odata.mediaEtag" member. The texts are the tree's.
+void ReadJsonEditLink(const JsonNode* entry, const char*& href, const char*& etag, bool& cleared) {
+  for (const JsonNode* m = FirstChildOf(entry); m != nullptr; m = NextOf(m)) {
+    const char* name = NameOf(m);
+    const char* etagName = nullptr;
+    if (std::strcmp(name, "__metadata") == 0 && TypeOf(m) == kJsonObject) {
+      const char* uri = MemberValue(m, "uri");
+      const char* tag = MemberValue(m, "etag");
+      if (uri != nullptr) href = uri;
+      if (tag != nullptr && *tag != 0) etag = tag;
+      continue;
+    }
+    if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
+      cleared = true;
+      href = ValueOf(m);
+      etag = "";
+      etagName = "@odata.etag";
+    } else if (AsciiEqualNocase(name, "@odata.mediaEditLink") != 0) {
+      etagName = "@odata.mediaEtag";
+    } else {
+      continue;
+    }
+    const char* tag = MemberValue(entry, etagName);
+    if (tag != nullptr && *tag != 0) etag = tag;
+  }
 }
 
 }  // namespace
 
 int ODataEntry::Load(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
                      const char* resourcePath) {
-  return LoadJson(parser, metadataLevel, position, context, resourcePath, true);
+  return LoadJson(parser, metadataLevel, position, context, resourcePath, false);
 }
 
 int ODataEntry::LoadFromTree(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
-                             const char* resourcePath, const LazyPointerArray<ODataEntry>* list, int index) {
-  const int rc = LoadJson(parser, metadataLevel, position, context, resourcePath, false);
-  if (rc == kOk) ReadListFromTree(parser, list, index);
-  return rc;
+                             const char* resourcePath) {
+  return LoadJson(parser, metadataLevel, position, context, resourcePath, true);
 }
 
 int ODataEntry::EnsureJsonText() {
-  if (TextPending_ == 0) return kOk;
+  if (!TextPending_) return kOk;
   // The tree is unchanged until DetachFromTree, which calls this first.
-  if (TextTree_->TreeVersion() != TextTreeVersion_) {
-    TextPending_ = 0;
+  if (Tree_->TreeVersion() != TreeVersion_) {
+    TextPending_ = false;
     return kOk;
   }
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return kOutOfMemory;
-  JsonNode* saved = TextTree_->Current();
-  TextTree_->SetCurrent(TextNode_);
-  extra->JsonText.ClearKeepCapacity();
-  const int rc = TextTree_->AppendCurrentJson(extra->JsonText);
-  TextTree_->SetCurrent(saved);
+  ODataEntryTexts* texts = Texts();
+  if (texts == nullptr) return kOutOfMemory;
+  JsonNode* saved = Tree_->Current();
+  Tree_->SetCurrent(const_cast<JsonNode*>(Node_));
+  ByteString text;
+  int rc = Tree_->AppendCurrentJson(text);
+  Tree_->SetCurrent(saved);
+  if (rc == kOk) rc = texts->JsonText.Assign(text.Data(), text.Length());
   if (rc != kOk) return kOutOfMemory;
-  TextPending_ = 0;
+  TextPending_ = false;
   return kOk;
 }
 
 int ODataEntry::LoadJson(velquor::JsonParser& parser, int metadataLevel, int position, const char* context,
-                         const char* resourcePath, bool copyText) {
+                         const char* resourcePath, bool fromTree) {
   IsJson = 1;
-  DomLoaded = PropsBuilt = PropsPrebuilt = PropsEdited = LinksBuilt = 0;
+  DomLoaded = PropsBuilt = PropsEdited = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
-  // Into the text's kept block when it has one. The kept texts are left
-  // alone when they are empty since the last Clear: an entry read from the
-  // tree then touches none of them.
-  if (ExtraUsed_ != 0) Extra_->JsonText.ClearKeepCapacity();
-  TextPending_ = 0;
-  ContextPending_ = nullptr;
-  if (!copyText) {
-    TextTree_ = &parser;
-    TextTreeVersion_ = parser.TreeVersion();
-  }
-  if (!copyText && parser.Current() != nullptr) {
-    TextPending_ = 1;
-    TextNode_ = parser.Current();
-  } else {
-    ODataEntryExtra* extra = Extra();
-    if (extra == nullptr || parser.AppendCurrentJson(extra->JsonText) != kOk) return kOutOfMemory;
-  }
-  if (metadataLevel != 1) {
-    if (!copyText) {
-      ContextPending_ = context != nullptr ? context : "";
-      if (ExtraUsed_ != 0) Extra_->JsonContext.Clear();
-    } else {
-      ODataEntryExtra* extra = Extra();
-      if (extra == nullptr || extra->JsonContext.Assign(context) != kOk) return kOutOfMemory;
-    }
-  }
-  if (resourcePath != nullptr && *resourcePath != 0) {
-    ODataEntryExtra* extra = Extra();
-    if (extra == nullptr || extra->EditLink.Href.Assign(resourcePath) != kOk) return kOutOfMemory;
-  } else if (ExtraUsed_ != 0) {
-    Extra_->EditLink.Href.Clear();
-  }
+  Doc_ = nullptr;
+  ContentsKept_ = false;
   DropProperties();
-  ListTree_ = nullptr;
+  if (texts_ != nullptr) {
+    for (ODataText* t : {&texts_->JsonText, &texts_->JsonContext, &texts_->DefaultHref}) t->Clear();
+  }
+  if (context == nullptr || metadataLevel == 1) context = "";
+  if (resourcePath == nullptr) resourcePath = "";
+  ContextPending_ = HrefPending_ = nullptr;
+  Tree_ = nullptr;
+  TextPending_ = TreeReadable_ = false;
+  if (fromTree && parser.Current() != nullptr) {
+    // Everything is read where the tree holds it.
+    Tree_ = &parser;
+    Node_ = parser.Current();
+    TreeVersion_ = parser.TreeVersion();
+    TextPending_ = true;
+    // Only a tree parsed with the entry's own options reads the same.
+    TreeReadable_ = parser.StringProcessingOptions == 3;
+    ContextPending_ = context;
+    HrefPending_ = resourcePath;
+    return kOk;
+  }
+  ODataEntryTexts* texts = Texts();
+  ByteString text;
+  if (texts == nullptr || parser.AppendCurrentJson(text) != kOk || texts->JsonText.Assign(text.Data(), text.Length()) != kOk ||
+      texts->JsonContext.Assign(context) != kOk || texts->DefaultHref.Assign(resourcePath) != kOk) {
+    return kOutOfMemory;
+  }
   return kOk;
-}
-
-void ODataEntry::ReadListFromTree(const velquor::JsonParser& parser, const LazyPointerArray<ODataEntry>* list,
-                                  int index) {
-  // Only a tree parsed with the entry's own options gives the same list.
-  ListTree_ = nullptr;
-  if (IsJson == 0 || parser.Current() == nullptr || parser.StringProcessingOptions != 3) return;
-  ListTree_ = &parser;
-  ListNode_ = parser.Current();
-  ListTreeVersion_ = parser.TreeVersion();
-  ListOwner_ = list;
-  ListIndex_ = index;
 }
 
 void ODataEntry::DetachFromTree() {
   // Without memory for the text the entry is left empty, not pointing into
   // a tree that goes.
   if (EnsureJsonText() != kOk) {
-    TextPending_ = 0;
-    if (Extra_ != nullptr) Extra_->JsonText.Clear();
+    TextPending_ = false;
+    if (texts_ != nullptr) texts_->JsonText.Clear();
   }
-  if (EnsureJsonContext() != kOk) ContextPending_ = nullptr;
-  ListTree_ = nullptr;
-  if (ListBorrows_ == 0) return;
-  ListBorrows_ = 0;
-  for (int i = 0; i < Properties.Count(); ++i) {
-    ODataEntryProperty* p = Properties.Peek(i);
+  if (KeepTreeTexts() != kOk) ContextPending_ = HrefPending_ = nullptr;
+  Tree_ = nullptr;
+  TreeReadable_ = false;
+  if (LiveViews() == nullptr || !views_->ListBorrowsTree) return;
+  views_->ListBorrowsTree = false;
+  LazyPointerArray<ODataEntryProperty>& list = views_->Properties;
+  for (int i = 0; i < list.Count(); ++i) {
+    ODataEntryProperty* p = list.Peek(i);
     if (p == nullptr) continue;
     // Each on its own: a path borrowed from the name becomes its own copy.
     for (ODataText* text : {&p->Name, &p->Value, &p->XPath, &p->Type}) (void)text->Own();
   }
 }
 
-void ODataEntry::PrefetchListMemory() const {
-  const char* records = static_cast<const char*>(RecordBlock_);
-  for (std::size_t at = 0; at < static_cast<std::size_t>(RecordsLive_) * sizeof(ODataEntryProperty); at += 64) {
-    __builtin_prefetch(records + at, 1);
-  }
-  // As much of the text block as the last list used (little when it
-  // borrowed its texts).
-  for (int at = 0; at < TextWanted_ && at < TextCapacity_ && at < 1024; at += 64) __builtin_prefetch(TextBlock_ + at, 1);
-  // The nodes of an entry follow its own node in the tree's arena.
-  const char* node = reinterpret_cast<const char*>(ListNode_);
-  for (int at = 0; at < 1024; at += 64) __builtin_prefetch(node + at);
-}
-
 const char* ODataEntry::ContextText() const {
-  if (ContextPending_ != nullptr) return TextTree_->TreeVersion() == TextTreeVersion_ ? ContextPending_ : "";
-  return Extra_ != nullptr ? Extra_->JsonContext.Data() : "";
+  if (ContextPending_ != nullptr) return TreeNode() != nullptr ? ContextPending_ : "";
+  return texts_ != nullptr ? texts_->JsonContext.Data() : "";
 }
 
-int ODataEntry::EnsureJsonContext() {
-  if (ContextPending_ == nullptr) return kOk;
+const char* ODataEntry::DefaultHrefText() const {
+  if (HrefPending_ != nullptr) return TreeNode() != nullptr ? HrefPending_ : "";
+  return texts_ != nullptr ? texts_->DefaultHref.Data() : "";
+}
+
+int ODataEntry::KeepTreeTexts() {
+  if (ContextPending_ == nullptr && HrefPending_ == nullptr) return kOk;
   const char* context = ContextText();
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr || extra->JsonContext.Assign(context) != kOk) return kOutOfMemory;
-  ContextPending_ = nullptr;
+  const char* href = DefaultHrefText();
+  ODataEntryTexts* texts = Texts();
+  if (texts == nullptr || texts->JsonContext.Assign(context) != kOk || texts->DefaultHref.Assign(href) != kOk) {
+    return kOutOfMemory;
+  }
+  ContextPending_ = HrefPending_ = nullptr;
   return kOk;
 }
 
@@ -173,61 +199,100 @@ int ODataEntry::GetJsonMetadataLevel(const char* contentType) {
 }
 
 int ODataEntry::PrepareJson() {
-  if (EntryJson == nullptr) {
-    EntryJson.reset(new (std::nothrow) velquor::JsonParser());
-    if (EntryJson == nullptr) return kOutOfMemory;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return kOutOfMemory;
+  if (extras->EntryJson == nullptr) {
+    extras->EntryJson.reset(new (std::nothrow) velquor::JsonParser());
+    if (extras->EntryJson == nullptr) return kOutOfMemory;
   }
+  velquor::JsonParser& parser = *extras->EntryJson;
   if (DomLoaded == 0) {
     if (EnsureJsonText() != kOk) return kOutOfMemory;
-    EntryJson->ResetParser();
-    EntryJson->BuildDOM = 1;
-    EntryJson->CacheContent = 1;
-    EntryJson->StringProcessingOptions = 3;
-    const ByteString& text = JsonText();
-    int rc = EntryJson->ParseChunk(text.Data(), text.Length());
-    if (rc == kOk) rc = EntryJson->FinishParse();
+    parser.ResetParser();
+    parser.BuildDOM = 1;
+    parser.CacheContent = 1;
+    parser.StringProcessingOptions = 3;
+    const ODataText& text = JsonText();
+    int rc = parser.ParseChunk(text.Data(), text.Length());
+    if (rc == kOk) rc = parser.FinishParse();
     if (rc != kOk) return rc;
     DomLoaded = 1;
   }
-  return EntryJson->SetXPath("/json");
+  return parser.SetXPath("/json");
+}
+
+const JsonNode* ODataEntry::JsonEntryNode(velquor::JsonParser*& parser, int& rc) {
+  if (const JsonNode* node = ReadableTreeNode(); node != nullptr) {
+    parser = Tree_;
+    return node;
+  }
+  rc = PrepareJson();
+  if (rc != kOk) return nullptr;
+  parser = extras_->EntryJson.get();
+  return parser->Current();
+}
+
+const char* ODataEntry::FindJsonValue(const char* path) {
+  if (path == nullptr) path = "";
+  velquor::JsonParser* parser = nullptr;
+  const char* at = path;
+  ByteString relative;
+  if (ReadableTreeNode() != nullptr) at = PathFromEntryNode(path, relative);
+  JsonNode* node = nullptr;
+  if (ReadableTreeNode() != nullptr && at != nullptr) {
+    parser = Tree_;
+    node = const_cast<JsonNode*>(Node_);
+  } else {
+    if (PrepareJson() != kOk) return nullptr;
+    parser = extras_->EntryJson.get();
+    node = parser->Current();
+    at = path;
+  }
+  JsonNode* saved = parser->Current();
+  parser->SetCurrent(node);
+  const char* value = parser->TrySetXPath(at) == 1 ? parser->GetCurrentValueText() : nullptr;
+  parser->SetCurrent(saved);
+  return value;
+}
+
+const char* ODataEntry::ReadJsonValue(const char* path) {
+  const char* edited = EditedValueAt(path);
+  return edited != nullptr ? edited : FindJsonValue(path);
+}
+
+const char* ODataEntry::GetJsonValueAt(const char* path) {
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return "";
+  const char* value = ReadJsonValue(path);
+  if (extras->JsonValueText.Assign(value != nullptr ? value : "") != kOk) extras->JsonValueText.Clear();
+  return extras->JsonValueText.Data();
 }
 
 int ODataEntry::ReadJsonProperties() {
   if (PropsBuilt != 0) return kOk;
+  if (Views() == nullptr) return kOutOfMemory;
   // The response's tree while it is unchanged, else the entry's own text
   // parsed once.
-  const JsonNode* node = ListNode();
+  const JsonNode* node = ReadableTreeNode();
   const bool fromTree = node != nullptr;
-  if (node == nullptr) {
+  if (!fromTree) {
     const int rc = PrepareJson();
     if (rc != kOk) return rc;
-    node = EntryJson->Current();
-  } else if (ListOwner_ != nullptr) {
-    // Entries are mostly read in list order: the memory of an entry a few
-    // places on is asked for now, and the fields of one twice as far (read
-    // to find that memory later), so that their misses overlap with the
-    // work on the entries before. The list holds only live entries.
-    if (const ODataEntry* after = ListOwner_->Peek(ListIndex_ + 8); after != nullptr) {
-      // The fields that reading a list touches.
-      const void* fields[] = {&after->IsJson, &after->PropsBuilt, &after->Properties, &after->RecordBlock_,
-                              &after->TextBlock_, &after->ListNode_, &after->ListIndex_};
-      for (const void* field : fields) __builtin_prefetch(field);
-      const char* slots = reinterpret_cast<const char*>(&after->Properties);
-      for (std::size_t at = 64; at < sizeof(after->Properties); at += 64) __builtin_prefetch(slots + at);
-    }
-    if (const ODataEntry* next = ListOwner_->Peek(ListIndex_ + 4); next != nullptr) next->PrefetchListMemory();
+    node = extras_->EntryJson->Current();
+  } else {
+    PrefetchAhead();
   }
   DropProperties();
   if (fromTree) {
     // Borrowed texts need no room: the members of the entry's node, and
     // what the last list used (see BeginPropertyBlocks), are room enough
     // without a walk over the tree first.
-    BeginPropertyBlocks(node->childCount, 0);
+    BeginPropertyBlocks(ChildCountOf(node), 0);
   } else {
     BeginJsonBlocks(node);
   }
   const int rc = WalkJson(node, "", fromTree, 0);
-  ListBorrows_ = fromTree ? 1 : 0;
+  views_->ListBorrowsTree = fromTree;
   if (rc != kOk) return rc;
   PropsBuilt = 1;
   return kOk;
@@ -238,13 +303,13 @@ namespace {
 // The values below node and the bytes of their texts, names with their
 // paths' prefixes of up to 32 bytes a level.
 void CountJsonLeaves(const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
-  for (const JsonNode* c = node->firstChild; c != nullptr; c = c->next) {
-    if (c->childCount > 0) {
+  for (const JsonNode* c = FirstChildOf(node); c != nullptr; c = NextOf(c)) {
+    if (ChildCountOf(c) > 0) {
       if (depth + 1 >= kMaxJsonEntryDepth) continue;  // the walk refuses it
       CountJsonLeaves(c, depth + 1, leaves, bytes);
     } else {
       ++leaves;
-      bytes += 2 * (c->name.length + 1) + c->value.length + 1 + 32 * depth;
+      bytes += 2 * (NameLengthOf(c) + 1) + ValueLengthOf(c) + 1 + 32 * depth;
     }
   }
 }
@@ -259,7 +324,7 @@ void ODataEntry::BeginJsonBlocks(const JsonNode* node) {
 
 int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, int depth) {
   if (depth >= kMaxJsonEntryDepth) return VELQUOR_ODATA_ERR_RESPONSE;
-  const bool isArray = node->type == kJsonArray;
+  const bool isArray = TypeOf(node) == kJsonArray;
   int element = 1;
   ByteString w;
   auto setPrefix = [&]() -> int {
@@ -271,14 +336,14 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
   if (setPrefix() != kOk) return kOutOfMemory;
   ByteString pendingName, pendingType;
   bool pending = false;
-  for (const JsonNode* child = node->firstChild; child != nullptr; child = child->next) {
+  for (const JsonNode* child = FirstChildOf(node); child != nullptr; child = NextOf(child)) {
     const char* name = NameOf(child);
     // The verbose form's entry metadata and deferred navigation links.
     if ((name[0] == '_' && std::strcmp(name, "__metadata") == 0) ||
-        (child->type == kJsonObject && SiblingValue(child, "__deferred") != nullptr)) {
+        (TypeOf(child) == kJsonObject && MemberValue(child, "__deferred") != nullptr)) {
       continue;
     }
-    if (child->childCount > 0) {
+    if (ChildCountOf(child) > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
       const int rc = WalkJson(child, inner.Data(), borrow, depth + 1);
@@ -295,11 +360,12 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
       ODataEntryProperty* added = AppendProperty();
       if (added == nullptr) return kOutOfMemory;
       ODataEntryProperty& property = *added;
+      ODataEntryViews& v = *views_;
       // The record is new: its fields are set without reading them.
       const int nameLength = static_cast<int>(std::strlen(name));
       // A top-level name is the tree's text; a nested one gets its path.
       const bool nameBorrowed = borrow && w.Length() == 0;
-      const bool nameInBlock = nameBorrowed || w.Length() + nameLength < TextCapacity_ - TextUsed_;
+      const bool nameInBlock = nameBorrowed || w.Length() + nameLength < v.TextCapacity - v.TextUsed;
       int rc = kOk;
       if (nameBorrowed) {
         property.Name.BorrowNew(name, nameLength);
@@ -321,9 +387,9 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
           pending = false;
           pendingName.Clear();
           pendingType.Clear();
-        } else if (child->type == kJsonNumber) {
+        } else if (TypeOf(child) == kJsonNumber) {
           property.Type.BorrowNew("Int32", 5);
-        } else if (child->type == kJsonBoolean) {
+        } else if (TypeOf(child) == kJsonBoolean) {
           property.Type.BorrowNew("Boolean", 7);
         }
       }
@@ -337,7 +403,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
           rc = PutNewText(property.Value, value);
         }
       }
-      if (rc != kOk) Properties.RemoveAt(Properties.Count() - 1);
+      if (rc != kOk) v.Properties.RemoveAt(v.Properties.Count() - 1);
       if (rc != kOk) return rc;
     }
     if (isArray) {
@@ -349,38 +415,37 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
 }
 
 int ODataEntry::EnsureJsonLinks() {
-  int rc = PrepareJson();
-  if (rc != kOk || LinksBuilt != 0) return rc;
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return kOutOfMemory;
-  ODataEntryLink& editLink = extra->EditLink;
-  Links.Clear();
-  const JsonNode* entry = EntryJson->Current();
-  for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
-    const char* name = NameOf(m);
-    const char* etagName = nullptr;
-    if (std::strcmp(name, "__metadata") == 0 && m->type == kJsonObject) {
-      // The verbose form: the entry's uri is its edit link.
-      const char* uri = SiblingValue(m, "uri");
-      const char* etag = SiblingValue(m, "etag");
-      if (uri != nullptr && editLink.Href.Assign(uri) != kOk) return kOutOfMemory;
-      if (etag != nullptr && *etag != 0 && editLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
-      continue;
-    }
-    if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
-      editLink.Clear();
-      if (editLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;
-      etagName = "@odata.etag";
-    } else if (AsciiEqualNocase(name, "@odata.mediaEditLink") != 0) {
-      etagName = "@odata.mediaEtag";
-    } else {
-      continue;
-    }
-    const char* etag = SiblingValue(entry, etagName);
-    if (etag != nullptr && *etag != 0 && editLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
-  }
+  velquor::JsonParser* parser = nullptr;
+  int rc = kOk;
+  const JsonNode* entry = JsonEntryNode(parser, rc);
+  if (entry == nullptr || LinksBuilt != 0) return rc;
+  ODataEntryExtras* extras = Extras();
+  if (extras == nullptr) return kOutOfMemory;
+  ODataEntryLink& editLink = extras->EditLink;
+  extras->Links.Clear();
+  extras->LinksSet = true;
+  // An entry without "@odata.editLink" keeps the resource path it was read
+  // with as its edit link.
+  ByteString href, etag;
+  if (href.Assign(DefaultHrefText()) != kOk || etag.CopyFrom(editLink.ETag) != kOk) return kOutOfMemory;
+  const char* hrefText = href.Data();
+  const char* etagText = etag.Data();
+  bool cleared = false;
+  ReadJsonEditLink(entry, hrefText, etagText, cleared);
+  if (cleared) editLink.Clear();
+  if (editLink.Href.Assign(hrefText) != kOk || editLink.ETag.Assign(etagText) != kOk) return kOutOfMemory;
   LinksBuilt = 1;
   return kOk;
+}
+
+const char* ODataEntry::FindJsonETag() {
+  const JsonNode* entry = ReadableTreeNode();
+  if (entry == nullptr) return GetETag();
+  const char* href = "";
+  const char* etag = EditLink().ETag.Data();
+  bool cleared = false;
+  ReadJsonEditLink(entry, href, etag, cleared);
+  return etag;
 }
 
 int ODataEntry::BuildIdFromContext(ByteString& out) {
@@ -390,28 +455,26 @@ int ODataEntry::BuildIdFromContext(ByteString& out) {
   if (mark == nullptr || mark == context.Data()) return kOk;
   const int rootLength = static_cast<int>(mark - context.Data());
   for (const char* link : {"/json/@odata.readLink", "/json/@odata.editLink"}) {
-    ByteString href;
-    if (href.Assign(GetJsonValueAt(link)) != kOk) return kOutOfMemory;
-    if (href.IsEmpty()) continue;
-    if (!href.Contains("://") && out.AppendBytes(context.Data(), rootLength) != kOk) return kOutOfMemory;
-    return out.AppendString(href);
+    const char* href = ReadJsonValue(link);
+    if (href == nullptr || *href == 0) continue;
+    if (std::strstr(href, "://") == nullptr && out.AppendBytes(context.Data(), rootLength) != kOk) return kOutOfMemory;
+    return out.AppendText(href);
   }
-  if (PrepareJson() != kOk) return kOk;
+  velquor::JsonParser* parser = nullptr;
+  int rc = kOk;
+  const JsonNode* entry = JsonEntryNode(parser, rc);
+  if (entry == nullptr) return kOk;
   const JsonNode* key = nullptr;
-  for (const JsonNode* m = EntryJson->Current() != nullptr ? EntryJson->Current()->firstChild : nullptr;
-       m != nullptr && key == nullptr; m = m->next) {
+  for (const JsonNode* m = FirstChildOf(entry); m != nullptr && key == nullptr; m = NextOf(m)) {
     if (AsciiEqualNocase(NameOf(m), "ID") != 0) key = m;
   }
   if (key == nullptr) return kOk;
   const char* set = mark + 10;
   const int setLength = static_cast<int>(std::strcspn(set, "/("));
   ByteString value;
-  EntryJson->SetCurrent(const_cast<JsonNode*>(key));
-  const int rc = value.Assign(EntryJson->GetCurrentValueText());
-  EntryJson->SetXPath("/json");
-  if (rc != kOk) return kOutOfMemory;
+  if (value.Assign(ValueOf(key)) != kOk) return kOutOfMemory;
   // A string key in quotes, its own quotes doubled (OData URL conventions).
-  const bool quoted = key->type == kJsonString;
+  const bool quoted = TypeOf(key) == kJsonString;
   if (quoted && value.ReplaceAll("'", "''") != kOk) return kOutOfMemory;
   if (out.AppendBytes(context.Data(), rootLength) != kOk || out.AppendBytes(set, setLength) != kOk ||
       out.AppendText(quoted ? "('" : "(") != kOk || out.AppendString(value) != kOk ||
@@ -419,23 +482,6 @@ int ODataEntry::BuildIdFromContext(ByteString& out) {
     return kOutOfMemory;
   }
   return kOk;
-}
-
-const char* ODataEntry::GetJsonValueAt(const char* path) {
-  if (const ODataEntryProperty* edited = EditedPropertyAt(path); edited != nullptr) {
-    return edited->IsNull != 0 ? "" : edited->Value.Data();
-  }
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr) return "";
-  ByteString& value = extra->JsonValueText;
-  value.Clear();
-  if (PrepareJson() != kOk) return value.Data();
-  JsonNode* saved = EntryJson->Current();
-  if (EntryJson->TrySetXPath(path != nullptr ? path : "") == 1) {
-    if (value.Assign(EntryJson->GetCurrentValueText()) != kOk) value.Clear();
-  }
-  EntryJson->SetCurrent(saved);
-  return value.Data();
 }
 
 int ODataEntry::SetJsonValue(const char* path, const char* value) {
@@ -450,22 +496,26 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
   if (*member == 0) return kBadEntryPath;
   ByteString full;
   if (full.Assign("/json/") != kOk || full.AppendText(member) != kOk) return kOutOfMemory;
-  // The member at exactly this path, found in the tree; its value's place in
-  // the text is known from the parse, so nothing else can be changed.
-  if (EntryJson->TrySetXPath(full.Data()) != 1) return kBadEntryPath;
-  const JsonNode* node = EntryJson->Current();
-  const ByteString& json = JsonText();
-  const bool placed = !node->modified && node->valueStart >= 0 && node->valueStart <= node->end &&
-                      node->end <= json.Length() && node->parent != nullptr;
+  // The member at exactly this path, found in the entry's own parse; its
+  // value's place in the text is known from the parse, so nothing else can
+  // be changed.
+  velquor::JsonParser& parser = *extras_->EntryJson;
+  if (parser.TrySetXPath(full.Data()) != 1) return kBadEntryPath;
+  const JsonNode* node = parser.Current();
+  const ODataText& json = JsonText();
+  const int32_t valueStart = odata::ValueStartOf(node);
+  const int32_t end = odata::EndOf(node);
+  const bool placed = !odata::IsModified(node) && valueStart >= 0 && valueStart <= end && end <= json.Length() &&
+                      odata::ParentOf(node) != nullptr;
   if (!placed) {
-    EntryJson->SetXPath("/json");
+    parser.SetXPath("/json");
     return kBadEntryPath;
   }
   ByteString text;
-  rc = text.Assign(json.Data(), node->valueStart);
+  rc = text.Assign(json.Data(), valueStart);
   if (value == nullptr) value = "";
   if (rc == kOk) {
-    if (node->type == kJsonString) {
+    if (TypeOf(node) == kJsonString) {
       rc = text.AppendChar('"');
       if (rc == kOk) rc = AppendEscapedString(value, static_cast<int>(std::strlen(value)), text, 65001, false);
       if (rc == kOk) rc = text.AppendChar('"');
@@ -474,17 +524,20 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
       rc = text.AppendText(*value != 0 ? value : "null");
     }
   }
-  if (rc == kOk) rc = text.AppendBytes(json.Data() + node->end, json.Length() - node->end);
+  if (rc == kOk) rc = text.AppendBytes(json.Data() + end, json.Length() - end);
   if (rc != kOk) return kOutOfMemory;
   return SetJsonText(text.Data(), 0);
 }
 
 int ODataEntry::SetJsonText(const char* json, int resetLinks) {
-  ODataEntryExtra* extra = Extra();
-  if (extra == nullptr || extra->JsonText.Assign(json) != kOk) return kOutOfMemory;
-  TextPending_ = 0;
-  if (EntryJson != nullptr) EntryJson->ResetParser();
-  DomLoaded = 0;
+  // The copy first: json may be the entry's own text.
+  ODataEntryTexts* texts = Texts();
+  if (texts == nullptr || texts->JsonText.Assign(json) != kOk) return kOutOfMemory;
+  // The text is the entry's own now; the tree it was read from still holds
+  // its context and default edit link, and the texts of a list it keeps.
+  TextPending_ = false;
+  TreeReadable_ = false;
+  DropDocument();
   ForgetViews(resetLinks);
   return kOk;
 }
@@ -493,8 +546,8 @@ int ODataEntry::WriteJsonBody(ByteString& out) {
   int rc = LoadProperties();
   if (rc != kOk) return rc;
   LazyPointerArray<ODataJsonPathValue> items;
-  for (int i = 0; i < Properties.Count(); ++i) {
-    ODataEntryProperty* p = Properties.At(i);
+  for (int i = 0; i < Properties().Count(); ++i) {
+    ODataEntryProperty* p = Properties().At(i);
     if (p == nullptr) return kOutOfMemory;
     ODataJsonPathValue* item = items.AppendNew();
     if (item == nullptr) return kOutOfMemory;

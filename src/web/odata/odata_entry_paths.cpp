@@ -60,7 +60,7 @@ int ODataClientEngine::TranslateEntryPath(const char* xPath, ODataEntry* entry, 
     const int rc = fromProperties(path);
     if (rc >= 0) return rc == kOk ? kOk : kOutOfMemory;
     // A bare name goes under the first property's properties/ prefix.
-    if (entry == nullptr || entry->LoadProperties() != kOk || entry->Properties.Count() == 0) return kOk;
+    if (entry == nullptr || entry->LoadProperties() != kOk || entry->Properties().Count() == 0) return kOk;
     ODataEntryProperty* first = entry->PropertyAt(0);
     if (first == nullptr) return kOk;
     const std::string firstPath(first->XPath.Data() != nullptr ? first->XPath.Data() : "");
@@ -106,7 +106,7 @@ int ODataClientEngine::SetEntryProperty(const char* xPath, const char* value) {
   if (path.Length() == 0) return SetError(VELQUOR_ODATA_ERR_BAD_ENTRY_PATH, kInvalidPathText);
   const int rc = entry->SetValue(path.CStr(), value != nullptr ? value : "");
   if (rc == kOk) return kOk;
-  return SetError(rc, entry->IsJson == 0 && entry->EntryDom != nullptr ? entry->EntryDom->lastErrorText.Data()
+  return SetError(rc, entry->IsJson == 0 && entry->EntryDom() != nullptr ? entry->EntryDom()->lastErrorText.Data()
                                                                         : "Invalid entry path.");
 }
 
@@ -156,7 +156,7 @@ int ODataClientEngine::EntryPropertyCount() {
     lastErrorCode = rc;
     return 0;
   }
-  return entry->Properties.Count();
+  return entry->Properties().Count();
 }
 
 int ODataClientEngine::EntryLinkCount() {
@@ -168,7 +168,7 @@ int ODataClientEngine::EntryLinkCount() {
     lastErrorCode = rc;
     return 0;
   }
-  return entry->Links.Count();
+  return entry->Links().Count();
 }
 
 // ---- Settings ------------------------------------------------------------------------------

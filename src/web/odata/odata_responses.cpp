@@ -5,24 +5,21 @@
 #include <cstring>
 
 #include "foundation/core/result_codes.h"
-#include "foundation/json/json_node.h"
 #include "foundation/strings/text_utils.h"
 #include "web/odata/odata_client_engine.h"
+#include "web/odata/odata_json_nodes.h"
 
 namespace velquor {
 
+using odata::FirstChildOf;
+using odata::NameOf;
+using odata::NextOf;
+using odata::TypeOf;
+
 namespace {
 
-const char* TextOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
-const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
-
-const JsonNode* Member(const JsonNode* object, const char* name) {
-  if (object == nullptr) return nullptr;
-  for (const JsonNode* c = object->firstChild; c != nullptr; c = c->next) {
-    if (std::strcmp(NameOf(c), name) == 0) return c;
-  }
-  return nullptr;
-}
+const char* TextOf(const JsonNode* n) { return odata::ValueOf(n); }
+const JsonNode* Member(const JsonNode* object, const char* name) { return odata::MemberNamed(object, name); }
 
 const char* Attr(XmlCompactDom& dom, const char* name) {
   const uint32_t record = dom.Current();
@@ -71,7 +68,10 @@ void ODataClientEngine::DropEntries() {
   // Dropped entries are cleared before they are read again.
   EntriesTree = nullptr;
   if (SpareEntries.Count() == 0) {
+    // NewEntry takes the last spare entry first: the list reversed is
+    // reused in its order, which is the order of the entries' blocks.
     Entries.Swap(SpareEntries);
+    SpareEntries.Reverse();
     return;
   }
   while (Entries.Count() > 0) {
@@ -88,13 +88,12 @@ ODataEntry* ODataClientEngine::NewEntry() {
   while (entry == nullptr && SpareEntries.Count() > 0) entry = SpareEntries.ReleaseLast();
   if (entry != nullptr) {
     // The entries reused next are asked for now, so that their misses
-    // overlap with the work on the ones before: the fields of one some steps
-    // ahead, the blocks of one half as far (its fields were asked for before).
+    // overlap with the work on the ones before: the record of one some
+    // steps ahead, what clearing touches of one half as far (its record was
+    // asked for before).
     const int spare = SpareEntries.Count();
-    if (const ODataEntry* far = SpareEntries.Peek(spare - kReuseAhead); far != nullptr) far->PrefetchForReuse();
-    if (const ODataEntry* near = SpareEntries.Peek(spare - kReuseAhead / 2); near != nullptr) {
-      near->PrefetchBlocksForReuse();
-    }
+    if (const ODataEntry* far = SpareEntries.Peek(spare - kReuseAhead); far != nullptr) far->PrefetchRecord();
+    if (const ODataEntry* near = SpareEntries.Peek(spare - kReuseAhead / 2); near != nullptr) near->PrefetchViews();
     entry->Clear();
   } else {
     entry = ODataEntry::NewInBlock(EntryBlock_);
@@ -122,9 +121,20 @@ int ODataClientEngine::TakeNextLink(const char* link) {
   if (link == nullptr || *link == 0) {
     NextLink.Clear();
     nextLinkToken_.Clear();
+    nextLinkQuery_.Clear();
+    nextLinkPath_.Clear();
+    nextLinkSelectedPath_.Clear();
     return QuerySkipToken.Clear();
   }
   if (NextLink.Assign(link) != kOk) return kOutOfMemory;
+  // The query the link continues: the one QueryService sent, or for
+  // another answer (a custom request, a file) the query as it stands.
+  nextLinkSelectedPath_.Clear();
+  if (answeringQuery_) {
+    if (nextLinkQuery_.CopyFrom(queryKey_) != kOk || nextLinkPath_.CopyFrom(queryPath_) != kOk) return kOutOfMemory;
+  } else if (QueryKey(nextLinkQuery_) != kOk || nextLinkPath_.CopyFrom(ResourcePath) != kOk) {
+    return kOutOfMemory;
+  }
   // The token in either spelling of its name; a link without one (a $skip,
   // say) is a next page all the same, and stands for its own token.
   const char* at = std::strstr(link, "$skiptoken=");
@@ -209,6 +219,8 @@ int ODataClientEngine::ParseFeed() {
   if (rc != kOk) return rc;
   XmlCompactDom& dom = Xml.parser.Document();
   const uint32_t feed = dom.Current();
+  // Room for a slot a child, entries and the rest.
+  if (Entries.Reserve(static_cast<int>(dom.GetChildCount())) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   bool tokenSeen = false;
   // The children in document order through the tree: a position step per
   // child would walk the feed from its start every time.
@@ -225,13 +237,9 @@ int ODataClientEngine::ParseFeed() {
         dom.SetCurrent(feed);
         return rc;
       }
-      if (odataEvents != nullptr) {
-        const char* etag = entry->EnsureLinks() == kOk ? entry->EditLink().ETag.Data() : "";
-        ByteString id, title, summary;
-        id.Assign(entry->GetId());
-        title.Assign(entry->GetValue("/entry/title"));
-        summary.Assign(entry->GetValue("/entry/summary"));
-        FireEntry(id.Data(), title.Data(), summary.Data(), etag);
+      if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) {
+        dom.SetCurrent(feed);
+        return SetOutOfMemoryText(kOutOfMemory);
       }
     } else if (AsciiEqualNocase(name, "link") != 0) {
       if (std::strcmp(Attr(dom, "rel"), "next") != 0) continue;
@@ -324,14 +332,7 @@ int ODataClientEngine::ParseEntryDocument() {
     const char* header = GetResponseETag();
     if (header != nullptr && *header != 0 && entry->SetETag(header) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   }
-  if (odataEvents != nullptr) {
-    ByteString id, title, summary, tag;
-    id.Assign(entry->GetId());
-    title.Assign(entry->GetValue("/entry/title"));
-    summary.Assign(entry->GetValue("/entry/summary"));
-    tag.Assign(entry->GetETag());
-    FireEntry(id.Data(), title.Data(), summary.Data(), tag.Data());
-  }
+  if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   return SelectEntry(0);
 }
 
@@ -358,10 +359,24 @@ int ODataClientEngine::ParseServiceDocument() {
 
 int ODataClientEngine::LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context) {
   // The tree is kept while entries loaded from it live (see Json), so their
-  // texts and lists can come from it.
-  const int rc = entry.LoadFromTree(*Json, level, position, context, ResourcePath.Data(), &Entries, Entries.Count() - 1);
+  // texts, lists and links can come from it; so is the resource path they
+  // were read with, their edit link where they give none.
+  const int rc = entry.LoadFromTree(*Json, level, position, context, JsonTreePaths[Json - JsonTrees].Data());
   if (rc == kOk) EntriesTree = Json;
   return rc;
+}
+
+int ODataClientEngine::FireEntryOf(ODataEntry& entry) {
+  // Read where the entry is, the response's document or tree, into texts
+  // of the event's own: the event makes no part of the entry.
+  ByteString id, etag, title, summary;
+  const char* tag = entry.FindETag();
+  if (entry.AppendId(id) != kOk || etag.Assign(tag != nullptr ? tag : "") != kOk) return kOutOfMemory;
+  if (entry.IsJson == 0 && (title.Assign(entry.GetTitle()) != kOk || summary.Assign(entry.GetSummary()) != kOk)) {
+    return kOutOfMemory;
+  }
+  FireEntry(id.Data(), title.Data(), summary.Data(), etag.Data());
+  return kOk;
 }
 
 void ODataClientEngine::DetachEntries() {
@@ -373,11 +388,12 @@ void ODataClientEngine::DetachEntries() {
 }
 
 int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentType) {
-  // Into the other parser: the entries of the last response may still
-  // borrow from this one's tree, and are replaced by the new response.
-  velquor::JsonParser* incoming = Json == &JsonTrees[0] ? &JsonTrees[1] : &JsonTrees[0];
-  if (EntriesTree == incoming) DetachEntries();
+  // Into the parser whose tree the listed entries do not read: they stay
+  // as they are when this response does not replace them (an error, a body
+  // that is no OData answer).
+  velquor::JsonParser* incoming = EntriesTree == &JsonTrees[0] ? &JsonTrees[1] : &JsonTrees[0];
   Json = incoming;
+  if (JsonTreePaths[Json - JsonTrees].CopyFrom(ResourcePath) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   Json->ResetParser();
   Json->BuildDOM = 1;
   Json->CacheContent = 1;
@@ -418,32 +434,25 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (etag != nullptr && *TextOf(etag) != 0 && entry->SetETag(TextOf(etag)) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    if (odataEvents != nullptr) {
-      ByteString id;
-      id.Assign(entry->GetId());
-      FireEntry(id.Data(), "", "", entry->GetETag());
-    }
+    if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     return SelectEntry(0);
   }
-  if (value->type != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
+  if (TypeOf(value) != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
   DropEntries();
   if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
   bool tokenSeen = false;
-  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
+  for (const JsonNode* m = FirstChildOf(root); m != nullptr; m = NextOf(m)) {
     const char* name = NameOf(m);
     if (AsciiEqualNocase(name, "value") != 0) {
+      if (Entries.Reserve(Entries.Count() + odata::ChildCountOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       int n = 1;
-      for (JsonNode* item = m->firstChild; item != nullptr; item = item->next, ++n) {
+      for (const JsonNode* item = FirstChildOf(m); item != nullptr; item = NextOf(item), ++n) {
         ODataEntry* entry = NewEntry();
         if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-        Json->SetCurrent(item);
+        Json->SetCurrent(const_cast<JsonNode*>(item));
         rc = LoadJsonEntry(*entry, level, n, context);
         if (rc != kOk) return rc;
-        if (odataEvents != nullptr) {
-          ByteString id;
-          id.Assign(entry->GetId());
-          FireEntry(id.Data(), "", "", entry->GetETag());
-        }
+        if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       }
     } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0 && *TextOf(m) != 0) {
       if (TakeNextLink(TextOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
@@ -459,38 +468,37 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
 // "__metadata".
 int ODataClientEngine::ParseVerboseJson() {
   const JsonNode* d = Member(Json->Root(), "d");
-  const JsonNode* results = d->type == kJsonArray ? d : Member(d, "results");
+  const JsonNode* results = TypeOf(d) == kJsonArray ? d : Member(d, "results");
   DropEntries();
   int rc = kOk;
-  auto load = [&](JsonNode* item, int n) -> int {
+  auto load = [&](const JsonNode* item, int n) -> int {
     ODataEntry* entry = NewEntry();
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    Json->SetCurrent(item);
+    Json->SetCurrent(const_cast<JsonNode*>(item));
     const int r = LoadJsonEntry(*entry, 0, n, "");
     if (r != kOk) return r;
     // A member's text begins with its name; the entry is its value.
-    if (entry->EnsureJsonText() != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    const int skip = item->valueStart - item->start;
+    const int skip = odata::ValueStartOf(item) - odata::StartOf(item);
+    if (skip > 0 && entry->EnsureJsonText() != kOk) return SetOutOfMemoryText(kOutOfMemory);
     if (skip > 0 && skip < entry->JsonText().Length() && entry->SetJsonText(entry->JsonText().Data() + skip, 1) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    if (odataEvents != nullptr) {
-      ByteString id;
-      id.Assign(entry->GetId());
-      FireEntry(id.Data(), "", "", entry->GetETag());
-    }
+    if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     return kOk;
   };
-  if (results != nullptr && results->type == kJsonArray) {
+  if (results != nullptr && TypeOf(results) == kJsonArray) {
     if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    if (Entries.Reserve(odata::ChildCountOf(results)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     int n = 1;
-    for (JsonNode* item = results->firstChild; item != nullptr && rc == kOk; item = item->next, ++n) rc = load(item, n);
+    for (const JsonNode* item = FirstChildOf(results); item != nullptr && rc == kOk; item = NextOf(item), ++n) {
+      rc = load(item, n);
+    }
     if (rc != kOk) return rc;
-    const JsonNode* next = d->type == kJsonObject ? Member(d, "__next") : nullptr;
+    const JsonNode* next = TypeOf(d) == kJsonObject ? Member(d, "__next") : nullptr;
     if (TakeNextLink(next != nullptr ? TextOf(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  } else if (d->type == kJsonObject) {
+  } else if (TypeOf(d) == kJsonObject) {
     if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    rc = load(const_cast<JsonNode*>(d), 1);
+    rc = load(d, 1);
     if (rc != kOk) return rc;
   } else {
     return SetError(kODataErrorResponse, "The response's \"d\" member is neither an entry nor a collection.");
@@ -508,7 +516,7 @@ int ODataClientEngine::ParseJsonError(const char* errorPath) {
   }
   const JsonNode* message = Member(error, "message");
   // The verbose form wraps the text: {"lang": ..., "value": ...}.
-  if (message != nullptr && message->type == kJsonObject) message = Member(message, "value");
+  if (message != nullptr && TypeOf(message) == kJsonObject) message = Member(message, "value");
   if (message != nullptr && *TextOf(message) != 0) {
     if (!ResponseErrorText.IsEmpty()) ResponseErrorText.AppendText(", ");
     ResponseErrorText.AppendText("Message: ");

@@ -70,7 +70,8 @@ int RssClient::ParseFeed(ByteString&& body) {
   feed.parser.handler = &feed;
   feed.parser.codePage = feed.CodePage = GetCodePage();
   feed.ElementDepth = 0;
-  int rc = feed.InputBytes(RSSData.Data(), static_cast<uint32_t>(RSSData.Length()));
+  // Read in place: RSSData stays as it is until the parser is cleared below.
+  int rc = feed.InputBytes(RSSData.Data(), static_cast<uint32_t>(RSSData.Length()), true);
   if (rc == kOk) rc = feed.Finish(1);
   feed.parser.handler = nullptr;
   if (rc == kOk) rc = ParseFeedDocument();

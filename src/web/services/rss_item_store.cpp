@@ -10,8 +10,25 @@ namespace velquor {
 
 namespace {
 
-// A pool is rewritten once it holds this much waste and more waste than text.
+// The pool is rewritten once it holds this much waste and more waste than
+// records.
 constexpr int64_t kCompactWaste = 1 << 16;
+
+// A record's field lengths: one byte below kLongLength, else that byte and
+// four more.
+constexpr uint8_t kLongLength = 0xFF;
+
+uint32_t ReadLength(const char*& p) {
+  const uint8_t first = static_cast<uint8_t>(*p++);
+  if (first != kLongLength) return first;
+  uint32_t length = 0;
+  std::memcpy(&length, p, sizeof length);
+  p += sizeof length;
+  return length;
+}
+
+// The bytes a field of length takes in a record, NUL included.
+int64_t FieldBytes(int64_t length) { return (length < kLongLength ? 1 : 5) + length + 1; }
 
 }  // namespace
 
@@ -35,6 +52,38 @@ void RssItemStore::Put(int i, const Slot& slot) {
   std::memcpy(slots_.MutableData() + static_cast<size_t>(head_ + i) * sizeof(Slot), &slot, sizeof(Slot));
 }
 
+const char* RssItemStore::Field(uint32_t record, int f, int& length) const {
+  length = 0;
+  if (record == 0) return "";
+  const char* p = pool_.Data() + record;
+  uint16_t mask = 0;
+  std::memcpy(&mask, p, sizeof mask);
+  p += sizeof mask;
+  if ((mask >> f & 1) == 0) return "";
+  for (int g = 0; g < f; ++g) {
+    if ((mask >> g & 1) == 0) continue;
+    const uint32_t skip = ReadLength(p);
+    p += skip + 1;
+  }
+  length = static_cast<int>(ReadLength(p));
+  return p;
+}
+
+int64_t RssItemStore::RecordBytes(uint32_t record) const {
+  if (record == 0) return 0;
+  const char* start = pool_.Data() + record;
+  const char* p = start;
+  uint16_t mask = 0;
+  std::memcpy(&mask, p, sizeof mask);
+  p += sizeof mask;
+  for (int f = 0; f < kFields; ++f) {
+    if ((mask >> f & 1) == 0) continue;
+    const uint32_t length = ReadLength(p);
+    p += length + 1;
+  }
+  return p - start;
+}
+
 const char* RssItemStore::Text(int f, int i) const {
   int length = 0;
   const char* data = View(f, i, length);
@@ -52,9 +101,7 @@ const char* RssItemStore::View(int f, int i, int& length) const {
     length = static_cast<int>(slot.spanLength);
     return source_->Data() + slot.spanAt;
   }
-  const char* text = pool_[f].Data() + slot.at[f];
-  length = static_cast<int>(std::strlen(text));
-  return text;
+  return Field(slot.record, f, length);
 }
 
 void RssItemStore::SetSpan(int i, uint32_t at, uint32_t length) {
@@ -77,60 +124,98 @@ int RssItemStore::DetachSpans() {
   return kOk;
 }
 
-int RssItemStore::SetText(int f, int i, const char* data, int length) {
-  if (f < 0 || f >= kFields || i < 0 || i >= count_) return kOk;
-  Slot slot = Get(i);
-  const uint32_t old = slot.at[f];
-  uint32_t at = 0;
-  ByteString copy;
-  if (length > 0 && data >= pool_[f].Data() && data < pool_[f].Data() + pool_[f].Length()) {
-    // A text of the pool itself: the pool may move as it grows.
-    if (copy.Assign(data, length) != kOk) return kOutOfMemory;
-    data = copy.Data();
+int RssItemStore::AppendRecord(const char* const* data, const int* lengths, uint32_t& record) {
+  uint16_t mask = 0;
+  int64_t bytes = sizeof mask;
+  for (int f = 0; f < kFields; ++f) {
+    if (lengths[f] <= 0) continue;
+    mask = static_cast<uint16_t>(mask | 1u << f);
+    bytes += FieldBytes(lengths[f]);
   }
-  if (length > 0) {
-    ByteString& pool = pool_[f];
-    // Offset 0 is the empty text.
-    if (pool.IsEmpty() && pool.AppendChar(0) != kOk) return kOutOfMemory;
-    at = static_cast<uint32_t>(pool.Length());
-    if (pool.AppendBytes(data, length) != kOk || pool.AppendChar(0) != kOk) {
-      pool.Resize(static_cast<int>(at));
-      return kOutOfMemory;
+  record = 0;
+  if (mask == 0) return kOk;
+  const int64_t at = pool_.Length();
+  if (at + bytes > INT_MAX - 1 || at + bytes > UINT32_MAX) return kOutOfMemory;
+  if (pool_.Resize(static_cast<int>(at + bytes)) != kOk) return kOutOfMemory;
+  char* p = pool_.MutableData() + at;
+  std::memcpy(p, &mask, sizeof mask);
+  p += sizeof mask;
+  for (int f = 0; f < kFields; ++f) {
+    const uint32_t length = static_cast<uint32_t>(lengths[f]);
+    if (lengths[f] <= 0) continue;
+    if (length < kLongLength) {
+      *p++ = static_cast<char>(length);
+    } else {
+      *p++ = static_cast<char>(kLongLength);
+      std::memcpy(p, &length, sizeof length);
+      p += sizeof length;
     }
+    std::memcpy(p, data[f], length);
+    p += length;
+    *p++ = 0;
   }
-  if (old != 0) waste_[f] += static_cast<int64_t>(std::strlen(pool_[f].Data() + old)) + 1;
-  slot.at[f] = at;
-  if (f == spanField_) slot.spanLength = 0;
-  Put(i, slot);
-  CompactIfWasteful(f);
+  record = static_cast<uint32_t>(at);
   return kOk;
 }
 
-void RssItemStore::CompactIfWasteful(int f) {
-  if (waste_[f] >= kCompactWaste && waste_[f] * 2 > pool_[f].Length()) Compact(f);
+int RssItemStore::SetText(int f, int i, const char* data, int length) {
+  if (f < 0 || f >= kFields || i < 0 || i >= count_) return kOk;
+  Slot slot = Get(i);
+  // The item's record written again with the field replaced, at the end of
+  // the pool; the texts are copied first, as they may be the pool's own and
+  // the pool may move as it grows.
+  const char* texts[kFields];
+  int lengths[kFields];
+  for (int g = 0; g < kFields; ++g) texts[g] = Field(slot.record, g, lengths[g]);
+  texts[f] = data;
+  lengths[f] = length > 0 ? length : 0;
+  int64_t bytes = 0;
+  for (int g = 0; g < kFields; ++g) bytes += lengths[g];
+  ByteString copy;
+  if (copy.Resize(static_cast<int>(bytes > INT_MAX - 1 ? INT_MAX - 1 : bytes)) != kOk) return kOutOfMemory;
+  int64_t at = 0;
+  for (int g = 0; g < kFields; ++g) {
+    if (lengths[g] == 0) continue;
+    std::memcpy(copy.MutableData() + at, texts[g], static_cast<size_t>(lengths[g]));
+    texts[g] = copy.Data() + at;
+    at += lengths[g];
+  }
+  const int64_t old = RecordBytes(slot.record);
+  uint32_t record = 0;
+  if (AppendRecord(texts, lengths, record) != kOk) return kOutOfMemory;
+  waste_ += old;
+  slot.record = record;
+  if (f == spanField_) slot.spanLength = 0;
+  Put(i, slot);
+  CompactIfWasteful();
+  return kOk;
 }
 
-void RssItemStore::Compact(int f) {
-  // The live texts first, the slots only once they are all copied: where
+void RssItemStore::CompactIfWasteful() {
+  if (waste_ >= kCompactWaste && waste_ * 2 > pool_.Length()) Compact();
+}
+
+void RssItemStore::Compact() {
+  // The live records first, the slots only once they are all copied: where
   // memory runs out, the pool and the slots stay as they are.
   ByteString fresh;
   if (fresh.AppendChar(0) != kOk) return;
   for (int i = 0; i < count_; ++i) {
-    const uint32_t at = Get(i).at[f];
-    if (at == 0) continue;
-    const char* text = pool_[f].Data() + at;
-    if (fresh.AppendBytes(text, static_cast<int>(std::strlen(text)) + 1) != kOk) return;
+    const uint32_t record = Get(i).record;
+    if (record == 0) continue;
+    if (fresh.AppendBytes(pool_.Data() + record, static_cast<int>(RecordBytes(record))) != kOk) return;
   }
   uint32_t at = 1;
   for (int i = 0; i < count_; ++i) {
     Slot slot = Get(i);
-    if (slot.at[f] == 0) continue;
-    slot.at[f] = at;
+    if (slot.record == 0) continue;
+    const int64_t bytes = RecordBytes(slot.record);
+    slot.record = at;
     Put(i, slot);
-    at += static_cast<uint32_t>(std::strlen(fresh.Data() + at)) + 1;
+    at += static_cast<uint32_t>(bytes);
   }
-  pool_[f] = std::move(fresh);
-  waste_[f] = 0;
+  pool_ = std::move(fresh);
+  waste_ = 0;
 }
 
 void RssItemStore::SetStale(int i, bool on) {
@@ -170,15 +255,17 @@ int RssItemStore::MakeRoom(bool front, int extra) {
 
 int RssItemStore::Append(const ByteString* texts, bool permaLink) {
   if (count_ == INT_MAX || MakeRoom(false, 1) != kOk) return kOutOfMemory;
-  ++count_;
-  Put(count_ - 1, EmptySlot());
+  const char* data[kFields];
+  int lengths[kFields];
   for (int f = 0; f < kFields; ++f) {
-    if (SetText(f, count_ - 1, texts[f].Data(), texts[f].Length()) != kOk) {
-      --count_;
-      return kOutOfMemory;
-    }
+    data[f] = texts[f].Data();
+    lengths[f] = texts[f].Length();
   }
-  SetPermaLink(count_ - 1, permaLink);
+  Slot slot = EmptySlot();
+  if (AppendRecord(data, lengths, slot.record) != kOk) return kOutOfMemory;
+  slot.permaLink = permaLink ? 1 : 0;
+  ++count_;
+  Put(count_ - 1, slot);
   return kOk;
 }
 
@@ -196,14 +283,9 @@ int RssItemStore::Resize(int n) {
     Clear();
     return kOk;
   }
-  // The texts of the items that go are waste of their pools.
-  for (; count_ > n; --count_) {
-    const Slot slot = Get(count_ - 1);
-    for (int f = 0; f < kFields; ++f) {
-      if (slot.at[f] != 0) waste_[f] += static_cast<int64_t>(std::strlen(pool_[f].Data() + slot.at[f])) + 1;
-    }
-  }
-  for (int f = 0; f < kFields; ++f) CompactIfWasteful(f);
+  // The records of the items that go are waste of the pool.
+  for (; count_ > n; --count_) waste_ += RecordBytes(Get(count_ - 1).record);
+  CompactIfWasteful();
   if (n > count_ && MakeRoom(false, n - count_) != kOk) return kOutOfMemory;
   while (count_ < n) {
     ++count_;
@@ -215,11 +297,9 @@ int RssItemStore::Resize(int n) {
 void RssItemStore::Clear() {
   slots_.Clear();
   head_ = count_ = capacity_ = 0;
-  for (int f = 0; f < kFields; ++f) {
-    pool_[f].Clear();
-    pool_[f].AppendChar(0);
-    waste_[f] = 0;
-  }
+  pool_.Clear();
+  pool_.AppendChar(0);
+  waste_ = 0;
 }
 
 }  // namespace velquor

@@ -1,17 +1,20 @@
 // RssItemStore: the items of an RSS feed, field by field, with every read,
 // write and insertion at either end in constant (amortized) time, so that
 // feeds of any number of items are read, changed and built in linear time.
-// Each field has a text pool of its own, the texts NUL-terminated one after
-// the other (offset 0 is the empty text); an item is a slot of one offset per
-// field and its two flags. The slots' storage grows by doubling, its free
-// room at the end that grew: AddItem inserts at the front, a parse appends. A
-// replaced text stays in its pool until the pool is more waste than text,
-// when the pool is rewritten with the live texts only.
+// An item is a slot (where its record is, its span and its two flags); its
+// record in the store's one pool holds the fields that are not empty: a
+// mask of them, then each as its length and its bytes, NUL-terminated
+// (offset 0 is the empty record). The slots' storage grows by doubling, its
+// free room at the end that grew: AddItem inserts at the front, a parse
+// appends. A changed item's record is written again at the end of the pool;
+// the old one stays until the pool is more waste than records, when it is
+// rewritten with the live records only.
 //
 // One field (the item's XML) may instead be a span of an outside text, the
 // feed text the item was read from or built into: it is not copied.
 //
-// Memory: the texts themselves, one NUL each, and 76 bytes per item.
+// Memory: the texts themselves with a NUL and a byte of length each, and
+// 18 bytes per item.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +67,7 @@ class RssItemStore {
 
  private:
   struct Slot {
-    uint32_t at[kFields];
+    uint32_t record;      // in pool_; 0: every field empty
     uint32_t spanAt;
     uint32_t spanLength;  // 0: no span
     uint8_t stale;
@@ -75,20 +78,27 @@ class RssItemStore {
   Slot Get(int i) const;
   void Put(int i, const Slot& slot);
   Slot Flags(int i) const { return i >= 0 && i < count_ ? Get(i) : EmptySlot(); }
+  // Field f of the record at record, and its length.
+  const char* Field(uint32_t record, int f, int& length) const;
+  // The bytes of the record at record.
+  int64_t RecordBytes(uint32_t record) const;
+  // A record of the kFields texts appended to the pool (none when all are
+  // empty: record 0). 0, or 200 with the pool as it was.
+  int AppendRecord(const char* const* data, const int* lengths, uint32_t& record);
   // Room for extra more slots at the front or the back. 0 or 200.
   int MakeRoom(bool front, int extra);
-  // The pool of field f rewritten with the texts of the items only (as it
-  // was where memory runs out).
-  void Compact(int f);
-  // Compact once the pool holds enough waste, and more waste than text.
-  void CompactIfWasteful(int f);
+  // The pool rewritten with the records of the items only (as it was where
+  // memory runs out).
+  void Compact();
+  // Compact once the pool holds enough waste, and more waste than records.
+  void CompactIfWasteful();
 
   ByteString slots_;  // capacity_ slots, the items at head_ .. head_ + count_
   int head_ = 0;
   int count_ = 0;
   int capacity_ = 0;
-  ByteString pool_[kFields];
-  int64_t waste_[kFields] = {};
+  ByteString pool_;
+  int64_t waste_ = 0;
   const int spanField_;
   const ByteString* source_;
   mutable ByteString spanText_;

@@ -130,16 +130,22 @@ std::string Utf16Be(const std::u16string& text) {
   return out;
 }
 
+// A limit that leaves one code unit a part splits text without pairs, and
+// refuses (664) text with one before anything is sent.
 TEST(SmppSplit, Ucs2PartsEndOnCodeUnitsOutsideSurrogatePairs) {
   struct Case {
     const char* name;
     int maxLength;
     std::u16string text;
-    std::vector<size_t> units;  // UTF-16 code units of each part
+    std::vector<size_t> units;  // UTF-16 code units of each part; none: refused
   } cases[] = {
       {"a pair that would be cut", 140, std::u16string(66, u'Ж') + u"😀" + std::u16string(10, u'Ж'), {66, 12}},
       {"a pair that fits", 140, std::u16string(65, u'Ж') + u"😀" + std::u16string(10, u'Ж'), {67, 10}},
       {"odd limit", 141, std::u16string(200, u'Ж'), {67, 67, 66}},
+      {"two units a part, pairs whole", 10, u"😀😀😀", {2, 2, 2}},
+      {"one unit a part, no pair", 9, u"ЖЖЖЖЖ", {1, 1, 1, 1, 1}},
+      {"one unit a part, a pair last", 9, u"ЖЖЖЖ😀", {}},
+      {"one unit a part, pairs", 9, u"😀😀😀", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,12 +158,17 @@ TEST(SmppSplit, Ucs2PartsEndOnCodeUnitsOutsideSurrogatePairs) {
     e.MaxSMSLength = c.maxLength;
     e.AddRecipient(0, "42");
     const std::string hex = Hex(Utf16Be(c.text));
+    const int code = c.units.empty() ? 664 : 0;
     ByteString preview;
-    ASSERT_EQ(e.SplitPreview(hex.data(), static_cast<int>(hex.size()), preview), 0) << e.lastErrorText.CStr();
+    ASSERT_EQ(e.SplitPreview(hex.data(), static_cast<int>(hex.size()), preview), code) << e.lastErrorText.CStr();
     ASSERT_EQ(e.Logon("user", "secret"), 0) << e.lastErrorText.CStr();
     e.reference = static_cast<uint8_t>(e.reference - 1);
     const char* id = nullptr;
-    ASSERT_EQ(e.SendMessage(hex.data(), static_cast<int>(hex.size()), id), 0) << e.lastErrorText.CStr();
+    ASSERT_EQ(e.SendMessage(hex.data(), static_cast<int>(hex.size()), id), code) << e.lastErrorText.CStr();
+    if (code != 0) {
+      EXPECT_STREQ(e.lastErrorText.CStr(),
+                   "Field value out of range (message length limit must leave room for a surrogate pair).");
+    }
     e.Disconnect();
 
     std::vector<std::string> expected;
@@ -170,7 +181,9 @@ TEST(SmppSplit, Ucs2PartsEndOnCodeUnitsOutsideSurrogatePairs) {
     }
     const std::vector<std::string> sent = Submitted(smsc);
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(PreviewParts(std::string(preview.CStr()), ""), sent);
+    if (code == 0) {
+      EXPECT_EQ(PreviewParts(std::string(preview.CStr()), ""), sent);
+    }
   }
 }
 

@@ -192,8 +192,9 @@ TEST(ODataAtomEntry, SetValueRewritesTheEntryAndKeepsItsLinks) {
 TEST(ODataAtomEntry, EntryTextRoundTripsWithoutItsDeclarations) {
   ODataEntry entry;
   LoadEntry(entry, kFeed, 1);
-  EXPECT_EQ(entry.NamespaceDecls().IndexOf("xmlns=\"http://www.w3.org/2005/Atom\""), 0);
-  EXPECT_FALSE(entry.NamespaceDecls().EndsWith(" "));
+  const std::string decls = entry.NamespaceDecls().Data();
+  EXPECT_EQ(decls.find("xmlns=\"http://www.w3.org/2005/Atom\""), 0u);
+  EXPECT_NE(decls.back(), ' ');
   const std::string xml = entry.GetEntryXml();
   EXPECT_EQ(xml.rfind("<entry ><id>", 0), 0u);
   ODataEntry copy;

@@ -62,8 +62,7 @@ TEST(ODataJsonEntry, ReloadedEntryKeepsCopiesAndHostValues) {
     parser.StringProcessingOptions = 3;
     ASSERT_EQ(parser.ParseChunk(response), 0);
     ASSERT_EQ(parser.SetXPath("/json"), 0);
-    ASSERT_EQ(entry.Load(parser, 0, 1, "", "C"), 0);
-    entry.ReadListFromTree(parser, nullptr, 0);
+    ASSERT_EQ(entry.LoadFromTree(parser, 0, 1, "", "C"), 0);
   };
   ODataEntry entry;
   load(entry, "{\"Id\":1,\"Name\":\"first name\",\"Note\":\"a \\u0026 b\"}");
@@ -95,14 +94,24 @@ TEST(ODataJsonEntry, ReloadedEntryKeepsCopiesAndHostValues) {
   ASSERT_EQ(entry.PropertyAt(3)->SetName("Extra"), 0);
   EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "second");
   EXPECT_STREQ(entry.PropertyAt(3)->Name.Data(), "Extra");
-  // The tree replaced before the list is read: the list comes from the
-  // entry's own text, not from the other document's nodes.
-  load(entry, "{\"Id\":3,\"Name\":\"third\"}");
-  parser.ResetParser();
-  parser.StringProcessingOptions = 3;
-  ASSERT_EQ(parser.ParseChunk("{\"Other\":1}"), 0);
-  ASSERT_EQ(entry.GetPropertyCount(), 2);
-  EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "third");
+  // The tree replaced before the list is read: after DetachFromTree the
+  // list comes from the entry's own text, and without it nothing is read
+  // from the other document's nodes.
+  for (const bool detached : {true, false}) {
+    load(entry, "{\"Id\":3,\"Name\":\"third\"}");
+    if (detached) entry.DetachFromTree();
+    parser.ResetParser();
+    parser.StringProcessingOptions = 3;
+    ASSERT_EQ(parser.ParseChunk("{\"Other\":1}"), 0);
+    if (detached) {
+      ASSERT_EQ(entry.GetPropertyCount(), 2);
+      EXPECT_STREQ(entry.PropertyAt(1)->Value.Data(), "third");
+      EXPECT_STREQ(entry.GetResourcePath(), "C");
+    } else {
+      EXPECT_EQ(entry.PropertyAt(0), nullptr);
+      EXPECT_STREQ(entry.GetValue("/json/Other"), "");
+    }
+  }
 }
 
 // A server's entry nested as deep as the JSON reader takes is refused

@@ -211,6 +211,57 @@ TEST_F(ODataFixture, NextLinksAreFollowedAsTheyAre) {
   }
 }
 
+// A held next link continues only the query it came with. After the first
+// page of Products (a next link, and ResourcePath the first entry's edit
+// link), a change of the resource path, the root or a query option starts
+// that query, without the link's token; so does a path the host set that
+// is neither the one sent nor one that selecting an entry set. The same
+// query goes on to the next page. A link to another host (Roaming's) is
+// not asked for once the query changed.
+TEST_F(ODataFixture, AChangedQueryIsNotTheHeldNextPage) {
+  const std::string page2 = "/v4/Products?$skiptoken=2%2B1%20%26x&$top=2";
+  const struct {
+    const char* what;
+    const char* first;  // the resource path of the first page
+    void (*change)(ODataClientEngine&);
+    const char* target;  // of the request that follows
+  } cases[] = {
+      {"ResourcePath", "Products", [](ODataClientEngine& e) { e.ResourcePath.Assign("People"); }, "/v4/People"},
+      {"a path the engine did not set", "Products", [](ODataClientEngine& e) { e.ResourcePath.Assign("Products(2)"); },
+       "/v4/Products(2)"},
+      {"QueryFilter", "Products", [](ODataClientEngine& e) { e.QueryFilter.Assign("ID gt 1"); },
+       "/v4/Products(1)?$filter=ID%20gt%201"},
+      {"OtherQueryOptions", "Products", [](ODataClientEngine& e) { e.OtherQueryOptions.Assign("a=1"); },
+       "/v4/Products(1)?a=1"},
+      {"QueryTop", "Products", [](ODataClientEngine& e) { e.QueryTop.Assign("1"); }, "/v4/Products(1)?$top=1"},
+      {"ServiceRootURI", "Products",
+       [](ODataClientEngine& e) { e.ServiceRootURI.Assign((std::string(e.ServiceRootURI.Data()) + "/").c_str()); },
+       "/v4/Products(1)"},
+      {"ResourcePath, the link to another host", "Roaming",
+       [](ODataClientEngine& e) { e.ResourcePath.Assign("Products"); }, "/v4/Products"},
+      {"nothing", "Products", [](ODataClientEngine&) {}, page2.c_str()},
+      {"the path as sent", "Products", [](ODataClientEngine& e) { e.ResourcePath.Assign("Products"); }, page2.c_str()},
+      {"the path an entry's selection set", "Products", [](ODataClientEngine& e) { e.SetEntryIndex(1); },
+       page2.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine_.SetODataVersion(2);
+    engine_.ServiceRootURI.Assign(Root("v4").c_str());
+    engine_.ResourcePath.Assign(c.first);
+    engine_.OtherQueryOptions.Clear();
+    engine_.QueryFilter.Clear();
+    engine_.QueryTop.Clear();
+    engine_.QuerySkipToken.Clear();
+    ASSERT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    ASSERT_FALSE(engine_.NextLink.IsEmpty());
+    c.change(engine_);
+    EXPECT_EQ(engine_.QueryService(), 0) << engine_.lastErrorText.Data();
+    EXPECT_EQ(Last().target, c.target);
+    EXPECT_EQ(Last().Header("Host"), service_.Url("").substr(7));
+  }
+}
+
 TEST_F(ODataFixture, Version3AtomFeedAndEntry) {
   engine_.SetODataVersion(1);
   engine_.ServiceRootURI.Assign(Root("v3").c_str());

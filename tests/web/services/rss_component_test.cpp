@@ -25,6 +25,7 @@
 #include "net/client/scripted_peer.h"
 #include "net/net_test_util.h"
 #include "nginx_config.h"
+#include "child_process.h"
 #include "test_util.h"
 #include "tool_oracle.h"
 #include "velquor/web/rss.h"
@@ -536,7 +537,9 @@ TEST(RssComponent, RewrittenValuesStayInPlace) {
   for (int i = 0; i < 50; ++i) links[i] = "http://x.example/items/" + std::to_string(i);
   for (int round = 0; round < 60; ++round) {
     for (int i = 0; i < static_cast<int>(titles.size()); ++i) {
-      titles[i] = std::string(40 + (i + round) % 50, static_cast<char>('a' + round % 26)) + std::to_string(i);
+      // Some longer than 254 bytes, whose length an item's record writes
+      // in more bytes.
+      titles[i] = std::string(40 + (i + round) % 50 * 6, static_cast<char>('a' + round % 26)) + std::to_string(i);
       ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_ITEMTITLE, titles[i], i), 0);
     }
     if (round % 20 == 0) {
@@ -768,55 +771,103 @@ class RssNginx : public ::testing::Test {
   int port_ = 0;
 };
 
-// A feed of about 100 MB (10 MB under the address sanitizer, whose own
-// memory is no measure) fetched with GetFeed: the peak of memory during the
-// fetch and parse stays within the factor rss.h states, and what the parsed
-// feed holds within its held factor. The items' XML reads the same after a
-// change has rebuilt RSSData and after GetURL has replaced it. With a
-// TransferredDataLimit below the feed's size GetFeed fails and keeps no more
-// than the limit.
-TEST_F(RssNginx, AHundredMegabyteFeedWithinItsMemoryFactor) {
-  constexpr bool kMeasured = test_util::kResidentSizesMeasure;
-  constexpr int kItems = kMeasured ? 450000 : 45000;
-  int64_t size = 0;
-  {
-    const std::string feed = FeedOfItems(kItems);
-    size = static_cast<int64_t>(feed.size());
-    std::ofstream(folder_.File("www/big.xml"), std::ios::binary) << feed;
+// A feed of n small items, about 100 bytes each.
+std::string FeedOfSmallItems(int n) {
+  std::string feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    feed += "<item><title>Item " + k + "</title><link>http://x.example/" + k + "</link><description>" + k +
+            "</description></item>\n";
   }
-  const std::string item123 = "<item><title>Item 123</title><link>http://x.example/items/123</link><description>Some "
-                              "description of item 123 with a few words in it.</description><guid>urn:x:123</guid>"
-                              "<pubDate>Sun, 19 May 2002 15:21:36 GMT</pubDate></item>";
-  {
-    Host h;
-    // The peak and what the feed holds as the process's resident memory;
-    // the pages that the allocator keeps for the process after the parse
-    // freed them are no part of what the feed holds (and their count varies
-    // from run to run): they go back to the system first.
-    const long base = test_util::ProcessStatusKib("VmRSS");
-    int rc = 0;
-    const int64_t peak =
-        int64_t{1024} * test_util::PeakResidentGrowthKib([&] { rc = h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}); });
-    ASSERT_EQ(rc, 0) << h.LastError();
-    malloc_trim(0);
-    const int64_t held = int64_t{1024} * (test_util::ProcessStatusKib("VmRSS") - base);
-    std::printf("RSS GetFeed of %lld bytes: peak %.2f, held %.2f times its size\n", static_cast<long long>(size),
-                static_cast<double>(peak) / static_cast<double>(size), static_cast<double>(held) / static_cast<double>(size));
-    if (kMeasured) {
-      EXPECT_LT(static_cast<double>(peak), 7.0 * static_cast<double>(size));
-      EXPECT_LT(static_cast<double>(held), 3.0 * static_cast<double>(size));
+  return feed + "</channel></rss>\n";
+}
+
+// Feeds of about 100 MB of 230-byte items and of 10 MB of 100-byte items
+// (a tenth of each under the address sanitizer, whose own memory is no
+// measure) fetched with GetFeed by a host with an event sink and by one
+// without, each in a child process: the peak of memory during the fetch
+// and parse stays within the factor rss.h states for the items' size, and
+// what the parsed feed holds within its held factor. The items' XML reads
+// the same after a change has rebuilt RSSData and after GetURL has replaced
+// it. With a TransferredDataLimit below the feed's size GetFeed fails and
+// keeps no more than the limit.
+TEST_F(RssNginx, FeedsOfLargeAndSmallItemsWithinTheirMemoryFactors) {
+  constexpr bool kMeasured = test_util::kResidentSizesMeasure;
+  const struct {
+    const char* what;
+    std::string (*make)(int);
+    int items;
+    bool sink;
+    double peak, held;  // the bounds, times the feed's size
+  } cases[] = {
+      {"230-byte items", FeedOfItems, kMeasured ? 450000 : 45000, true, 5.0, 2.5},
+      {"230-byte items", FeedOfItems, kMeasured ? 450000 : 45000, false, 5.0, 2.5},
+      {"100-byte items", FeedOfSmallItems, kMeasured ? 100000 : 10000, true, 8.5, 2.5},
+      {"100-byte items", FeedOfSmallItems, kMeasured ? 100000 : 10000, false, 8.5, 2.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.sink ? ", with a sink" : ", without a sink"));
+    int64_t size = 0;
+    std::string item123;
+    {
+      const std::string feed = c.make(c.items);
+      size = static_cast<int64_t>(feed.size());
+      std::ofstream(folder_.File("www/big.xml"), std::ios::binary) << feed;
+      const size_t at = feed.find("<item><title>Item 123<");
+      item123 = feed.substr(at, feed.find("</item>", at) + 7 - at);
     }
-    ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), kItems);
-    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
-    ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "changed"), 0);
-    EXPECT_NE(h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>changed</title>"), std::string::npos);
-    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
-    ASSERT_EQ(h.Do(VELQUOR_RSS_METHOD_GETURL, {Url("/feed.xml")}), 0) << h.LastError();
-    EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMXML, 123), item123);
+    const std::string answer = test_util::InChildProcess([&] {
+      Host sinking;
+      peer_test::ComponentHost plain(VELQUOR_COMPONENT_FUNCTIONS(RSS, VELQUOR_RSS_METHOD_CONFIG), nullptr, nullptr);
+      peer_test::ComponentHost& h = c.sink ? static_cast<peer_test::ComponentHost&>(sinking) : plain;
+      // The peak and what the feed holds as the process's resident memory;
+      // the pages that the allocator and the library keep for the process
+      // after the parse freed them are no part of what the feed holds (and
+      // their count varies from run to run): they go back to the system
+      // first, as the free pages this child took over from the test do
+      // before it measures.
+      test_util::ReturnFreeMemory();
+      const long base = test_util::ProcessStatusKib("VmRSS");
+      int rc = 0;
+      const long peak =
+          test_util::PeakResidentGrowthKib([&] { rc = h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}); });
+      test_util::ReturnFreeMemory();
+      const long held = test_util::ProcessStatusKib("VmRSS") - base;
+      std::string out = std::to_string(rc) + " " + std::to_string(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT)) + " " +
+                        std::to_string(peak) + " " + std::to_string(held) + "\n" + h.Text(VELQUOR_RSS_PROP_ITEMXML, 123);
+      h.SetText(VELQUOR_RSS_PROP_CHANNELTITLE, "changed");
+      const bool rebuilt = h.Text(VELQUOR_RSS_PROP_RSSDATA).find("<title>changed</title>") != std::string::npos;
+      out += "\n" + h.Text(VELQUOR_RSS_PROP_ITEMXML, 123);
+      h.Do(VELQUOR_RSS_METHOD_GETURL, {Url("/feed.xml")});
+      return out + "\n" + h.Text(VELQUOR_RSS_PROP_ITEMXML, 123) + "\n" + (rebuilt ? "rebuilt" : "not rebuilt");
+    });
+    int rc = -1, count = -1;
+    long peak = -1, held = -1;
+    ASSERT_EQ(std::sscanf(answer.c_str(), "%d %d %ld %ld", &rc, &count, &peak, &held), 4) << answer;
+    ASSERT_EQ(rc, 0) << answer;
+    EXPECT_EQ(count, c.items);
+    std::istringstream lines(answer);
+    std::string line;
+    std::getline(lines, line);
+    for (const char* when : {"as read", "after RSSData was rebuilt", "after GetURL"}) {
+      std::getline(lines, line);
+      EXPECT_EQ(line, item123) << when;
+    }
+    std::getline(lines, line);
+    EXPECT_EQ(line, "rebuilt");
+    const double peakFactor = 1024.0 * static_cast<double>(peak) / static_cast<double>(size);
+    const double heldFactor = 1024.0 * static_cast<double>(held) / static_cast<double>(size);
+    std::printf("[ memory   ] RSS GetFeed of %lld bytes, %s%s: peak %.2f, held %.2f times its size\n",
+                static_cast<long long>(size), c.what, c.sink ? " with a sink" : "", peakFactor, heldFactor);
+    if (kMeasured) {
+      EXPECT_LT(peakFactor, c.peak);
+      EXPECT_LT(heldFactor, c.held);
+    }
   }
   Host h;
   int64_t limit = 1 << 20;
   ASSERT_EQ(Velquor_RSS_Set(h.handle, VELQUOR_RSS_PROP_TRANSFERREDDATALIMIT, 0, &limit, 0), 0);
+  std::ofstream(folder_.File("www/big.xml"), std::ios::binary) << FeedOfItems(kMeasured ? 450000 : 45000);
   EXPECT_NE(h.Do(VELQUOR_RSS_METHOD_GETFEED, {Url("/big.xml")}), 0);
   EXPECT_LE(static_cast<int64_t>(h.Bytes(VELQUOR_RSS_PROP_TRANSFERREDDATA).size()), limit);
 }
