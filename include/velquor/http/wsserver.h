@@ -19,7 +19,9 @@ extern "C" {
  * Config names beside those of the TCP server: "MaxFrameSize" (outgoing
  * frames, default 131072), "DisconnectStatusCode" and
  * "DisconnectStatusDescription" (the next Disconnect's close frame),
- * "BufferMessage" (fragments delivered as one message), "WaitForCloseResponse",
+ * "BufferMessage" (fragments delivered as one message), "WaitForCloseResponse"
+ * (default true: Disconnect waits for the client's close frame, at most the
+ * connection's Timeout, else DefaultTimeout, else 5 s, then closes),
  * "EnablePermessageDeflate", "Loglevel", "MaxMessageSize" (largest received
  * frame or message, a compressed one by its inflated size, default 16 MiB:
  * past it the connection fails with close code 1009; an unmasked client
@@ -82,7 +84,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_PROP_USESSL 52 /* bool, false: TLS at connect on every connection (needs SSLCert with its key) */
 #define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* (int connectionId, bool lineMode): DataIn of the connection per line or per message */
 #define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
-#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* (int connectionId): the close handshake */
+#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* (int connectionId): the close handshake; from an event it sends the close frame and returns 0 at once, the client's answer (or DoEvents past the wait) ending the connection */
 #define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
 #define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */

@@ -34,6 +34,9 @@ enum WsConnectionPhase : int32_t {
 constexpr int32_t kWsDefaultMaxFrameSize = 131072;
 constexpr int32_t kWsDefaultMaxMessageSize = 16 * 1024 * 1024;
 constexpr int32_t kWsDefaultMaxHandshakeSize = 16384;
+// How long Disconnect waits for the client's close frame when neither the
+// connection nor the server has a Timeout.
+constexpr int64_t kWsCloseWaitMillis = 5000;
 // Fragments one received message may have.
 constexpr int32_t kWsMaxFragments = 65536;
 
@@ -68,6 +71,9 @@ struct WebSocketServerConnectionState {
   ByteString contentLength;    // the first Content-Length value
   int32_t closeCode = 1000;
   ByteString closeDescription;
+  // When a close sent from an event gives up waiting for the client's (0:
+  // none); DoEvents closes the connection then.
+  uint64_t closeDeadline = 0;
   int32_t BytesSent = 0;
   ByteString pendingOutput;
   // What a blocking send is writing, taken from pendingOutput; its storage
@@ -194,6 +200,10 @@ class WebSocketServerEngine : public TcpServerBase {
   int QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length);
   int Compress(WebSocketServerConnectionState& s, const char* data, int length, ByteString& out);
   int SendClose(WebSocketServerConnectionState& s, int code, const char* text);
+  // How long Disconnect waits for the client's close frame, in ms.
+  int64_t CloseWaitMillis(int id);
+  // Closes the connections whose close sent from an event got no answer in time.
+  void CloseOverdue();
 };
 
 }  // namespace velquor

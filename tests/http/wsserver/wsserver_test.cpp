@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -31,7 +33,7 @@ constexpr char kPython[] = "/usr/bin/python3";
 
 // The client side. argv: port, mode, "tls" or "plain". Prints one result per line.
 constexpr char kPeerScript[] = R"PY(
-import asyncio, base64, hashlib, os, socket, ssl, struct, sys, zlib
+import asyncio, base64, hashlib, os, socket, ssl, struct, sys, time, zlib
 port, mode, tls = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "tls"
 
 def context():
@@ -230,6 +232,23 @@ def hostile(kind):
     print("closed", rest == b"")
     s.close()
 
+def silent():
+    # Sends one message, then reads the server's close frame and never
+    # answers it, holding the connection open until the server ends it.
+    s = raw()
+    s.sendall(request([])[0])
+    head(s)
+    s.sendall(frame(1, b"hello"))
+    frames = read_frames(s, 10)
+    print("silent close", close_code(frames))
+    s.settimeout(30)
+    try:
+        while s.recv(4096):
+            pass
+    except OSError:
+        pass
+    s.close()
+
 async def client(mode):
     import websockets
     uri = ("wss" if tls else "ws") + "://127.0.0.1:%d/chat?x=1" % port
@@ -254,6 +273,18 @@ async def client(mode):
             print("pong ok")
             await ws.close(1001)
             print("closed", ws.close_code)
+        elif mode == "stream":
+            # Sends until the server closes, then waits for the close.
+            try:
+                for i in range(48):
+                    await ws.send(b"s" * 65536)
+            except websockets.ConnectionClosed:
+                pass
+            try:
+                await asyncio.wait_for(ws.wait_closed(), 10)
+            except asyncio.TimeoutError:
+                pass
+            print("closed", ws.close_code, ws.close_reason)
         else:
             try:
                 async for m in ws:
@@ -265,6 +296,7 @@ async def client(mode):
 if mode == "handshakes": handshake_cases()
 elif mode == "draft76": draft76()
 elif mode.startswith("hostile_"): hostile(mode[8:])
+elif mode == "silent": silent()
 else: asyncio.run(client(mode))
 sys.stdout.flush()
 )PY";
@@ -349,6 +381,8 @@ struct WsServer {
   std::vector<int> opened;
   bool echo = true;
   std::function<void(int)> onConnected;
+  // Called with each DataIn's connection id once it is recorded.
+  std::function<void(int)> onDataIn;
   void* handle = nullptr;
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
@@ -375,6 +409,7 @@ struct WsServer {
           int l[] = {0, lens[2], 0};
           Velquor_WSServer_Do(s.handle, VELQUOR_WSSERVER_METHOD_SEND, 2, args, l, nullptr);
         }
+        if (s.onDataIn) s.onDataIn(cid);
         return 0;
       }
       case VELQUOR_WSSERVER_EVENT_DISCONNECTED:
@@ -803,6 +838,94 @@ TEST(WSServerComponent, DisconnectWithoutWaitingForCloseResponse) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(LineOf(out, "closed"), "closed 1000 Normal Closure") << out;
   EXPECT_EQ(s.Count("4 1 1000 Normal Closure"), 1) << s.All();
+}
+
+// A host that disconnects from DataIn while the client is still sending
+// (3 MB in 64 KiB messages): Disconnect returns at once inside the handler,
+// the close frame reaches the client, whose answer ends the connection with
+// one Disconnected and nothing after it; plain and over TLS.
+TEST(WSServerComponent, DisconnectFromDataInWhileTheClientSends) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "tls" : "plain");
+    WsServer s;
+    s.echo = false;
+    if (tls) {
+      peer_test::PeerFolder& f = peer.Folder();
+      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
+      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem")), 0);
+      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*"), 0);
+      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1), 0);
+    }
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    std::vector<int> codes;
+    int64_t longestMs = 0;
+    s.onDataIn = [&](int id) {
+      if (!codes.empty()) return;  // the messages on their way still come
+      const auto start = std::chrono::steady_clock::now();
+      codes.push_back(s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(id)}));
+      longestMs = std::max<int64_t>(longestMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count());
+    };
+    const std::string out = peer.Run(s, port, "stream", tls, 30000);
+    EXPECT_EQ(LineOf(out, "closed"), "closed 1000 Normal Closure") << out << s.All();
+    EXPECT_EQ(codes, std::vector<int>{0}) << s.All();
+    EXPECT_LT(longestMs, 1000);
+    EXPECT_EQ(s.Count("4 1 "), 1) << s.All();
+    const std::string all = s.All();
+    const std::string after = all.substr(all.find("\n4 1 ") + 1);
+    EXPECT_EQ(after.find("\n3 "), std::string::npos) << all;
+    EXPECT_EQ(all.find("\n5 "), std::string::npos) << all;
+  }
+}
+
+// A client that never answers the close frame holds Disconnect no longer
+// than the connection's Timeout, or a few seconds without one; from the
+// host's loop Disconnect returns then, from an event at once (DoEvents ends
+// the connection then). Disconnected tells the code this side sent.
+TEST(WSServerComponent, CloseWaitForASilentClientIsBounded) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  const struct {
+    bool fromEvent;
+    int timeout;
+    int64_t waitMs;
+  } kCases[] = {{false, 0, 5000}, {false, 1, 1000}, {true, 0, 5000}, {true, 2, 2000}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::string(k.fromEvent ? "from DataIn" : "from the loop") + ", Timeout " +
+                 std::to_string(k.timeout));
+    WsServer s;
+    s.echo = false;
+    s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, k.timeout);
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    using Clock = std::chrono::steady_clock;
+    int rc = -1;
+    Clock::time_point called{}, returned{}, closed{};
+    auto disconnect = [&](int id) {
+      called = Clock::now();
+      rc = s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(id)});
+      returned = Clock::now();
+    };
+    s.onDataIn = [&](int id) {
+      if (k.fromEvent && rc == -1) disconnect(id);
+    };
+    const std::string out = peer.Run(s, port, "silent", false, 30000, [&] {
+      if (!k.fromEvent && rc == -1 && s.Saw("3 1 ")) disconnect(1);
+      if (closed == Clock::time_point{} && s.Saw("4 1 ")) closed = Clock::now();
+    });
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(LineOf(out, "silent close"), "silent close 1000") << out;
+    ASSERT_NE(closed, Clock::time_point{}) << s.All();
+    EXPECT_EQ(s.Count("4 1 1000 Normal Closure"), 1) << s.All();
+    EXPECT_GE(ms(closed - called), k.waitMs - 100);
+    EXPECT_LT(ms(closed - called), k.waitMs + 1500);
+    EXPECT_LT(ms(returned - called), k.fromEvent ? 500 : k.waitMs + 1500);
+  }
 }
 
 // Hostile peers: each is failed with the close code that names the fault,
