@@ -126,9 +126,12 @@ struct Server {
 
 struct Client {
   std::vector<std::string> events;
+  // Called with each event before it is recorded: the host's own action.
+  std::function<void(int id)> onEvent;
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     Client& c = *static_cast<Client*>(context);
     if (id >= 2000) return 0;
+    if (c.onEvent) c.onEvent(id);
     if (id == VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION && argc >= 5) {
       c.serverSubject = static_cast<const char*>(argv[1]);
       argv[4] = IntArg(1);
@@ -521,6 +524,54 @@ TEST(TcpServerComponent, DisconnectFromDataInWhileTheClientSends) {
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"3", "4 1 0 OK"}));
     EXPECT_EQ(s.Config("ConnectionList"), "");
+  }
+}
+
+// Destroy from a DataIn handler, of the server and of the client, while the
+// other side still sends: the object goes once the call that raised the
+// event has returned, no event reaches its host after Destroy, and the
+// other side sees the connection end.
+TEST(TcpServerComponent, DestroyFromDataIn) {
+  for (const bool destroyServer : {true, false}) {
+    SCOPED_TRACE(destroyServer ? "server destroyed" : "client destroyed");
+    Server s;
+    ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1"), 0);
+    ASSERT_EQ(s.Do(VELQUOR_TCPSERVER_METHOD_STARTLISTENING), 0) << s.LastError();
+    Client c;
+    ASSERT_EQ(c.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 0), 0);
+    char host[] = "127.0.0.1";
+    c.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, IntArg(s.Int(VELQUOR_TCPSERVER_PROP_LOCALPORT))});
+    ASSERT_TRUE(Pump(s, &c, [&] { return c.Saw("1 0") && s.Saw("1 1 0 OK"); }));
+    int eventsAfter = 0;
+    bool destroyed = false;
+    auto destroyOnData = [&](void*& handle, int (*destroy)(void*), int id) {
+      if (destroyed) ++eventsAfter;
+      if (destroyed || id != VELQUOR_TCPSERVER_EVENT_DATAIN) return;
+      destroyed = true;
+      EXPECT_EQ(destroy(handle), 0);
+      handle = nullptr;  // the fixture's own Destroy then does nothing
+    };
+    if (destroyServer) {
+      s.onEvent = [&](int id, void**) { destroyOnData(s.handle, Velquor_TCPServer_Destroy, id); };
+    } else {
+      c.onEvent = [&](int id) { destroyOnData(c.handle, Velquor_TCPClient_Destroy, id); };
+    }
+    const std::string block(65536, 'd');
+    const bool ended = Pump(s, &c, [&] {
+      // The side that stays sends until its peer has gone.
+      if (!destroyed) {
+        if (destroyServer) {
+          c.Send(block);
+        } else {
+          std::vector<void*> args = {IntArg(1), const_cast<char*>(block.data()), nullptr};
+          std::vector<int> lens = {0, static_cast<int>(block.size()), 0};
+          Velquor_TCPServer_Do(s.handle, VELQUOR_TCPSERVER_METHOD_SENDBYTES, 2, args.data(), lens.data(), nullptr);
+        }
+      }
+      return destroyed && (destroyServer ? c.Saw("4") : s.Saw("4 1 "));
+    });
+    EXPECT_TRUE(ended) << ::testing::PrintToString(destroyServer ? c.events : s.events);
+    EXPECT_EQ(eventsAfter, 0);
   }
 }
 
