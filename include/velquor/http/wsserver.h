@@ -88,7 +88,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
 #define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
-#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message) */
+#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message); with the connection's Timeout 0 each piece of MaxFrameSize bytes is a message of its own (without MessageLength), a text piece cut only between UTF-8 characters */
 #define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
 #define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
 #define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message (also an empty one) */

@@ -333,6 +333,35 @@ ws.on("error", (e) => console.log("error " + e.message));
 setTimeout(() => process.exit(1), 20000).unref();
 )JS";
 
+// node-ws receiving text: argv: port, "deflate" or "plain", the file of
+// the text it is to get. Each message must be text (ws fails one that is
+// not UTF-8 with 1007); once all of it has come it prints the number of
+// messages, the largest in bytes and whether they join into the file's
+// text, and closes.
+constexpr char kNodeTextScript[] = R"JS(
+const fs = require("fs");
+const WebSocket = require("ws");
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/text",
+                         {perMessageDeflate: process.argv[3] === "deflate"});
+const want = fs.readFileSync(process.argv[4]);
+const parts = [];
+let bytes = 0, largest = 0, binary = 0;
+ws.on("message", (data, isBinary) => {
+  if (isBinary) ++binary;
+  parts.push(data);
+  bytes += data.length;
+  largest = Math.max(largest, data.length);
+  if (bytes >= want.length) {
+    console.log("messages " + parts.length + " binary " + binary + " largest " + largest +
+                " same " + (Buffer.compare(Buffer.concat(parts), want) === 0));
+    ws.close(1000, "done");
+  }
+});
+ws.on("close", (code) => console.log("closed " + code));
+ws.on("error", (e) => console.log("error " + e.message));
+setTimeout(() => process.exit(1), 20000).unref();
+)JS";
+
 // The page a browser loads from 127.0.0.1: it opens a WebSocket to the port
 // in its query, sends a text and a 300000-byte binary message, checks both
 // echoes, sends a result text of five characters ("r", text echo right,
@@ -506,6 +535,7 @@ class Peer {
     if (!folder_.ok()) return;
     std::ofstream(folder_.File("peer.py")) << kPeerScript;
     std::ofstream(folder_.File("peer.js")) << kNodeScript;
+    std::ofstream(folder_.File("text.js")) << kNodeTextScript;
   }
   bool ok() const { return folder_.ok() && access(kPython, X_OK) == 0; }
   peer_test::PeerFolder& Folder() { return folder_; }
@@ -706,6 +736,68 @@ TEST(WSServerComponent, EchoWithNodeWs) {
       << s.All();
   EXPECT_TRUE(s.Saw("3 1 f2 n1048576 eom1")) << s.All();
   EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All();
+}
+
+// A non-blocking Send (Timeout 0) of text: each piece of MaxFrameSize is a
+// message of its own, cut only between characters, so that node-ws takes
+// every one as UTF-8 (a piece cut inside a character failed the connection
+// with 1007): 150,000 bytes of three-byte characters in the default pieces,
+// and characters of one to four bytes in pieces smaller than some of them
+// (such a character goes whole); with and without permessage-deflate.
+TEST(WSServerComponent, NonBlockingTextIsCutBetweenCharacters) {
+  Peer peer;
+  if (!peer.ok() || access("/usr/bin/node", X_OK) != 0 || access("/usr/share/nodejs/ws/package.json", R_OK) != 0) {
+    GTEST_SKIP() << "node-ws is not installed";
+  }
+  std::string euros, mixed;
+  for (int i = 0; i < 50000; ++i) euros += "\xe2\x82\xac";
+  for (int i = 0; i < 3000; ++i) mixed += "a\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e";
+  const struct {
+    const char* mode;
+    const std::string* text;
+    int maxFrameSize;
+    const char* summary;  // what node-ws prints of the messages
+  } kCases[] = {
+      // 131072 bytes hold 43690 characters and two bytes of the next.
+      {"plain", &euros, 0, "messages 2 binary 0 largest 131070 same true"},
+      {"deflate", &euros, 0, "messages 2 binary 0 largest 131070 same true"},
+      // In pieces of 3: "a" and "é" in one, "€" in the next, "𝄞" whole.
+      {"plain", &mixed, 3, "messages 9000 binary 0 largest 4 same true"},
+      {"deflate", &mixed, 3, "messages 9000 binary 0 largest 4 same true"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::string(k.mode) + " " + std::to_string(k.text->size()) + " bytes");
+    const std::string file = peer.Folder().File("want.txt");
+    std::ofstream(file, std::ios::binary) << *k.text;
+    WsServer s;
+    s.echo = false;
+    if (k.maxFrameSize > 0) s.Config("MaxFrameSize=" + std::to_string(k.maxFrameSize));
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    // What the socket does not take goes at the next ReadyToSend, from
+    // where BytesSent says.
+    size_t sent = 0;
+    int id = 0;
+    auto sendRest = [&] {
+      const int rc = s.SendBytes(id, k.text->substr(sent));
+      EXPECT_TRUE(rc == 0 || rc == 35) << rc;
+      sent += static_cast<size_t>(s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id));
+    };
+    s.onConnected = [&](int connection) {
+      id = connection;
+      s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT, 1, id);
+      sendRest();
+    };
+    const std::string out = peer.RunArgv(
+        s,
+        {"/usr/bin/env", "NODE_PATH=/usr/share/nodejs", "/usr/bin/node", peer.Folder().File("text.js"),
+         std::to_string(port), k.mode, file},
+        60000, [&] {
+          if (id != 0 && sent < k.text->size() && s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND, id)) sendRest();
+        });
+    EXPECT_EQ(out, std::string(k.summary) + "\nclosed 1000\n") << s.All().substr(0, 2000);
+    EXPECT_TRUE(s.Saw("4 1 1000 done"));
+  }
 }
 
 // Headless chromium as the client, with a page served on 127.0.0.1: the
