@@ -16,6 +16,12 @@ extern "C" {
  * without connection Get of a text one and Set give 432 and "Invalid
  * ConnectionId.", Get of an int or bool one 0 without an error).
  *
+ * The opening handshake is refused with 400 (Error 4003) when its request
+ * line is not HTTP/1.1 (an HTTP/1.0 one is answered in HTTP/1.0, any other
+ * in HTTP/1.1), when a header line is no field line (white space before the
+ * colon, a line folded onto the one before, no colon), when Host is missing
+ * or comes twice, Sec-WebSocket-Key comes twice, or a body is announced.
+ *
  * Config names beside those of the TCP server: "MaxFrameSize" (outgoing
  * frames, default 131072), "DisconnectStatusCode" and
  * "DisconnectStatusDescription" (the next Disconnect's close frame),

@@ -42,6 +42,7 @@ void WebSocketServerConnectionState::Reset() {
   headBytes = 0;
   headTooLarge = false;
   headRefused = false;
+  hostSeen = false;
   contentLength.Clear();
   closeCode = 1000;
   closeDeadline = 0;

@@ -64,10 +64,13 @@ struct WebSocketServerConnectionState {
   ByteString host, upgrade, connection, key, version, origin, subProtocols, extensions;
   int32_t headBytes = 0;       // handshake bytes read so far
   bool headTooLarge = false;   // the head passed MaxHandshakeSize
-  // A head RFC 6455 section 4.2.1 and RFC 9112 section 6.3 refuse with 400
-  // whatever else it holds: a second Sec-WebSocket-Key, a body announced
-  // (Transfer-Encoding, a Content-Length above 0) or lengths that differ.
+  // A head RFC 6455 section 4.2.1 and RFC 9112 refuse with 400 whatever
+  // else it holds: a second Sec-WebSocket-Key or Host line, a body announced
+  // (Transfer-Encoding, a Content-Length above 0), lengths that differ, a
+  // line that is no field line (white space before the colon, folded, no
+  // colon).
   bool headRefused = false;
+  bool hostSeen = false;       // a Host line came
   ByteString contentLength;    // the first Content-Length value
   int32_t closeCode = 1000;
   ByteString closeDescription;

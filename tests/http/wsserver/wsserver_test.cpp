@@ -131,6 +131,14 @@ def handshake_cases():
         "twolengths": request(["Content-Length: 0", "Content-Length: %d" % len(smuggled)])[0] + smuggled,
         "body": request(["Content-Length: %d" % len(smuggled)])[0] + smuggled,
         "chunked": request(["Transfer-Encoding: chunked"])[0] + b"%x\r\n" % len(smuggled) + smuggled + b"\r\n0\r\n\r\n",
+        # RFC 9112: white space before a colon, a folded line, a line
+        # without a colon, a second Host; RFC 6455 takes HTTP/1.1 only.
+        "spacecolon": request(["Content-Length : %d" % len(smuggled)])[0] + smuggled,
+        "folded": request(["X-Folded: a", " b"])[0],
+        "nocolon": request(["No colon here"])[0],
+        "twohosts": request(["Host: other.test"])[0],
+        "http12": request([], "GET /chat HTTP/1.2")[0],
+        "http20": request([], "GET /chat HTTP/2.0")[0],
     }
     for name, data in cases.items():
         s = raw()
@@ -642,6 +650,12 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
       {"twolengths", "HTTP/1.1 400 Bad Request", ""},
       {"body", "HTTP/1.1 400 Bad Request", ""},
       {"chunked", "HTTP/1.1 400 Bad Request", ""},
+      {"spacecolon", "HTTP/1.1 400 Bad Request", ""},
+      {"folded", "HTTP/1.1 400 Bad Request", ""},
+      {"nocolon", "HTTP/1.1 400 Bad Request", ""},
+      {"twohosts", "HTTP/1.1 400 Bad Request", ""},
+      {"http12", "HTTP/1.1 400 Bad Request", ""},
+      {"http20", "HTTP/1.1 400 Bad Request", ""},
   };
   for (const Case& c : cases) {
     std::string line = LineOf(out, std::string("case ") + c.name + " ");
@@ -657,7 +671,7 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
   }
   EXPECT_EQ(LineOf(out, "accept "), "accept True");
   // Refusals by a check raise Error 4003; the host's refusal does not.
-  EXPECT_EQ(s.Count("5 "), 12) << s.All();
+  EXPECT_EQ(s.Count("5 "), 18) << s.All();
   EXPECT_EQ(s.Count(std::to_string(VELQUOR_WSSERVER_EVENT_DATAIN) + " "), 0) << s.All();
   EXPECT_TRUE(s.Saw("5 ") && s.Saw("12 /chat host=127.0.0.1 origin= protocols=chat, superchat ext=")) << s.All();
 }
