@@ -21,7 +21,23 @@
 namespace velquor {
 namespace {
 
-using FilePathsTest = FileTestDir;
+class FilePathsTest : public FileTestDir {
+ protected:
+  // root/ with real.txt and sub/, outside/ with secret.txt, and the links
+  // root/linkdir -> ../outside, root/leak.txt -> ../outside/secret.txt,
+  // root/alias.txt -> real.txt and root/sub/up -> ..
+  void MakeRootWithLinks() {
+    ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+    WriteFile("root/real.txt", "in");
+    WriteFile("outside/secret.txt", "out");
+    ASSERT_EQ(symlink("../outside", Path("root/linkdir").c_str()), 0);
+    ASSERT_EQ(symlink("../outside/secret.txt", Path("root/leak.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real.txt", Path("root/alias.txt").c_str()), 0);
+    ASSERT_EQ(symlink("..", Path("root/sub/up").c_str()), 0);
+  }
+};
 
 TEST(JoinPathTest, Table) {
   struct Case {
@@ -92,15 +108,7 @@ TEST(JoinConfinedPathTest, Table) {
 // A name whose symbolic links, resolved, lead out of the directory is
 // refused; with kWrite also one whose last part is a link at all.
 TEST_F(FilePathsTest, ConfinedPathsResolveTheirLinks) {
-  ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
-  WriteFile("root/real.txt", "in");
-  WriteFile("outside/secret.txt", "out");
-  ASSERT_EQ(symlink("../outside", Path("root/linkdir").c_str()), 0);
-  ASSERT_EQ(symlink("../outside/secret.txt", Path("root/leak.txt").c_str()), 0);
-  ASSERT_EQ(symlink("real.txt", Path("root/alias.txt").c_str()), 0);
-  ASSERT_EQ(symlink("..", Path("root/sub/up").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeRootWithLinks());
   ASSERT_EQ(symlink("../outside/missing", Path("root/dangling").c_str()), 0);
   ASSERT_EQ(symlink("loop", Path("root/loop").c_str()), 0);
   struct Case {
@@ -147,16 +155,8 @@ TEST_F(FilePathsTest, ConfinedPathsResolveTheirLinks) {
 // part; a link that stays inside serves a read where the kernel resolves
 // it, and is refused by the walk, which follows none.
 TEST_F(FilePathsTest, OpensBeneathARootStayInIt) {
-  ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
-  WriteFile("root/real.txt", "in");
+  ASSERT_NO_FATAL_FAILURE(MakeRootWithLinks());
   WriteFile("root/sub/file.txt", "in sub");
-  WriteFile("outside/secret.txt", "out");
-  ASSERT_EQ(symlink("../outside", Path("root/linkdir").c_str()), 0);
-  ASSERT_EQ(symlink("../outside/secret.txt", Path("root/leak.txt").c_str()), 0);
-  ASSERT_EQ(symlink("real.txt", Path("root/alias.txt").c_str()), 0);
-  ASSERT_EQ(symlink("..", Path("root/sub/up").c_str()), 0);
   enum Op { kRead, kOverwrite, kCreate, kReplace };
   struct Case {
     const char* name;

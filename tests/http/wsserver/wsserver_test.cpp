@@ -513,6 +513,14 @@ struct WsServer {
     return Do(VELQUOR_WSSERVER_METHOD_SEND, {IntArg(id), const_cast<char*>(data.data())},
               {0, static_cast<int>(data.size())});
   }
+  // TLS at connect with the folder's certificate: 0 or the first failure.
+  int UseTls(const peer_test::PeerFolder& f) {
+    int rc = SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7);
+    if (rc == 0) rc = SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem"));
+    if (rc == 0) rc = SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*");
+    if (rc == 0) rc = SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1);
+    return rc;
+  }
   int Listen() {
     SetText(VELQUOR_WSSERVER_PROP_LOCALHOST, "127.0.0.1");
     const int rc = Do(VELQUOR_WSSERVER_METHOD_STARTLISTENING);
@@ -706,11 +714,7 @@ TEST(WSServerComponent, EchoWithPythonWebsockets) {
     WsServer s;
     s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
     if (r.tls) {
-      peer_test::PeerFolder& f = peer.Folder();
-      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
-      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem")), 0);
-      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*"), 0);
-      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1), 0);
+      ASSERT_EQ(s.UseTls(peer.Folder()), 0);
     }
     const int port = s.Listen();
     ASSERT_GT(port, 0);
@@ -958,11 +962,7 @@ TEST(WSServerComponent, DisconnectFromDataInWhileTheClientSends) {
     WsServer s;
     s.echo = false;
     if (tls) {
-      peer_test::PeerFolder& f = peer.Folder();
-      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
-      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem")), 0);
-      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*"), 0);
-      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1), 0);
+      ASSERT_EQ(s.UseTls(peer.Folder()), 0);
     }
     const int port = s.Listen();
     ASSERT_GT(port, 0);

@@ -60,6 +60,15 @@ class TftpServerTest : public FileTestDir {
     if (!server_.PumpUntil([&] { return peer.Exited(); }, 20000)) return -101;
     return peer.ExitCode();
   }
+  // Sends a request from c; the server's first answer ("" when none came).
+  std::string Ask(const RawPeer& c, int op, const std::string& name) {
+    server_.events.clear();
+    c.SendTo(port_, Request(op, name));
+    server_.PumpFor(30);
+    std::string got;
+    c.Receive(got, 1000);
+    return got;
+  }
   std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = opendir(Path(dir).c_str());
@@ -341,11 +350,8 @@ TEST_F(TftpServerTest, LinksOutOfLocalDirAreRefusedBothWays) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.op));
     RawPeer c;
-    std::string got;
-    server_.events.clear();
-    c.SendTo(port_, Request(k.op, k.name));
-    server_.PumpFor(30);
-    ASSERT_TRUE(c.Receive(got, 1000));
+    const std::string got = Ask(c, k.op, k.name);
+    ASSERT_FALSE(got.empty());
     if (k.served) {
       EXPECT_EQ(Opcode(got), 3);
       EXPECT_EQ(got.substr(4), "inside");
@@ -395,17 +401,13 @@ TEST_F(TftpServerTest, LinksSwappedInAfterTheCheckLeadNowhereOut) {
       ASSERT_EQ(symlink(directory ? "../outside" : "../outside/file.txt", Path(k.swapped).c_str()), 0);
     };
     RawPeer c;
-    std::string got;
-    server_.events.clear();
-    c.SendTo(port_, Request(k.op, k.name));
-    server_.PumpFor(30);
-    ASSERT_TRUE(c.Receive(got, 1000));
+    std::string got = Ask(c, k.op, k.name);
+    ASSERT_FALSE(got.empty());
     if (k.served) {
-      int from = 0;
       ASSERT_EQ(got, Ack(0));
       c.SendTo(port_, Data(1, "upload"));
       server_.PumpFor(30);
-      ASSERT_TRUE(c.Receive(got, 1000, &from));
+      ASSERT_TRUE(c.Receive(got, 1000));
       EXPECT_EQ(got, Ack(1));
       struct stat st;
       ASSERT_EQ(lstat(Path(k.swapped).c_str(), &st), 0);
