@@ -39,7 +39,15 @@ extern "C" {
  * A handler that fails returns nonzero: unless it stored an event error with
  * _SetEventErrorAndCode, the component stores "An unhandled error occurred in
  * the <event> event handler" as the event error and raises its Error event
- * once (never for the Error event itself). */
+ * once (never for the Error event itself).
+ *
+ * Calls from a handler. A handler may call the object whose event it
+ * handles, Disconnect and Destroy included. Destroy there returns 0 and
+ * frees the object when the outermost call into it (the call that raised
+ * the event) returns to the host, with that call's own result (a Get then
+ * answers NULL); from Destroy on no event or host hook reaches the sink, the
+ * operation under way is interrupted, and the handle is not to be used once
+ * the handler has returned. */
 typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* lens);
 
 #define VELQUOR_VERSION_TEXT "VELQUOR_VERSION_24_0_9357"

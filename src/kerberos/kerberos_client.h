@@ -414,8 +414,10 @@ class KerberosClient : public CUDPPort {
   // ---- Credential cache -----------------------------------------------------------
   // A file path, or "DIR:" and a directory collection. 0 or a code.
   int LoadCredentialsCache(const char* name);
-  int LoadCredentialFile(const char* path);
-  int ParseCredentialCache(const char* path, LazyPointerArray<KerberosTicketRecord>& list);
+  // With root, path is a name beneath root (FileHandle's root).
+  int LoadCredentialFile(const char* path, const char* root = nullptr);
+  int ParseCredentialCache(const char* path, LazyPointerArray<KerberosTicketRecord>& list,
+                           const char* root = nullptr);
   // The parse of cache bytes already in memory. 0 or a code with its text.
   int ParseCredentialCacheBytes(const ByteString& bytes, LazyPointerArray<KerberosTicketRecord>& list);
   // The first credential of user@realm, or -1.

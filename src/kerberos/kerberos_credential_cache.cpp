@@ -174,9 +174,10 @@ int KerberosClient::ParseCredentialCacheBytes(const ByteString& bytes, LazyPoint
   return kOk;
 }
 
-int KerberosClient::ParseCredentialCache(const char* path, LazyPointerArray<KerberosTicketRecord>& list) {
+int KerberosClient::ParseCredentialCache(const char* path, LazyPointerArray<KerberosTicketRecord>& list,
+                                         const char* root) {
   ByteString bytes;
-  if (FileHandle::ReadWholeFile(path, bytes) != kOk) return SetError(kerberos_codes::kInvalid, kInvalidCacheName);
+  if (FileHandle::ReadWholeFile(path, bytes, root) != kOk) return SetError(kerberos_codes::kInvalid, kInvalidCacheName);
   return ParseCredentialCacheBytes(bytes, list);
 }
 
@@ -195,10 +196,13 @@ int KerberosClient::FindCredential(LazyPointerArray<KerberosTicketRecord>& list,
   return -1;
 }
 
-int KerberosClient::LoadCredentialFile(const char* path) {
-  if (LogLine.Format("load credential cache file: %s", path) == kOk) Log(2, LogLine.CStr(), "Info");
+int KerberosClient::LoadCredentialFile(const char* path, const char* root) {
+  ByteString shown;
+  if (LogLine.Format("load credential cache file: %s", root != nullptr ? JoinPath(root, path, shown) : path) == kOk) {
+    Log(2, LogLine.CStr(), "Info");
+  }
   LazyPointerArray<KerberosTicketRecord> list;
-  int rc = ParseCredentialCache(path, list);
+  int rc = ParseCredentialCache(path, list, root);
   if (rc != kOk) return rc;
   if (list.Count() == 0) return SetError(kerberos_codes::kInvalid, kNoCredentialText);
   int index = FindCredential(list, User, Realm);
@@ -235,7 +239,9 @@ int KerberosClient::LoadCredentialsCache(const char* name) {
     // The primary file names a cache inside the directory, never elsewhere.
     rc = JoinConfinedPath(directory, primary.CStr(), path);
     if (rc != kOk) return rc == kOutOfMemory ? SetOutOfMemoryText(rc) : SetError(kerberos_codes::kInvalid, kInvalidCacheName);
-    return LoadCredentialFile(path.CStr());
+    // Read beneath the directory: a link swapped in since the check leads
+    // nowhere out of it.
+    return LoadCredentialFile(primary.CStr(), directory);
   }
   PackedStringList entries;
   if (ListDirectory(directory, entries) != kOk) return SetOutOfMemoryText(kOutOfMemory);

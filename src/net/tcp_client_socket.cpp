@@ -35,6 +35,7 @@ int TcpClientSocket::Reset() {
   AcceptData = true;
   ResetTcpOptions();
   closePending = false;
+  inCloseDrain = false;
   ShareLocalPort = false;
   keepSocketOpen = false;
   GracefullyShutDownSSL = false;

@@ -356,6 +356,8 @@ class TcpClientSocket : public SocketComponentBase, public TlsEngineOwner, publi
   bool connecting = false;
   bool AcceptData = true;
   bool closePending = false;
+  // Set while a close delivers what is still readable (the drain).
+  bool inCloseDrain = false;
   // The peer ended the stream (end of data or a close event).
   bool peerEndedStream = false;
   // A send that found the connection reset or broken (ECONNRESET, EPIPE):

@@ -326,7 +326,18 @@ int TcpClientSocket::Disconnect(int64_t reason) {
     closeReason = reason;
     return 0;
   }
-  if (AcceptData) ReceiveData(kReceiveDrain);
+  if (inCloseDrain) {
+    // A handler of what the close delivers asked again: the close under way
+    // finishes (with its own reason) once the drain returns.
+    closePending = true;
+    return 0;
+  }
+  if (AcceptData) {
+    // What is still readable goes up; a handler may disconnect again from it.
+    inCloseDrain = true;
+    ReceiveData(kReceiveDrain);
+    inCloseDrain = false;
+  }
   closePending = false;
   if (connected) {
     connected = false;

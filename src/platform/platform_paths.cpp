@@ -1,11 +1,19 @@
 // POSIX implementation of the platform path services.
 #include "platform/platform_paths.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
+
+#if defined(__linux__) && __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 namespace velquor {
 namespace platform {
@@ -30,7 +38,98 @@ int CurrentDirectory(char*& path) {
   return ENAMETOOLONG;
 }
 
+std::atomic<bool> beneathWalkOnly{false};
+
+int OpenRetrying(int dirfd, const char* name, int flags, int mode) {
+  int fd;
+  do {
+    fd = openat(dirfd, name, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The kernel's own beneath resolution; ENOSYS where it has none (or a
+// filter refuses the call).
+int OpenAt2Beneath(int rootfd, const char* relative, int flags, int mode, int& fd) {
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<uint64_t>(mode) : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long r;
+  do {
+    r = syscall(SYS_openat2, rootfd, relative, &how, sizeof how);
+  } while (r < 0 && (errno == EINTR || errno == EAGAIN));
+  // A filter that refuses the call itself answers EPERM: the walk then
+  // runs (and meets a true EPERM again).
+  if (r < 0) return errno == EPERM ? ENOSYS : errno;
+  fd = static_cast<int>(r);
+  return 0;
+#else
+  (void)rootfd, (void)relative, (void)flags, (void)mode, (void)fd;
+  return ENOSYS;
+#endif
+}
+
+// One component at a time, none of them followed when it is a link.
+int WalkBeneath(int rootfd, const char* relative, int flags, int mode, int& fd) {
+  int dirfd = rootfd;
+  const char* p = relative;
+  int rc = 0;
+  for (;;) {
+    while (*p == '/') ++p;
+    const char* end = std::strchr(p, '/');
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    const bool last = end == nullptr || end[std::strspn(end, "/")] == '\0';
+    char component[256];
+    if (length >= sizeof component) {
+      rc = ENAMETOOLONG;
+      break;
+    }
+    std::memcpy(component, p, length);
+    component[length] = '\0';
+    if (std::strcmp(component, "..") == 0) {
+      rc = EXDEV;
+      break;
+    }
+    const char* name = length == 0 ? "." : component;
+    const int next = last ? OpenRetrying(dirfd, name, flags | O_NOFOLLOW, mode)
+                          : OpenRetrying(dirfd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW, 0);
+    if (next < 0) {
+      rc = errno;
+      break;
+    }
+    if (dirfd != rootfd) close(dirfd);
+    dirfd = next;
+    if (last) {
+      fd = next;
+      return 0;
+    }
+    p = end;
+  }
+  if (dirfd != rootfd) close(dirfd);
+  return rc;
+}
+
 }  // namespace
+
+int OpenBeneath(const char* root, const char* relative, int flags, int mode, int& fd) {
+  fd = -1;
+  if (root == nullptr || root[0] == '\0') root = ".";
+  if (relative == nullptr) relative = "";
+  if (relative[0] == '/') return EXDEV;
+  // The root is the caller's own: its path is resolved as it stands.
+  const int rootfd = OpenRetrying(AT_FDCWD, root, O_PATH | O_DIRECTORY, 0);
+  if (rootfd < 0) return errno;
+  const char* name = relative[0] != '\0' ? relative : ".";
+  int rc = ENOSYS;
+  if (!beneathWalkOnly.load(std::memory_order_relaxed)) rc = OpenAt2Beneath(rootfd, name, flags, mode, fd);
+  if (rc == ENOSYS) rc = WalkBeneath(rootfd, relative, flags, mode, fd);
+  close(rootfd);
+  return rc;
+}
+
+void SetBeneathWalkOnly(bool on) { beneathWalkOnly.store(on, std::memory_order_relaxed); }
 
 int GetCurrentDirectoryPath(TextOutput& out) {
   char* path = nullptr;

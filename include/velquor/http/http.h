@@ -209,7 +209,7 @@ extern "C" {
 #define VELQUOR_HTTP_METHOD_PATCH 12 /* (string url): PostData or AttachedFile as the body */
 #define VELQUOR_HTTP_METHOD_POST 13 /* (string url) */
 #define VELQUOR_HTTP_METHOD_PUT 14 /* (string url) */
-#define VELQUOR_HTTP_METHOD_RESET 15 /* (): every default again; 0, or 1 when the reset failed */
+#define VELQUOR_HTTP_METHOD_RESET 15 /* (): every default again; 0, or 1 when the reset failed. From an event of a running request: 0, the request ends with 301 "Interrupted." and the reset follows as it ends */
 #define VELQUOR_HTTP_METHOD_RESETHEADERS 16 /* (): empties the request's data (URL, body, headers, LocalFile, streams) */
 #define VELQUOR_HTTP_METHOD_SETDOWNLOADSTREAM 17 /* (pointer stream): a host stream, 1 the object's callback stream (stream calls 500-509 to the sink), NULL none; a stream empties LocalFile */
 #define VELQUOR_HTTP_METHOD_SETUPLOADSTREAM 18 /* (pointer stream): as SetDownloadStream; a stream empties AttachedFile */

@@ -16,10 +16,18 @@ extern "C" {
  * without connection Get of a text one and Set give 432 and "Invalid
  * ConnectionId.", Get of an int or bool one 0 without an error).
  *
+ * The opening handshake is refused with 400 (Error 4003) when its request
+ * line is not HTTP/1.1 (an HTTP/1.0 one is answered in HTTP/1.0, any other
+ * in HTTP/1.1), when a header line is no field line (white space before the
+ * colon, a line folded onto the one before, no colon), when Host is missing
+ * or comes twice, Sec-WebSocket-Key comes twice, or a body is announced.
+ *
  * Config names beside those of the TCP server: "MaxFrameSize" (outgoing
  * frames, default 131072), "DisconnectStatusCode" and
  * "DisconnectStatusDescription" (the next Disconnect's close frame),
- * "BufferMessage" (fragments delivered as one message), "WaitForCloseResponse",
+ * "BufferMessage" (fragments delivered as one message), "WaitForCloseResponse"
+ * (default true: Disconnect waits for the client's close frame, at most the
+ * connection's Timeout, else DefaultTimeout, else 5 s, then closes),
  * "EnablePermessageDeflate", "Loglevel", "MaxMessageSize" (largest received
  * frame or message, a compressed one by its inflated size, default 16 MiB:
  * past it the connection fails with close code 1009; an unmasked client
@@ -82,11 +90,11 @@ extern "C" {
 #define VELQUOR_WSSERVER_PROP_USESSL 52 /* bool, false: TLS at connect on every connection (needs SSLCert with its key) */
 #define VELQUOR_WSSERVER_METHOD_CHANGELINEMODE 2 /* (int connectionId, bool lineMode): DataIn of the connection per line or per message */
 #define VELQUOR_WSSERVER_METHOD_CONFIG 3 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
-#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* (int connectionId): the close handshake */
+#define VELQUOR_WSSERVER_METHOD_DISCONNECT 4 /* (int connectionId): the close handshake; from an event it sends the close frame and returns 0 at once, the client's answer (or DoEvents past the wait) ending the connection */
 #define VELQUOR_WSSERVER_METHOD_DOEVENTS 5 /* (): queued sends, then one wait step over every socket */
 #define VELQUOR_WSSERVER_METHOD_INTERRUPT 6 /* (int connectionId): a blocking send stops */
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
-#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message) */
+#define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message); with the connection's Timeout 0 each piece of MaxFrameSize bytes is a message of its own (without MessageLength), a text piece cut only between UTF-8 characters */
 #define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
 #define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
 #define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message (also an empty one) */

@@ -37,9 +37,11 @@ int TrimLineEnd(const char* line, int n) {
 
 // The name to create for the decoded data: the caller's output name, a
 // directory of the caller's (a name ending in a separator) holding the base
-// name of the "begin" line, or that base name alone. 0, 3 (no usable name)
-// or 200.
-int ChooseOutputName(ByteString* outputName, const ByteString& baseName, ByteString& path) {
+// name of the "begin" line, or that base name alone. With the directory,
+// root is set to it: the base name, which came with the data, is opened
+// beneath it. 0, 3 (no usable name) or 200.
+int ChooseOutputName(ByteString* outputName, const ByteString& baseName, ByteString& path, ByteString& root) {
+  root.Clear();
   if (baseName.Length() == 0 && (outputName == nullptr || outputName->Length() == 0)) return kCodecCannotCreate;
   if (outputName == nullptr) return path.CopyFrom(baseName);
   const int len = outputName->Length();
@@ -50,10 +52,9 @@ int ChooseOutputName(ByteString* outputName, const ByteString& baseName, ByteStr
   const char last = (*outputName)[len - 1];
   if (last == '\\' || last == '/') {
     if (baseName.Length() == 0) return kCodecCannotCreate;
-    ByteString directory;
-    if (directory.Assign(outputName->Data(), len - 1) != 0) return 200;
-    if (len == 1) directory.Assign("/");
-    const int rc = JoinConfinedPath(directory.CStr(), baseName.CStr(), path, ConfinedUse::kWrite);
+    if (root.Assign(outputName->Data(), len - 1) != 0) return 200;
+    if (len == 1) root.Assign("/");
+    const int rc = JoinConfinedPath(root.CStr(), baseName.CStr(), path, ConfinedUse::kWrite);
     if (rc == 200) return 200;
     if (rc != 0) return kCodecCannotCreate;
     return outputName->CopyFrom(path);
@@ -136,11 +137,12 @@ int CodecFunctions::UuDecode(CodecStream& source, CodecStream& sink, ByteString*
   if (codec_support::DataFileBaseName(line + pos, end - pos, baseName) != 0) return Fail(source, 200);
   if (foundName != nullptr && foundName->CopyFrom(baseName) != 0) return Fail(source, 200);
   if (!sinkOpen) {
-    ByteString path;
-    int rc = ChooseOutputName(outputName, baseName, path);
+    ByteString path, root;
+    int rc = ChooseOutputName(outputName, baseName, path, root);
     if (rc != 0) return Fail(source, rc);
     const int64_t expected = source.TotalSize() * 45 / 46 * 3 / 4 + 1;
-    rc = sink.Open(path.CStr(), O_WRONLY | O_CREAT, 1, expected);
+    rc = root.IsEmpty() ? sink.Open(path.CStr(), O_WRONLY | O_CREAT, 1, expected)
+                        : sink.OpenBeneath(root.CStr(), baseName.CStr(), O_WRONLY | O_CREAT, 1, expected);
     if (rc != 0) return Fail(source, rc);
   }
   source.SetCompletionMark(1);

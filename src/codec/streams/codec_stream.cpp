@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/io/data_stream.h"
+#include "foundation/io/file_paths.h"
 
 namespace velquor {
 
@@ -12,6 +13,11 @@ CodecStream::CodecStream(CodecProgressCallback callback, void* context, uint16_t
     : progressStep_(progressStep), callback_(callback), context_(context) {}
 
 CodecStream::~CodecStream() = default;
+
+int CodecStream::OpenBeneath(const char* root, const char* name, int openFlags, int binary, int64_t expectedSize) {
+  ByteString path;
+  return Open(JoinPath(root, name, path), openFlags, binary, expectedSize);
+}
 
 int CodecStream::WriteString(const void* bytes, int length) {
   if (bytes == nullptr) return 0;

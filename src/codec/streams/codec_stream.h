@@ -45,6 +45,10 @@ class CodecStream {
   // Opens a file under `name` (the open() flags tell reading from writing) or
   // just takes the binary flag; 0 or a result code.
   virtual int Open(const char* name, int openFlags, int binary, int64_t expectedSize) = 0;
+  // Open for a name received from elsewhere, beneath the directory root (a
+  // file stream opens it beneath root, so that no link leads out of it; the
+  // others take root and name joined).
+  virtual int OpenBeneath(const char* root, const char* name, int openFlags, int binary, int64_t expectedSize);
   // Copies up to count bytes; fewer only at the end of the data. Returns the
   // number copied, 0 at the end.
   virtual int Read(void* buffer, int count) = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/core/memory.h"
+#include "platform/platform_paths.h"
 
 namespace velquor {
 
@@ -50,18 +51,26 @@ int FileCodecStream::FormatName(int32_t number) {
   return 0;
 }
 
+int FileCodecStream::OpenCurrent(int flags, int mode) {
+  if (root_.IsEmpty()) return open(currentName_.CStr(), flags | O_CLOEXEC, mode);
+  int fd = -1;
+  const int rc = platform::OpenBeneath(root_.CStr(), currentName_.CStr(), flags, mode, fd);
+  if (rc != 0) errno = rc;
+  return fd;
+}
+
 int FileCodecStream::CreateCurrent() {
   if (overwrite_ == 0) {
     // Exclusive creation: an existing file, or a link planted under the
     // name, is never written.
-    descriptor_ = open(currentName_.CStr(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    descriptor_ = OpenCurrent(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (descriptor_ >= 0) return 0;
     return errno == EEXIST ? kCodecFileExists : kCodecCannotCreate;
   }
   // Replacement: a new file beside the target, renamed over it at the end.
   struct stat st;
-  if (lstat(currentName_.CStr(), &st) == 0 && S_ISDIR(st.st_mode)) return kCodecCannotCreate;
-  const int rc = replacement_.Open(currentName_.CStr());
+  if (root_.IsEmpty() && lstat(currentName_.CStr(), &st) == 0 && S_ISDIR(st.st_mode)) return kCodecCannotCreate;
+  const int rc = replacement_.Open(currentName_.CStr(), root_.IsEmpty() ? nullptr : root_.CStr());
   if (rc == 200) return 200;
   if (rc != 0) return kCodecCannotCreate;
   descriptor_ = replacement_.File().Descriptor();
@@ -95,10 +104,20 @@ void FileCodecStream::ReleaseBuffer() {
   bufferSize_ = fill_ = consumed_ = 0;
 }
 
+int FileCodecStream::OpenBeneath(const char* root, const char* name, int openFlags, int binary,
+                                 int64_t expectedSize) {
+  return OpenNamed(root != nullptr && root[0] != '\0' ? root : nullptr, name, openFlags, binary, expectedSize);
+}
+
 int FileCodecStream::Open(const char* name, int openFlags, int binary, int64_t expectedSize) {
+  return OpenNamed(nullptr, name, openFlags, binary, expectedSize);
+}
+
+int FileCodecStream::OpenNamed(const char* root, const char* name, int openFlags, int binary, int64_t expectedSize) {
   if (name == nullptr) name = "";
   if (std::strlen(name) > kMaxNameLength) return kCodecNameTooLong;
   Close();
+  if (root_.Assign(root) != 0) return 200;
   SetBinary(binary);
   // Numbering: the text before the first run of '?', the run's length, and
   // the format's extension in place of whatever followed the run.
@@ -123,7 +142,7 @@ int FileCodecStream::Open(const char* name, int openFlags, int binary, int64_t e
     }
     return rc;
   }
-  descriptor_ = open(currentName_.CStr(), openFlags | O_CLOEXEC);
+  descriptor_ = OpenCurrent(openFlags, 0);
   if (descriptor_ < 0) return kCodecCannotOpenRead;
   const int64_t firstSize = DescriptorSize(descriptor_);
   totalSize_ = firstSize;
@@ -132,7 +151,7 @@ int FileCodecStream::Open(const char* name, int openFlags, int binary, int64_t e
     while (NextPart() == 0) totalSize_ += DescriptorSize(descriptor_);
     *partCounter_ = first;
     if (FormatName(first) != 0) return 200;
-    descriptor_ = open(currentName_.CStr(), O_RDONLY | O_CLOEXEC);
+    descriptor_ = OpenCurrent(O_RDONLY, 0);
     if (descriptor_ < 0) return kCodecCannotOpenRead;
   }
   return AllocateBuffer(firstSize);
@@ -167,7 +186,7 @@ int FileCodecStream::NextPart() {
     const int rc = CreateCurrent();
     if (rc != 0) return rc;
   } else {
-    descriptor_ = open(currentName_.CStr(), O_RDONLY | O_CLOEXEC);
+    descriptor_ = OpenCurrent(O_RDONLY, 0);
     if (descriptor_ < 0) return kCodecNoMoreParts;
   }
   return error_;

@@ -30,6 +30,10 @@ class FileCodecStream : public CodecStream {
   // for reading (the total size then covers every following part). 0, 3, 4,
   // 8, 16 or 200.
   int Open(const char* name, int openFlags, int binary, int64_t expectedSize) override;
+  // Open with every file (each part too) opened beneath root
+  // (platform::OpenBeneath): name, received from elsewhere, and the links on
+  // its way never lead out of root.
+  int OpenBeneath(const char* root, const char* name, int openFlags, int binary, int64_t expectedSize) override;
   // Buffered; stays within the current part. A failed read records 5.
   int Read(void* buffer, int count) override;
   // Buffered; moves on to the next part at the end of a file.
@@ -50,6 +54,9 @@ class FileCodecStream : public CodecStream {
  private:
   // currentName_ = the name of part `number` (the plain name without numbering).
   int FormatName(int32_t number);
+  int OpenNamed(const char* root, const char* name, int openFlags, int binary, int64_t expectedSize);
+  // open() of currentName_, beneath root_ when one is set: the descriptor or -1.
+  int OpenCurrent(int flags, int mode);
   // Opens currentName_ for writing; 0, 3 or 8.
   int CreateCurrent();
   // Ends the file being written: its buffer out, and with Overwrite the new
@@ -70,6 +77,7 @@ class FileCodecStream : public CodecStream {
   ByteString prefix_;       // the name up to the run of '?', or the plain name
   int32_t digits_ = 0;      // length of the '?' run; 0 = no numbering
   ByteString currentName_;
+  ByteString root_;         // OpenBeneath's root; empty for Open
   unsigned char* buffer_ = nullptr;
   int32_t bufferSize_ = 0;
   int32_t fill_ = 0;

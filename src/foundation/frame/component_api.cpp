@@ -287,6 +287,19 @@ int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int arg
   return r;
 }
 
+bool ComponentApiBase::DeferDestroy() {
+  if (callDepth_ == 0) return false;
+  if (!destroyPending_) {
+    destroyPending_ = true;
+    // The host has let go of the object: nothing reaches it any more.
+    sink_ = nullptr;
+    base_->hostEventSink = nullptr;
+    base_->eventsReachHost = false;
+    base_->Interrupt();
+  }
+  return true;
+}
+
 int ComponentApiBase::ReportEventHandlerError(int code, const char* eventName, bool fireError) {
   ByteString text;
   text.Format("An unhandled error occurred in the %s event handler", eventName != nullptr ? eventName : "");

@@ -279,6 +279,19 @@ class ComponentApiBase : public HostEventSink {
   // with them. Returns code.
   int ReportEventHandlerError(int code, const char* eventName, bool fireError);
 
+  // The exported calls that run the engine (CheckIndex, Get, Set, Do) are
+  // counted, so that Destroy from an event handler, which runs inside one of
+  // them, does not free the object under the engine: EnterCall at the start
+  // of each; LeaveCall at its end, true when that call was the outermost and
+  // Destroy came during it (the caller then frees the object).
+  void EnterCall() { ++callDepth_; }
+  bool LeaveCall() { return --callDepth_ == 0 && destroyPending_; }
+  // Destroy: false when no call is running (the object goes at once). Inside
+  // a call the object is marked for the end of the outermost call, no event
+  // or host hook reaches the sink any more, and the operation running is
+  // interrupted; true.
+  bool DeferDestroy();
+
   // Copies of the last PlatformRequest's by-reference strings; item 0 holds
   // the lengths as they were before the handler ran.
   const StringList& PlatformRequestStrings() const { return platformRequestStrings_; }
@@ -363,6 +376,8 @@ class ComponentApiBase : public HostEventSink {
   void KeepFirstFailure(int result);
 
   SocketLevelServices* socketLevel_ = nullptr;  // NULL for engines without sockets
+  int32_t callDepth_ = 0;
+  bool destroyPending_ = false;
   int32_t firstFailureCode_ = 0;
   ByteString firstFailureText_;
   StringList platformRequestStrings_;
@@ -421,6 +436,15 @@ class ComponentApi final : public ComponentApiBase {
   }
 
   Engine& GetEngine() { return engine_; }
+
+  // The frame's DeferDestroy, and the engine's own ways to the sink (its
+  // callback streams, an Attach of the description) cut as well.
+  bool DeferDestroy() {
+    if (!ComponentApiBase::DeferDestroy()) return false;
+    if constexpr (std::is_base_of_v<HostStreams, Engine>) engine_.DetachHost();
+    if constexpr (requires(Engine& e) { Desc::Attach(e, nullptr, nullptr); }) Desc::Attach(engine_, nullptr, nullptr);
+    return true;
+  }
 
   int CheckIndex(int property, int index) {
     if constexpr (requires(Engine& e) { Desc::OnCheckIndex(e, property, index); }) {
@@ -695,23 +719,47 @@ class ComponentApi final : public ComponentApiBase {
     return Comp##_ComponentApiType::Create(sink, context, flags);                                          \
   }                                                                                                        \
   VELQUOR_API int Velquor_##Comp##_Destroy(void* handle) {                                                 \
-    delete Comp##_FromHandle(handle);                                                                      \
+    Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
+    if (api == nullptr || !api->DeferDestroy()) delete api;                                                \
     return 0;                                                                                              \
   }                                                                                                        \
   VELQUOR_API int Velquor_##Comp##_CheckIndex(void* handle, int property, int index) {                     \
-    return handle != nullptr ? Comp##_FromHandle(handle)->CheckIndex(property, index) : 200;               \
+    if (handle == nullptr) return 200;                                                                     \
+    Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
+    api->EnterCall();                                                                                      \
+    const int code = api->CheckIndex(property, index);                                                     \
+    if (api->LeaveCall()) delete api;                                                                      \
+    return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API void* Velquor_##Comp##_Get(void* handle, int property, int index, int* length,               \
                                          int64_t* value) {                                                 \
-    return handle != nullptr ? Comp##_FromHandle(handle)->Get(property, index, length, value) : nullptr;   \
+    if (handle == nullptr) return nullptr;                                                                 \
+    Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
+    api->EnterCall();                                                                                      \
+    void* answer = api->Get(property, index, length, value);                                               \
+    if (!api->LeaveCall()) return answer;                                                                  \
+    /* Destroyed from a handler of the Get: nothing it answered outlives it. */                            \
+    delete api;                                                                                            \
+    if (length != nullptr) *length = 0;                                                                    \
+    return nullptr;                                                                                        \
   }                                                                                                        \
   VELQUOR_API int Velquor_##Comp##_Set(void* handle, int property, int index, const void* value,           \
                                        int length) {                                                       \
-    return handle != nullptr ? Comp##_FromHandle(handle)->Set(property, index, value, length) : 200;       \
+    if (handle == nullptr) return 200;                                                                     \
+    Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
+    api->EnterCall();                                                                                      \
+    const int code = api->Set(property, index, value, length);                                             \
+    if (api->LeaveCall()) delete api;                                                                      \
+    return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API int Velquor_##Comp##_Do(void* handle, int method, int argc, void** argv, int* lens,          \
                                       int64_t* result) {                                                   \
-    return handle != nullptr ? Comp##_FromHandle(handle)->Do(method, argc, argv, lens, result) : 200;      \
+    if (handle == nullptr) return 200;                                                                     \
+    Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
+    api->EnterCall();                                                                                      \
+    const int code = api->Do(method, argc, argv, lens, result);                                            \
+    if (api->LeaveCall()) delete api;                                                                      \
+    return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API const char* Velquor_##Comp##_GetLastError(void* handle) {                                    \
     return handle != nullptr ? Comp##_FromHandle(handle)->GetLastError() : nullptr;                        \

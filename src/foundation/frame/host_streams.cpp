@@ -13,6 +13,14 @@ void HostStreams::AttachHost(VelquorSink sink, void* context) {
   context_ = context;
 }
 
+void HostStreams::DetachHost() {
+  AttachHost(nullptr, nullptr);
+  for (int i = 0; i < callbackStreams_.Count(); ++i) {
+    CallbackDataStream* own = callbackStreams_.At(i);
+    own->Set(nullptr, nullptr, own->MethodId());
+  }
+}
+
 int HostStreams::SelectHostStream(void* value, int streamNumber, DataStream*& stream) {
   if (static_cast<int32_t>(reinterpret_cast<intptr_t>(value)) != 1) {
     stream = static_cast<DataStream*>(value);  // null stays null

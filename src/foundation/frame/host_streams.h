@@ -20,6 +20,8 @@ class HostStreams {
  public:
   // The sink and context the callback streams call (the frame sets them).
   void AttachHost(VelquorSink sink, void* context);
+  // The host is gone: no stream calls its sink any more.
+  void DetachHost();
   // The stream for value into stream: null for 0, the callback stream with
   // that stream number for 1, else the host's DataStream. 0, or 200 (stream
   // unchanged) when value is 1 and memory runs out.

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/platform_paths.h"
+
 namespace velquor {
 
 namespace {
@@ -27,30 +29,43 @@ int FileHandle::Fail(int code) {
   return code;
 }
 
-int FileHandle::OpenDescriptor(const char* path, int flags, int mode) {
+int FileHandle::OpenDescriptor(const char* path, int flags, int mode, const char* root) {
   Close();
   if (path == nullptr || path[0] == '\0') return -1;
   int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  if (root != nullptr) {
+    const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    const int rc = platform::OpenBeneath(root, path, flags | (writes ? O_NOFOLLOW : 0), mode, fd);
+    if (rc != 0) errno = rc;
+  } else {
+    do {
+      fd = ::open(path, flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+  }
   descriptor_ = fd;
   return fd;
 }
 
-int FileHandle::CreateNew(const char* path) {
-  return OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL, kFileMode) < 0 ? kFileCannotCreate : kOk;
+int FileHandle::CreateNew(const char* path, const char* root) {
+  return OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL, kFileMode, root) < 0 ? kFileCannotCreate : kOk;
 }
 
-int FileHandle::CreatePrivate(const char* path) {
-  return OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kPrivateMode) < 0 ? kFileCannotCreate : kOk;
+int FileHandle::CreatePrivate(const char* path, int directoryFd) {
+  Close();
+  if (path == nullptr || path[0] == '\0') return kFileCannotCreate;
+  int fd;
+  do {
+    fd = ::openat(directoryFd, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
+  } while (fd < 0 && errno == EINTR);
+  descriptor_ = fd;
+  return fd < 0 ? kFileCannotCreate : kOk;
 }
 
-int FileHandle::OpenForWrite(const char* path, int64_t offset, bool overwrite) {
+int FileHandle::OpenForWrite(const char* path, int64_t offset, bool overwrite, const char* root) {
   if (overwrite && offset == 0) {
-    return OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, kFileMode) < 0 ? kFileCannotCreate : kOk;
+    return OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, kFileMode, root) < 0 ? kFileCannotCreate : kOk;
   }
-  if (OpenDescriptor(path, O_RDWR | O_CREAT, kFileMode) < 0) return kFileCannotCreate;
+  if (OpenDescriptor(path, O_RDWR | O_CREAT, kFileMode, root) < 0) return kFileCannotCreate;
   if (offset < 0 || Seek(offset, SEEK_SET) != offset) return Fail(kFileCannotPosition);
   return kOk;
 }
@@ -64,8 +79,8 @@ int FileHandle::OpenForAppend(const char* path, bool ownerOnly) {
   return kOk;
 }
 
-int FileHandle::OpenForRead(const char* path, int64_t offset) {
-  if (OpenDescriptor(path, O_RDONLY, 0) < 0) return kFileCannotOpenForRead;
+int FileHandle::OpenForRead(const char* path, int64_t offset, const char* root) {
+  if (OpenDescriptor(path, O_RDONLY, 0, root) < 0) return kFileCannotOpenForRead;
   struct stat st;
   // A directory opens on POSIX systems but is no file to read.
   if (fstat(descriptor_, &st) != 0 || S_ISDIR(st.st_mode)) return Fail(kFileCannotOpenForRead);
@@ -144,9 +159,9 @@ int FileHandle::ModifiedTime(const char* path, int64_t& seconds) {
   return 0;
 }
 
-int FileHandle::ReadWholeFile(const char* path, ByteString& out) {
+int FileHandle::ReadWholeFile(const char* path, ByteString& out, const char* root) {
   FileHandle file;
-  int rc = file.OpenForRead(path, 0);
+  int rc = file.OpenForRead(path, 0, root);
   if (rc != kOk) return rc;
   const int64_t size = file.Size();
   if (size < 0) return kFileReadFailed;

@@ -4,6 +4,8 @@
 // of the file codes below; the calling engine attaches its own message.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdint>
 
 #include "foundation/strings/inline_string.h"
@@ -28,21 +30,26 @@ class FileHandle {
   virtual ~FileHandle();
 
   // Every open closes the descriptor held before, also when it fails.
+  // With root, path is a name received from elsewhere that is opened beneath
+  // the directory root as one step (platform::OpenBeneath): neither the name
+  // nor a link on its way leads out of root, and a write never goes through
+  // a link as the name's last part; the codes stay those of the open.
   // Creates the file exclusively for reading and writing. 0 or 4.
-  int CreateNew(const char* path);
+  int CreateNew(const char* path, const char* root = nullptr);
   // Overwrite with offset 0: create or truncate. Otherwise open for reading
   // and writing (created when missing, not truncated) at the offset. 0, 4, 8.
-  int OpenForWrite(const char* path, int64_t offset, bool overwrite);
+  int OpenForWrite(const char* path, int64_t offset, bool overwrite, const char* root = nullptr);
   // Creates the file or opens the existing one, positioned at its end; a
   // file created with ownerOnly is readable and writable by its owner alone
   // (an existing file keeps its permissions). 0, 4, 8.
   int OpenForAppend(const char* path, bool ownerOnly = false);
   // Opens read-only, at the offset when it is not 0. 0, 3 (also for a
   // directory), 8.
-  int OpenForRead(const char* path, int64_t offset);
+  int OpenForRead(const char* path, int64_t offset, const char* root = nullptr);
   // Creates a file that must not exist, readable and writable by its owner
-  // only, without following a symbolic link. 0 or 4.
-  int CreatePrivate(const char* path);
+  // only, without following a symbolic link; path is taken relative to the
+  // directory descriptor when one is given (openat). 0 or 4.
+  int CreatePrivate(const char* path, int directoryFd = AT_FDCWD);
 
   // Reads exactly count bytes. 0, 5, 6 or 10.
   int Read(void* buffer, int count);
@@ -61,8 +68,9 @@ class FileHandle {
 
   // True when the file can be opened for reading.
   static bool Exists(const char* path);
-  // out = the whole file. The codes of OpenForRead and Read, 200.
-  static int ReadWholeFile(const char* path, ByteString& out);
+  // out = the whole file (path beneath root as the opens take it). The codes
+  // of OpenForRead and Read, 200.
+  static int ReadWholeFile(const char* path, ByteString& out, const char* root = nullptr);
   // Creates or truncates the file and writes the bytes. 4, or the codes of Write.
   static int WriteWholeFile(const char* path, const void* bytes, int count);
   // Sets the access and modification times to seconds since 1970 (UTC).
@@ -73,7 +81,7 @@ class FileHandle {
   static int ModifiedTime(const char* path, int64_t& seconds);
 
  private:
-  int OpenDescriptor(const char* path, int flags, int mode);
+  int OpenDescriptor(const char* path, int flags, int mode, const char* root = nullptr);
   int Fail(int code);
 
   int32_t descriptor_ = -1;

@@ -42,7 +42,10 @@ enum class ConfinedUse { kRead, kWrite };
 // once its symbolic links are resolved (the path itself when it exists,
 // else its nearest existing ancestor; a dangling link or a loop on the way
 // is refused too). out is the joined text, its links not resolved. 0, -1
-// (refused, out emptied) or 200.
+// (refused, out emptied) or 200. The check holds for the moment it runs:
+// the file is then opened beneath the directory (FileHandle's and
+// ReplacementFile's root, FileCodecStream::OpenBeneath), so that a link
+// swapped in afterwards leads nowhere out of it.
 int JoinConfinedPath(const char* directory, const char* name, ByteString& out,
                      ConfinedUse use = ConfinedUse::kRead);
 

@@ -33,9 +33,14 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile() { Abandon(); }
 
-  // Creates the temporary file beside target. 0, or the codes of
-  // CreateTempFile (4 also for an empty target), 200.
-  int Open(const char* target);
+  // Creates the temporary file beside target. With root, target is a name
+  // received from elsewhere, beneath the directory root: its directory is
+  // opened beneath root (platform::OpenBeneath) once, and the temporary file
+  // and the rename stay in that directory, so that nothing swapped in later
+  // leads the file out of root (a link with the target's name is replaced,
+  // not followed). 0, or the codes of CreateTempFile (4 also for an empty
+  // target or a directory that cannot be opened beneath root), 200.
+  int Open(const char* target, const char* root = nullptr);
   FileHandle& File() { return file_; }
   bool IsOpen() const { return file_.IsOpen(); }
   // Closes the file, gives it the mode and renames it over the target.
@@ -45,9 +50,12 @@ class ReplacementFile {
   void Abandon();
 
  private:
+  void CloseDirectory();
+
   FileHandle file_;
-  ByteString temp_;
+  ByteString temp_;    // with a root: names in directory_
   ByteString target_;
+  int directory_ = -1;  // the target's directory when opened beneath a root
 };
 
 }  // namespace velquor

@@ -30,6 +30,13 @@ HttpClientEngine::HttpClientEngine() { ResponseTarget.SetUserStream(nullptr, tru
 HttpClientEngine::~HttpClientEngine() { ResponseTarget.Close(); }
 
 bool HttpClientEngine::Reset() {
+  if (Busy != 0) {
+    // The request's buffers, connection and TLS state are on the stack.
+    resetPending = true;
+    interruptRequest = true;
+    return true;
+  }
+  resetPending = false;
   if (ProtocolClient::Reset() == 0) return false;
   // Responses are read as a stream: delivery never pauses after a line.
   pauseAfterReply = false;

@@ -182,7 +182,10 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
 
   // Restores the defaults in sixteen steps; the request's data (URL,
   // credentials, request fields, cookies, last response) is kept. false
-  // when a base level or the Kerberos client cannot reset.
+  // when a base level or the Kerberos client cannot reset. Called while a
+  // request runs (from one of its event handlers), it interrupts the
+  // request and returns true; the request then fails with 301 and the reset
+  // runs as it ends, when nothing of it is in use any more.
   bool Reset();
 
   // ---- Overrides of the connection layer's slots ------------------------------
@@ -411,6 +414,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // Appends bytes for a log text: CR, LF and 0x20..0x7F as they are, any
   // other byte as "0x%x".
   static int FormatTraceText(const char* data, int32_t length, ByteString& out);
+  // The end of a request that Reset came under: the connection closed, the
+  // reset done; 301 "Interrupted.".
+  int FinishResetUnderRequest();
   // The Authorization and Proxy-Authorization values for the schemes
   // (Basic, Digest, NTLM, Negotiate; literal values stay); log: the value,
   // masked, goes to the log at level 2. 0 or the builder's code.
@@ -421,6 +427,8 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString HttpCookies;
   int32_t DebugTrace = 0;
   uint8_t Busy = 0;
+  // A Reset came while the request ran (kept through Reset).
+  bool resetPending = false;
   uint8_t AuthScheme = 0;
   uint8_t ProxyAuthScheme = 0;
   uint8_t ResponseState = 0;

@@ -30,6 +30,9 @@ int HttpClientEngine::PerformAction(int32_t action) {
   // The library has no FIPS-only mode.
   LogDebug("UseFIPSCompliantAPI: False", "Info");
   if (action != kHttpInterrupt && Busy != 0) return SetError(kHttpBusy, "Busy performing current action.");
+  // A request that follows one the object was reset under (a redirect, an
+  // authentication round) is not made.
+  if (action != kHttpInterrupt && resetPending) return FinishResetUnderRequest();
   StartDeadline();
   ResetDecoder();
   ClearLastError();
@@ -83,7 +86,16 @@ int HttpClientEngine::PerformAction(int32_t action) {
     result = kInterrupted;
   }
   Busy = 0;
+  if (resetPending) return FinishResetUnderRequest();
   return result;
+}
+
+int HttpClientEngine::FinishResetUnderRequest() {
+  interrupted = false;
+  // The connection the request held goes with it.
+  TlsClientSocket::SetConnected(false, 0);
+  Reset();
+  return SetError(kInterrupted, "Interrupted.");
 }
 
 // The flag of a request without body reaches no head: its head always gets

@@ -42,8 +42,10 @@ void WebSocketServerConnectionState::Reset() {
   headBytes = 0;
   headTooLarge = false;
   headRefused = false;
+  hostSeen = false;
   contentLength.Clear();
   closeCode = 1000;
+  closeDeadline = 0;
   BytesSent = 0;
   sending = false;
   MessageLength = 0;
@@ -468,6 +470,7 @@ bool WebSocketServerEngine::IsWebSocketConnected(int id) {
 
 int WebSocketServerEngine::DoEvents() {
   FlushQueued();
+  CloseOverdue();
   return TcpServerBase::DoEvents();
 }
 
@@ -519,17 +522,21 @@ int WebSocketServerEngine::Disconnect(int id) {
     s->state = kWsPhaseClosed;
     return finish();
   }
-  // The wait for the peer's close frame is bounded by the connection's
-  // Timeout, or by the server's DefaultTimeout, or by 60 s.
-  int32_t seconds = GetConnectionTimeout(id);
-  if (seconds <= 0) seconds = DefaultTimeout > 0 ? DefaultTimeout : 60;
-  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(seconds) * 1000;
+  const uint64_t deadline = MonotonicMs() + CloseWaitMillis(id);
+  if (InConnectionCallback()) {
+    // Called from an event: the client's close frame comes through the
+    // receive that runs once the handler has returned, and DoEvents ends the
+    // connection when it does not come in time.
+    if (!WaitForCloseResponse) return DisconnectConnection(id);
+    s->closeDeadline = deadline;
+    ClearLastError();
+    return 0;
+  }
   while (Connection(id) != nullptr && IsConnectionEstablished(id) && FindConnection(id) == s &&
          s->state == kWsPhaseClosing) {
-    if (PollConnectionsAndWait() == 0 || MonotonicMs() > deadline) {
-      if (FindConnection(id) == s) s->state = kWsPhaseClosed;
-      return finish();
-    }
+    // A wait that fails or runs out closes the connection; Disconnected
+    // tells the code this side sent.
+    if (PollConnectionsAndWait() == 0 || MonotonicMs() > deadline) return finish();
     if (!WaitForCloseResponse) {
       DisconnectConnection(id);
       break;
@@ -537,6 +544,27 @@ int WebSocketServerEngine::Disconnect(int id) {
   }
   ClearLastError();
   return 0;
+}
+
+int64_t WebSocketServerEngine::CloseWaitMillis(int id) {
+  // The connection's Timeout, else the server's DefaultTimeout, else a few
+  // seconds: a client that never answers holds the close no longer.
+  const TcpServerConnection* c = Connection(id);
+  if (c != nullptr && c->Timeout > 0) return c->Timeout;
+  if (DefaultTimeout > 0) return TimeoutInMilliseconds ? DefaultTimeout : int64_t{DefaultTimeout} * 1000;
+  return kWsCloseWaitMillis;
+}
+
+void WebSocketServerEngine::CloseOverdue() {
+  const uint64_t now = MonotonicMs();
+  for (WebSocketServerConnectionState* s = states; s != nullptr;) {
+    WebSocketServerConnectionState* next = s->next;
+    if (s->state == kWsPhaseClosing && s->closeDeadline != 0 && now > s->closeDeadline) {
+      s->closeDeadline = 0;
+      DisconnectConnection(s->ConnectionId);
+    }
+    s = next;
+  }
 }
 
 // ---- Settings ------------------------------------------------------------------

@@ -34,6 +34,9 @@ enum WsConnectionPhase : int32_t {
 constexpr int32_t kWsDefaultMaxFrameSize = 131072;
 constexpr int32_t kWsDefaultMaxMessageSize = 16 * 1024 * 1024;
 constexpr int32_t kWsDefaultMaxHandshakeSize = 16384;
+// How long Disconnect waits for the client's close frame when neither the
+// connection nor the server has a Timeout.
+constexpr int64_t kWsCloseWaitMillis = 5000;
 // Fragments one received message may have.
 constexpr int32_t kWsMaxFragments = 65536;
 
@@ -61,13 +64,19 @@ struct WebSocketServerConnectionState {
   ByteString host, upgrade, connection, key, version, origin, subProtocols, extensions;
   int32_t headBytes = 0;       // handshake bytes read so far
   bool headTooLarge = false;   // the head passed MaxHandshakeSize
-  // A head RFC 6455 section 4.2.1 and RFC 9112 section 6.3 refuse with 400
-  // whatever else it holds: a second Sec-WebSocket-Key, a body announced
-  // (Transfer-Encoding, a Content-Length above 0) or lengths that differ.
+  // A head RFC 6455 section 4.2.1 and RFC 9112 refuse with 400 whatever
+  // else it holds: a second Sec-WebSocket-Key or Host line, a body announced
+  // (Transfer-Encoding, a Content-Length above 0), lengths that differ, a
+  // line that is no field line (white space before the colon, folded, no
+  // colon).
   bool headRefused = false;
+  bool hostSeen = false;       // a Host line came
   ByteString contentLength;    // the first Content-Length value
   int32_t closeCode = 1000;
   ByteString closeDescription;
+  // When a close sent from an event gives up waiting for the client's (0:
+  // none); DoEvents closes the connection then.
+  uint64_t closeDeadline = 0;
   int32_t BytesSent = 0;
   ByteString pendingOutput;
   // What a blocking send is writing, taken from pendingOutput; its storage
@@ -194,6 +203,10 @@ class WebSocketServerEngine : public TcpServerBase {
   int QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length);
   int Compress(WebSocketServerConnectionState& s, const char* data, int length, ByteString& out);
   int SendClose(WebSocketServerConnectionState& s, int code, const char* text);
+  // How long Disconnect waits for the client's close frame, in ms.
+  int64_t CloseWaitMillis(int id);
+  // Closes the connections whose close sent from an event got no answer in time.
+  void CloseOverdue();
 };
 
 }  // namespace velquor

@@ -91,16 +91,27 @@ DeflateOffer ReadOffer(const char* begin, const char* end) {
   return offer;
 }
 
-// RFC 6455 section 4.2.1: the opening handshake is an HTTP/1.1 or later
-// request ("HTTP/" digits "." digits).
-bool IsHttp11OrLater(const ByteString& version) {
-  const char* v = version.CStr();
-  if (std::strncmp(v, "HTTP/", 5) != 0) return false;
-  char* end = nullptr;
-  const long major = std::strtol(v + 5, &end, 10);
-  if (end == v + 5 || *end != '.' || end[1] < '0' || end[1] > '9') return false;
-  const long minor = std::strtol(end + 1, &end, 10);
-  return *end == 0 && (major > 1 || (major == 1 && minor >= 1));
+// RFC 6455 section 4.2.1: the opening handshake is an HTTP/1.1 request (the
+// upgrade is HTTP/1.1's; no later HTTP/1 minor version exists).
+bool IsHttp11(const ByteString& version) { return std::strcmp(version.CStr(), "HTTP/1.1") == 0; }
+
+// A character of a token (RFC 9110 section 5.6.2), which a field name is.
+bool IsTokenChar(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// A header line is a token, a colon right behind it, and the value (RFC 9112
+// section 5): white space before the colon, a line folded onto the one
+// before it (it starts with white space) and a line without a colon are
+// refused with 400, as RFC 9112 sections 5.1 and 5.2 have a server do.
+bool IsFieldLine(const char* line, int length) {
+  const char* colon = static_cast<const char*>(std::memchr(line, ':', static_cast<size_t>(length)));
+  if (colon == nullptr || colon == line) return false;
+  for (const char* p = line; p < colon; ++p) {
+    if (!IsTokenChar(static_cast<unsigned char>(*p))) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -240,12 +251,19 @@ int WebSocketServerEngine::ProcessHandshakeLine(WebSocketServerConnectionState& 
   if (length > 0) {
     s.requestHeaders.AppendBytes(line, length);
     s.requestHeaders.AppendText("\r\n");
+    if (!IsFieldLine(line, length)) {
+      s.headRefused = true;
+      return 0;
+    }
     CharsetString header;
     header.Assign(line, length);
     const char* value = header.SplitHeaderLine();
     if (value == nullptr) return 0;
     while (*value == ' ' || *value == '\t') ++value;
     if (header.EqualsIgnoreCase("host")) {
+      // RFC 9112 section 3.2: one Host line, no more.
+      if (s.hostSeen) s.headRefused = true;
+      s.hostSeen = true;
       s.host.Assign(value);
     } else if (header.EqualsIgnoreCase("upgrade")) {
       s.upgrade.Assign(value);
@@ -339,7 +357,7 @@ int WebSocketServerEngine::SendHandshakeResponse(WebSocketServerConnectionState&
   const int id = s.ConnectionId;
   ByteString headers;
   const bool rfc = s.protocolVersion >= 4;
-  if (status == 101 && (s.headTooLarge || s.headRefused || s.host.IsEmpty() || !IsHttp11OrLater(s.httpVersion))) {
+  if (status == 101 && (s.headTooLarge || s.headRefused || s.host.IsEmpty() || !IsHttp11(s.httpVersion))) {
     status = 400;
   }
   if (status == 101 && rfc && std::atoi(s.version.CStr()) != 13) {
@@ -394,9 +412,10 @@ int WebSocketServerEngine::SendHandshakeResponse(WebSocketServerConnectionState&
     }
   }
   ByteString response;
-  // A request line without a version of HTTP/1 is answered in HTTP/1.1.
-  const bool http1 = s.httpVersion.Length() == 8 && std::strncmp(s.httpVersion.CStr(), "HTTP/1.", 7) == 0;
-  response.AppendFormat("%s %d %s\r\n", http1 ? s.httpVersion.CStr() : "HTTP/1.1", status, StatusText(status));
+  // An HTTP/1.0 request is answered in HTTP/1.0, any other in HTTP/1.1 (the
+  // server speaks no other version).
+  const bool http10 = std::strcmp(s.httpVersion.CStr(), "HTTP/1.0") == 0;
+  response.AppendFormat("%s %d %s\r\n", http10 ? "HTTP/1.0" : "HTTP/1.1", status, StatusText(status));
   response.AppendString(headers);
   response.AppendText("\r\n");
   if (status == 101 && !rfc) {

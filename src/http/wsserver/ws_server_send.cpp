@@ -18,6 +18,23 @@ namespace {
 constexpr int kInvalidConnectionId = 126;
 constexpr int kWouldBlock = 35;
 constexpr int kPingInterrupted = 301;
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A piece of text of at most room bytes of data[0, length) that ends between
+// two UTF-8 characters: a cut that falls inside one moves back to its start,
+// or on past its end when the piece would hold nothing then. Text that is no
+// UTF-8 (more continuation bytes than a character has) is cut at room.
+int TextPieceLength(const char* data, int length, int room) {
+  if (room >= length) return length;
+  int cut = room;
+  while (cut > 0 && room - cut < 3 && IsContinuationByte(data[cut])) --cut;
+  if (IsContinuationByte(data[cut])) return room;
+  if (cut > 0) return cut;
+  int end = room;
+  while (end < length && end - room < 3 && IsContinuationByte(data[end])) ++end;
+  return end;
+}
 }  // namespace
 
 int WebSocketServerEngine::SendBuffered(WebSocketServerConnectionState& s, const char* data, int length) {
@@ -144,7 +161,13 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
   int done = 0;
   while (done < length && s->pendingOutput.IsEmpty()) {
     int piece = length - done < pieceSize ? length - done : pieceSize;
-    if (s->MessageLength > 0 && piece > s->MessageLength - s->messageOffset) piece = s->MessageLength - s->messageOffset;
+    if (s->MessageLength > 0 && piece > s->MessageLength - s->messageOffset) {
+      piece = s->MessageLength - s->messageOffset;
+    } else if (opcode == kWsText && piece < length - done) {
+      // Each piece is a message (or a fragment) of its own: one that ended
+      // inside a character would not be UTF-8 for the client.
+      piece = TextPieceLength(data + done, length - done, piece);
+    }
     if (piece <= 0) piece = length - done;
     const int frameOpcode = s->messageOffset > 0 ? kWsContinuation : opcode;
     const bool ends = s->MessageLength <= 0 || s->messageOffset + piece >= s->MessageLength;

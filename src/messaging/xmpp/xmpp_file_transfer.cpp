@@ -49,8 +49,10 @@ int XmppTransferFile::OpenForWrite(const char* directory, bool overwrite) {
   if (directory == nullptr || *directory == '\0' || fileName.IsEmpty()) return 0;
   ByteString path;
   if (JoinConfinedPath(directory, fileName.CStr(), path, ConfinedUse::kWrite) != 0) return kFileCannotCreate;
-  if (overwrite) return file.OpenForWrite(path.CStr(), 0, true);
-  return file.CreateNew(path.CStr());
+  // Opened beneath the directory: a link swapped in since the check is not
+  // followed.
+  if (overwrite) return file.OpenForWrite(fileName.CStr(), 0, true, directory);
+  return file.CreateNew(fileName.CStr(), directory);
 }
 
 int XmppClientEngine::FindTransfer(const char* text, bool bySid, int direction) const {

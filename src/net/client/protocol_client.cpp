@@ -371,6 +371,9 @@ int ProtocolClient::Disconnect() {
   // A connection whose TLS never completed is closed too.
   if (!IsConnected() && socketHandle < 0) return 0;
   const int rc = TlsClientSocket::SetConnected(false, 0);
+  // Asked from a handler of a running receive: the receive closes the
+  // connection once the handler returns, so nothing here can wait for it.
+  if (rc == 0 && closePending) return 0;
   return rc != 0 ? rc : WaitForDisconnect();
 }
 

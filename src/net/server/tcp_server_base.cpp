@@ -216,6 +216,7 @@ int TcpServerBase::AcceptOne() {
   c->UseIPv6 = UseIPv6;
   if (++uidCounter == 0) uidCounter = 1;
   c->server = this;
+  c->serverCallbacks = &connectionsInCallbacks;
   c->ConnectionId = id;
   c->ConnectionUID = uidCounter;
   c->socketHandle = fd;
@@ -313,6 +314,7 @@ int TcpServerBase::RemoveConnection(int id) {
       HostUnwatchSocket(handle);
     }
     c->server = nullptr;
+    c->serverCallbacks = nullptr;
     OnConnectionRemoved(id);
     connections.Vacate(id);
     delete c;

@@ -109,6 +109,9 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   int DoEvents();
   int PollConnectionsAndWait();
   int CheckConnectionId(int id);
+  // A connection's socket handling or a server call on one is on the stack:
+  // an event handler is running, so nothing here may wait for a peer.
+  bool InConnectionCallback() const { return connectionsInCallbacks > 0; }
   int RemoveConnection(int id);
   void ReapClosedConnections();
   TcpServerConnection* FindConnectionBySocket(int socket);
@@ -215,6 +218,7 @@ class TcpServerBase : public SocketComponentBase, public TcpSocketOptions {
   // close_notify (TcpClientSocket::reportTlsCloseNotifyMissing).
   bool reportTlsCloseNotifyMissing = false;
   int32_t pendingRemovals = 0;
+  int32_t connectionsInCallbacks = 0;
   ByteString AllowedClients;
   ByteString DeniedClients;
   uint32_t uidCounter = 16777215;

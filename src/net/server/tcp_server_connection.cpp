@@ -31,6 +31,7 @@ int TcpServerConnection::Reset() {
   blockingSendCount = 0;
   UserData.Release();
   server = nullptr;
+  serverCallbacks = nullptr;
   ConnectionId = 0;
   reentrancy = 0;
   sendFile.Close();

@@ -90,13 +90,23 @@ class TcpServerConnection : public TcpClientSocket {
   // makes again, so that an idle connection holds none.
   void ReleaseIdleBuffers();
 
+  // Also counts, on the server, the connections inside a callback.
   struct ReentrancyScope {
-    explicit ReentrancyScope(TcpServerConnection& c) : c_(c) { ++c_.reentrancy; }
-    ~ReentrancyScope() { --c_.reentrancy; }
+    explicit ReentrancyScope(TcpServerConnection& c) : c_(c), inCallbacks_(c.serverCallbacks) {
+      ++c_.reentrancy;
+      if (inCallbacks_ != nullptr) ++*inCallbacks_;
+    }
+    ~ReentrancyScope() {
+      --c_.reentrancy;
+      if (inCallbacks_ != nullptr) --*inCallbacks_;
+    }
     TcpServerConnection& c_;
+    int32_t* inCallbacks_;
   };
 
   TcpServerBase* server = nullptr;
+  // The server's count of connections inside a callback (set with server).
+  int32_t* serverCallbacks = nullptr;
   int32_t ConnectionId = 0;
   uint32_t ConnectionUID = 0;
   int32_t reentrancy = 0;

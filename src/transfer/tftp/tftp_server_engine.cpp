@@ -31,6 +31,8 @@ int TftpServerEngine::CheckConnectionId(int id) {
 int TftpServerEngine::SetConnLocalFile(int id, const char* path) {
   TftpServerConnection* c = Connection(id);
   if (c == nullptr) return CheckConnectionId(id);
+  c->confinedRoot.Clear();
+  c->confinedName.Clear();
   return SetOutOfMemoryText(c->LocalFile.Assign(path));
 }
 

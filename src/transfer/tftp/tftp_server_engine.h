@@ -42,6 +42,10 @@ struct TftpServerConnection {
   ByteString RemoteHost;
   int RemotePort = 0;
   ByteString LocalFile;
+  // The requested name beneath LocalDir, as LocalFile was joined from them;
+  // the file is opened beneath confinedRoot. Empty once the host set a
+  // LocalFile of its own.
+  ByteString confinedRoot, confinedName;
   ByteString FileName;
   ByteString TransferMode;
   bool netascii = false;   // files are converted to and from netascii

@@ -38,6 +38,15 @@ constexpr int kClientAborted = 125;
 // RFC 1350 section 4: a packet from a port that is no transfer's.
 constexpr int kUnknownTransferId = 5;
 
+// What a transfer opens: the requested name beneath LocalDir, or the host's
+// own LocalFile.
+const char* TargetRoot(const TftpServerConnection& c) {
+  return c.confinedRoot.IsEmpty() ? nullptr : c.confinedRoot.CStr();
+}
+const char* TargetName(const TftpServerConnection& c) {
+  return c.confinedRoot.IsEmpty() ? c.LocalFile.CStr() : c.confinedName.CStr();
+}
+
 }  // namespace
 
 void TftpServerEngine::HandlePacket(const char* data, int length, const char* address, int port) {
@@ -151,8 +160,13 @@ void TftpServerEngine::HandleRequest(const Packet& p, const char* data, int leng
   c->ClientTimeout = clientTimeout;
   // A name that would leave LocalDir, or no LocalDir at all, gives no path:
   // the request ends unless the host supplies one (or data).
-  if (!LocalDir.IsEmpty()) {
-    JoinConfinedPath(LocalDir.CStr(), fileName.CStr(), c->LocalFile, read ? ConfinedUse::kRead : ConfinedUse::kWrite);
+  if (!LocalDir.IsEmpty() &&
+      JoinConfinedPath(LocalDir.CStr(), fileName.CStr(), c->LocalFile, read ? ConfinedUse::kRead : ConfinedUse::kWrite) ==
+          0) {
+    // The check and the open are one step: a link swapped in under LocalDir
+    // meanwhile leads nowhere out of it.
+    c->confinedRoot.CopyFrom(LocalDir);
+    c->confinedName.CopyFrom(fileName);
   }
   slots_[id] = c;
   ++count_;
@@ -182,7 +196,7 @@ void TftpServerEngine::StartWrite(TftpServerConnection& c, const TftpOptionAcks&
   static constexpr char kNoFile[] = "A valid local file must be provided for WRQ operations.";
   // The upload goes to a file beside the target, which replaces the target
   // only once every block arrived.
-  if (c.LocalFile.IsEmpty() || c.target.Open(c.LocalFile.CStr()) != 0) {
+  if (c.LocalFile.IsEmpty() || c.target.Open(TargetName(c), TargetRoot(c)) != 0) {
     SendError(c.RemoteHost.CStr(), c.RemotePort, 1, kNoFile);
     CloseConnection(c.ConnectionId, 126, kNoFile);
     return;
@@ -202,7 +216,7 @@ void TftpServerEngine::StartRead(TftpServerConnection& c, TftpOptionAcks& acks) 
     c.fromData = true;
     c.totalSize = c.FileData.Length();
   } else {
-    if (c.LocalFile.IsEmpty() || c.source.OpenForRead(c.LocalFile.CStr(), 0) != 0) {
+    if (c.LocalFile.IsEmpty() || c.source.OpenForRead(TargetName(c), 0, TargetRoot(c)) != 0) {
       SendError(c.RemoteHost.CStr(), c.RemotePort, 1, kNoFile);
       CloseConnection(c.ConnectionId, 126, kNoFile);
       return;

@@ -680,6 +680,66 @@ static void TestHandlerErrors(void) {
   Velquor_FrameTest_Destroy(h);
 }
 
+/* ---- Destroy from a handler ------------------------------------------------------ */
+
+static int g_destroyIn;    /* event id whose handler destroys the object */
+static int g_nestIn;       /* event id whose handler raises EV_NOTHING in a call of its own */
+static int g_destroyTwice; /* the destroying handler calls Destroy twice */
+static int g_destroyReturns;
+static int g_nestedCode;
+
+static int DestroyingHandler(Recorder* r, int id, int argc, void** argv, int* lens) {
+  (void)argc;
+  (void)argv;
+  (void)lens;
+  if (id == g_nestIn) g_nestedCode = DoArgs(r->handle, M_FIRE, EV_NOTHING, 0);
+  if (id != g_destroyIn) return 0;
+  CHECK(Velquor_FrameTest_Destroy(r->handle) == 0);
+  if (g_destroyTwice) CHECK(Velquor_FrameTest_Destroy(r->handle) == 0);
+  return g_destroyReturns;
+}
+
+/* The object goes once the call that raised the event returns: the rest of
+ * that call (the bytes lent to the handler restored, a failed handler
+ * reported, the next event of the call) runs on a live object, and no event
+ * reaches the host after Destroy. The sanitizer run checks the memory. */
+static void TestDestroyInsideAnEvent(void) {
+  static const struct {
+    int first, second;    /* FireSequence's events */
+    int destroyIn, nestIn; /* see above */
+    int twice, returns;
+    int events;           /* events the host saw */
+  } kCases[] = {
+      {EV_BINARY, EV_MIXED, EV_BINARY, -1, 0, 0, 1},
+      {EV_MIXED, EV_REFS, EV_MIXED, -1, 0, 0, 1},
+      {EV_NOTHING, EV_BINARY, EV_NOTHING, -1, 1, 0, 1},
+      /* a failed handler: its Error event does not come either */
+      {EV_BINARY, EV_NOTHING, EV_BINARY, -1, 0, 5, 1},
+      /* from a handler of a call made by a handler: the outer call frees it */
+      {EV_BINARY, EV_MIXED, EV_NOTHING, EV_BINARY, 0, 0, 2},
+      {EV_REFS, EV_BINARY, EV_REFS, -1, 0, 0, 1},
+      {EV_NOTHING, EV_REFS, EV_REFS, -1, 0, 0, 2},
+  };
+  for (unsigned i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+    Recorder r;
+    memset(&r, 0, sizeof r);
+    r.behaviour = DestroyingHandler;
+    r.handle = Velquor_FrameTest_Create(RecordingSink, &r, 0);
+    CHECK(r.handle != NULL);
+    g_destroyIn = kCases[i].destroyIn;
+    g_nestIn = kCases[i].nestIn;
+    g_destroyTwice = kCases[i].twice;
+    g_destroyReturns = kCases[i].returns;
+    g_nestedCode = -1;
+    CHECK(DoArgs(r.handle, M_FIRE_SEQUENCE, kCases[i].first, kCases[i].second) == 0);
+    if (r.count != kCases[i].events) fprintf(stderr, "destroy case %u: %d events\n", i, r.count);
+    CHECK(r.count == kCases[i].events);
+    CHECK(r.calls[0].id == kCases[i].first);
+    if (kCases[i].nestIn >= 0) CHECK(g_nestedCode == 0);
+  }
+  g_destroyIn = g_nestIn = -1;
+}
+
 /* ---- Host hooks and PlatformRequest ------------------------------------------- */
 
 static int HookHandler(Recorder* r, int id, int argc, void** argv, int* lens) {
@@ -784,5 +844,6 @@ int main(void) {
   TestByReferenceStrings();
   TestHandlerErrors();
   TestHostHooks();
+  TestDestroyInsideAnEvent();
   return HostChecksDone("component frame host");
 }

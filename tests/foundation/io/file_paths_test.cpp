@@ -5,19 +5,39 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "file_test_dir.h"
+#include "foundation/io/file_handle.h"
 #include "foundation/io/file_paths.h"
+#include "foundation/io/temp_file.h"
 #include "foundation/strings/packed_string_list.h"
+#include "platform/platform_paths.h"
 
 namespace velquor {
 namespace {
 
-using FilePathsTest = FileTestDir;
+class FilePathsTest : public FileTestDir {
+ protected:
+  // root/ with real.txt and sub/, outside/ with secret.txt, and the links
+  // root/linkdir -> ../outside, root/leak.txt -> ../outside/secret.txt,
+  // root/alias.txt -> real.txt and root/sub/up -> ..
+  void MakeRootWithLinks() {
+    ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+    WriteFile("root/real.txt", "in");
+    WriteFile("outside/secret.txt", "out");
+    ASSERT_EQ(symlink("../outside", Path("root/linkdir").c_str()), 0);
+    ASSERT_EQ(symlink("../outside/secret.txt", Path("root/leak.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real.txt", Path("root/alias.txt").c_str()), 0);
+    ASSERT_EQ(symlink("..", Path("root/sub/up").c_str()), 0);
+  }
+};
 
 TEST(JoinPathTest, Table) {
   struct Case {
@@ -88,15 +108,7 @@ TEST(JoinConfinedPathTest, Table) {
 // A name whose symbolic links, resolved, lead out of the directory is
 // refused; with kWrite also one whose last part is a link at all.
 TEST_F(FilePathsTest, ConfinedPathsResolveTheirLinks) {
-  ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
-  WriteFile("root/real.txt", "in");
-  WriteFile("outside/secret.txt", "out");
-  ASSERT_EQ(symlink("../outside", Path("root/linkdir").c_str()), 0);
-  ASSERT_EQ(symlink("../outside/secret.txt", Path("root/leak.txt").c_str()), 0);
-  ASSERT_EQ(symlink("real.txt", Path("root/alias.txt").c_str()), 0);
-  ASSERT_EQ(symlink("..", Path("root/sub/up").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeRootWithLinks());
   ASSERT_EQ(symlink("../outside/missing", Path("root/dangling").c_str()), 0);
   ASSERT_EQ(symlink("loop", Path("root/loop").c_str()), 0);
   struct Case {
@@ -135,6 +147,108 @@ TEST_F(FilePathsTest, ConfinedPathsResolveTheirLinks) {
   // A directory that does not exist holds no link to follow.
   ByteString out;
   EXPECT_EQ(JoinConfinedPath(Path("missing").c_str(), "x", out), 0);
+}
+
+// Opens beneath a root, the way the kernel's beneath resolution and the
+// component walk do them: the name and the links on its way never lead out
+// of the root, and a write never goes through a link as the name's last
+// part; a link that stays inside serves a read where the kernel resolves
+// it, and is refused by the walk, which follows none.
+TEST_F(FilePathsTest, OpensBeneathARootStayInIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeRootWithLinks());
+  WriteFile("root/sub/file.txt", "in sub");
+  enum Op { kRead, kOverwrite, kCreate, kReplace };
+  struct Case {
+    const char* name;
+    Op op;
+    bool kernel, walk;  // opened, by each way
+  };
+  const Case cases[] = {
+      {"real.txt", kRead, true, true},
+      {"sub/file.txt", kRead, true, true},
+      {"alias.txt", kRead, true, false},
+      {"sub/up/real.txt", kRead, true, false},
+      {"linkdir/secret.txt", kRead, false, false},
+      {"leak.txt", kRead, false, false},
+      {"../outside/secret.txt", kRead, false, false},
+      {"sub/../../outside/secret.txt", kRead, false, false},
+      {"alias.txt", kOverwrite, false, false},
+      {"leak.txt", kOverwrite, false, false},
+      {"linkdir/new.txt", kOverwrite, false, false},
+      {"sub/new.txt", kOverwrite, true, true},
+      {"linkdir/new.txt", kCreate, false, false},
+      {"created.txt", kCreate, true, true},
+      {"linkdir/new.txt", kReplace, false, false},
+      {"sub/up/replaced.txt", kReplace, true, false},
+      {"sub/replaced.txt", kReplace, true, true},
+  };
+  const std::string root = Path("root");
+  const std::string absolute = Path("outside/secret.txt");
+  for (const bool walk : {false, true}) {
+    platform::SetBeneathWalkOnly(walk);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(walk ? "walk: " : "kernel: ") + c.name + " op " + std::to_string(c.op));
+      FileHandle file;
+      ReplacementFile replacement;
+      int rc = -1;
+      switch (c.op) {
+        case kRead: rc = file.OpenForRead(c.name, 0, root.c_str()); break;
+        case kOverwrite: rc = file.OpenForWrite(c.name, 0, true, root.c_str()); break;
+        case kCreate: rc = file.CreateNew(c.name, root.c_str()); break;
+        case kReplace:
+          rc = replacement.Open(c.name, root.c_str());
+          if (rc == 0) {
+            EXPECT_EQ(replacement.File().Write("new", 3), 0);
+            EXPECT_EQ(replacement.Commit(), 0);
+          }
+          break;
+      }
+      EXPECT_EQ(rc == 0, walk ? c.walk : c.kernel) << rc;
+      if (rc == 0 && c.op == kRead) {
+        char text[8] = {};
+        int got = 0;
+        EXPECT_EQ(file.ReadSome(text, sizeof text - 1, got), 0);
+        EXPECT_EQ(std::string(text), std::string(c.name) == "sub/file.txt" ? "in sub" : "in");
+      }
+      if (rc == 0 && c.op != kRead) unlink((root + "/" + c.name).c_str());
+    }
+    FileHandle file;
+    EXPECT_NE(file.OpenForRead(absolute.c_str(), 0, root.c_str()), 0);
+    EXPECT_EQ(ReadFile(absolute), "out");
+  }
+  platform::SetBeneathWalkOnly(false);
+  PackedStringList outside;
+  ASSERT_EQ(ListDirectory(Path("outside").c_str(), outside), 0);
+  ASSERT_EQ(outside.Count(), 1);
+  EXPECT_STREQ(outside.GetItem(0), "secret.txt");
+}
+
+// The fault the opens beneath close: a name checked by the confined join
+// and opened by its path afterwards follows a link swapped in between (here
+// the directory on its way); opened beneath the root it does not.
+TEST_F(FilePathsTest, ALinkSwappedInAfterTheCheckLeadsNowhereOut) {
+  ASSERT_EQ(mkdir(Path("root").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("root/sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+  WriteFile("root/sub/file.txt", "in");
+  WriteFile("outside/file.txt", "out");
+  ByteString joined;
+  ASSERT_EQ(JoinConfinedPath(Path("root").c_str(), "sub/file.txt", joined), 0);
+  ASSERT_EQ(rename(Path("root/sub").c_str(), Path("root/moved").c_str()), 0);
+  ASSERT_EQ(symlink("../outside", Path("root/sub").c_str()), 0);
+  ByteString leaked;
+  ASSERT_EQ(FileHandle::ReadWholeFile(joined.CStr(), leaked), 0);
+  EXPECT_STREQ(leaked.CStr(), "out");
+  for (const bool walk : {false, true}) {
+    platform::SetBeneathWalkOnly(walk);
+    FileHandle beneath;
+    EXPECT_NE(beneath.OpenForRead("sub/file.txt", 0, Path("root").c_str()), 0) << (walk ? "walk" : "kernel");
+    EXPECT_NE(beneath.OpenForWrite("sub/file.txt", 0, true, Path("root").c_str()), 0) << (walk ? "walk" : "kernel");
+    ReplacementFile replacement;
+    EXPECT_NE(replacement.Open("sub/file.txt", Path("root").c_str()), 0) << (walk ? "walk" : "kernel");
+  }
+  platform::SetBeneathWalkOnly(false);
+  EXPECT_EQ(ReadFile(Path("outside/file.txt")), "out");
 }
 
 TEST_F(FilePathsTest, CanonicalForms) {

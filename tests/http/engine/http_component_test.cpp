@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct Host {
   std::string streamed;        // what the callback stream was given
   int streamMethod = 0;        // the method number of the last stream call
   int redirectAnswer = -1;     // written into the Redirect event's Accept when not -1
+  std::function<void()> onTransfer;  // the host's own action in each Transfer event
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
@@ -57,6 +59,7 @@ struct Host {
         h.events.push_back("Transfer " + num(0) + " " + std::to_string(*static_cast<int64_t*>(argv[1])) + " " +
                            num(2) + " " + std::string(data, static_cast<size_t>(lens[3])) +
                            (data[lens[3]] == 0 ? "" : " (no NUL)"));
+        if (h.onTransfer) h.onTransfer();
         return h.failTransfer;
       }
       case VELQUOR_HTTP_EVENT_SSLSERVERAUTHENTICATION:
@@ -524,6 +527,33 @@ TEST_F(HttpComponentNginx, PostDataOnAKeptConnection) {
   EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "Connected 0"), 1) << h.Joined();
   ASSERT_EQ(h.Do(VELQUOR_HTTP_METHOD_DISCONNECT), 0);
   EXPECT_EQ(h.Int(VELQUOR_HTTP_PROP_CONNECTED), 0);
+}
+
+// Reset from the Transfer event of a GET, over http and https: the GET that
+// the object was reset under fails with a code instead of reporting a part
+// of the body as the whole, and the object serves the next request as a
+// fresh one.
+TEST_F(HttpComponentNginx, ResetFromTheTransferEventFailsTheRequest) {
+  for (const bool https : {false, true}) {
+    SCOPED_TRACE(https ? "https" : "http");
+    Host h;
+    h.acceptCertificate = 1;
+    int resets = 0;
+    h.onTransfer = [&] {
+      if (resets++ == 0) {
+        EXPECT_EQ(h.Do(VELQUOR_HTTP_METHOD_RESET), 0);
+      }
+    };
+    const int code = h.Do(VELQUOR_HTTP_METHOD_GET, {Url(https, "/files/big.txt")});
+    EXPECT_NE(code, 0) << h.Bytes(VELQUOR_HTTP_PROP_TRANSFERREDDATA).size() << " of " << bigFile_.size();
+    EXPECT_EQ(h.Code(), code);
+    EXPECT_FALSE(h.LastError().empty());
+    EXPECT_EQ(h.Int(VELQUOR_HTTP_PROP_IDLE), 1);
+    h.onTransfer = nullptr;
+    h.acceptCertificate = 1;
+    ASSERT_EQ(h.Do(VELQUOR_HTTP_METHOD_GET, {Url(https, "/files/big.txt")}), 0) << h.LastError();
+    EXPECT_TRUE(h.Bytes(VELQUOR_HTTP_PROP_TRANSFERREDDATA) == bigFile_);
+  }
 }
 
 }  // namespace

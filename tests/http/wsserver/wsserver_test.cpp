@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -31,7 +33,7 @@ constexpr char kPython[] = "/usr/bin/python3";
 
 // The client side. argv: port, mode, "tls" or "plain". Prints one result per line.
 constexpr char kPeerScript[] = R"PY(
-import asyncio, base64, hashlib, os, socket, ssl, struct, sys, zlib
+import asyncio, base64, hashlib, os, socket, ssl, struct, sys, time, zlib
 port, mode, tls = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "tls"
 
 def context():
@@ -129,6 +131,14 @@ def handshake_cases():
         "twolengths": request(["Content-Length: 0", "Content-Length: %d" % len(smuggled)])[0] + smuggled,
         "body": request(["Content-Length: %d" % len(smuggled)])[0] + smuggled,
         "chunked": request(["Transfer-Encoding: chunked"])[0] + b"%x\r\n" % len(smuggled) + smuggled + b"\r\n0\r\n\r\n",
+        # RFC 9112: white space before a colon, a folded line, a line
+        # without a colon, a second Host; RFC 6455 takes HTTP/1.1 only.
+        "spacecolon": request(["Content-Length : %d" % len(smuggled)])[0] + smuggled,
+        "folded": request(["X-Folded: a", " b"])[0],
+        "nocolon": request(["No colon here"])[0],
+        "twohosts": request(["Host: other.test"])[0],
+        "http12": request([], "GET /chat HTTP/1.2")[0],
+        "http20": request([], "GET /chat HTTP/2.0")[0],
     }
     for name, data in cases.items():
         s = raw()
@@ -230,6 +240,23 @@ def hostile(kind):
     print("closed", rest == b"")
     s.close()
 
+def silent():
+    # Sends one message, then reads the server's close frame and never
+    # answers it, holding the connection open until the server ends it.
+    s = raw()
+    s.sendall(request([])[0])
+    head(s)
+    s.sendall(frame(1, b"hello"))
+    frames = read_frames(s, 10)
+    print("silent close", close_code(frames))
+    s.settimeout(30)
+    try:
+        while s.recv(4096):
+            pass
+    except OSError:
+        pass
+    s.close()
+
 async def client(mode):
     import websockets
     uri = ("wss" if tls else "ws") + "://127.0.0.1:%d/chat?x=1" % port
@@ -254,6 +281,18 @@ async def client(mode):
             print("pong ok")
             await ws.close(1001)
             print("closed", ws.close_code)
+        elif mode == "stream":
+            # Sends until the server closes, then waits for the close.
+            try:
+                for i in range(48):
+                    await ws.send(b"s" * 65536)
+            except websockets.ConnectionClosed:
+                pass
+            try:
+                await asyncio.wait_for(ws.wait_closed(), 10)
+            except asyncio.TimeoutError:
+                pass
+            print("closed", ws.close_code, ws.close_reason)
         else:
             try:
                 async for m in ws:
@@ -265,6 +304,7 @@ async def client(mode):
 if mode == "handshakes": handshake_cases()
 elif mode == "draft76": draft76()
 elif mode.startswith("hostile_"): hostile(mode[8:])
+elif mode == "silent": silent()
 else: asyncio.run(client(mode))
 sys.stdout.flush()
 )PY";
@@ -295,6 +335,35 @@ ws.on("message", (data, isBinary) => {
 ws.on("pong", (data) => {
   console.log("pong " + data.toString());
   ws.close(1000, "done");
+});
+ws.on("close", (code) => console.log("closed " + code));
+ws.on("error", (e) => console.log("error " + e.message));
+setTimeout(() => process.exit(1), 20000).unref();
+)JS";
+
+// node-ws receiving text: argv: port, "deflate" or "plain", the file of
+// the text it is to get. Each message must be text (ws fails one that is
+// not UTF-8 with 1007); once all of it has come it prints the number of
+// messages, the largest in bytes and whether they join into the file's
+// text, and closes.
+constexpr char kNodeTextScript[] = R"JS(
+const fs = require("fs");
+const WebSocket = require("ws");
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/text",
+                         {perMessageDeflate: process.argv[3] === "deflate"});
+const want = fs.readFileSync(process.argv[4]);
+const parts = [];
+let bytes = 0, largest = 0, binary = 0;
+ws.on("message", (data, isBinary) => {
+  if (isBinary) ++binary;
+  parts.push(data);
+  bytes += data.length;
+  largest = Math.max(largest, data.length);
+  if (bytes >= want.length) {
+    console.log("messages " + parts.length + " binary " + binary + " largest " + largest +
+                " same " + (Buffer.compare(Buffer.concat(parts), want) === 0));
+    ws.close(1000, "done");
+  }
 });
 ws.on("close", (code) => console.log("closed " + code));
 ws.on("error", (e) => console.log("error " + e.message));
@@ -349,6 +418,8 @@ struct WsServer {
   std::vector<int> opened;
   bool echo = true;
   std::function<void(int)> onConnected;
+  // Called with each DataIn's connection id once it is recorded.
+  std::function<void(int)> onDataIn;
   void* handle = nullptr;
 
   static int Sink(void* context, int id, int, void** argv, int* lens) {
@@ -375,6 +446,7 @@ struct WsServer {
           int l[] = {0, lens[2], 0};
           Velquor_WSServer_Do(s.handle, VELQUOR_WSSERVER_METHOD_SEND, 2, args, l, nullptr);
         }
+        if (s.onDataIn) s.onDataIn(cid);
         return 0;
       }
       case VELQUOR_WSSERVER_EVENT_DISCONNECTED:
@@ -441,6 +513,14 @@ struct WsServer {
     return Do(VELQUOR_WSSERVER_METHOD_SEND, {IntArg(id), const_cast<char*>(data.data())},
               {0, static_cast<int>(data.size())});
   }
+  // TLS at connect with the folder's certificate: 0 or the first failure.
+  int UseTls(const peer_test::PeerFolder& f) {
+    int rc = SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7);
+    if (rc == 0) rc = SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem"));
+    if (rc == 0) rc = SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*");
+    if (rc == 0) rc = SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1);
+    return rc;
+  }
   int Listen() {
     SetText(VELQUOR_WSSERVER_PROP_LOCALHOST, "127.0.0.1");
     const int rc = Do(VELQUOR_WSSERVER_METHOD_STARTLISTENING);
@@ -471,6 +551,7 @@ class Peer {
     if (!folder_.ok()) return;
     std::ofstream(folder_.File("peer.py")) << kPeerScript;
     std::ofstream(folder_.File("peer.js")) << kNodeScript;
+    std::ofstream(folder_.File("text.js")) << kNodeTextScript;
   }
   bool ok() const { return folder_.ok() && access(kPython, X_OK) == 0; }
   peer_test::PeerFolder& Folder() { return folder_; }
@@ -577,6 +658,12 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
       {"twolengths", "HTTP/1.1 400 Bad Request", ""},
       {"body", "HTTP/1.1 400 Bad Request", ""},
       {"chunked", "HTTP/1.1 400 Bad Request", ""},
+      {"spacecolon", "HTTP/1.1 400 Bad Request", ""},
+      {"folded", "HTTP/1.1 400 Bad Request", ""},
+      {"nocolon", "HTTP/1.1 400 Bad Request", ""},
+      {"twohosts", "HTTP/1.1 400 Bad Request", ""},
+      {"http12", "HTTP/1.1 400 Bad Request", ""},
+      {"http20", "HTTP/1.1 400 Bad Request", ""},
   };
   for (const Case& c : cases) {
     std::string line = LineOf(out, std::string("case ") + c.name + " ");
@@ -592,7 +679,7 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
   }
   EXPECT_EQ(LineOf(out, "accept "), "accept True");
   // Refusals by a check raise Error 4003; the host's refusal does not.
-  EXPECT_EQ(s.Count("5 "), 12) << s.All();
+  EXPECT_EQ(s.Count("5 "), 18) << s.All();
   EXPECT_EQ(s.Count(std::to_string(VELQUOR_WSSERVER_EVENT_DATAIN) + " "), 0) << s.All();
   EXPECT_TRUE(s.Saw("5 ") && s.Saw("12 /chat host=127.0.0.1 origin= protocols=chat, superchat ext=")) << s.All();
 }
@@ -627,11 +714,7 @@ TEST(WSServerComponent, EchoWithPythonWebsockets) {
     WsServer s;
     s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, 10);
     if (r.tls) {
-      peer_test::PeerFolder& f = peer.Folder();
-      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
-      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSTORE, f.Read("cert.pem") + f.Read("key.pem")), 0);
-      ASSERT_EQ(s.SetText(VELQUOR_WSSERVER_PROP_SSLCERTSUBJECT, "*"), 0);
-      ASSERT_EQ(s.SetInt(VELQUOR_WSSERVER_PROP_USESSL, 1), 0);
+      ASSERT_EQ(s.UseTls(peer.Folder()), 0);
     }
     const int port = s.Listen();
     ASSERT_GT(port, 0);
@@ -671,6 +754,68 @@ TEST(WSServerComponent, EchoWithNodeWs) {
       << s.All();
   EXPECT_TRUE(s.Saw("3 1 f2 n1048576 eom1")) << s.All();
   EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All();
+}
+
+// A non-blocking Send (Timeout 0) of text: each piece of MaxFrameSize is a
+// message of its own, cut only between characters, so that node-ws takes
+// every one as UTF-8 (a piece cut inside a character failed the connection
+// with 1007): 150,000 bytes of three-byte characters in the default pieces,
+// and characters of one to four bytes in pieces smaller than some of them
+// (such a character goes whole); with and without permessage-deflate.
+TEST(WSServerComponent, NonBlockingTextIsCutBetweenCharacters) {
+  Peer peer;
+  if (!peer.ok() || access("/usr/bin/node", X_OK) != 0 || access("/usr/share/nodejs/ws/package.json", R_OK) != 0) {
+    GTEST_SKIP() << "node-ws is not installed";
+  }
+  std::string euros, mixed;
+  for (int i = 0; i < 50000; ++i) euros += "\xe2\x82\xac";
+  for (int i = 0; i < 3000; ++i) mixed += "a\xc3\xa9\xe2\x82\xac\xf0\x9d\x84\x9e";
+  const struct {
+    const char* mode;
+    const std::string* text;
+    int maxFrameSize;
+    const char* summary;  // what node-ws prints of the messages
+  } kCases[] = {
+      // 131072 bytes hold 43690 characters and two bytes of the next.
+      {"plain", &euros, 0, "messages 2 binary 0 largest 131070 same true"},
+      {"deflate", &euros, 0, "messages 2 binary 0 largest 131070 same true"},
+      // In pieces of 3: "a" and "é" in one, "€" in the next, "𝄞" whole.
+      {"plain", &mixed, 3, "messages 9000 binary 0 largest 4 same true"},
+      {"deflate", &mixed, 3, "messages 9000 binary 0 largest 4 same true"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::string(k.mode) + " " + std::to_string(k.text->size()) + " bytes");
+    const std::string file = peer.Folder().File("want.txt");
+    std::ofstream(file, std::ios::binary) << *k.text;
+    WsServer s;
+    s.echo = false;
+    if (k.maxFrameSize > 0) s.Config("MaxFrameSize=" + std::to_string(k.maxFrameSize));
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    // What the socket does not take goes at the next ReadyToSend, from
+    // where BytesSent says.
+    size_t sent = 0;
+    int id = 0;
+    auto sendRest = [&] {
+      const int rc = s.SendBytes(id, k.text->substr(sent));
+      EXPECT_TRUE(rc == 0 || rc == 35) << rc;
+      sent += static_cast<size_t>(s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id));
+    };
+    s.onConnected = [&](int connection) {
+      id = connection;
+      s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT, 1, id);
+      sendRest();
+    };
+    const std::string out = peer.RunArgv(
+        s,
+        {"/usr/bin/env", "NODE_PATH=/usr/share/nodejs", "/usr/bin/node", peer.Folder().File("text.js"),
+         std::to_string(port), k.mode, file},
+        60000, [&] {
+          if (id != 0 && sent < k.text->size() && s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND, id)) sendRest();
+        });
+    EXPECT_EQ(out, std::string(k.summary) + "\nclosed 1000\n") << s.All().substr(0, 2000);
+    EXPECT_TRUE(s.Saw("4 1 1000 done"));
+  }
 }
 
 // Headless chromium as the client, with a page served on 127.0.0.1: the
@@ -803,6 +948,90 @@ TEST(WSServerComponent, DisconnectWithoutWaitingForCloseResponse) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(LineOf(out, "closed"), "closed 1000 Normal Closure") << out;
   EXPECT_EQ(s.Count("4 1 1000 Normal Closure"), 1) << s.All();
+}
+
+// A host that disconnects from DataIn while the client is still sending
+// (3 MB in 64 KiB messages): Disconnect returns at once inside the handler,
+// the close frame reaches the client, whose answer ends the connection with
+// one Disconnected and nothing after it; plain and over TLS.
+TEST(WSServerComponent, DisconnectFromDataInWhileTheClientSends) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets()) GTEST_SKIP() << "python3-websockets is not installed";
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "tls" : "plain");
+    WsServer s;
+    s.echo = false;
+    if (tls) {
+      ASSERT_EQ(s.UseTls(peer.Folder()), 0);
+    }
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    std::vector<int> codes;
+    int64_t longestMs = 0;
+    s.onDataIn = [&](int id) {
+      if (!codes.empty()) return;  // the messages on their way still come
+      const auto start = std::chrono::steady_clock::now();
+      codes.push_back(s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(id)}));
+      longestMs = std::max<int64_t>(longestMs, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - start)
+                                                   .count());
+    };
+    const std::string out = peer.Run(s, port, "stream", tls, 30000);
+    EXPECT_EQ(LineOf(out, "closed"), "closed 1000 Normal Closure") << out << s.All();
+    EXPECT_EQ(codes, std::vector<int>{0}) << s.All();
+    EXPECT_LT(longestMs, 1000);
+    EXPECT_EQ(s.Count("4 1 "), 1) << s.All();
+    const std::string all = s.All();
+    const std::string after = all.substr(all.find("\n4 1 ") + 1);
+    EXPECT_EQ(after.find("\n3 "), std::string::npos) << all;
+    EXPECT_EQ(all.find("\n5 "), std::string::npos) << all;
+  }
+}
+
+// A client that never answers the close frame holds Disconnect no longer
+// than the connection's Timeout, or a few seconds without one; from the
+// host's loop Disconnect returns then, from an event at once (DoEvents ends
+// the connection then). Disconnected tells the code this side sent.
+TEST(WSServerComponent, CloseWaitForASilentClientIsBounded) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  const struct {
+    bool fromEvent;
+    int timeout;
+    int64_t waitMs;
+  } kCases[] = {{false, 0, 5000}, {false, 1, 1000}, {true, 0, 5000}, {true, 2, 2000}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::string(k.fromEvent ? "from DataIn" : "from the loop") + ", Timeout " +
+                 std::to_string(k.timeout));
+    WsServer s;
+    s.echo = false;
+    s.SetInt(VELQUOR_WSSERVER_PROP_DEFAULTTIMEOUT, k.timeout);
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    using Clock = std::chrono::steady_clock;
+    int rc = -1;
+    Clock::time_point called{}, returned{}, closed{};
+    auto disconnect = [&](int id) {
+      called = Clock::now();
+      rc = s.Do(VELQUOR_WSSERVER_METHOD_DISCONNECT, {IntArg(id)});
+      returned = Clock::now();
+    };
+    s.onDataIn = [&](int id) {
+      if (k.fromEvent && rc == -1) disconnect(id);
+    };
+    const std::string out = peer.Run(s, port, "silent", false, 30000, [&] {
+      if (!k.fromEvent && rc == -1 && s.Saw("3 1 ")) disconnect(1);
+      if (closed == Clock::time_point{} && s.Saw("4 1 ")) closed = Clock::now();
+    });
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(LineOf(out, "silent close"), "silent close 1000") << out;
+    ASSERT_NE(closed, Clock::time_point{}) << s.All();
+    EXPECT_EQ(s.Count("4 1 1000 Normal Closure"), 1) << s.All();
+    EXPECT_GE(ms(closed - called), k.waitMs - 100);
+    EXPECT_LT(ms(closed - called), k.waitMs + 1500);
+    EXPECT_LT(ms(returned - called), k.fromEvent ? 500 : k.waitMs + 1500);
+  }
 }
 
 // Hostile peers: each is failed with the close code that names the fault,

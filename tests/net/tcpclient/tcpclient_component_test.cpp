@@ -39,8 +39,18 @@ struct Host {
   std::vector<std::string> eventsOutsideDispatch;
   // Disconnected: "code description".
   std::vector<std::string> disconnects;
+  // Set: every DataIn calls Disconnect (counting the calls that fail) and is
+  // counted instead of recorded, and one after Disconnected is counted apart.
+  bool disconnectFromDataIn = false;
+  int dataIn = 0, dataInAfterDisconnected = 0, disconnectRefused = 0;
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
+    if (id == VELQUOR_TCPCLIENT_EVENT_DATAIN && h.disconnectFromDataIn) {
+      ++h.dataIn;
+      if (!h.disconnects.empty()) ++h.dataInAfterDisconnected;
+      if (h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT) != 0) ++h.disconnectRefused;
+      return 0;
+    }
     if (id == 2001 && argc >= 3) {
       h.watchedSocket = static_cast<int>(reinterpret_cast<intptr_t>(argv[0]));
       h.watchedMask = reinterpret_cast<intptr_t>(argv[1]);
@@ -60,6 +70,9 @@ struct Host {
       const char* data = static_cast<const char*>(argv[0]);
       // The byte after the data reads as NUL while the handler runs.
       h.events.push_back("DataIn " + std::string(data, lens[0]) + (data[lens[0]] == 0 ? " NUL" : " no NUL"));
+    } else if (id == VELQUOR_TCPCLIENT_EVENT_ERROR && argc >= 2) {
+      h.events.push_back("Error " + std::to_string(reinterpret_cast<intptr_t>(argv[0])) + " " +
+                         static_cast<const char*>(argv[1]));
     } else if (id == VELQUOR_TCPCLIENT_EVENT_CONNECTED) {
       h.events.push_back("Connected " + std::to_string(reinterpret_cast<intptr_t>(argv[0])));
     } else if (id < 2000) {
@@ -322,6 +335,48 @@ TEST(TcpClientComponent, NonBlockingSendThatDoesNotFit) {
   h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 5);
   h.Do(VELQUOR_TCPCLIENT_METHOD_DISCONNECT);
   EXPECT_EQ(peer.Log(), std::to_string(kTotal) + "\n");
+}
+
+// A host that disconnects from DataIn while the server still sends, plain
+// and over TLS: Disconnect returns 0 inside the handler, the close comes
+// once it has returned, and Disconnected (0, "OK") comes once, with no DataIn
+// or Error after it.
+TEST(TcpClientComponent, DisconnectFromDataInWhileTheServerSends) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const struct {
+    int megabytes;
+    bool tls;
+  } kCases[] = {{2, false}, {8, false}, {2, true}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.megabytes) + " MB" + (k.tls ? " over TLS" : ""));
+    peer_test::ScriptedPeer peer(folder, std::string(k.tls ? "tls()\n" : "") + "try:\n  c.sendall(b'x' * " +
+                                             std::to_string(k.megabytes << 20) +
+                                             ")\nexcept OSError:\n  pass\nlog('sent')\n");
+    REQUIRE_PEER(peer);
+    Host h;
+    h.verdict = 1;  // the peer's certificate is self-signed
+    ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 10), 0);
+    if (k.tls) {
+      ASSERT_EQ(h.SetInt(VELQUOR_TCPCLIENT_PROP_SSLSTARTMODE, 1), 0);
+    }
+    char host[] = "127.0.0.1";
+    ASSERT_EQ(h.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, reinterpret_cast<void*>(intptr_t{peer.port()})}), 0)
+        << h.LastError();
+    // (The self-signed certificate's Error is behind.)
+    h.events.clear();
+    h.disconnectFromDataIn = true;
+    for (int i = 0; i < 500 && h.disconnects.empty(); ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+    for (int i = 0; i < 5; ++i) h.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS);
+    EXPECT_GE(h.dataIn, 1);
+    EXPECT_EQ(h.disconnectRefused, 0);
+    EXPECT_EQ(h.dataInAfterDisconnected, 0);
+    EXPECT_EQ(h.disconnects, std::vector<std::string>{"0 OK"});
+    for (const std::string& e : h.events) EXPECT_NE(e.rfind("Error ", 0), 0u) << e;
+    EXPECT_EQ(h.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED), 0);
+    // The server's send ends: the close reached it.
+    EXPECT_EQ(peer.Log(), k.tls ? "TLS TLSv1.3\nsent\n" : "sent\n");
+  }
 }
 
 // Run-loop mode (method 2001) with Timeout 0: the component hands its socket

@@ -4,13 +4,20 @@
 // and refusals, the server settings by name, and live links from the
 // library's own TCPClient over TLS: events with the connection id first, a
 // line sent in two TLS records as one DataIn, the certificate swapped in
-// SSLConnectionRequest through Velquor_EvtStr, a DataIn handler's failure.
+// SSLConnectionRequest through Velquor_EvtStr, a DataIn handler's failure;
+// a host that disconnects from DataIn while its client still sends.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/client/scripted_peer.h"
@@ -27,9 +34,12 @@ struct Server {
   std::vector<std::string> events;
   std::string swapStore;  // SSLConnectionRequest: the store put in place
   bool failDataIn = false;
+  // Called with each event before it is recorded: the host's own action.
+  std::function<void(int id, void** argv)> onEvent;
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     Server& s = *static_cast<Server*>(context);
     if (id >= 2000) return 0;
+    if (s.onEvent) s.onEvent(id, argv);
     std::string e = std::to_string(id);
     switch (id) {
       case VELQUOR_TCPSERVER_EVENT_CONNECTED:
@@ -116,9 +126,12 @@ struct Server {
 
 struct Client {
   std::vector<std::string> events;
+  // Called with each event before it is recorded: the host's own action.
+  std::function<void(int id)> onEvent;
   static int Sink(void* context, int id, int argc, void** argv, int* lens) {
     Client& c = *static_cast<Client*>(context);
     if (id >= 2000) return 0;
+    if (c.onEvent) c.onEvent(id);
     if (id == VELQUOR_TCPCLIENT_EVENT_SSLSERVERAUTHENTICATION && argc >= 5) {
       c.serverSubject = static_cast<const char*>(argv[1]);
       argv[4] = IntArg(1);
@@ -415,6 +428,150 @@ TEST(TcpServerComponent, OwnChainErrorOnlyWhenTheIssuerIsMissing) {
         << ::testing::PrintToString(s.events);
     client.WaitForExit(5000);
     EXPECT_NE(peer_test::ReadWhole(folder.File("s_client.out")).find("CONNECTED"), std::string::npos);
+  }
+}
+
+// A host that disconnects from DataIn while the client is still sending:
+// Disconnect returns 0 inside the handler, the close comes when the handler
+// has returned, the host sees one Disconnected (0, "OK") and no DataIn or
+// Error after it, and the client's stream ends. Plain streams with and
+// without lines from a sender thread, and a TLS stream from openssl
+// s_client.
+TEST(TcpServerComponent, DisconnectFromDataInWhileTheClientSends) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  const struct {
+    size_t bytes;
+    bool lines;
+    bool tls;
+  } kCases[] = {
+      {20000, false, false},          {200000, true, false},          {size_t(2) << 20, false, false},
+      {size_t(2) << 20, true, false}, {size_t(8) << 20, false, false}, {size_t(2) << 20, false, true},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.bytes) + (k.lines ? " in lines" : "") + (k.tls ? " over TLS" : ""));
+    Server s;
+    int refused = 0;
+    s.onEvent = [&](int id, void** argv) {
+      if (id == VELQUOR_TCPSERVER_EVENT_DATAIN && s.Do(VELQUOR_TCPSERVER_METHOD_DISCONNECT, {argv[0]}) != 0) {
+        ++refused;
+      }
+    };
+    if (k.tls) {
+      ASSERT_EQ(s.SetInt(VELQUOR_TCPSERVER_PROP_SSLCERTSTORETYPE, 7), 0);
+      ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_SSLCERTSTORE, folder.Read("cert.pem") + folder.Read("key.pem")), 0);
+      ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_SSLCERTSUBJECT, "*"), 0) << s.LastError();
+      ASSERT_EQ(s.SetInt(VELQUOR_TCPSERVER_PROP_SSLSTARTMODE, 0), 0);
+    }
+    if (k.lines) {
+      ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_DEFAULTEOL, "\n"), 0);
+    }
+    ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1"), 0);
+    ASSERT_EQ(s.Do(VELQUOR_TCPSERVER_METHOD_STARTLISTENING), 0) << s.LastError();
+    const int port = static_cast<int>(s.Int(VELQUOR_TCPSERVER_PROP_LOCALPORT));
+    std::string stream;
+    while (stream.size() < k.bytes) stream += k.lines ? std::string(99, 'x') + "\n" : std::string(100, 'x');
+    std::atomic<bool> streamEnded{false};
+    std::thread sender;
+    peer_test::PeerProcess client;
+    if (k.tls) {
+      {
+        std::ofstream out(folder.File("stream"), std::ios::binary);
+        out << stream;
+      }
+      ASSERT_TRUE(client.StartShell("/usr/bin/openssl s_client -quiet -connect 127.0.0.1:" + std::to_string(port) +
+                                        " < " + folder.File("stream"),
+                                    folder.File("s_client.out")))
+          << client.Why();
+    } else {
+      sender = std::thread([&] {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) {
+          size_t off = 0;
+          while (off < stream.size()) {
+            const ssize_t n = send(fd, stream.data() + off, stream.size() - off, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            off += static_cast<size_t>(n);
+          }
+          // The server's close reaches the client as the end of its stream.
+          char byte;
+          while (recv(fd, &byte, 1, 0) > 0) {
+          }
+        }
+        close(fd);
+        streamEnded = true;
+      });
+    }
+    EXPECT_TRUE(Pump(s, nullptr, [&] { return s.Saw("4 "); }, 20000));
+    if (k.tls) {
+      EXPECT_TRUE(client.WaitForExit(10000));
+    } else {
+      EXPECT_TRUE(Pump(s, nullptr, [&] { return streamEnded.load(); }, 10000));
+      sender.join();
+    }
+    Pump(s, nullptr, [] { return false; }, 100);
+    EXPECT_EQ(refused, 0);
+    // DataIn, then one Disconnected and nothing after it; no Error.
+    std::vector<std::string> kinds;
+    for (const std::string& e : s.events) {
+      const std::string kind = e.substr(0, e.find(' '));
+      if (kind == "3" && (kinds.empty() || kinds.back() != kind)) kinds.push_back(kind);
+      if (kind == "4" || kind == "5") kinds.push_back(e);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"3", "4 1 0 OK"}));
+    EXPECT_EQ(s.Config("ConnectionList"), "");
+  }
+}
+
+// Destroy from a DataIn handler, of the server and of the client, while the
+// other side still sends: the object goes once the call that raised the
+// event has returned, no event reaches its host after Destroy, and the
+// other side sees the connection end.
+TEST(TcpServerComponent, DestroyFromDataIn) {
+  for (const bool destroyServer : {true, false}) {
+    SCOPED_TRACE(destroyServer ? "server destroyed" : "client destroyed");
+    Server s;
+    ASSERT_EQ(s.SetText(VELQUOR_TCPSERVER_PROP_LOCALHOST, "127.0.0.1"), 0);
+    ASSERT_EQ(s.Do(VELQUOR_TCPSERVER_METHOD_STARTLISTENING), 0) << s.LastError();
+    Client c;
+    ASSERT_EQ(c.SetInt(VELQUOR_TCPCLIENT_PROP_TIMEOUT, 0), 0);
+    char host[] = "127.0.0.1";
+    c.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {host, IntArg(s.Int(VELQUOR_TCPSERVER_PROP_LOCALPORT))});
+    ASSERT_TRUE(Pump(s, &c, [&] { return c.Saw("1 0") && s.Saw("1 1 0 OK"); }));
+    int eventsAfter = 0;
+    bool destroyed = false;
+    auto destroyOnData = [&](void*& handle, int (*destroy)(void*), int id) {
+      if (destroyed) ++eventsAfter;
+      if (destroyed || id != VELQUOR_TCPSERVER_EVENT_DATAIN) return;
+      destroyed = true;
+      EXPECT_EQ(destroy(handle), 0);
+      handle = nullptr;  // the fixture's own Destroy then does nothing
+    };
+    if (destroyServer) {
+      s.onEvent = [&](int id, void**) { destroyOnData(s.handle, Velquor_TCPServer_Destroy, id); };
+    } else {
+      c.onEvent = [&](int id) { destroyOnData(c.handle, Velquor_TCPClient_Destroy, id); };
+    }
+    const std::string block(65536, 'd');
+    const bool ended = Pump(s, &c, [&] {
+      // The side that stays sends until its peer has gone.
+      if (!destroyed) {
+        if (destroyServer) {
+          c.Send(block);
+        } else {
+          std::vector<void*> args = {IntArg(1), const_cast<char*>(block.data()), nullptr};
+          std::vector<int> lens = {0, static_cast<int>(block.size()), 0};
+          Velquor_TCPServer_Do(s.handle, VELQUOR_TCPSERVER_METHOD_SENDBYTES, 2, args.data(), lens.data(), nullptr);
+        }
+      }
+      return destroyed && (destroyServer ? c.Saw("4") : s.Saw("4 1 "));
+    });
+    EXPECT_TRUE(ended) << ::testing::PrintToString(destroyServer ? c.events : s.events);
+    EXPECT_EQ(eventsAfter, 0);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,15 @@ class TftpServerTest : public FileTestDir {
     if (!peer.Start(argv, Path("out"))) return -100;
     if (!server_.PumpUntil([&] { return peer.Exited(); }, 20000)) return -101;
     return peer.ExitCode();
+  }
+  // Sends a request from c; the server's first answer ("" when none came).
+  std::string Ask(const RawPeer& c, int op, const std::string& name) {
+    server_.events.clear();
+    c.SendTo(port_, Request(op, name));
+    server_.PumpFor(30);
+    std::string got;
+    c.Receive(got, 1000);
+    return got;
   }
   std::vector<std::string> Listing(const std::string& dir) {
     std::vector<std::string> names;
@@ -339,11 +350,8 @@ TEST_F(TftpServerTest, LinksOutOfLocalDirAreRefusedBothWays) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.op));
     RawPeer c;
-    std::string got;
-    server_.events.clear();
-    c.SendTo(port_, Request(k.op, k.name));
-    server_.PumpFor(30);
-    ASSERT_TRUE(c.Receive(got, 1000));
+    const std::string got = Ask(c, k.op, k.name);
+    ASSERT_FALSE(got.empty());
     if (k.served) {
       EXPECT_EQ(Opcode(got), 3);
       EXPECT_EQ(got.substr(4), "inside");
@@ -355,6 +363,64 @@ TEST_F(TftpServerTest, LinksOutOfLocalDirAreRefusedBothWays) {
   }
   EXPECT_EQ(Listing("outside"), std::vector<std::string>{"secret.txt"});
   EXPECT_EQ(ReadFile(Path("srv/real.txt")), "inside");
+}
+
+// A link swapped in under LocalDir after the name was checked, in the
+// StartTransfer event that comes between the check and the open, leads
+// nowhere out of LocalDir: a directory of the name or the name itself made
+// a link out is refused for reading and writing, and a write whose target
+// became a link replaces the link inside LocalDir.
+TEST_F(TftpServerTest, LinksSwappedInAfterTheCheckLeadNowhereOut) {
+  ASSERT_EQ(mkdir(Path("outside").c_str(), 0755), 0);
+  WriteFile("outside/file.txt", "secret");
+  struct Case {
+    int op;
+    const char* name;
+    const char* swapped;  // made a link to ../outside (or ../outside/file.txt)
+    bool served;
+  };
+  const Case cases[] = {
+      {1, "sub/file.txt", "srv/sub", false},
+      {2, "sub/file.txt", "srv/sub", false},
+      {2, "sub/new/file.txt", "srv/sub", false},
+      {1, "file.txt", "srv/file.txt", false},
+      {2, "file.txt", "srv/file.txt", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.op));
+    ASSERT_EQ(std::system(("rm -rf " + Path("srv") + "/*").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("srv/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Path("srv/sub/new").c_str(), 0755), 0);
+    WriteFile("srv/sub/file.txt", "inside");
+    WriteFile("srv/file.txt", "inside");
+    const bool directory = std::string(k.swapped) == "srv/sub";
+    server_.onEvent = [&](Event& e, void** argv) {
+      if (e.id == VELQUOR_TFTPSERVER_EVENT_CONNECTIONREQUEST) argv[5] = Int(1);  // writes too
+      if (e.id != VELQUOR_TFTPSERVER_EVENT_STARTTRANSFER) return;
+      ASSERT_EQ(rename(Path(k.swapped).c_str(), Path("swapped").c_str()), 0);
+      ASSERT_EQ(symlink(directory ? "../outside" : "../outside/file.txt", Path(k.swapped).c_str()), 0);
+    };
+    RawPeer c;
+    std::string got = Ask(c, k.op, k.name);
+    ASSERT_FALSE(got.empty());
+    if (k.served) {
+      ASSERT_EQ(got, Ack(0));
+      c.SendTo(port_, Data(1, "upload"));
+      server_.PumpFor(30);
+      ASSERT_TRUE(c.Receive(got, 1000));
+      EXPECT_EQ(got, Ack(1));
+      struct stat st;
+      ASSERT_EQ(lstat(Path(k.swapped).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(ReadFile(Path(k.swapped)), "upload");
+    } else {
+      EXPECT_EQ(Opcode(got), 5) << got;
+      EXPECT_EQ(server_.DisconnectCodes(), std::vector<int>{VELQUOR_TFTPSERVER_ERR_NO_LOCAL_FILE});
+    }
+    EXPECT_EQ(Listing("outside"), std::vector<std::string>{"file.txt"});
+    EXPECT_EQ(ReadFile(Path("outside/file.txt")), "secret");
+    ASSERT_EQ(std::system(("rm -rf " + Path("swapped")).c_str()), 0);
+  }
 }
 
 TEST_F(TftpServerTest, AbandonedWritesTimeOutWhileOthersGoOn) {

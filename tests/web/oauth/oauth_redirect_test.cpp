@@ -136,36 +136,46 @@ TEST_F(OAuthRedirectServer, OtherMethodsAndLongHeads) {
     EXPECT_TRUE(e_.AuthorizationCode.IsEmpty()) << method;
     EXPECT_TRUE(e_.RedirectServer.WaitingForRedirect) << method;
   }
-  // A GET whose headers go on past 16 KiB is closed without an answer,
-  // and its code is not taken.
-  e_.RedirectServer.WaitingForRedirect = true;
-  const int fd = Connect();
-  ASSERT_GE(fd, 0);
-  std::string request = "GET /?code=long&state=S1 HTTP/1.1\r\nHost: localhost\r\n";
-  for (int i = 0; request.size() < 100000; ++i) {
-    request += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
+  // A GET whose request line or headers go on past 16 KiB is closed from
+  // within the server's data handler, without an answer and without an
+  // Error, and its code is not taken.
+  std::string headers = "GET /?code=long&state=S1 HTTP/1.1\r\nHost: localhost\r\n";
+  for (int i = 0; headers.size() < 100000; ++i) {
+    headers += "X-Pad-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
   }
-  request += "\r\n";
-  size_t sent = 0;
-  std::string answer;
-  bool closed = false;
-  for (int round = 0; round < 1500 && !closed; ++round) {
-    if (sent < request.size()) {
-      const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) sent += static_cast<size_t>(n);
-      if (n < 0 && errno != EAGAIN) closed = true;
+  const std::string kLongHeads[] = {
+      headers + "\r\n",
+      "GET /?code=long&state=S1&pad=" + std::string(100000, 'p') + " HTTP/1.1\r\nHost: localhost\r\n\r\n",
+  };
+  for (const std::string& request : kLongHeads) {
+    SCOPED_TRACE(request.substr(0, 40));
+    e_.RedirectServer.WaitingForRedirect = true;
+    e_.RedirectServer.lastCode = 0;
+    const int fd = Connect();
+    ASSERT_GE(fd, 0);
+    size_t sent = 0;
+    std::string answer;
+    bool closed = false;
+    for (int round = 0; round < 1500 && !closed; ++round) {
+      if (sent < request.size()) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent += static_cast<size_t>(n);
+        if (n < 0 && errno != EAGAIN) closed = true;
+      }
+      e_.RedirectServer.Wait(10, &e_.RedirectServer);
+      char buffer[4096];
+      const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) answer.append(buffer, static_cast<size_t>(got));
+      if (got == 0) closed = true;
     }
-    e_.RedirectServer.Wait(10, &e_.RedirectServer);
-    char buffer[4096];
-    const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got > 0) answer.append(buffer, static_cast<size_t>(got));
-    if (got == 0) closed = true;
+    close(fd);
+    for (int i = 0; i < 5; ++i) e_.RedirectServer.Wait(10, &e_.RedirectServer);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(e_.RedirectServer.lastCode, 0) << e_.RedirectServer.lastText.CStr();
+    EXPECT_TRUE(e_.AuthorizationCode.IsEmpty());
+    EXPECT_TRUE(e_.RedirectServer.WaitingForRedirect);
   }
-  close(fd);
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(answer, "");
-  EXPECT_TRUE(e_.AuthorizationCode.IsEmpty());
-  EXPECT_TRUE(e_.RedirectServer.WaitingForRedirect);
 }
 
 TEST_F(OAuthRedirectServer, AnswersNotStartedByTheFlowAreRefused) {
