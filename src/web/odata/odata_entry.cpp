@@ -275,7 +275,7 @@ int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
     int rc = decls.AppendText("xmlns");
     if (rc == kOk && *prefix != 0) rc = decls.AppendFormat(":%s", prefix);
     if (rc == kOk) rc = decls.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(decls, dom.GetDeclarationUri(record));
+    if (rc == kOk) rc = AppendXmlAttributeEscaped(decls, dom.GetDeclarationUri(record));
     if (rc == kOk) rc = decls.AppendText("\" ");
     if (rc != kOk) return kOutOfMemory;
   }
