@@ -10,7 +10,8 @@
 // an end-tag name, 18 "<!-", 19/20/21 comment body/after '-'/after "--",
 // 22 processing instruction, 23 after "<!", 24 declaration, 25 special-section
 // body, 26 special-section name, 27/28/29 skip to '\''/'"'/']', 30 one byte
-// of text taken unexamined, 31 comment body with "HTMLComments".
+// of text taken unexamined, 31 comment body with "HTMLComments", 32 kept
+// whitespace and a '<' that may open a CDATA section.
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -20,13 +21,15 @@ namespace velquor {
 
 namespace {
 
-// Bytes that stop a run of character data: 1 markup and references, 2 line
-// feed (with "FlushOnEOL"), 4 Shift_JIS lead bytes (double-byte mode).
+// Bytes that stop a run of character data: 1 markup, references and the
+// carriage return, 2 line feed (with "FlushOnEOL"), 4 Shift_JIS lead bytes
+// (double-byte mode).
 struct TextStops {
   uint8_t bits[256];
   constexpr TextStops() : bits() {
     bits[static_cast<unsigned char>('<')] = 1;
     bits[static_cast<unsigned char>('&')] = 1;
+    bits[static_cast<unsigned char>('\r')] = 1;
     bits[static_cast<unsigned char>('\n')] = 2;
     for (int c = 0x81; c <= 0x9F; ++c) bits[c] = 4;
     for (int c = 0xE0; c <= 0xEF; ++c) bits[c] = 4;
@@ -74,11 +77,19 @@ bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
 }
 
 const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length) {
+  const char* text = DecodedMarkupText(start, end, scratch);
+  if (text == nullptr) return nullptr;
+  // Line ends as XML reads them (the lenient mode keeps them).
+  *length = static_cast<uint32_t>(scratch.Length());
+  if (validate) *length = NormaliseLineEnds(scratch.MutableData(), *length);
+  scratch.Truncate(*length);
+  return scratch.Data();
+}
+
+const char* XmlParser::DecodedMarkupText(uint32_t start, uint32_t end, XmlScratch& scratch) {
   if (!decoderMadeReferences_ || end <= start || end > InputLength() ||
       std::memchr(view_ + start, '&', end - start) == nullptr) {
-    const char* text = Text(start, end, scratch);
-    *length = static_cast<uint32_t>(scratch.Length());
-    return text;
+    return Text(start, end, scratch);
   }
   scratch.Clear();
   const char* in = view_;
@@ -97,7 +108,6 @@ const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scra
     q = r;
   }
   if (scratch.AppendBytes(in + copied, static_cast<int>(end - copied)) != kOk) return nullptr;
-  *length = static_cast<uint32_t>(scratch.Length());
   return scratch.Data();
 }
 
@@ -126,8 +136,7 @@ bool XmlParser::StartsNameAtReference(const unsigned char* in, uint32_t q, uint3
 }
 
 int XmlParser::CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to) {
-  uint32_t length = 0;
-  return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+  return DecodedMarkupText(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
 }
 
 int XmlParser::ProcessInput(uint32_t limit) {
@@ -160,9 +169,20 @@ int XmlParser::ProcessInput(uint32_t limit) {
   return kOk;
 }
 
+int XmlParser::CdataSectionAt(const unsigned char* in, uint32_t at, uint32_t limit) const {
+  static constexpr char kOpening[] = "<![CDATA[";
+  if (htmlComments) return 0;
+  for (uint32_t i = 0; i < sizeof(kOpening) - 1; ++i) {
+    if (at + i >= limit) return -1;
+    if (in[at + i] != static_cast<unsigned char>(kOpening[i])) return 0;
+  }
+  return 1;
+}
+
 void XmlParser::EndMarkup(uint8_t nextState) {
   markupEnd_ = consumed_ = position_;
   textStart_ = textEnd_ = position_;
+  crInText_ = 0;
   firstMarkupAtStart_ = 0;
   state_ = nextState;
 }
@@ -248,10 +268,30 @@ int XmlParser::Step(uint32_t limit) {
         // without a scan.
         if (in[q] != '<') {
           const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
-          if ((mask & 4) == 0) {
-            q = FindTextStop(in, q, limit, (mask & 2) != 0 ? '\n' : '<');
-          } else {
-            while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+          for (;; ++q) {
+            if ((mask & 4) == 0) {
+              q = FindTextStop(in, q, limit);
+            } else {
+              while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+            }
+            if (q >= limit) break;
+            // The search stops at every control byte: in XML (not in the
+            // lenient mode, which reads HTML as it stands) a carriage return
+            // marks the text for line-end normalisation and ends a line as a
+            // line feed does; the others are text.
+            const unsigned char b = in[q];
+            if (b == '\r') {
+              if (validate) {
+                crInText_ = 1;
+                if ((mask & 2) != 0) break;
+              }
+            } else if (b >= 0x20 || (b == '\n' && (mask & 2) != 0)) {
+              break;
+            }
+            if (q + 1 >= limit) {
+              q = limit;
+              break;
+            }
           }
           if (q >= limit) {
             position_ = limit;
@@ -289,7 +329,7 @@ int XmlParser::Step(uint32_t limit) {
           atDocumentStart_ = 0;
           state_ = 13;
           if (nextByte()) goto reference;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
           textEnd_ = q + 1;
           rc = FlushText(3);
           if (rc != kOk) return rc;
@@ -300,6 +340,7 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 30:
+        if (c == '\r' && validate) crInText_ = 1;
         state_ = 0;
         continue;
       case 2:
@@ -588,13 +629,37 @@ int XmlParser::Step(uint32_t limit) {
           position_ = p + 1;
         }
         if (c == '<' || !preserveWhitespace) {
+          // Kept whitespace before a CDATA section is character data with
+          // it; a section whose opening has not all arrived waits in state 32.
+          if (c == '<' && preserveWhitespace && p > textStart_) {
+            const int cdata = CdataSectionAt(in, p, limit);
+            if (cdata < 0) {
+              markupStart_ = p;
+              state_ = 32;
+              position_ = limit;
+              continue;
+            }
+            if (cdata > 0) goto blanksAreText;
+          }
+        blanksAreIgnorable:
           textEnd_ = p;
           if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
-            whitespaceText_.Assign(view_ + textStart_, static_cast<int>(p - textStart_));
+            uint32_t length = 0;
+            bool inInput = false;
+            const char* blanks = CharacterData(textStart_, p, true, false, &length, &inInput);
+            if (blanks == nullptr || whitespaceText_.Assign(blanks, static_cast<int>(length)) != kOk) {
+              return SetErrorCode(kOutOfMemory);
+            }
           }
           rc = FlushText(1);
           if (rc != kOk) return rc;
           textStart_ = p;
+        } else {
+        blanksAreText:
+          // The whitespace begins the text, past the text scan.
+          if (validate && p > textStart_ && std::memchr(view_ + textStart_, '\r', p - textStart_) != nullptr) {
+            crInText_ = 1;
+          }
         }
         // Character data starts at this byte: unless an event asked for an
         // interrupt, go on in state 0 at once.
@@ -603,6 +668,19 @@ int XmlParser::Step(uint32_t limit) {
         if (interruptRequested) continue;
         in = reinterpret_cast<const unsigned char*>(view_);
         goto characterData;
+      }
+      case 32: {
+        // Whitespace and a '<' at markupStart_ that may open a CDATA section.
+        const int cdata = CdataSectionAt(in, markupStart_, limit);
+        if (cdata < 0) {
+          position_ = limit;
+          continue;
+        }
+        p = markupStart_;
+        c = '<';
+        position_ = p + 1;
+        if (cdata > 0) goto blanksAreText;
+        goto blanksAreIgnorable;
       }
       case 9:
       case 10:
@@ -934,7 +1012,7 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 // ---- text ----
 
 // Inline (this file is their only user): every text passes here.
-inline int XmlParser::Gather(const char* text, uint32_t length, bool inInput) {
+inline __attribute__((always_inline)) int XmlParser::Gather(const char* text, uint32_t length, bool inInput) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (depth > 0) {
@@ -977,37 +1055,86 @@ inline uint32_t XmlParser::PendingTextEnd() const {
   return end;
 }
 
-inline int XmlParser::FlushUnreceivedText() {
+inline __attribute__((always_inline)) const char* XmlParser::CharacterData(uint32_t start, uint32_t end,
+                                                                           bool mayHoldCr, bool copy,
+                                                                           uint32_t* length, bool* inInput) {
+  if (mayHoldCr && end > start && end <= InputLength()) {
+    const char* text = NormalisedCharacterData(start, end, length);
+    if (text != view_ + start) {
+      *inInput = false;
+      return text;
+    }
+  }
+  *length = end - start;
+  *inInput = !copy;
+  return copy ? Text(start, end, textScratch_) : view_ + start;
+}
+
+__attribute__((noinline)) const char* XmlParser::NormalisedCharacterData(uint32_t start, uint32_t end,
+                                                                        uint32_t* length) {
+  if (std::memchr(view_ + start, '\r', end - start) == nullptr) return view_ + start;
+  textScratch_.Clear();
+  char* to = textScratch_.Extend(end - start);
+  if (to == nullptr) return nullptr;
+  std::memcpy(to, view_ + start, end - start);
+  *length = NormaliseLineEnds(to, end - start);
+  textScratch_.Truncate(*length);
+  return textScratch_.Data();
+}
+
+uint32_t XmlParser::NormaliseLineEnds(char* text, uint32_t length) {
+  const char* cr = static_cast<const char*>(std::memchr(text, '\r', length));
+  if (cr == nullptr) return length;
+  uint32_t to = static_cast<uint32_t>(cr - text);
+  for (uint32_t from = to; from < length; ++from) {
+    char c = text[from];
+    if (c == '\r') {
+      c = '\n';
+      if (from + 1 < length && text[from + 1] == '\n') ++from;
+    }
+    text[to++] = c;
+  }
+  return to;
+}
+
+inline __attribute__((always_inline)) int XmlParser::FlushUnreceivedText() {
   if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
   const uint32_t end = PendingTextEnd();
   if (end > textStart_) {
     startTagJustClosed_ = 0;
-    const int rc = Gather(view_ + textStart_, end - textStart_, true);
+    uint32_t length = 0;
+    bool inInput = false;
+    const char* text = CharacterData(textStart_, end, crInText_ != 0, false, &length, &inInput);
+    if (text == nullptr) return SetErrorCode(kOutOfMemory);
+    const int rc = Gather(text, length, inInput);
     if (rc != kOk) return rc;
   }
   consumed_ = markupEnd_;
   textStart_ = textEnd_;
+  crInText_ = 0;
   return kOk;
 }
 
 int XmlParser::DeliverText(int mode) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   int rc = kOk;
+  const bool mayHoldCr = crInText_ != 0;
   // Without a handler the text only goes to the document, which copies it
   // by length: it is taken from the input without a NUL-terminated copy.
-  auto charsAt = [this](uint32_t start, uint32_t end) {
-    return handler != nullptr ? Text(start, end, textScratch_) : view_ + start;
-  };
+  const bool copy = handler != nullptr;
+  uint32_t length = 0;
+  bool inInput = false;
   switch (mode) {
     case 0: {
-      const char* chars = charsAt(textStart_, textEnd_);
+      const char* chars = CharacterData(textStart_, textEnd_, mayHoldCr, copy, &length, &inInput);
       if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-      rc = DeliverCharacters(chars, textEnd_ - textStart_, handler == nullptr);
+      rc = DeliverCharacters(chars, length, inInput);
       break;
     }
     case 1:
       if (handler != nullptr) {
-        const char* text = Text(textStart_, textEnd_, textScratch_);
+        // Whitespace after markup, which no text scan has looked at.
+        const char* text = CharacterData(textStart_, textEnd_, validate != 0, true, &length, &inInput);
         if (text == nullptr) return SetErrorCode(kOutOfMemory);
         rc = handler->IgnorableWhitespace(text);
       }
@@ -1016,13 +1143,13 @@ int XmlParser::DeliverText(int mode) {
       if (handler == nullptr) return FlushUnreceivedText();
       const uint32_t end = PendingTextEnd();
       if (end > textStart_) {
-        const char* chars = Text(textStart_, end, textScratch_);
+        const char* chars = CharacterData(textStart_, end, mayHoldCr, true, &length, &inInput);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_);
+        rc = DeliverCharacters(chars, length);
         if (rc != kOk) return rc;
       }
       if (end < textEnd_) {
-        const char* text = Text(end, textEnd_, textScratch_);
+        const char* text = CharacterData(end, textEnd_, mayHoldCr, true, &length, &inInput);
         if (text == nullptr) return SetErrorCode(kOutOfMemory);
         rc = handler->IgnorableWhitespace(text);
       }
@@ -1035,11 +1162,12 @@ int XmlParser::DeliverText(int mode) {
       while (end > floor && IsSpace(in[end - 1])) --end;
       if (end == floor) end = textStart_;  // blank from textStart_ on
       if (end > textStart_) {
-        const char* chars = charsAt(textStart_, end);
+        const char* chars = CharacterData(textStart_, end, mayHoldCr, copy, &length, &inInput);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_, handler == nullptr);
+        rc = DeliverCharacters(chars, length, inInput);
         textStart_ = end;
       }
+      // The blanks that stay pending may hold the carriage return.
       blankFrom_ = textStart_;
       blankUntil_ = textEnd_;
       consumed_ = markupEnd_;
@@ -1050,6 +1178,7 @@ int XmlParser::DeliverText(int mode) {
   }
   consumed_ = markupEnd_;
   textStart_ = textEnd_;
+  crInText_ = 0;
   return rc;
 }
 
@@ -1469,9 +1598,11 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     const uint32_t nameLength = nameEnd > nameStart && nameEnd <= InputLength() ? nameEnd - nameStart : 0;
     const bool cdata = nameLength >= 5 && std::memcmp(in + nameStart, "CDATA", 5) == 0 &&
                        (nameLength == 5 || in[nameStart + 5] == 0);
-    if (buildDom && validate && openElements_.Count() > 0 && cdata && end > start && end <= InputLength() &&
-        gathered_.AppendBytes(view_ + start, static_cast<int>(end - start)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
+    if (buildDom && validate && openElements_.Count() > 0 && cdata && end > start && end <= InputLength()) {
+      const uint32_t from = static_cast<uint32_t>(gathered_.Length());
+      if (gathered_.AppendBytes(view_ + start, static_cast<int>(end - start)) != kOk) return SetErrorCode(kOutOfMemory);
+      // Line ends as XML reads them.
+      gathered_.Truncate(from + NormaliseLineEnds(gathered_.MutableData() + from, end - start));
     }
     return kOk;
   }
@@ -1496,6 +1627,8 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
 int XmlParser::FinishParse(int requireDocument) {
   if (state_ == 0 || state_ == 8 || state_ == 13 || state_ == 30) {
     textEnd_ = position_;
+    // Whitespace after markup is pending unscanned.
+    if (state_ == 8 && validate) crInText_ = 1;
     const int rc = FlushText(2);
     if (rc != kOk) return rc;
   }

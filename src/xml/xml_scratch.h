@@ -22,6 +22,7 @@ class XmlScratch {
   XmlScratch& operator=(const XmlScratch&) = delete;
 
   const char* Data() const { return data_; }
+  char* MutableData() { return data_; }
   int Length() const { return static_cast<int>(length_); }
 
   // Replaces the contents with len bytes (which must not lie inside this

@@ -305,7 +305,9 @@ TEST(SoapComponent, ValuesKeepTheirBlanks) {
     const char* value;
   } kCases[] = {
       {"ab ab ", "ab ab "}, {"  lead", "  lead"}, {" a <![CDATA[b]]> c ", " a b c "}, {"x &amp; <![CDATA[y]]>", "x & y"},
-      {"\t", "\t"}, {"", ""},
+      {"\t", "\t"}, {"", ""}, {"  <![CDATA[x]]>", "  x"},
+      // Line ends read as LF, a reference to CR as CR.
+      {"a\r\nb\rc", "a\nb\nc"}, {"a&#13;\r\nb", "a\r\nb"},
   };
   for (const auto& c : kCases) {
     Host h;
