@@ -215,6 +215,23 @@ class XmlParser {
 
   // Markup.
   int Step(uint32_t limit);
+  // Whether TreeSteps may take over from the general steps: a document is
+  // built without a handler, in XML with namespaces, with none of the
+  // settings that change how text and tags read.
+  bool TreeStepsApply() const {
+    return handler == nullptr && buildDom && validate && processNamespace && !allowReservedCharacters &&
+           !preserveWhitespace && preserveAll == 0 && doubleByteMode != 1 && !htmlComments && vectorNames_;
+  }
+  // The usual markup inside the root element of a document built without a
+  // handler, from the read position just after a markup's '>' (state 8):
+  // whitespace, text with its references, comments, CDATA sections, start
+  // tags whose attributes are name="value" (no reference, control byte or
+  // declaration) and the end tag of the open element, each taken whole with
+  // the calls, records and positions of the general steps, without their
+  // state-by-state stores and tests. At anything else, and where the input
+  // runs out, it leaves the state as the general steps have it there, for
+  // them to go on. 0 or an error code.
+  int TreeSteps(uint32_t limit);
   // The first offset in [q, limit) whose byte is a, b or c; limit when there
   // is none. By the byte scan variant chosen for this run of steps.
   // Inline: every run of text and every quoted value passes here.
@@ -232,6 +249,11 @@ class XmlParser {
     const char* hit =
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
+  }
+  // The end of a quoted value from q: its quote or a '&'. The quote is one
+  // of two constants, so that no mask is built from a byte read just now.
+  uint32_t FindValueEnd(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char quote) const {
+    return quote == '"' ? FindAnyOf(in, q, limit, '"', '&', '&') : FindAnyOf(in, q, limit, '\'', '&', '&');
   }
   // The first offset in [q, limit) whose byte is '<', '&' or a control byte
   // (the line feeds and carriage returns among them), limit when there is
@@ -318,7 +340,10 @@ class XmlParser {
     return kOk;
   }
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
-  int StartElementComplete(int isEmpty);
+  // kTree: from TreeSteps, whose conditions fold the tests of them away.
+  template <bool kTree>
+  int StartElementCompleteOf(int isEmpty);
+  int StartElementComplete(int isEmpty) { return StartElementCompleteOf<false>(isEmpty); }
   // Whether the names and plain values of a tag can stay where they stand in
   // the input until the tag is complete: names are checked byte by byte (no
   // NUL in them) and are their own bytes (no decoder-made references). A
@@ -413,7 +438,10 @@ class XmlParser {
     return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
   }
   int CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to);
-  int EndElementComplete(int isEmpty);
+  template <bool kTree>
+  int EndElementCompleteOf(int isEmpty);
+  int EndElementComplete(int isEmpty) { return EndElementCompleteOf<false>(isEmpty); }
+  template <bool kTree>
   int EndStartTag(int isEmpty);
   int StartAttributeReference(uint32_t referenceAt);
   // Appends input bytes of an attribute value to valueBuffer_, with TAB, LF

@@ -129,6 +129,7 @@ TEST(XmlParserErrors, FullTablesFail) {
   std::string manyAttributes = "<a";
   for (int i = 0; i < 257; ++i) manyAttributes += " a" + std::to_string(i) + "='v'";
   manyAttributes += "/>";
+  const std::string innerAttributes = "<r>" + manyAttributes;  // past the root's start tag
   std::string deep;
   for (int i = 0; i < 257; ++i) deep += "<e>";
   std::string namespaces = "<a";
@@ -142,6 +143,7 @@ TEST(XmlParserErrors, FullTablesFail) {
     const char* text;
   } limits[] = {
       {&manyAttributes, 200, "Too many attributes in one start tag: the limit is 256."},
+      {&innerAttributes, 200, "Too many attributes in one start tag: the limit is 256."},
       {&deep, 213, "The document nests deeper than 256 levels."},
       {&namespaces, 200, "Too many namespace declarations in scope: the limit is 256."},
   };
@@ -491,6 +493,14 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
       "<r a=\"1\"b='2' c = \"3\" d=\"v'v\" e='v\"v'><s f=\"x\"/ g=\"y\"/><t h=\"&lt;&#233;\" i=\"p&amp;q\" j=k/></r>",
       // Entities in text: predefined, numeric, unknown.
       "<r>&lt;&gt;&amp;&quot;&apos;<e>a&amp;b</e>&#65;&#x42;&bogus;c&amp</r>",
+      // Inside the root, where the usual markup is read at once without a
+      // handler: declarations and prefixes, references of every kind, tags
+      // it leaves to the general steps, empty comments and sections, a
+      // long text with '>' and tabs.
+      "<r><a xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:b p:c=\"1\" d='2' xml:lang=\"en\">t&#65;u&#x42;&unknown;v&amp;</p:b>"
+      "<c/></a><e a=\"1\"b=\"2\"/><f a = \"1\"/><g\ta=\"1\"\n/><h></h ><i><!----></i><j><![CDATA[]]>x</j>"
+      "<k><![CDATA[x]]]]></k><l><!-- a - b -->m<!---->n</l><q:u xmlns:q=\"urn:q\"><q:v/></q:u>"
+      "<t>a text longer than thirty-two bytes, with > and\ttabs\tin it</t></r>",
       // Line ends to normalise in text, sections, comments and values.
       "<r>a\r\nb<![CDATA[c\r\nd\r]]>e\r<!-- f\r\n --><?p g\r\n?>\r\n<x y=\"1\r\n2\">z\r</x>\r\n<w>\r</w></r>",
   };
@@ -561,6 +571,14 @@ TEST(XmlParserDocument, ErrorsAreTheSameWithAndWithoutHandler) {
       "<r a=\"1\" b=\"2\"></s>",
       "<r><![CDATA[x]]></s>",
       "<r a=\"1\" p:b=\"2\"/>",
+      // The same inside the root.
+      "<r><a>x&;y</a></r>",
+      "<r><!-- a -- b --></r>",
+      "<r><a b=\"1\" \x01=\"2\"/></r>",
+      "<r><a b=\"1\"></c></r>",
+      "<r><a><![CDATA[x]]></b></r>",
+      "<r><p:a/></r>",
+      "<r><a p:b=\"1\"/></r>",
   };
   auto parse = [](const std::string& doc, bool withHandler, int buildDom, uint32_t chunk, std::string* error) {
     XmlParser parser;
