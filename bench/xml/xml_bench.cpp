@@ -20,6 +20,8 @@
 #include <expat.h>
 #endif
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -432,10 +434,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (it != run.counters.end()) rates_[run.run_name.function_name] = it->second;
       auto ratio = run.counters.find("ratio");
       if (ratio != run.counters.end() && !run.error_occurred) {
-        char line[160];
-        std::snprintf(line, sizeof line, "ratio tree %-38s ours/pugixml = %.2f (rounds %.2f to %.2f)",
+        char line[200];
+        std::snprintf(line, sizeof line, "ratio tree %-38s ours/pugixml = %.2f [%.2f-%.2f] (median of %d paired rounds)",
                       run.report_label.c_str(), ratio->second.value, run.counters.at("ratio_min").value,
-                      run.counters.at("ratio_max").value);
+                      run.counters.at("ratio_max").value, static_cast<int>(run.counters.at("rounds").value));
         paired_.push_back(line);
       }
     }
@@ -473,6 +475,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The same heap for both sides: glibc keeps freed blocks of up to 64 MiB
+  // in the heap and does not give its top back under 256 MiB, so that a
+  // peer's tree of a large document is written into pages it had before, as
+  // the library's kept blocks are (with the default settings each of its
+  // rounds would fault in and zero fresh pages).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  std::printf("heap: glibc, M_MMAP_THRESHOLD 64 MiB and M_TRIM_THRESHOLD 256 MiB for both sides\n");
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

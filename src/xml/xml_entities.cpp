@@ -132,6 +132,13 @@ int XmlParser::SelectEncoding(const char* name, bool fromDeclaration) {
     return kOk;
   }
   if (charsetDecoder_.Open(name) == kOk) {
+    // Another name of UTF-8 ("utf8"): read by the parser's own decoder, as
+    // "UTF-8" is, so that naming it changes nothing of how bytes read.
+    if (std::strcmp(charsetDecoder_.Name(), "UTF-8") == 0) {
+      charsetDecoder_.Close();
+      encoding_ = kUtf8;
+      return kOk;
+    }
     encoding_ = kCharset;
     return kOk;
   }

@@ -215,6 +215,23 @@ class XmlParser {
 
   // Markup.
   int Step(uint32_t limit);
+  // Whether TreeSteps may take over from the general steps: a document is
+  // built without a handler, in XML with namespaces, with none of the
+  // settings that change how text and tags read.
+  bool TreeStepsApply() const {
+    return handler == nullptr && buildDom && validate && processNamespace && !allowReservedCharacters &&
+           !preserveWhitespace && preserveAll == 0 && doubleByteMode != 1 && !htmlComments && vectorNames_;
+  }
+  // The usual markup inside the root element of a document built without a
+  // handler, from the read position just after a markup's '>' (state 8):
+  // whitespace, text with its references, comments, CDATA sections, start
+  // tags whose attributes are name="value" (no reference, control byte or
+  // declaration) and the end tag of the open element, each taken whole with
+  // the calls, records and positions of the general steps, without their
+  // state-by-state stores and tests. At anything else, and where the input
+  // runs out, it leaves the state as the general steps have it there, for
+  // them to go on. 0 or an error code.
+  int TreeSteps(uint32_t limit);
   // The first offset in [q, limit) whose byte is a, b or c; limit when there
   // is none. By the byte scan variant chosen for this run of steps.
   // Inline: every run of text and every quoted value passes here.
@@ -233,16 +250,24 @@ class XmlParser {
         byte_scan::FindAnyOf(base + q, base + limit, static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), level);
     return static_cast<uint32_t>(hit - base);
   }
-  // FindAnyOf for a run of text, whose end is often beyond 16 bytes: a
-  // second inline mask takes the runs of up to 32.
-  uint32_t FindTextStop(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char c) const {
-    if (limit - q >= 32) {
-      const uint32_t bits = byte_scan::Mask16(reinterpret_cast<const char*>(in) + q, '<', '&', static_cast<char>(c),
-                                              static_cast<byte_scan::Level>(scanLevel_));
+  // The end of a quoted value from q: its quote or a '&'. The quote is one
+  // of two constants, so that no mask is built from a byte read just now.
+  uint32_t FindValueEnd(const unsigned char* in, uint32_t q, uint32_t limit, unsigned char quote) const {
+    return quote == '"' ? FindAnyOf(in, q, limit, '"', '&', '&') : FindAnyOf(in, q, limit, '\'', '&', '&');
+  }
+  // The first offset in [q, limit) whose byte is '<', '&' or a control byte
+  // (the line feeds and carriage returns among them), limit when there is
+  // none: the end of a run of text. Runs often end beyond 16 bytes: two
+  // inline masks take the runs of up to 32 before the search call.
+  uint32_t FindTextStop(const unsigned char* in, uint32_t q, uint32_t limit) const {
+    const char* base = reinterpret_cast<const char*>(in);
+    const auto level = static_cast<byte_scan::Level>(scanLevel_);
+    for (int i = 0; i < 2 && limit - q >= 16; ++i) {
+      const uint32_t bits = byte_scan::MaskWithControls16(base + q, '<', '&', '<', level);
       if (bits != 0) return q + static_cast<uint32_t>(__builtin_ctz(bits));
       q += 16;
     }
-    return FindAnyOf(in, q, limit, '<', '&', c);
+    return static_cast<uint32_t>(byte_scan::FindAnyOfWithControls(base + q, base + limit, '<', '&', '<', level) - base);
   }
   // The first offset in [q, limit) whose byte is no space, limit when there
   // is none. Inline: the whitespace after every tag passes here; with the
@@ -278,6 +303,21 @@ class XmlParser {
   // The end of the pending text without its trailing whitespace (its end
   // when whitespace is preserved).
   uint32_t PendingTextEnd() const;
+  // The input [start, end) as character data: each CR LF pair and each lone
+  // CR as one LF (XML 1.0 section 2.11; the lenient mode, which reads HTML,
+  // keeps text as it stands) when mayHoldCr and the range holds a CR, the
+  // copy then in textScratch_. Otherwise the input's own bytes
+  // (*inInput set), or with copy their NUL-terminated copy in textScratch_.
+  // *length is set; null when memory runs out.
+  const char* CharacterData(uint32_t start, uint32_t end, bool mayHoldCr, bool copy, uint32_t* length,
+                            bool* inInput);
+  // The normalised copy of [start, end) (which lies in the input) in
+  // textScratch_, *length set; view_ + start when it holds no CR, null when
+  // memory runs out.
+  const char* NormalisedCharacterData(uint32_t start, uint32_t end, uint32_t* length);
+  // Turns each CR LF pair and each lone CR of [text, text + length) into one
+  // LF in place; the new length.
+  static uint32_t NormaliseLineEnds(char* text, uint32_t length);
   // inInput: text lies in the input (view_), where it stays while the state
   // machine runs.
   int DeliverCharacters(const char* text, uint32_t length, bool inInput = false);
@@ -300,7 +340,10 @@ class XmlParser {
     return kOk;
   }
   int AttributeComplete(uint32_t valueStart, uint32_t valueEnd);
-  int StartElementComplete(int isEmpty);
+  // kTree: from TreeSteps, whose conditions fold the tests of them away.
+  template <bool kTree>
+  int StartElementCompleteOf(int isEmpty);
+  int StartElementComplete(int isEmpty) { return StartElementCompleteOf<false>(isEmpty); }
   // Whether the names and plain values of a tag can stay where they stand in
   // the input until the tag is complete: names are checked byte by byte (no
   // NUL in them) and are their own bytes (no decoder-made references). A
@@ -395,7 +438,10 @@ class XmlParser {
     return Text(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
   }
   int CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to);
-  int EndElementComplete(int isEmpty);
+  template <bool kTree>
+  int EndElementCompleteOf(int isEmpty);
+  int EndElementComplete(int isEmpty) { return EndElementCompleteOf<false>(isEmpty); }
+  template <bool kTree>
   int EndStartTag(int isEmpty);
   int StartAttributeReference(uint32_t referenceAt);
   // Appends input bytes of an attribute value to valueBuffer_, with TAB, LF
@@ -410,6 +456,9 @@ class XmlParser {
   // handler and keeps it as a record when asked; 0 or an error code.
   int DeliverCommentOrPI(char kind, uint32_t start, uint32_t end, const char** text);
   void EndMarkup(uint8_t nextState);
+  // Whether the input at `at` opens a CDATA section ("<![CDATA["): 1, 0, or
+  // -1 while the bytes up to limit match but the opening has not all come.
+  int CdataSectionAt(const unsigned char* in, uint32_t at, uint32_t limit) const;
 
   // Entities and namespaces.
   int ExpandEntity(char terminator, ByteString& out);
@@ -501,7 +550,11 @@ class XmlParser {
   // comments, processing instructions, declarations): the references the
   // decoder made for non-ASCII characters become UTF-8 again, while
   // references written in the document stay as written. *length is set.
+  // Line ends are normalised as in character data (in XML, not in the
+  // lenient mode).
   const char* MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length);
+  // MarkupText before the line ends: a NUL-terminated copy in scratch.
+  const char* DecodedMarkupText(uint32_t start, uint32_t end, XmlScratch& scratch);
   bool IsLiteralAmpersand(uint32_t offset) const;
 
   // Path steps.
@@ -517,6 +570,9 @@ class XmlParser {
   uint8_t firstMarkupAtStart_ = 0; // the markup being read is the first of the document, at its start
   uint8_t atDocumentStart_ = 1;
   uint8_t startTagJustClosed_ = 0;
+  // The pending text may hold a carriage return (the text scan stopped at
+  // one): its pieces are delivered with their line ends normalised.
+  uint8_t crInText_ = 0;
   uint8_t interrupted_ = 0;        // set when an interrupt request reset the parse
   uint8_t scanLevel_ = 0;          // the byte scan's variant, chosen per ProcessInput
   // NameBytesEnd may take 16 bytes a step: a vector variant is chosen and no

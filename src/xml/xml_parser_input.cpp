@@ -131,6 +131,7 @@ void XmlParser::Clear() {
   firstMarkupAtStart_ = 0;
   atDocumentStart_ = 1;
   startTagJustClosed_ = 0;
+  crInText_ = 0;
   consumed_ = markupEnd_ = textStart_ = textEnd_ = 0;
   blankFrom_ = UINT32_MAX;
   blankUntil_ = 0;
@@ -417,7 +418,7 @@ int XmlParser::DecodeCharset(const unsigned char* in, uint32_t length) {
 void XmlParser::Compact() {
   // In character data the pending text is the oldest byte still needed; in
   // markup every token lies after the markup's '<'.
-  const bool inText = state_ == 0 || state_ == 8 || state_ == 13 || state_ == 30;
+  const bool inText = state_ == 0 || state_ == 8 || state_ == 13 || state_ == 30 || state_ == 32;
   uint32_t drop = inText ? textStart_ : markupStart_;
   if (drop > position_) drop = position_;
   if (drop == 0) return;

@@ -10,7 +10,8 @@
 // an end-tag name, 18 "<!-", 19/20/21 comment body/after '-'/after "--",
 // 22 processing instruction, 23 after "<!", 24 declaration, 25 special-section
 // body, 26 special-section name, 27/28/29 skip to '\''/'"'/']', 30 one byte
-// of text taken unexamined, 31 comment body with "HTMLComments".
+// of text taken unexamined, 31 comment body with "HTMLComments", 32 kept
+// whitespace and a '<' that may open a CDATA section.
 #include <cstring>
 
 #include "foundation/strings/text_utils.h"
@@ -20,13 +21,15 @@ namespace velquor {
 
 namespace {
 
-// Bytes that stop a run of character data: 1 markup and references, 2 line
-// feed (with "FlushOnEOL"), 4 Shift_JIS lead bytes (double-byte mode).
+// Bytes that stop a run of character data: 1 markup, references and the
+// carriage return, 2 line feed (with "FlushOnEOL"), 4 Shift_JIS lead bytes
+// (double-byte mode).
 struct TextStops {
   uint8_t bits[256];
   constexpr TextStops() : bits() {
     bits[static_cast<unsigned char>('<')] = 1;
     bits[static_cast<unsigned char>('&')] = 1;
+    bits[static_cast<unsigned char>('\r')] = 1;
     bits[static_cast<unsigned char>('\n')] = 2;
     for (int c = 0x81; c <= 0x9F; ++c) bits[c] = 4;
     for (int c = 0xE0; c <= 0xEF; ++c) bits[c] = 4;
@@ -74,11 +77,19 @@ bool XmlParser::IsLiteralAmpersand(uint32_t offset) const {
 }
 
 const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scratch, uint32_t* length) {
+  const char* text = DecodedMarkupText(start, end, scratch);
+  if (text == nullptr) return nullptr;
+  // Line ends as XML reads them (the lenient mode keeps them).
+  *length = static_cast<uint32_t>(scratch.Length());
+  if (validate) *length = NormaliseLineEnds(scratch.MutableData(), *length);
+  scratch.Truncate(*length);
+  return scratch.Data();
+}
+
+const char* XmlParser::DecodedMarkupText(uint32_t start, uint32_t end, XmlScratch& scratch) {
   if (!decoderMadeReferences_ || end <= start || end > InputLength() ||
       std::memchr(view_ + start, '&', end - start) == nullptr) {
-    const char* text = Text(start, end, scratch);
-    *length = static_cast<uint32_t>(scratch.Length());
-    return text;
+    return Text(start, end, scratch);
   }
   scratch.Clear();
   const char* in = view_;
@@ -97,7 +108,6 @@ const char* XmlParser::MarkupText(uint32_t start, uint32_t end, XmlScratch& scra
     q = r;
   }
   if (scratch.AppendBytes(in + copied, static_cast<int>(end - copied)) != kOk) return nullptr;
-  *length = static_cast<uint32_t>(scratch.Length());
   return scratch.Data();
 }
 
@@ -126,8 +136,7 @@ bool XmlParser::StartsNameAtReference(const unsigned char* in, uint32_t q, uint3
 }
 
 int XmlParser::CopyDecodedName(uint32_t start, uint32_t end, XmlScratch& to) {
-  uint32_t length = 0;
-  return MarkupText(start, end, to, &length) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
+  return DecodedMarkupText(start, end, to) != nullptr ? kOk : SetErrorCode(kOutOfMemory);
 }
 
 int XmlParser::ProcessInput(uint32_t limit) {
@@ -160,9 +169,20 @@ int XmlParser::ProcessInput(uint32_t limit) {
   return kOk;
 }
 
+int XmlParser::CdataSectionAt(const unsigned char* in, uint32_t at, uint32_t limit) const {
+  static constexpr char kOpening[] = "<![CDATA[";
+  if (htmlComments) return 0;
+  for (uint32_t i = 0; i < sizeof(kOpening) - 1; ++i) {
+    if (at + i >= limit) return -1;
+    if (in[at + i] != static_cast<unsigned char>(kOpening[i])) return 0;
+  }
+  return 1;
+}
+
 void XmlParser::EndMarkup(uint8_t nextState) {
   markupEnd_ = consumed_ = position_;
   textStart_ = textEnd_ = position_;
+  crInText_ = 0;
   firstMarkupAtStart_ = 0;
   state_ = nextState;
 }
@@ -179,9 +199,10 @@ inline __attribute__((always_inline)) int XmlParser::MarkTextPosition() {
   return document_.AddTextPositionRecord(position) == kOk ? kOk : SetErrorCode(kOutOfMemory);
 }
 
+template <bool kTree>
 inline int XmlParser::EndStartTag(int isEmpty) {
-  int rc = StartElementComplete(isEmpty);
-  if (rc == kOk && isEmpty) rc = EndElementComplete(1);
+  int rc = StartElementCompleteOf<kTree>(isEmpty);
+  if (rc == kOk && isEmpty) rc = EndElementCompleteOf<kTree>(1);
   if (rc != kOk) return rc;
   EndMarkup(8);
   return kOk;
@@ -205,6 +226,222 @@ inline int XmlParser::SetElementName(uint32_t start, uint32_t end) {
   return kOk;
 }
 
+int XmlParser::TreeSteps(uint32_t limit) {
+  const unsigned char* const in = reinterpret_cast<const unsigned char*>(view_);
+  // The general steps at a '<' whose markup these do not take: the text
+  // before it delivered, the byte after it next (state 2).
+  auto atMarkup = [this](uint32_t at) {
+    markupSeen_ = 1;
+    markupStart_ = at;
+    atDocumentStart_ = 0;
+    state_ = 2;
+    position_ = at + 1;
+    return kOk;
+  };
+  int rc = kOk;
+  for (;;) {
+    // State 8 at position_ (after a markup's '>'), textStart_ there too; the
+    // general steps begin again here when nothing below takes what follows.
+    if (decoderMadeReferences_ || openElements_.Count() == 0) return kOk;
+    uint32_t q = SkipSpace(in, position_, limit);
+    if (q >= limit) return kOk;
+    if (in[q] != '<') {
+      // Text: as state 0 reads it from q, the whitespace after markup before
+      // it passed over (ignorable, which nothing receives); after a CDATA
+      // section, from its end.
+    textAt:
+      textStart_ = textEnd_ = q;
+      state_ = 0;
+      atDocumentStart_ = 0;
+      for (;;) {
+        q = FindTextStop(in, q, limit);
+        if (q >= limit) {
+          position_ = limit;
+          return kOk;
+        }
+        const unsigned char c = in[q];
+        if (c == '<') break;
+        if (c == '&') {
+          // A reference ended by ';': as state 13 takes it.
+          uint32_t e = q + 1;
+          while (e < limit && (in[e] == '#' || IsName(in[e]))) ++e;
+          if (e >= limit || in[e] != ';' || e == q + 1) {
+            position_ = q;
+            return kOk;
+          }
+          textEnd_ = q;
+          rc = FlushText(0);
+          if (rc != kOk) return rc;
+          entityStart_ = q + 1;
+          entityEnd_ = e;
+          const char predefined = PredefinedEntity(view_ + q + 1, e - q - 1);
+          if (predefined != 0) {
+            rc = DeliverCharacters(&predefined, 1);
+          } else {
+            rc = ExpandEntity(';', entityOut_);
+            if (rc == kOk) rc = DeliverCharacters(entityOut_.Data(), static_cast<uint32_t>(entityOut_.Length()));
+          }
+          if (rc != kOk) return rc;
+          q = e + 1;
+          textStart_ = textEnd_ = q;
+          if (q >= limit) {
+            position_ = limit;
+            return kOk;
+          }
+          continue;
+        }
+        // A carriage return is for the general steps to normalise; a line
+        // feed ends a piece of text as in state 0, another control byte is
+        // text.
+        if (c == '\r') {
+          position_ = q;
+          return kOk;
+        }
+        if (c == '\n' && flushOnEol) {
+          textEnd_ = q + 1;
+          rc = FlushText(3);
+          if (rc != kOk) return rc;
+        }
+        if (++q >= limit) {
+          position_ = limit;
+          return kOk;
+        }
+      }
+      textEnd_ = q;
+      rc = FlushUnreceivedText();
+      if (rc != kOk) return rc;
+    } else {
+      textStart_ = textEnd_ = q;
+    }
+    // Markup at q, the text before it delivered.
+    const uint32_t m = q;
+    if (limit - m < 3) return atMarkup(m);
+    if (in[m + 1] == '/') {
+      // The end tag of the open element, its name and '>' at once.
+      const uint32_t depth = openElements_.Count();
+      const uint32_t length = openElements_.NameLength(depth - 1);
+      const uint32_t e = m + 2 + length;
+      if (length == 0 || e >= limit || in[e] != '>' ||
+          !XmlNameTable::SameBytes(view_ + m + 2, openElements_.GetName(depth - 1), length)) {
+        return atMarkup(m);
+      }
+      markupSeen_ = 1;
+      markupStart_ = m;
+      tokenStart_ = m + 2;
+      tokenEnd_ = e;
+      endNameInInput_ = kEndNameIsTop;
+      position_ = e + 1;
+      rc = EndElementCompleteOf<true>(0);
+      if (rc != kOk) return rc;
+      EndMarkup(8);
+      continue;
+    }
+    if (in[m + 1] == '!' && in[m + 2] == '-' && limit - m >= 4 && in[m + 3] == '-') {
+      // A comment, which nothing receives or keeps: up to its "-->" (a "--"
+      // before that is the general steps' error to report).
+      uint32_t d = m + 4;
+      for (;;) {
+        d = FindAnyOf(in, d, limit, '-', '-', '-');
+        if (limit - d < 3) return atMarkup(m);
+        if (in[d + 1] == '-') break;
+        ++d;
+      }
+      if (in[d + 2] != '>') return atMarkup(m);
+      markupSeen_ = 1;
+      markupStart_ = m;
+      tokenStart_ = m + 4;
+      startTagJustClosed_ = 0;
+      position_ = d + 3;
+      EndMarkup(8);
+      continue;
+    }
+    if (in[m + 1] == '!' && limit - m >= 9 && std::memcmp(in + m, "<![CDATA[", 9) == 0) {
+      // A CDATA section: up to its "]]>", its content the element's text,
+      // then text again (state 0).
+      uint32_t e = m + 9;
+      for (;;) {
+        e = FindAnyOf(in, e, limit, '>', '>', '>');
+        if (e >= limit) return atMarkup(m);
+        if (e >= m + 11 && in[e - 1] == ']' && in[e - 2] == ']') break;
+        ++e;
+      }
+      markupSeen_ = 1;
+      markupStart_ = m;
+      tokenStart_ = m + 3;
+      sectionNameEnd_ = m + 8;
+      position_ = e + 1;
+      rc = HandleSpecialSection(m + 3, m + 8, m + 9, e - 2);
+      if (rc != kOk) return rc;
+      EndMarkup(0);
+      q = position_;
+      if (q >= limit) return kOk;
+      goto textAt;
+    }
+    if (!IsNameStart(in[m + 1])) return atMarkup(m);
+    // A start tag: its name, then name="value" attributes up to '>' or "/>",
+    // read before anything is kept.
+    const uint32_t nameEnd = NameBytesEnd(in, m + 2, limit);
+    uint32_t a = nameEnd;
+    uint32_t count = 0;
+    uint32_t lastValue = m + 1;
+    int isEmpty = -1;
+    while (a < limit) {
+      unsigned char c = in[a];
+      if (c == '>') {
+        isEmpty = 0;
+        break;
+      }
+      if (c == '/') {
+        if (a + 1 < limit && in[a + 1] == '>') {
+          isEmpty = 1;
+          ++a;
+        }
+        break;
+      }
+      if (!IsSpace(c)) break;
+      do {
+        ++a;
+      } while (a < limit && IsSpace(in[a]));
+      if (a >= limit) break;
+      c = in[a];
+      if (c == '>' || c == '/') continue;
+      if (!IsNameStart(c) || count >= XmlNameTable::kSlots) break;
+      const uint32_t attributeEnd = NameBytesEnd(in, a + 1, limit);
+      if (limit - attributeEnd <= 2 || in[attributeEnd] != '=') break;
+      const unsigned char quote = in[attributeEnd + 1];
+      if (quote != '"' && quote != '\'') break;
+      const uint32_t valueStart = attributeEnd + 2;
+      const uint32_t valueEnd = FindValueEnd(in, valueStart, limit, quote);
+      if (valueEnd >= limit || in[valueEnd] != quote || StartsWithXmlns(view_ + a, attributeEnd - a) ||
+          HasControlByte(view_ + valueStart, valueEnd - valueStart, InputLength() - valueStart)) {
+        break;
+      }
+      tagAttributes_[count++] =
+          TagAttribute{a - m, attributeEnd - a, valueStart - m, valueEnd - valueStart};
+      lastValue = valueStart;
+      a = valueEnd + 1;
+    }
+    if (isEmpty < 0) return atMarkup(m);
+    // As states 0 to 3 keep the tag (SetElementName, the attributes read at
+    // once) and the '>' ends it.
+    markupSeen_ = 1;
+    markupStart_ = m;
+    tokenStart_ = lastValue;
+    tokenEnd_ = nameEnd;
+    nameInInput_ = attributesInInput_ = 1;
+    elementNameAt_ = 1;
+    elementNameLength_ = nameEnd - m - 1;
+    valueHasReferences_ = 0;
+    rc = MarkTextPosition();
+    if (rc != kOk) return rc;
+    document_.SetElementStart(document_.Size());
+    tagAttributeCount_ = count;
+    position_ = a + 1;
+    rc = EndStartTag<true>(isEmpty);
+    if (rc != kOk) return rc;
+  }
+}
+
 // Runs steps until the read position reaches limit, a step fails, or an
 // interrupt is requested (left to ProcessInput); each step reads the options
 // and the input afresh, as a handler may change them.
@@ -221,6 +458,7 @@ int XmlParser::Step(uint32_t limit) {
   // declaration (whose step goes on at the loop's top) decodes the input
   // again.
   const bool quiet = handler == nullptr;
+  const bool treeSteps = TreeStepsApply();
   // Always inline: they stand in every state, and a call costs more than they do.
   auto takeByte = [&]() __attribute__((always_inline)) {
     in = reinterpret_cast<const unsigned char*>(view_);
@@ -248,10 +486,30 @@ int XmlParser::Step(uint32_t limit) {
         // without a scan.
         if (in[q] != '<') {
           const uint8_t mask = static_cast<uint8_t>(1 | (flushOnEol ? 2 : 0) | (doubleByteMode == 1 ? 4 : 0));
-          if ((mask & 4) == 0) {
-            q = FindTextStop(in, q, limit, (mask & 2) != 0 ? '\n' : '<');
-          } else {
-            while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+          for (;; ++q) {
+            if ((mask & 4) == 0) {
+              q = FindTextStop(in, q, limit);
+            } else {
+              while (q < limit && (kTextStops.bits[in[q]] & mask) == 0) ++q;
+            }
+            if (q >= limit) break;
+            // The search stops at every control byte: in XML (not in the
+            // lenient mode, which reads HTML as it stands) a carriage return
+            // marks the text for line-end normalisation and ends a line as a
+            // line feed does; the others are text.
+            const unsigned char b = in[q];
+            if (b == '\r') {
+              if (validate) {
+                crInText_ = 1;
+                if ((mask & 2) != 0) break;
+              }
+            } else if (b >= 0x20 || (b == '\n' && (mask & 2) != 0)) {
+              break;
+            }
+            if (q + 1 >= limit) {
+              q = limit;
+              break;
+            }
           }
           if (q >= limit) {
             position_ = limit;
@@ -289,7 +547,7 @@ int XmlParser::Step(uint32_t limit) {
           atDocumentStart_ = 0;
           state_ = 13;
           if (nextByte()) goto reference;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\r') {
           textEnd_ = q + 1;
           rc = FlushText(3);
           if (rc != kOk) return rc;
@@ -300,6 +558,7 @@ int XmlParser::Step(uint32_t limit) {
         continue;
       }
       case 30:
+        if (c == '\r' && validate) crInText_ = 1;
         state_ = 0;
         continue;
       case 2:
@@ -355,7 +614,7 @@ int XmlParser::Step(uint32_t limit) {
         if (rc != kOk) return rc;
         if (c == '>') {
           position_ = q + 1;
-          rc = EndStartTag(0);
+          rc = EndStartTag<false>(0);
           if (rc != kOk) return rc;
           if (state_ == 8 && nextByte()) goto afterMarkup;
           continue;
@@ -377,7 +636,7 @@ int XmlParser::Step(uint32_t limit) {
         c = in[at];
         position_ = at + 1;
         if (c == '>') {
-          rc = EndStartTag(at > 0 && in[at - 1] == '/' ? 1 : 0);
+          rc = EndStartTag<false>(at > 0 && in[at - 1] == '/' ? 1 : 0);
           if (rc != kOk) return rc;
           if (state_ == 8 && nextByte()) goto afterMarkup;
           continue;
@@ -400,7 +659,7 @@ int XmlParser::Step(uint32_t limit) {
           const uint32_t q = NameBytesEnd(in, at + 1, limit);
           if (limit - q > 2 && in[q] == '=' && (in[q + 1] == '"' || in[q + 1] == '\'')) {
             const unsigned char quote = in[q + 1];
-            const uint32_t valueEnd = FindAnyOf(in, q + 2, limit, quote, '&', '&');
+            const uint32_t valueEnd = FindValueEnd(in, q + 2, limit, quote);
             if (valueEnd < limit && in[valueEnd] == quote) {
               const uint32_t valueStart = q + 2;
               if (TagInInput() && !valueHasReferences_ && tagAttributeCount_ < XmlNameTable::kSlots &&
@@ -479,7 +738,7 @@ int XmlParser::Step(uint32_t limit) {
           rc = AttributeComplete(0, 0);
           if (rc != kOk) return rc;
           if (c == '>') {
-            rc = EndStartTag(0);
+            rc = EndStartTag<false>(0);
             if (rc != kOk) return rc;
             continue;
           }
@@ -496,7 +755,7 @@ int XmlParser::Step(uint32_t limit) {
         rc = AttributeComplete(0, 0);
         if (rc != kOk) return rc;
         if (c == '>') {
-          rc = EndStartTag(0);
+          rc = EndStartTag<false>(0);
           if (rc != kOk) return rc;
           continue;
         }
@@ -538,7 +797,7 @@ int XmlParser::Step(uint32_t limit) {
           if (validate) return SetError(kInvalidMarkup, "Invalid XML markup.");
           rc = AttributeComplete(0, 0);
           if (rc != kOk) return rc;
-          rc = EndStartTag(0);
+          rc = EndStartTag<false>(0);
           if (rc != kOk) return rc;
           continue;
         }
@@ -572,12 +831,21 @@ int XmlParser::Step(uint32_t limit) {
         if (empty) --end;
         rc = AttributeComplete(tokenStart_, end);
         if (rc != kOk) return rc;
-        rc = EndStartTag(empty);
+        rc = EndStartTag<false>(empty);
         if (rc != kOk) return rc;
         continue;
       }
       case 8:
       afterMarkup: {
+        if (treeSteps) {
+          // The usual markup goes through TreeSteps; the general steps go on
+          // where it stops, and read byte p as here when it took nothing.
+          position_ = p;
+          rc = TreeSteps(limit);
+          if (rc != kOk) return rc;
+          if (state_ != 8 || position_ != p) continue;
+          position_ = p + 1;
+        }
         if (IsSpace(c)) {
           // Skip the whitespace run, then read the byte after it.
           const uint32_t q = SkipSpace(in, p + 1, limit);
@@ -588,13 +856,37 @@ int XmlParser::Step(uint32_t limit) {
           position_ = p + 1;
         }
         if (c == '<' || !preserveWhitespace) {
+          // Kept whitespace before a CDATA section is character data with
+          // it; a section whose opening has not all arrived waits in state 32.
+          if (c == '<' && preserveWhitespace && p > textStart_) {
+            const int cdata = CdataSectionAt(in, p, limit);
+            if (cdata < 0) {
+              markupStart_ = p;
+              state_ = 32;
+              position_ = limit;
+              continue;
+            }
+            if (cdata > 0) goto blanksAreText;
+          }
+        blanksAreIgnorable:
           textEnd_ = p;
           if (c == '<' && preserveWhitespace && buildDom && startTagJustClosed_) {
-            whitespaceText_.Assign(view_ + textStart_, static_cast<int>(p - textStart_));
+            uint32_t length = 0;
+            bool inInput = false;
+            const char* blanks = CharacterData(textStart_, p, true, false, &length, &inInput);
+            if (blanks == nullptr || whitespaceText_.Assign(blanks, static_cast<int>(length)) != kOk) {
+              return SetErrorCode(kOutOfMemory);
+            }
           }
           rc = FlushText(1);
           if (rc != kOk) return rc;
           textStart_ = p;
+        } else {
+        blanksAreText:
+          // The whitespace begins the text, past the text scan.
+          if (validate && p > textStart_ && std::memchr(view_ + textStart_, '\r', p - textStart_) != nullptr) {
+            crInText_ = 1;
+          }
         }
         // Character data starts at this byte: unless an event asked for an
         // interrupt, go on in state 0 at once.
@@ -604,11 +896,24 @@ int XmlParser::Step(uint32_t limit) {
         in = reinterpret_cast<const unsigned char*>(view_);
         goto characterData;
       }
+      case 32: {
+        // Whitespace and a '<' at markupStart_ that may open a CDATA section.
+        const int cdata = CdataSectionAt(in, markupStart_, limit);
+        if (cdata < 0) {
+          position_ = limit;
+          continue;
+        }
+        p = markupStart_;
+        c = '<';
+        position_ = p + 1;
+        if (cdata > 0) goto blanksAreText;
+        goto blanksAreIgnorable;
+      }
       case 9:
       case 10:
       quotedValue: {
         const unsigned char quote = state_ == 10 ? '"' : '\'';
-        const uint32_t q = FindAnyOf(in, p, limit, quote, '&', '&');
+        const uint32_t q = FindValueEnd(in, p, limit, quote);
         if (q >= limit) {
           position_ = limit;
           continue;
@@ -934,7 +1239,7 @@ int XmlParser::AppendValueBytes(uint32_t start, uint32_t end) {
 // ---- text ----
 
 // Inline (this file is their only user): every text passes here.
-inline int XmlParser::Gather(const char* text, uint32_t length, bool inInput) {
+inline __attribute__((always_inline)) int XmlParser::Gather(const char* text, uint32_t length, bool inInput) {
   if (!buildDom) return kOk;
   const uint32_t depth = validate ? openElements_.Count() : 0;
   if (depth > 0) {
@@ -977,37 +1282,86 @@ inline uint32_t XmlParser::PendingTextEnd() const {
   return end;
 }
 
-inline int XmlParser::FlushUnreceivedText() {
+inline __attribute__((always_inline)) const char* XmlParser::CharacterData(uint32_t start, uint32_t end,
+                                                                           bool mayHoldCr, bool copy,
+                                                                           uint32_t* length, bool* inInput) {
+  if (mayHoldCr && end > start && end <= InputLength()) {
+    const char* text = NormalisedCharacterData(start, end, length);
+    if (text != view_ + start) {
+      *inInput = false;
+      return text;
+    }
+  }
+  *length = end - start;
+  *inInput = !copy;
+  return copy ? Text(start, end, textScratch_) : view_ + start;
+}
+
+__attribute__((noinline)) const char* XmlParser::NormalisedCharacterData(uint32_t start, uint32_t end,
+                                                                        uint32_t* length) {
+  if (std::memchr(view_ + start, '\r', end - start) == nullptr) return view_ + start;
+  textScratch_.Clear();
+  char* to = textScratch_.Extend(end - start);
+  if (to == nullptr) return nullptr;
+  std::memcpy(to, view_ + start, end - start);
+  *length = NormaliseLineEnds(to, end - start);
+  textScratch_.Truncate(*length);
+  return textScratch_.Data();
+}
+
+uint32_t XmlParser::NormaliseLineEnds(char* text, uint32_t length) {
+  const char* cr = static_cast<const char*>(std::memchr(text, '\r', length));
+  if (cr == nullptr) return length;
+  uint32_t to = static_cast<uint32_t>(cr - text);
+  for (uint32_t from = to; from < length; ++from) {
+    char c = text[from];
+    if (c == '\r') {
+      c = '\n';
+      if (from + 1 < length && text[from + 1] == '\n') ++from;
+    }
+    text[to++] = c;
+  }
+  return to;
+}
+
+inline __attribute__((always_inline)) int XmlParser::FlushUnreceivedText() {
   if (textEnd_ <= textStart_ || textEnd_ > InputLength()) return kOk;
   const uint32_t end = PendingTextEnd();
   if (end > textStart_) {
     startTagJustClosed_ = 0;
-    const int rc = Gather(view_ + textStart_, end - textStart_, true);
+    uint32_t length = 0;
+    bool inInput = false;
+    const char* text = CharacterData(textStart_, end, crInText_ != 0, false, &length, &inInput);
+    if (text == nullptr) return SetErrorCode(kOutOfMemory);
+    const int rc = Gather(text, length, inInput);
     if (rc != kOk) return rc;
   }
   consumed_ = markupEnd_;
   textStart_ = textEnd_;
+  crInText_ = 0;
   return kOk;
 }
 
 int XmlParser::DeliverText(int mode) {
   const unsigned char* in = reinterpret_cast<const unsigned char*>(view_);
   int rc = kOk;
+  const bool mayHoldCr = crInText_ != 0;
   // Without a handler the text only goes to the document, which copies it
   // by length: it is taken from the input without a NUL-terminated copy.
-  auto charsAt = [this](uint32_t start, uint32_t end) {
-    return handler != nullptr ? Text(start, end, textScratch_) : view_ + start;
-  };
+  const bool copy = handler != nullptr;
+  uint32_t length = 0;
+  bool inInput = false;
   switch (mode) {
     case 0: {
-      const char* chars = charsAt(textStart_, textEnd_);
+      const char* chars = CharacterData(textStart_, textEnd_, mayHoldCr, copy, &length, &inInput);
       if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-      rc = DeliverCharacters(chars, textEnd_ - textStart_, handler == nullptr);
+      rc = DeliverCharacters(chars, length, inInput);
       break;
     }
     case 1:
       if (handler != nullptr) {
-        const char* text = Text(textStart_, textEnd_, textScratch_);
+        // Whitespace after markup, which no text scan has looked at.
+        const char* text = CharacterData(textStart_, textEnd_, validate != 0, true, &length, &inInput);
         if (text == nullptr) return SetErrorCode(kOutOfMemory);
         rc = handler->IgnorableWhitespace(text);
       }
@@ -1016,13 +1370,13 @@ int XmlParser::DeliverText(int mode) {
       if (handler == nullptr) return FlushUnreceivedText();
       const uint32_t end = PendingTextEnd();
       if (end > textStart_) {
-        const char* chars = Text(textStart_, end, textScratch_);
+        const char* chars = CharacterData(textStart_, end, mayHoldCr, true, &length, &inInput);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_);
+        rc = DeliverCharacters(chars, length);
         if (rc != kOk) return rc;
       }
       if (end < textEnd_) {
-        const char* text = Text(end, textEnd_, textScratch_);
+        const char* text = CharacterData(end, textEnd_, mayHoldCr, true, &length, &inInput);
         if (text == nullptr) return SetErrorCode(kOutOfMemory);
         rc = handler->IgnorableWhitespace(text);
       }
@@ -1035,11 +1389,12 @@ int XmlParser::DeliverText(int mode) {
       while (end > floor && IsSpace(in[end - 1])) --end;
       if (end == floor) end = textStart_;  // blank from textStart_ on
       if (end > textStart_) {
-        const char* chars = charsAt(textStart_, end);
+        const char* chars = CharacterData(textStart_, end, mayHoldCr, copy, &length, &inInput);
         if (chars == nullptr) return SetErrorCode(kOutOfMemory);
-        rc = DeliverCharacters(chars, end - textStart_, handler == nullptr);
+        rc = DeliverCharacters(chars, length, inInput);
         textStart_ = end;
       }
+      // The blanks that stay pending may hold the carriage return.
       blankFrom_ = textStart_;
       blankUntil_ = textEnd_;
       consumed_ = markupEnd_;
@@ -1050,6 +1405,7 @@ int XmlParser::DeliverText(int mode) {
   }
   consumed_ = markupEnd_;
   textStart_ = textEnd_;
+  crInText_ = 0;
   return rc;
 }
 
@@ -1174,9 +1530,16 @@ int XmlParser::AttributeComplete(uint32_t valueStart, uint32_t valueEnd) {
   return kOk;
 }
 
-int XmlParser::StartElementComplete(int isEmpty) {
+template <bool kTree>
+int XmlParser::StartElementCompleteOf(int isEmpty) {
+  // Under TreeSteps (no handler, a document built with namespaces resolved,
+  // the tag kept in the input) these are constants.
+  const bool hasHandler = !kTree && handler != nullptr;
+  const bool validating = kTree || validate != 0;
+  const bool nameInInput = kTree || nameInInput_ != 0;
+  const bool attributesInInput = kTree || attributesInInput_ != 0;
   int rc = kOk;
-  if (handler != nullptr && nameInInput_ && !validate) {
+  if (hasHandler && nameInInput && !validating) {
     // A handler reads the element's name NUL-terminated: the open-element
     // table's copy when validating, else its own.
     rc = KeepElementName();
@@ -1185,21 +1548,21 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const char* qname = elementName_.Data();
   uint32_t qnameLength = static_cast<uint32_t>(elementName_.Length());
   const char* colon = nullptr;
-  if (nameInInput_) {
+  if (nameInInput) {
     qname = view_ + markupStart_ + elementNameAt_;
     qnameLength = elementNameLength_;
     colon = FindColonInInput(qname, qnameLength);
   } else {
     colon = FindColon(qname);
   }
-  if (validate && openElements_.Add(qname, qnameLength, "", 0) != kOk) return NestingFailed();
+  if (validating && openElements_.Add(qname, qnameLength, "", 0) != kOk) return NestingFailed();
   // A name kept in the input is read from its NUL-terminated copy in the table.
-  if (nameInInput_) {
+  if (nameInInput) {
     const char* copy = openElements_.GetName(openElements_.Count() - 1);
     if (colon != nullptr) colon = copy + (colon - qname);
     qname = copy;
   }
-  if (validate) {
+  if (validating) {
     textMarks_[openElements_.Count()] = 0;
     gatherStarts_[openElements_.Count() - 1] = static_cast<uint32_t>(gathered_.Length());
     resolutions_[openElements_.Count() - 1].known = false;
@@ -1207,7 +1570,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
-  const bool resolve = validate && processNamespace;
+  const bool resolve = kTree || (validate && processNamespace);
   if (resolve) {
     bool known = false;
     if (defaultNamespace_ != kDefaultNamespaceUnknown && colon == nullptr) {
@@ -1223,7 +1586,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     // The end tag of the element resolves the same name in the same scope:
     // it takes this result unless the prefix was unknown (which it reports
     // again).
-    if (validate) {
+    if (validating) {
       Resolution& r = resolutions_[openElements_.Count() - 1];
       r.slot = slot;
       r.localOffset = static_cast<uint32_t>(local - qname);
@@ -1232,17 +1595,17 @@ int XmlParser::StartElementComplete(int isEmpty) {
   } else if (!includeElementPrefix) {
     if (colon != nullptr) local = colon + 1;
   }
-  if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
+  if (!validating && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 1;
   // Attribute prefixes are resolved before the event so that an unknown one
   // is reported (or refused) first.
-  const uint32_t attributeCount = attributesInInput_ ? tagAttributeCount_ : attributes_.Count();
+  const uint32_t attributeCount = attributesInInput ? tagAttributeCount_ : attributes_.Count();
   // The attributes' records: local names (after the colon of a prefix, at
   // these offsets in their names), values and prefix slots.
   XmlCompactDom::AttributeText texts[XmlNameTable::kSlots];
   uint32_t localOffsets[XmlNameTable::kSlots];
   // Names checked byte by byte hold no NUL; other names are taken up to one.
-  const bool strict = StrictNames();
-  const bool records = buildDom && validate;
+  const bool strict = kTree || StrictNames();
+  const bool records = kTree || (buildDom && validate);
   auto readText = [&](uint32_t i) {
     XmlCompactDom::AttributeText& a = texts[i];
     uint32_t qualifiedLength = 0;
@@ -1259,7 +1622,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
       const char* const name = TagAttributeName(i, &nameLength);
       // Names kept in the input are not NUL-terminated (and hold no NUL).
       const char* const attributeColon =
-          attributesInInput_ ? FindColonInInput(name, nameLength) : FindColon(name);
+          attributesInInput ? FindColonInInput(name, nameLength) : FindColon(name);
       // An unprefixed name has no namespace (slot -1): only a prefix is
       // looked up.
       if (attributeColon != nullptr) {
@@ -1282,7 +1645,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
     texts[i].prefixSlot = static_cast<uint32_t>(attributeSlot + 1);
     if (records) readText(i);
   }
-  if (handler != nullptr) {
+  if (hasHandler) {
     inStartElement_ = 1;
     rc = handler->StartElement(uri, local, qname, isEmpty);
     inStartElement_ = 0;
@@ -1296,7 +1659,7 @@ int XmlParser::StartElementComplete(int isEmpty) {
                                     namespaces_.Count(), isEmpty, texts, attributeCount, markupStart_, position_);
     if (rc != kOk) return SetErrorCode(kOutOfMemory);
   }
-  if (attributes_.Count() != 0) attributes_.Clear(false);
+  if (!kTree && attributes_.Count() != 0) attributes_.Clear(false);
   attributesInInput_ = 0;
   tagAttributeCount_ = 0;
   tagValues_.Clear();
@@ -1307,15 +1670,19 @@ int XmlParser::StartElementComplete(int isEmpty) {
   return kOk;
 }
 
-int XmlParser::EndElementComplete(int isEmpty) {
+template <bool kTree>
+int XmlParser::EndElementCompleteOf(int isEmpty) {
+  // Under TreeSteps these are constants, as for StartElementCompleteOf.
+  const bool hasHandler = !kTree && handler != nullptr;
+  const bool validating = kTree || validate != 0;
   int rc = FlushText(0);
   if (rc != kOk) return rc;
-  const uint32_t depth = validate ? openElements_.Count() : 0;
+  const uint32_t depth = validating ? openElements_.Count() : 0;
   const char* qname = isEmpty ? elementName_.Data() : endName_.Data();
   uint32_t qnameLength = static_cast<uint32_t>(isEmpty ? elementName_.Length() : endName_.Length());
   // Element names hold no NUL byte, so their lengths and bytes compare them;
   // the answer holds until an event may have changed the parser.
-  int matched = !isEmpty && endNameInInput_ == kEndNameIsTop && handler == nullptr ? 1 : -1;
+  int matched = !isEmpty && endNameInInput_ == kEndNameIsTop && !hasHandler ? 1 : -1;
   auto matchesTop = [&] {
     if (matched < 0) {
       matched = depth > 0 && openElements_.NameLength(depth - 1) == qnameLength &&
@@ -1334,7 +1701,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
       qnameLength = tokenEnd_ - tokenStart_;
     }
     endNameInInput_ = 0;
-    if (handler == nullptr && matchesTop()) {
+    if (!hasHandler && matchesTop()) {
       qname = openElements_.GetName(depth - 1);
     } else {
       XmlScratch& copy = isEmpty ? elementName_ : endName_;
@@ -1345,11 +1712,11 @@ int XmlParser::EndElementComplete(int isEmpty) {
   const char* uri = "";
   const char* local = qname;
   int slot = -1;
-  if (validate && processNamespace) {
+  if (kTree || (validate && processNamespace)) {
     const Resolution& r = resolutions_[depth > 0 ? depth - 1 : 0];
     if (depth > 0 && r.known && matchesTop()) {
       // The start tag's resolution, which only an event reads.
-      if (handler != nullptr) {
+      if (hasHandler) {
         slot = r.slot;
         uri = slot >= 0 ? namespaces_.GetValue(static_cast<uint32_t>(slot)) : "";
         local = qname + r.localOffset;
@@ -1362,8 +1729,8 @@ int XmlParser::EndElementComplete(int isEmpty) {
     const char* colon = FindColon(qname);
     if (colon != nullptr) local = colon + 1;
   }
-  if (!validate && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
-  if (buildDom && depth > 0) {
+  if (!validating && EqualsNoCase(qname, "SCRIPT")) inRawText_ = 0;
+  if ((kTree || buildDom) && depth > 0) {
     const uint32_t start = gatherStarts_[depth - 1];
     const char* text = gathered_.Data() + start;
     uint32_t length = static_cast<uint32_t>(gathered_.Length()) - start;
@@ -1375,7 +1742,7 @@ int XmlParser::EndElementComplete(int isEmpty) {
     }
     // The whitespace that stood alone in the element (not the parent's, which
     // an empty-element tag sees).
-    if (!isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
+    if (!kTree && !isEmpty && length == 0 && preserveWhitespace && startTagJustClosed_) {
       text = whitespaceText_.Data();
       length = static_cast<uint32_t>(whitespaceText_.Length());
     }
@@ -1385,12 +1752,12 @@ int XmlParser::EndElementComplete(int isEmpty) {
   }
   startTagJustClosed_ = 0;
   ClearIfUsed(whitespaceText_);
-  if (handler != nullptr) {
+  if (hasHandler) {
     rc = handler->EndElement(uri, local, qname, isEmpty);
     if (rc != kOk) return rc;
     matched = -1;
   }
-  if (!validate) return kOk;
+  if (!validating) return kOk;
   // The events may have changed the parser: the element is compared afresh.
   if (!matchesTop() && (depth > 0 || qnameLength != 0)) {
     errorText_.Assign("Unbalanced element tag: ");
@@ -1398,11 +1765,11 @@ int XmlParser::EndElementComplete(int isEmpty) {
     return kUnbalancedTag;
   }
   for (uint32_t count = namespaces_.Count(); count > 0 && declarationDepth_[count] == depth; --count) {
-    if (handler != nullptr) {
+    if (hasHandler) {
       rc = handler->EndPrefixMapping(namespaces_.GetName(count - 1));
       if (rc != kOk) return rc;
     }
-    if (buildDom) document_.ClosePrefixScope(count);
+    if (kTree || buildDom) document_.ClosePrefixScope(count);
     declarationDepth_[count] = 0;
     namespaces_.Truncate(count - 1);
     NamespacesChanged();
@@ -1469,9 +1836,11 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
     const uint32_t nameLength = nameEnd > nameStart && nameEnd <= InputLength() ? nameEnd - nameStart : 0;
     const bool cdata = nameLength >= 5 && std::memcmp(in + nameStart, "CDATA", 5) == 0 &&
                        (nameLength == 5 || in[nameStart + 5] == 0);
-    if (buildDom && validate && openElements_.Count() > 0 && cdata && end > start && end <= InputLength() &&
-        gathered_.AppendBytes(view_ + start, static_cast<int>(end - start)) != kOk) {
-      return SetErrorCode(kOutOfMemory);
+    if (buildDom && validate && openElements_.Count() > 0 && cdata && end > start && end <= InputLength()) {
+      const uint32_t from = static_cast<uint32_t>(gathered_.Length());
+      if (gathered_.AppendBytes(view_ + start, static_cast<int>(end - start)) != kOk) return SetErrorCode(kOutOfMemory);
+      // Line ends as XML reads them.
+      gathered_.Truncate(from + NormaliseLineEnds(gathered_.MutableData() + from, end - start));
     }
     return kOk;
   }
@@ -1496,6 +1865,8 @@ int XmlParser::HandleSpecialSection(uint32_t nameStart, uint32_t nameEnd, uint32
 int XmlParser::FinishParse(int requireDocument) {
   if (state_ == 0 || state_ == 8 || state_ == 13 || state_ == 30) {
     textEnd_ = position_;
+    // Whitespace after markup is pending unscanned.
+    if (state_ == 8 && validate) crInText_ = 1;
     const int rc = FlushText(2);
     if (rc != kOk) return rc;
   }

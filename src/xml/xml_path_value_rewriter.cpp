@@ -6,29 +6,6 @@
 
 namespace velquor {
 
-int AppendXmlMarkupEscaped(ByteString& out, const char* text) {
-  if (text == nullptr) return kOk;
-  const char* run = text;
-  const char* p = text;
-  int rc = kOk;
-  for (; rc == kOk && *p != 0; ++p) {
-    const char* escape = nullptr;
-    switch (*p) {
-      case '&': escape = "&amp;"; break;
-      case '<': escape = "&lt;"; break;
-      case '>': escape = "&gt;"; break;
-      case '"': escape = "&quot;"; break;
-      case '\'': escape = "&apos;"; break;
-      default: continue;
-    }
-    rc = out.AppendBytes(run, static_cast<int>(p - run));
-    if (rc == kOk) rc = out.AppendText(escape);
-    run = p + 1;
-  }
-  if (rc == kOk) rc = out.AppendBytes(run, static_cast<int>(p - run));
-  return rc;
-}
-
 namespace {
 
 // One parsed path step: name, occurrence (1 when missing or 0), attribute.
@@ -105,7 +82,7 @@ int XmlPathValueRewriter::AppendAttributes(XmlDomReader& reader, ByteString& out
     if (rc == kOk) rc = out.AppendString(name);
     if (rc == kOk) rc = out.AppendText("=\"");
     // The document holds the value with its references expanded.
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlAttributeEscaped(out, value);
     if (rc == kOk) rc = out.AppendChar('"');
   }
   return rc;
@@ -215,7 +192,7 @@ int XmlPathValueRewriter::WriteElementWithAttribute(XmlDomReader& reader, ByteSt
     rc = out.AppendChar(' ');
     if (rc == kOk) rc = out.AppendText(attributeName);
     if (rc == kOk) rc = out.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlAttributeEscaped(out, value);
     if (rc == kOk) rc = out.AppendChar('"');
   }
   if (rc != kOk) return rc;
@@ -243,7 +220,7 @@ int XmlPathValueRewriter::BuildPath(ByteString& out, const char* path, const cha
     rc = out.AppendChar(' ');
     if (rc == kOk) rc = out.AppendString(step.attribute);
     if (rc == kOk) rc = out.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, value);
+    if (rc == kOk) rc = AppendXmlAttributeEscaped(out, value);
     if (rc == kOk) rc = out.AppendText("\" />");
     return rc;
   }

@@ -12,14 +12,11 @@
 #include "foundation/frame/component_base.h"
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
+#include "xml/xml_text_escape.h"
 
 namespace velquor {
 
 constexpr int kXmlRewriteIndex = 555;
-
-// Appends text with the five markup characters (& < > " ') as entity
-// references and every other byte as it is. 0 or 200.
-int AppendXmlMarkupEscaped(ByteString& out, const char* text);
 
 class XmlPathValueRewriter {
  public:

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/core/memory.h"
 #include "foundation/core/process_flags.h"
 #include "foundation/core/result_codes.h"
@@ -22,6 +26,7 @@ class XmlScratch {
   XmlScratch& operator=(const XmlScratch&) = delete;
 
   const char* Data() const { return data_; }
+  char* MutableData() { return data_; }
   int Length() const { return static_cast<int>(length_); }
 
   // Replaces the contents with len bytes (which must not lie inside this
@@ -76,8 +81,24 @@ class XmlScratch {
     Clear();
   }
 
-  // memcpy, with the short copies of names and values done inline.
+  // memcpy, with the short copies of names, values and texts done inline
+  // (up to 64 bytes in overlapping 16-byte pieces where vectors are at hand).
   static void Copy(char* to, const char* from, uint32_t n) {
+#if defined(__SSE2__)
+    if (n > 16 && n <= 64) {
+      auto piece = [&](uint32_t at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+      };
+      // The last piece may overlap the one before it.
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+      piece(0);
+      if (n > 32) piece(16);
+      if (n > 48) piece(32);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);
+      return;
+    }
+#endif
     if (n >= 8 && n <= 16) {
       uint64_t a, b;
       std::memcpy(&a, from, 8);

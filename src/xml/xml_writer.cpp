@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "xml/xml_text_escape.h"
+
 namespace velquor {
 
 namespace {
@@ -25,41 +27,15 @@ bool NamePartValid(const char* begin, const char* end) {
   return true;
 }
 
-// Escape table: 0 for bytes written as they are.
-const char* EscapeFor(unsigned char c) {
-  switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&apos;";
-    default: return nullptr;
-  }
-}
-
-// The whitespace that attribute-value normalisation would turn into spaces.
-const char* AttributeEscapeFor(unsigned char c) {
-  switch (c) {
-    case '\t': return "&#9;";
-    case '\n': return "&#10;";
-    case '\r': return "&#13;";
-    default: return EscapeFor(c);
-  }
-}
-
 // Bytes that escaping replaces: 1 in text and attribute values, 2 in
 // attribute values only.
 struct EscapeTable {
   uint8_t special[256] = {};
   constexpr EscapeTable() {
-    special[static_cast<unsigned char>('&')] = 1;
-    special[static_cast<unsigned char>('<')] = 1;
-    special[static_cast<unsigned char>('>')] = 1;
-    special[static_cast<unsigned char>('"')] = 1;
-    special[static_cast<unsigned char>('\'')] = 1;
-    special[static_cast<unsigned char>('\t')] = 2;
-    special[static_cast<unsigned char>('\n')] = 2;
-    special[static_cast<unsigned char>('\r')] = 2;
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      special[c] = XmlEscapeFor(b, false) != nullptr ? 1 : (XmlEscapeFor(b, true) != nullptr ? 2 : 0);
+    }
   }
 };
 constexpr EscapeTable kEscape;
@@ -199,7 +175,7 @@ int XmlWriter::EmitEscaped(const char* text, bool inAttribute) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == 0) break;
     if ((kEscape.special[c] & mask) == 0) continue;
-    const char* escape = inAttribute ? AttributeEscapeFor(c) : EscapeFor(c);
+    const char* escape = XmlEscapeFor(c, inAttribute);
     int rc = Emit(run, static_cast<int>(p - run));
     if (rc == kOk) rc = EmitText(escape);
     if (rc != kOk) return rc;
@@ -459,13 +435,21 @@ int XmlWriter::PutCData(const char* text) {
   XmlWriterNamespaceScope* inner = Innermost();
   if (inner != nullptr) inner->content = 1;
   // "]]>" cannot stand inside one section: each occurrence ends the section
-  // after "]]" and opens a new one for the ">".
+  // after "]]" and opens a new one for the ">". A CR, which a reader would
+  // take for a LF there, goes between two sections as a reference.
   rc = EmitText("<![CDATA[");
   const char* run = text;
-  for (const char* hit = std::strstr(run, "]]>"); rc == kOk && hit != nullptr; hit = std::strstr(run, "]]>")) {
-    rc = Emit(run, static_cast<int>(hit - run) + 2);
-    if (rc == kOk) rc = EmitText("]]><![CDATA[");
-    run = hit + 2;
+  for (const char* p = text; rc == kOk && *p != 0; ++p) {
+    if (*p == '\r') {
+      rc = Emit(run, static_cast<int>(p - run));
+      if (rc == kOk) rc = EmitText("]]>&#13;<![CDATA[");
+      run = p + 1;
+    } else if (p[0] == ']' && p[1] == ']' && p[2] == '>') {
+      rc = Emit(run, static_cast<int>(p - run) + 2);
+      if (rc == kOk) rc = EmitText("]]><![CDATA[");
+      run = p + 2;
+      ++p;
+    }
   }
   if (rc == kOk) rc = EmitText(run);
   if (rc == kOk) rc = EmitText("]]>");
@@ -495,7 +479,8 @@ int XmlWriter::PutComment(const char* text) {
       run = p + 1;
       continue;
     }
-    const char* escape = EscapeFor(static_cast<unsigned char>(*p));
+    // A reference means nothing in a comment: a CR stays as it is.
+    const char* escape = *p == '\r' ? nullptr : XmlEscapeFor(static_cast<unsigned char>(*p), false);
     if (escape == nullptr) continue;
     rc = Emit(run, static_cast<int>(p - run));
     if (rc == kOk) rc = EmitText(escape);

@@ -1,8 +1,8 @@
 // Differential test against libexpat: on well-formed documents both parsers
 // must report the same elements, attributes, namespaces, text and comments.
 // Text is compared as the concatenation of the pieces between two markup
-// events (the parser splits text at references and line feeds), with line
-// ends and attribute whitespace normalised the way XML prescribes.
+// events (the parser splits text at references and line feeds); line ends
+// and attribute whitespace must come normalised the way XML prescribes.
 #include <dirent.h>
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -23,23 +23,13 @@ namespace {
 
 using testing::XmlFilesUnder;
 
-std::string NormaliseText(const std::string& s) { return testing::NormaliseLineEnds(s); }
-
-std::string NormaliseAttribute(const std::string& s) {
-  std::string out = NormaliseText(s);
-  for (char& c : out) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return out;
-}
-
 // The event view both parsers are reduced to.
 struct Trace {
   std::vector<std::string> lines;
   std::string text;
   int depth = 0;
   void FlushText() {
-    if (!text.empty() && depth > 0) lines.push_back("T:" + NormaliseText(text));
+    if (!text.empty() && depth > 0) lines.push_back("T:" + text);
     text.clear();
   }
   void Start(const std::string& name, const std::vector<std::string>& attributes) {
@@ -72,7 +62,7 @@ struct ExpatRun {
     auto* self = static_cast<ExpatRun*>(data);
     std::vector<std::string> attributes;
     for (int i = 0; atts[i] != nullptr; i += 2) {
-      attributes.push_back(std::string(atts[i]) + "=" + NormaliseAttribute(atts[i + 1]));
+      attributes.push_back(std::string(atts[i]) + "=" + atts[i + 1]);
     }
     self->trace.Start(name, attributes);
   }
@@ -121,7 +111,7 @@ struct OurRun : XmlSaxHandler {
     std::vector<std::string> attributes;
     for (uint32_t i = 0; i < parser->GetAttributeCount(); ++i) {
       attributes.push_back(ExpandedName(parser->GetAttributeNamespace(i), parser->GetAttributeName(i)) + "=" +
-                           NormaliseAttribute(parser->GetAttributeValue(i)));
+                           parser->GetAttributeValue(i));
     }
     trace.Start(ExpandedName(uri, local), attributes);
     return 0;
@@ -249,9 +239,9 @@ class Generator {
   std::string Text() {
     static const char* pieces[] = {"plain", " ", "\n", "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#65;",
                                    "&#x263A;", "caf\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\r\n", "\t",
-                                   "]", "x>", "'", "\"", "&#128512;", "&#xA0;", "  two  "};
+                                   "]", "x>", "'", "\"", "&#128512;", "&#xA0;", "  two  ", "\r", "&#13;", "&#9;&#10;"};
     std::string s;
-    for (int i = Pick(6); i > 0; --i) s += pieces[Pick(22)];
+    for (int i = Pick(6); i > 0; --i) s += pieces[Pick(25)];
     return s;
   }
   std::string Value(char quote) {
@@ -295,7 +285,7 @@ class Generator {
         case 0: case 1: out += Value('"'); break;
         case 2: Element(out, depth + 1); break;
         case 3: out += "<![CDATA[" + std::string(Pick(2) ? "a<b>&amp;" : "") + Text() + "]]>"; break;
-        case 4: out += "<!--" + std::string(Pick(2) ? " note - " : "x") + "-->"; break;
+        case 4: out += "<!--" + std::string(Pick(2) ? " note - " : "x\r\ny\r") + "-->"; break;
         default: Element(out, depth + 1); break;
       }
     }

@@ -19,6 +19,7 @@
 #include "velquor.h"
 #include "xml/xml_parser.h"
 #include "xml_recorder.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
@@ -33,12 +34,19 @@ struct Doc {
   bool sameReading;  // ASCII or declared: read alike as bytes and as UTF-8
 };
 
+// The item of the documents with CR LF and lone CR line ends: in an
+// attribute value, text, a CDATA section, a comment and between elements.
+const std::string kCrItem =
+    "  <i a=\"1\r\n2\"><t>caf\xC3\xA9 &amp; b\r\nline\rend</t><s><![CDATA[x\r\n<y> & z\r]]></s><!-- c\r\n --></i>\r\n";
+
 // Items of the document (a text with a reference, a CDATA section)
 // repeated after a run of spaces of pad bytes, then more spaces so that the
-// document is size bytes long (size 0: as long as it comes).
-std::string MakeDocument(bool declaration, bool nonAscii, size_t pad, size_t size) {
-  const std::string item = std::string("  <i a=\"1\"><t>caf") + (nonAscii ? "\xC3\xA9" : "e") +
-                           " &amp; b</t><s><![CDATA[x <y> & z]]></s></i>\n";
+// document is size bytes long (size 0: as long as it comes); with crItem
+// the items are kCrItem.
+std::string MakeDocument(bool declaration, bool nonAscii, size_t pad, size_t size, bool crItem = false) {
+  const std::string item = crItem ? kCrItem
+                                  : std::string("  <i a=\"1\"><t>caf") + (nonAscii ? "\xC3\xA9" : "e") +
+                                        " &amp; b</t><s><![CDATA[x <y> & z]]></s></i>\n";
   std::string doc = declaration ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n" : "<r>\n";
   doc.append(pad, ' ');
   const std::string tail = "</r>\n";
@@ -73,6 +81,15 @@ std::vector<Doc> Documents() {
         docs.push_back({kind + ", a slice boundary at byte " + std::to_string(at) + " of " +
                             (what[0] == '\xC3' ? std::string("the character") : std::string(what)),
                         MakeDocument(declaration, true, pad, 0), declaration});
+      }
+      // Each CR of the CR item in turn the last byte of the first slice.
+      const std::string crProbe = MakeDocument(declaration, true, 0, 0, true);
+      const size_t firstCrItem = crProbe.find("  <i ");
+      for (size_t cr = kCrItem.find('\r'); cr != std::string::npos; cr = kCrItem.find('\r', cr + 1)) {
+        const size_t pad = (kSlice - 1 - firstCrItem - cr) % kCrItem.size();
+        docs.push_back({kind + ", CR line ends, a slice boundary after the CR at byte " + std::to_string(cr) +
+                            " of an item",
+                        MakeDocument(declaration, true, pad, 0, true), declaration});
       }
     }
   }
@@ -145,6 +162,7 @@ int HostSink(void* context, int id, int, void** argv, int* lens) {
     case VELQUOR_XML_EVENT_CHARACTERS: h->events += "C:" + text(0) + "\n"; return 0;
     case VELQUOR_XML_EVENT_IGNORABLEWHITESPACE: h->events += "W:" + text(0) + "\n"; return 0;
     case VELQUOR_XML_EVENT_PI: h->events += "PI:" + text(0) + "\n"; return 0;
+    case VELQUOR_XML_EVENT_COMMENT: h->events += "Comment:" + text(0) + "\n"; return 0;
     case VELQUOR_XML_EVENT_SPECIALSECTION: h->events += "Section:" + text(0) + "|" + text(1) + "\n"; return 0;
     case VELQUOR_XML_EVENT_ENDELEMENT:
     case VELQUOR_XML_EVENT_STARTELEMENT: {
@@ -244,6 +262,12 @@ TEST_P(XmlInputPaths, EveryPathGivesTheSameEventsAndDocument) {
       if (utf8Text || doc.sameReading) {
         EXPECT_TRUE(asUtf8.events == asBytes.events) << FirstDifference(asUtf8.events, asBytes.events);
         EXPECT_TRUE(asUtf8.document == asBytes.document);
+      }
+      if (doc.bytes.find('\r') != std::string::npos) {
+        // Line ends read as those of the same document written with LFs.
+        const ParserRun lineFeeds =
+            ParseInChunks(testing::NormaliseLineEnds(doc.bytes), buildDom, utf8Text, "", 4096);
+        EXPECT_TRUE(lineFeeds.events == asBytes.events) << FirstDifference(asBytes.events, lineFeeds.events);
       }
       for (const char* encoding : {"", "UTF-8"}) {
         const ParserRun& reference = *encoding == 0 ? asBytes : asUtf8;
@@ -364,7 +388,7 @@ TEST(XmlInputPathsWithoutHandler, FastStepsGiveTheGeneralStepsDocument) {
       "<r a=\"tab\there\" b=\"line\nfeed\" c=\"cr\r\nlf\" d=\"&lt;ref&gt;\" e='mixed &amp; \"quoted\"' f=\"\">"
       "<s xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" xml:space=\"preserve\"><t xml:lang=\"in\"/></s>"
       "<u xml:lang=\"out\" xmlns:q=\"urn:q\" q:a=\"1\"><q:v q:b=\"2\" c=\"3\">mixed<i>inner</i>tail</q:v></u>"
-      "<w   a = \"spaced\"   b\t=\t'tabbed'  /><x a=\"1\"/><y>text\nover\nlines</y></r>");
+      "<w   a = \"spaced\"   b\t=\t'tabbed'  /><x a=\"1\"/><y>text\nover\nlines</y><z>cr\r\nlf\rcr</z>\r\n</r>");
   struct Run {
     int rc;
     std::string document;

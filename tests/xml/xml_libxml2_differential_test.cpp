@@ -8,7 +8,10 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,36 @@ TEST(XmlLibxml2Differential, CopiedCorpusAndEncodings) {
   const std::vector<std::string> encodings = XmlFilesUnder(std::string(VELQUOR_TEST_DATA) + "/xml/encodings", 100);
   ASSERT_EQ(encodings.size(), 7u);
   for (const std::string& f : encodings) EXPECT_TRUE(Compare(f)) << f << " is not comparable";
+}
+
+// Line ends against libxml2: CR LF pairs and lone CRs in text, attribute
+// values, CDATA sections and the whitespace between elements, beside the
+// references &#13; and &#10; that stand for themselves; each CR of an item in
+// turn is the last byte of the first 256 KiB piece in which the file is read
+// and parsed, its LF (or the byte after it) the first of the next.
+TEST(XmlLibxml2Differential, LineEndsAcrossTheFilePieces) {
+  const std::string item =
+      "<i a=\"1\r\n2\r3\" b=\"&#13;&#10;\">t\r\nu\rv&#13;w\r\n<![CDATA[c\r\nd\r]]>\r\n<e/>\r</i>\r\n";
+  const std::string head = "<?xml version=\"1.0\"?>\r\n<r>\r\n";
+  constexpr size_t kPiece = XmlParser::kInputSlice;
+  char path[] = "/tmp/vqxmlcr.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  for (size_t cr = item.find('\r'); cr != std::string::npos; cr = item.find('\r', cr + 1)) {
+    SCOPED_TRACE("the CR at byte " + std::to_string(cr) + " of the item ends the first piece");
+    // Spaces after the head put the item's CR at the last byte of the piece.
+    std::string doc = head + std::string((kPiece - 1 - head.size() - cr) % item.size(), ' ');
+    while (doc.size() < 2 * kPiece + item.size()) doc += item;
+    doc += "</r>\r\n";
+    ASSERT_EQ(doc[kPiece - 1], '\r');
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(doc.data(), 1, doc.size(), f);
+    std::fclose(f);
+    EXPECT_TRUE(Compare(path)) << "libxml2 refuses the document";
+  }
+  std::remove(path);
 }
 
 TEST(XmlLibxml2Differential, InstalledDocuments) {

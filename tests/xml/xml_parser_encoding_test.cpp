@@ -243,6 +243,9 @@ TEST(XmlParserEncoding, EncodingNames) {
   const std::pair<const char*, int> names[] = {
       {"utf-8", 1}, {"UTF-16LE", 2}, {"utf-16be", 3}, {"UTF-32le", 4}, {"UTF-32BE", 5},
       {"ISO-8859-1", XmlParser::kCharset}, {"no-such-charset", 0},
+      // Other names of UTF-8 read as UTF-8 does, not through the converter
+      // (which reads a broken sequence otherwise).
+      {"utf8", 1}, {"UTF-8***", 1},
   };
   for (const auto& [name, value] : names) {
     EXPECT_EQ(parser.SetEncoding(name), 0);

@@ -9,6 +9,7 @@
 #include "foundation/core/cpu_features.h"
 #include "xml/xml_parser.h"
 #include "xml_recorder.h"
+#include "xml_test_files.h"
 
 namespace velquor {
 namespace {
@@ -128,6 +129,7 @@ TEST(XmlParserErrors, FullTablesFail) {
   std::string manyAttributes = "<a";
   for (int i = 0; i < 257; ++i) manyAttributes += " a" + std::to_string(i) + "='v'";
   manyAttributes += "/>";
+  const std::string innerAttributes = "<r>" + manyAttributes;  // past the root's start tag
   std::string deep;
   for (int i = 0; i < 257; ++i) deep += "<e>";
   std::string namespaces = "<a";
@@ -141,6 +143,7 @@ TEST(XmlParserErrors, FullTablesFail) {
     const char* text;
   } limits[] = {
       {&manyAttributes, 200, "Too many attributes in one start tag: the limit is 256."},
+      {&innerAttributes, 200, "Too many attributes in one start tag: the limit is 256."},
       {&deep, 213, "The document nests deeper than 256 levels."},
       {&namespaces, 200, "Too many namespace declarations in scope: the limit is 256."},
   };
@@ -224,6 +227,90 @@ TEST(XmlParserEvents, Sequences) {
     }
     EXPECT_EQ(rc, 0) << parser.ErrorText();
     EXPECT_EQ(rec.All(), c.events);
+  }
+}
+
+// The texts of a built document: each element's name, attribute values and
+// text, and the comments and processing instructions kept in it.
+std::string DocumentTexts(XmlCompactDom& d, uint32_t element) {
+  d.SetCurrent(element);
+  std::string out = std::string("<") + d.GetLocalName();
+  for (uint32_t i = 0; i < d.GetAttributeCount(); ++i) out += std::string(" ") + d.GetAttributeValueAt(element, i);
+  out += std::string(">") + d.GetText() + "\n";
+  uint32_t position = 0;
+  for (uint32_t c = d.NextChildNode(element, 0, &position); c != 0; c = d.NextChildNode(element, c, &position)) {
+    if (d.KindAt(c) == 'E') {
+      out += DocumentTexts(d, c);
+    } else {
+      const uint32_t at = c + XmlCompactDom::kNodeText;
+      out += std::string(1, d.KindAt(c)) + ":" + (at < d.Size() ? d.Data() + at : "") + "\n";
+    }
+  }
+  return out;
+}
+
+// Line ends as XML reads them (section 2.11): each CR LF pair and each lone
+// CR in text, whitespace, CDATA sections, comments, processing instructions
+// and declarations is read as one LF, in attribute values as one space,
+// whatever the settings and wherever the input is cut (a CR ending one chunk
+// and a LF starting the next are one line end); a reference &#13; stays a
+// CR. Every document gives the events (with a handler) and the texts of its
+// document (built without one) that the same document written with LF line
+// ends gives. (The lenient mode, which reads HTML, keeps text as written;
+// the HTML mailer's tests hold it.)
+TEST(XmlParserEvents, LineEndsReadAsLineFeeds) {
+  const std::string docs[] = {
+      "<r>a\r\nb\rc\r\r\nd\r</r>",
+      "<r>\r\n  <a x=\"1\r\n2\r3\" y='\r'>t\r\n</a>\r\n  <b>\r</b>\r\n\r\n<c>\r\n\t</c></r>\r\n",
+      "<r><![CDATA[x\r\ny\rz]]>\r\n<!-- c\r\nd\r --><?p q\r\nr\r?>\r</r>",
+      "<?xml version=\"1.0\"?>\r\n<!DOCTYPE r\r\n>\r\n<r>a&#13;\r\nb&amp;\r\rc<e/>\r\n\r\ne</r>\r\n",
+      "<r>lead\r\n<![CDATA[\r\n]]>\r\ntrail\r<i>\r\n  <![CDATA[\r]]>\r</i></r>",
+      "<r>\x81\r\x82\n\r</r>",
+  };
+  const struct {
+    const char* name;
+    std::function<void(XmlParser&)> setup;
+  } settings[] = {
+      {"defaults", [](XmlParser&) {}},
+      {"whitespace kept", [](XmlParser& p) { p.preserveWhitespace = 1; }},
+      {"no flush at line ends", [](XmlParser& p) { p.flushOnEol = 0; }},
+      {"comments kept", [](XmlParser& p) { p.preserveAll = 1; }},
+      {"double-byte text", [](XmlParser& p) { p.doubleByteMode = 1; }},
+  };
+  auto run = [](const std::string& doc, const std::function<void(XmlParser&)>& setup, bool handler, size_t cut,
+                size_t step) {
+    XmlParser parser;
+    EventRecorder rec(&parser);
+    if (handler) parser.handler = &rec;
+    parser.buildDom = 1;
+    setup(parser);
+    parser.keepOriginalText = step == 1 ? 0 : 1;
+    parser.Clear();
+    int rc = parser.AppendAndProcess(doc.data(), static_cast<uint32_t>(cut));
+    for (size_t at = cut; rc == 0 && at < doc.size(); at += step) {
+      rc = parser.AppendAndProcess(doc.data() + at, static_cast<uint32_t>(std::min(step, doc.size() - at)));
+    }
+    if (rc == 0) rc = parser.FinishParse(0);
+    std::string out = std::to_string(rc) + " " + parser.ErrorText() + "\n" + rec.All();
+    if (!handler && parser.buildDom && rc == 0) out += DocumentTexts(parser.Document(), parser.Document().Root());
+    return out;
+  };
+  for (const std::string& doc : docs) {
+    const std::string lineFeeds = testing::NormaliseLineEnds(doc);
+    for (const auto& setting : settings) {
+      SCOPED_TRACE(doc + ", " + setting.name);
+      for (const bool handler : {true, false}) {
+        const std::string expected = run(lineFeeds, setting.setup, handler, lineFeeds.size(), lineFeeds.size());
+        EXPECT_EQ(expected.rfind("0 ", 0), 0u) << expected;
+        for (size_t cut = 0; cut <= doc.size(); ++cut) {
+          for (const size_t step : {doc.size(), size_t{1}}) {
+            if (step == 1 && cut != 0) continue;
+            EXPECT_EQ(run(doc, setting.setup, handler, cut, step), expected)
+                << "cut at " << cut << (step == 1 ? ", a byte at a time" : "") << (handler ? "" : ", no handler");
+          }
+        }
+      }
+    }
   }
 }
 
@@ -406,6 +493,16 @@ TEST(XmlParserDocument, RecordsAreTheSameWithAndWithoutHandler) {
       "<r a=\"1\"b='2' c = \"3\" d=\"v'v\" e='v\"v'><s f=\"x\"/ g=\"y\"/><t h=\"&lt;&#233;\" i=\"p&amp;q\" j=k/></r>",
       // Entities in text: predefined, numeric, unknown.
       "<r>&lt;&gt;&amp;&quot;&apos;<e>a&amp;b</e>&#65;&#x42;&bogus;c&amp</r>",
+      // Inside the root, where the usual markup is read at once without a
+      // handler: declarations and prefixes, references of every kind, tags
+      // it leaves to the general steps, empty comments and sections, a
+      // long text with '>' and tabs.
+      "<r><a xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:b p:c=\"1\" d='2' xml:lang=\"en\">t&#65;u&#x42;&unknown;v&amp;</p:b>"
+      "<c/></a><e a=\"1\"b=\"2\"/><f a = \"1\"/><g\ta=\"1\"\n/><h></h ><i><!----></i><j><![CDATA[]]>x</j>"
+      "<k><![CDATA[x]]]]></k><l><!-- a - b -->m<!---->n</l><q:u xmlns:q=\"urn:q\"><q:v/></q:u>"
+      "<t>a text longer than thirty-two bytes, with > and\ttabs\tin it</t></r>",
+      // Line ends to normalise in text, sections, comments and values.
+      "<r>a\r\nb<![CDATA[c\r\nd\r]]>e\r<!-- f\r\n --><?p g\r\n?>\r\n<x y=\"1\r\n2\">z\r</x>\r\n<w>\r</w></r>",
   };
   // chunk 0: whole; else fed chunk bytes at a time without the text kept
   // (the input offsets in the records are then those of the compacted input).
@@ -474,6 +571,14 @@ TEST(XmlParserDocument, ErrorsAreTheSameWithAndWithoutHandler) {
       "<r a=\"1\" b=\"2\"></s>",
       "<r><![CDATA[x]]></s>",
       "<r a=\"1\" p:b=\"2\"/>",
+      // The same inside the root.
+      "<r><a>x&;y</a></r>",
+      "<r><!-- a -- b --></r>",
+      "<r><a b=\"1\" \x01=\"2\"/></r>",
+      "<r><a b=\"1\"></c></r>",
+      "<r><a><![CDATA[x]]></b></r>",
+      "<r><p:a/></r>",
+      "<r><a p:b=\"1\"/></r>",
   };
   auto parse = [](const std::string& doc, bool withHandler, int buildDom, uint32_t chunk, std::string* error) {
     XmlParser parser;

@@ -103,6 +103,11 @@ TEST(XmlPathValueRewriter, EscapesValuesAndKeptAttributes) {
       {"", "n@a", "&\"", "<n a=\"&amp;&quot;\" />"},
       {"", "n", "<&>", "<n>&lt;&amp;&gt;</n>"},
       {"<e>a &amp; b</e>", "e@k", "1", "<e k=\"1\">a &amp; b</e>"},
+      // What a reader would normalise: CR in text, TAB, LF and CR in values
+      // (a value read from a reference, and one written).
+      {"<title>A</title>", "title", "a\r\nb\rc", "<title>a&#13;\nb&#13;c</title>"},
+      {"<e a=\"1&#9;2&#10;3&#13;\"/>", "e", "v", "<e a=\"1&#9;2&#10;3&#13;\">v</e>"},
+      {"", "n@a", "\t\n\r", "<n a=\"&#9;&#10;&#13;\" />"},
   };
   for (const auto& c : cases) {
     Rewrite r = RewriteAt(c.children, c.path, c.value);

@@ -66,8 +66,9 @@ std::pair<std::string, std::string> Libxml2ValueAndText(const std::string& xml) 
 
 TEST(XmlWriter, WhitespaceAndControlCharactersReachAReaderUnchangedOrAreRefused) {
   // Every character below U+0020: TAB, LF and CR reach libxml2 as written, in
-  // attribute values and in text; the others are refused with 403 before
-  // anything of the call is written.
+  // attribute values, in text and in a CDATA section (which a reader would
+  // otherwise normalise: CR LF and a lone CR to LF, in values to spaces);
+  // the others are refused with 403 before anything of the call is written.
   for (int c = 1; c < 0x20; ++c) {
     SCOPED_TRACE(c);
     const std::string piece = std::string("a") + static_cast<char>(c) + "b \r\n c";
@@ -81,8 +82,12 @@ TEST(XmlWriter, WhitespaceAndControlCharactersReachAReaderUnchangedOrAreRefused)
       ASSERT_EQ(0, text);
       const auto [value, content] = Libxml2ValueAndText(Out(w));
       EXPECT_EQ(piece, value) << Out(w);
-      // Text keeps TAB and LF; a reader turns CR LF and a lone CR in text into LF.
-      EXPECT_EQ(testing::NormaliseLineEnds(piece), content);
+      EXPECT_EQ(piece, content) << Out(w);
+      XmlWriter cdata;
+      ASSERT_EQ(0, cdata.StartElement("r", ""));
+      ASSERT_EQ(0, cdata.PutCData(piece.c_str()));
+      ASSERT_EQ(0, cdata.EndElement());
+      EXPECT_EQ(piece, Libxml2ValueAndText(Out(cdata)).second) << Out(cdata);
     } else {
       EXPECT_EQ(kXmlWriterCharacter, attribute);
       EXPECT_EQ(kXmlWriterCharacter, text);
@@ -277,6 +282,8 @@ TEST(XmlWriter, CDataWithTerminatorIsSplit) {
       {"]]>", "<a><![CDATA[]]]]><![CDATA[>]]></a>"},
       {"]]]>>", "<a><![CDATA[]]]]]><![CDATA[>>]]></a>"},
       {"a]]>b]]>c", "<a><![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>c]]></a>"},
+      // A CR goes between two sections as a reference.
+      {"a\r\n]]>\r", "<a><![CDATA[a]]>&#13;<![CDATA[\n]]]]><![CDATA[>]]>&#13;<![CDATA[]]></a>"},
   };
   for (const auto& c : cases) {
     XmlWriter w;

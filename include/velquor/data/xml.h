@@ -22,7 +22,16 @@
  * it stands, a broken UTF-8 sequence reads as U+FFFD, UTF-16, UTF-32 and
  * other charsets are converted. InputData without a declaration is taken as
  * it stands (invalid UTF-8 included); files and streams without a mark or a
- * declaration are read as UTF-8. */
+ * declaration are read as UTF-8.
+ *
+ * Line ends: with Validate on, in text, CDATA sections, comments and
+ * processing instructions each CR LF pair and each lone CR of the input
+ * reads as one LF, as XML prescribes (a character reference &#13; stays a
+ * CR), and an attribute value reads TAB, LF and CR as spaces; with Validate
+ * off (HTML) text is read as it stands. The writer writes what a reader would
+ * change: a CR as "&#13;" in text and attribute values (a CDATA section is
+ * closed around it), TAB and LF of attribute values as "&#9;" and "&#10;";
+ * a comment keeps its CR, which no reference can stand for there. */
 #ifndef VELQUOR_XML_H
 #define VELQUOR_XML_H
 

@@ -21,7 +21,8 @@ extern "C" {
  * channel; so are those of each item. A feed read and left unchanged reads
  * back in RSSData exactly as it came; once a field changes, RSSData is built
  * from the fields: always an RSS 2.0-style document with the root rss, the
- * values escaped (& < > " ' as entity references; the kept XML of the
+ * values escaped (& < > " ' as entity references, CR as &#13;, and TAB and
+ * LF of attribute values as &#9; and &#10;; the kept XML of the
  * channel and the items goes in as it is), an item that did not change
  * keeping its text as read. GetProperty and SetProperty reach one value by
  * a path (see the methods); ReadOPML reports an OPML file through the

@@ -196,7 +196,7 @@ extern "C" {
 #define VELQUOR_SOAP_PROP_TRANSFERREDHEADERS 141 /* text, read only: the header block of the last response */
 #define VELQUOR_SOAP_PROP_URL 142 /* text, "": the URL of the request */
 #define VELQUOR_SOAP_PROP_USER 143 /* text, "": the user name of the login */
-#define VELQUOR_SOAP_PROP_VALUEFORMAT 144 /* int, 1: kept as one byte. How the envelope writes parameters: 0 values escaped (& < >), 1 values as markup; with 0 and 1 the values inside ParamAttrs are escaped, its name="value" structure kept; 2 and above values and ParamAttrs as they are. XText reads by it too */
+#define VELQUOR_SOAP_PROP_VALUEFORMAT 144 /* int, 1: kept as one byte. How the envelope writes parameters: 0 values escaped (& < >, and CR as &#13;, which a reader would take for LF), 1 values as markup; with 0 and 1 the values inside ParamAttrs are escaped (TAB, LF and CR as references too), its name="value" structure kept; 2 and above values and ParamAttrs as they are. XText reads by it too */
 #define VELQUOR_SOAP_PROP_ATTRCOUNT 145 /* int, read only: attributes of the current element of the response document */
 #define VELQUOR_SOAP_PROP_ATTRNAME 146 /* text, read only, indexed: the name of an attribute of the current element (XPath) */
 #define VELQUOR_SOAP_PROP_ATTRNAMESPACE 147 /* text, read only, indexed: its namespace */

@@ -34,8 +34,8 @@ extern "C" {
  * (ResourceURI, the resourceURI of the events), the live properties of a
  * listing, and property values of character data; a property value that
  * holds elements is its XML, as is the responseXML of ResourceProperties.
- * A value written by PatchProperties is text, escaped once: what is set
- * reads back the same. The values that reach a header line (a destination,
+ * A value written by PatchProperties is text, escaped once (a CR as
+ * &#13;, which a reader would take for LF): what is set reads back the same. The values that reach a header line (a destination,
  * LockToken, LockTimeout) are refused with 202 when they hold CR or LF (a
  * token also "<" or ">"), and nothing is sent.
  *

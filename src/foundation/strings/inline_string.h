@@ -105,6 +105,9 @@ class InlineString {
   int AppendHexDecoded(const char* text, int len);
   int AppendBase64(const void* data, int len, int lineBreaks, int lineLength, int urlSafe);
   int AppendPercentEncoded(const char* text, const unsigned char table[96]);
+  // The five markup characters as entity references, CR, the other control
+  // bytes below 0x20 but TAB and LF, and every byte from 0x80 as decimal
+  // character references.
   int AppendXmlEscaped(const char* text);
   int AppendBackslashQuoted(const char* text);
   int AppendQuoted(const char* text);

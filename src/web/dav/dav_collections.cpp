@@ -24,6 +24,30 @@ bool HasScheme(const char* href) {
   return true;
 }
 
+// iCalendar and vCard lines end in CR LF (RFC 5545 section 3.1, RFC 6350
+// section 3.2). An answer that writes them raw in its XML reaches the
+// document with LFs, as XML's line-end normalisation makes them: each LF
+// gets its CR back, so that the object reads as a GET of it gives it.
+int RestoreCrLf(ByteString& text) {
+  const char* data = text.CStr();
+  const int length = text.Length();
+  const char* lone = nullptr;
+  for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', data + length - p))) != nullptr; ++p) {
+    if (p == data || p[-1] != '\r') {
+      lone = p;
+      break;
+    }
+  }
+  if (lone == nullptr) return kOk;
+  ByteString restored;
+  int rc = restored.AppendBytes(data, static_cast<int>(lone - data));
+  for (const char* p = lone; rc == kOk && p < data + length; ++p) {
+    if (*p == '\n' && (p == data || p[-1] != '\r')) rc = restored.AppendChar('\r');
+    if (rc == kOk) rc = restored.AppendChar(*p);
+  }
+  return rc == kOk ? text.CopyFrom(restored) : rc;
+}
+
 int AskFor(WebDavClientEngine& engine, const char* name, const char* uri) {
   const int n = engine.PropertyCount();
   int rc = engine.SetPropertyCount(n + 1);
@@ -273,6 +297,7 @@ int ReadReportResponse(WebDavClientEngine& engine, XmlCompactDom& dom, uint32_t 
   out.status.Clear();
   ByteString etagStatus;
   rc = out.data.Assign(FindPropAt(dom, response, dataName, &out.status));
+  if (rc == kOk) rc = RestoreCrLf(out.data);
   if (rc == kOk) rc = out.etag.Assign(FindPropAt(dom, response, "getetag", &etagStatus));
   if (rc == kOk && out.status.IsEmpty()) rc = out.status.CopyFrom(etagStatus);
   if (rc == kOk && out.status.IsEmpty()) rc = out.status.Assign(ChildTextAt(dom, response, "status"));

@@ -8,6 +8,7 @@
 #include "foundation/strings/text_utils.h"
 #include "web/dav/webdav_client_engine.h"
 #include "xml/xml_parser.h"
+#include "xml/xml_text_escape.h"
 
 namespace velquor {
 
@@ -67,16 +68,16 @@ DavName Classify(const char* namespaceUri, const char* localName) {
 
 // An attribute value or namespace URI for a start tag in double quotes. The
 // reader gives them with their references resolved: the bytes that would
-// end the value or the tag, or begin a reference, are escaped.
+// end the value or the tag, or begin a reference, and the whitespace that a
+// reader would normalise are escaped.
 int AppendQuotedValue(ByteString& out, const char* value) {
   int rc = out.AppendChar('"');
   for (const char* p = value; rc == kOk;) {
-    const std::size_t run = std::strcspn(p, "\"<>&");
+    const std::size_t run = std::strcspn(p, "\"<>&\t\n\r");
     if (run > 0) rc = out.AppendBytes(p, static_cast<int>(run));
     p += run;
     if (rc != kOk || *p == '\0') break;
-    const char c = *p++;
-    rc = out.AppendText(c == '"' ? "&quot;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&amp;");
+    rc = out.AppendText(XmlEscapeFor(static_cast<unsigned char>(*p++), true));
   }
   return rc == kOk ? out.AppendChar('"') : rc;
 }

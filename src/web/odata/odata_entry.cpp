@@ -409,7 +409,7 @@ int ODataEntry::FormatDeclarations(XmlCompactDom& dom, ByteString& out) {
     int rc = out.AppendText("xmlns");
     if (rc == kOk && *prefix != 0) rc = out.AppendFormat(":%s", prefix);
     if (rc == kOk) rc = out.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, dom.GetDeclarationUri(record));
+    if (rc == kOk) rc = AppendXmlAttributeEscaped(out, dom.GetDeclarationUri(record));
     if (rc == kOk) rc = out.AppendText("\" ");
     if (rc != kOk) return kOutOfMemory;
   }

@@ -36,7 +36,7 @@ int WriteElementWithAttributes(ByteString& out, const char* name, const char* va
   if (out.AppendFormat("<%s", name) != kOk) return kOutOfMemory;
   for (const Attribute& a : attributes) {
     if (*a.second == 0) continue;
-    if (out.AppendFormat(" %s=\"", a.first) != kOk || AppendXmlMarkupEscaped(out, a.second) != kOk ||
+    if (out.AppendFormat(" %s=\"", a.first) != kOk || AppendXmlAttributeEscaped(out, a.second) != kOk ||
         out.AppendChar('"') != kOk) {
       return kOutOfMemory;
     }
@@ -54,7 +54,7 @@ int WriteAttributeElement(ByteString& out, const char* name, std::initializer_li
   if (out.AppendFormat("<%s ", name) != kOk) return kOutOfMemory;
   for (const Attribute& a : attributes) {
     if (*a.second == 0) continue;
-    if (out.AppendFormat("%s=\"", a.first) != kOk || AppendXmlMarkupEscaped(out, a.second) != kOk ||
+    if (out.AppendFormat("%s=\"", a.first) != kOk || AppendXmlAttributeEscaped(out, a.second) != kOk ||
         out.AppendText("\" ") != kOk) {
       return kOutOfMemory;
     }
@@ -161,7 +161,7 @@ int RssClient::BuildFeed() {
     rc = out.AppendText(" xmlns");
     if (rc == kOk && *prefix != 0) rc = out.AppendFormat(":%s", prefix);
     if (rc == kOk) rc = out.AppendText("=\"");
-    if (rc == kOk) rc = AppendXmlMarkupEscaped(out, NamespaceURI.GetItem(i));
+    if (rc == kOk) rc = AppendXmlAttributeEscaped(out, NamespaceURI.GetItem(i));
     if (rc == kOk) rc = out.AppendChar('"');
   }
   if (rc == kOk) rc = out.AppendText(">\r\n  <channel>\r\n");

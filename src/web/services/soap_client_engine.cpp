@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/frame/config_setting.h"
+#include "xml/xml_text_escape.h"
 #include "xml/xml_writer.h"
 
 namespace velquor {
@@ -164,6 +165,8 @@ int SoapClientEngine::AppendEscapedXml(const char* text, ByteString& out, bool e
       case '<': rc = out.AppendText("&lt;"); break;
       case '>': rc = out.AppendText("&gt;"); break;
       case '"': rc = escapeQuotes ? out.AppendText("&quot;") : out.AppendChar('"'); break;
+      // A reader takes a raw CR for a LF.
+      case '\r': rc = out.AppendText("&#13;"); break;
       default: rc = out.AppendChar(*p); break;
     }
     if (rc != kOk) return kOutOfMemory;
@@ -182,12 +185,11 @@ int SoapClientEngine::AppendEscapedAttributeValues(const char* text, ByteString&
     } else if (c == quote) {
       quote = 0;
       rc = out.AppendChar(c);
-    } else if (c == '&') {
-      rc = out.AppendText("&amp;");
-    } else if (c == '<') {
-      rc = out.AppendText("&lt;");
-    } else if (c == '>') {
-      rc = out.AppendText("&gt;");
+    } else if (const char* escape = XmlEscapeFor(static_cast<unsigned char>(c), true);
+               escape != nullptr && c != '"' && c != '\'') {
+      // As an attribute value of the writer: markup, and the whitespace
+      // that a reader would normalise.
+      rc = out.AppendText(escape);
     } else {
       rc = out.AppendChar(c);
     }

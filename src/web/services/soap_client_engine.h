@@ -164,11 +164,12 @@ class SoapClientEngine : public HttpEventRaisers<HttpClientEngine, SoapEvents> {
   int CheckAttrIndex(int i);
   int CheckChildIndex(int i);
 
-  // Appends text escaped as XML character data ("&", "<", ">"; the double
-  // quote too with escapeQuotes). 0 or 200.
+  // Appends text escaped as XML character data ("&", "<", ">" and CR; the
+  // double quote too with escapeQuotes). 0 or 200.
   static int AppendEscapedXml(const char* text, ByteString& out, bool escapeQuotes);
   // Appends attribute text (name="value" pairs) with the values alone
-  // escaped: the names, "=", the quotes and the space between stay. 0 or 200.
+  // escaped (markup, TAB, LF and CR; the other quote stays): the names, "=",
+  // the quotes and the space between stay. 0 or 200.
   static int AppendEscapedAttributeValues(const char* text, ByteString& out);
 
   // ---- The navigation rows of the shared XML block ----------------------------------

@@ -360,7 +360,7 @@ TEST(TextEscapes, XmlBackslashAndQuotes) {
   EXPECT_EQ(Str(x), "&lt;&gt;&amp;&apos;&quot;");
   ByteString y;
   y.AppendXmlEscaped("a\tb\r\n\x01\xc3\xa9z");
-  EXPECT_EQ(Str(y), "a\tb\r\n&#1;&#195;&#169;z");
+  EXPECT_EQ(Str(y), "a\tb&#13;\n&#1;&#195;&#169;z");
 
   ByteString plain;
   plain.AppendBackslashQuoted("tab\there");

@@ -40,10 +40,12 @@ struct Recorder : WebDavEventInterface {
     lines.push_back(std::string("DirList ") + uri + "|" + name + "|" + std::to_string(length));
   }
   void ResourceProperties(const char* uri, const char*) override { lines.push_back(std::string("Props ") + uri); }
-  void Transfer(int32_t direction, int64_t, int32_t, const char* text, int32_t) override {
+  void Transfer(int32_t direction, int64_t, int32_t, const char* text, int32_t length) override {
     if (direction == 0 && *text != '\0') sent.push_back(text);
+    if (direction == 1) received.append(text, static_cast<size_t>(length));
   }
   std::vector<std::string> sent;
+  std::string received;  // the answers' bodies as they came
   void Error(int32_t code, const char* text) override {
     lines.push_back("Error " + std::to_string(code) + " " + text);
   }
@@ -239,17 +241,21 @@ TEST_P(WebDavServers, PropertyUpdates) {
   ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
   EXPECT_EQ(Property("color"), "blue");
   // A value is text, escaped once: UTF-8 goes as it is, markup adds no
-  // property of its own, and what apache stores reads back as written.
+  // property of its own, and what apache stores reads back as written. A CR
+  // goes as a reference, which apache's reader keeps (a raw one it would
+  // store as a LF): apache stores the CRs and answers them as they are.
   const struct {
     const char* value;
     const char* sent;
+    const char* answered;  // in apache's answer, when checked
   } values[] = {
-      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</"},
-      {"a&lt;b", ":color>a&amp;lt;b</"},
-      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;"},
-      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;"},
+      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</", nullptr},
+      {"a&lt;b", ":color>a&amp;lt;b</", nullptr},
+      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;", nullptr},
+      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;", nullptr},
+      {"a\r\nb\rc", ":color>a&#13;\nb&#13;c</", ":color>a\r\nb\rc</"},
   };
-  for (const auto& [value, sent] : values) {
+  for (const auto& [value, sent, answered] : values) {
     SCOPED_TRACE(value);
     engine.SetPropertyCount(0);
     engine.AddNamespace("V", "urn:vq:test");
@@ -263,7 +269,11 @@ TEST_P(WebDavServers, PropertyUpdates) {
     EXPECT_EQ(SentBody().find("<V:evil>"), std::string::npos) << SentBody();
     engine.SetPropertyCount(0);
     engine.Depth = 1;
+    recorder.received.clear();
     ASSERT_EQ(engine.FindProperties(Url("/p.txt").c_str()), 0) << Error();
+    if (answered != nullptr) {
+      EXPECT_NE(recorder.received.find(answered), std::string::npos) << recorder.received;
+    }
     EXPECT_EQ(Property("color"), value);
     EXPECT_EQ(Property("evil"), "<none>");
   }

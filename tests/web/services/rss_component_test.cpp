@@ -638,13 +638,16 @@ TEST(RssComponent, WrittenFeedsPassXmllintAndFeedparser) {
 }
 
 // Character data as written (XML 1.0 section 2.10): blanks next to a CDATA
-// section or a reference are part of the text. feedparser reads the same
-// titles (it trims both ends of a value, so the ends are compared trimmed
-// and checked as written apart).
+// section or a reference are part of the text, those between the start tag
+// and a CDATA section too; line ends read as LF (section 2.11). feedparser
+// reads the same titles (it trims both ends of a value, so the ends are
+// compared trimmed and checked as written apart).
 TEST(RssComponent, TextAroundCdataAndReferencesAsFeedparserReadsIt) {
   const char* const titles[] = {"a <![CDATA[b]]>", "x &amp; <![CDATA[y]]>", "<![CDATA[p]]> q",
                                 "m &lt; <![CDATA[n]]> &#x41; z", "  lead <![CDATA[ and ]]> trail  ",
-                                "tab\t<![CDATA[t]]>\tend"};
+                                "tab\t<![CDATA[t]]>\tend", "  <![CDATA[x]]>", "\t<![CDATA[ lead]]>",
+                                " <![CDATA[ lead]]>", "line\r\n<![CDATA[end\r]]>\r\n"};
+  const int count = static_cast<int>(sizeof titles / sizeof titles[0]);
   std::string feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>T</title>\n";
   for (const char* t : titles) feed += std::string("<item><title>") + t + "</title></item>\n";
   feed += "</channel></rss>\n";
@@ -655,9 +658,9 @@ TEST(RssComponent, TextAroundCdataAndReferencesAsFeedparserReadsIt) {
       << "python3-feedparser is missing";
   Host h;
   ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
-  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), 6);
+  ASSERT_EQ(h.Int(VELQUOR_RSS_PROP_ITEMCOUNT), count);
   std::string ours;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string title = h.Text(VELQUOR_RSS_PROP_ITEMTITLE, i);
     const size_t first = title.find_first_not_of(" \t\r\n"), last = title.find_last_not_of(" \t\r\n");
     ours += (first == std::string::npos ? "" : title.substr(first, last - first + 1)) + "\n";
@@ -666,6 +669,10 @@ TEST(RssComponent, TextAroundCdataAndReferencesAsFeedparserReadsIt) {
   EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 0), "a b");
   EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 1), "x & y");
   EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 4), "  lead  and  trail  ");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 6), "  x");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 7), "\t lead");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 8), "  lead");
+  EXPECT_EQ(h.Text(VELQUOR_RSS_PROP_ITEMTITLE, 9), "line\nend\n\n");
 }
 
 // ---- OPML ----------------------------------------------------------------------------------

@@ -246,26 +246,28 @@ TEST(SoapComponent, EnvelopeByteForByte) {
   }
 }
 
-// Values and attribute texts by ValueFormat: 0 escapes the values, 1 writes
-// them as markup; both escape the values inside the attribute text and keep
-// its name="value" structure; 2 and above write everything as it is.
+// Values and attribute texts by ValueFormat: 0 escapes the values (a CR as
+// a reference, which a reader keeps), 1 writes them as markup; both escape
+// the values inside the attribute text (TAB, LF and CR too, which a reader
+// would make spaces) and keep its name="value" structure; 2 and above write
+// everything as it is.
 TEST(SoapComponent, ValueFormatsOfValuesAndAttributes) {
   const struct {
     int format;
     const char* parameter;
   } kCases[] = {
-      {0, "<p xsi:type=\"a&amp;b&lt;c\" n='1&lt;2'>a&lt;b &amp; \"c\" &gt;</p>"},
-      {1, "<p xsi:type=\"a&amp;b&lt;c\" n='1&lt;2'>a<b & \"c\" ></p>"},
-      {2, "<p xsi:type=\"a&b<c\" n='1<2'>a<b & \"c\" ></p>"},
-      {7, "<p xsi:type=\"a&b<c\" n='1<2'>a<b & \"c\" ></p>"},
+      {0, "<p xsi:type=\"a&amp;b&lt;c\" n='1&lt;2&#9;&#13;&#10;'>a&lt;b &amp; \"c\" &gt;&#13;\n</p>"},
+      {1, "<p xsi:type=\"a&amp;b&lt;c\" n='1&lt;2&#9;&#13;&#10;'>a<b & \"c\" >\r\n</p>"},
+      {2, "<p xsi:type=\"a&b<c\" n='1<2\t\r\n'>a<b & \"c\" >\r\n</p>"},
+      {7, "<p xsi:type=\"a&b<c\" n='1<2\t\r\n'>a<b & \"c\" >\r\n</p>"},
   };
   for (const auto& c : kCases) {
     Host h;
     h.SetText(VELQUOR_SOAP_PROP_METHODURI, "urn:calc");
     h.SetText(VELQUOR_SOAP_PROP_METHOD, "Echo");
     h.SetInt(VELQUOR_SOAP_PROP_VALUEFORMAT, c.format);
-    h.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"p", "a<b & \"c\" >"});
-    h.SetText(VELQUOR_SOAP_PROP_PARAMATTRS, "xsi:type=\"a&b<c\" n='1<2'", 0);
+    h.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"p", "a<b & \"c\" >\r\n"});
+    h.SetText(VELQUOR_SOAP_PROP_PARAMATTRS, "xsi:type=\"a&b<c\" n='1<2\t\r\n'", 0);
     EXPECT_EQ(h.Build(), std::string(kDeclaration) + kEnvelopeStart +
                              "<SOAP-ENV:Body><m:Echo xmlns:m=\"urn:calc\">" + c.parameter +
                              "</m:Echo></SOAP-ENV:Body></SOAP-ENV:Envelope>")
@@ -303,7 +305,9 @@ TEST(SoapComponent, ValuesKeepTheirBlanks) {
     const char* value;
   } kCases[] = {
       {"ab ab ", "ab ab "}, {"  lead", "  lead"}, {" a <![CDATA[b]]> c ", " a b c "}, {"x &amp; <![CDATA[y]]>", "x & y"},
-      {"\t", "\t"}, {"", ""},
+      {"\t", "\t"}, {"", ""}, {"  <![CDATA[x]]>", "  x"},
+      // Line ends read as LF, a reference to CR as CR.
+      {"a\r\nb\rc", "a\nb\nc"}, {"a&#13;\r\nb", "a\r\nb"},
   };
   for (const auto& c : kCases) {
     Host h;
@@ -556,13 +560,16 @@ TEST_F(SoapSpyne, ACallGivesTheReturnValue) {
   ASSERT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 0) << h_.LastError();
   EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), "a<b & \"c\"");
   EXPECT_EQ(Last().Named("SOAPAction"), std::vector<std::string>{"urn:calc#Echo"});
-  // Blanks at either end of a value come back as they went.
-  for (const char* text : {"ab ab ", "  lead", " both\t"}) {
+  // Blanks at either end of a value, and its carriage returns (which go out
+  // as references, as a raw one would reach the service as a LF), come back
+  // as they went.
+  for (const char* text : {"ab ab ", "  lead", " both\t", "a\r\nb\rc", "\r"}) {
     h_.SetInt(VELQUOR_SOAP_PROP_PARAMCOUNT, 0);
     h_.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {"text", text});
     ASSERT_EQ(h_.Do(VELQUOR_SOAP_METHOD_SENDREQUEST), 0) << h_.LastError();
     EXPECT_EQ(h_.Text(VELQUOR_SOAP_PROP_RETURNVALUE), text);
   }
+  EXPECT_NE(Last().body.find("<text>&#13;</text>"), std::string::npos) << Last().body;
 }
 
 TEST_F(SoapSpyne, FaultsGive173WithTheirFields) {
