@@ -45,6 +45,7 @@ int Http2Connection::Reset() {
   PendingHeaderBlock.Clear();
   HeaderBlockPending = false;
   PendingHeaderStream = 0;
+  PendingHeaderWireBytes = 0;
   // Answers held for a connection that is gone are not sent on the next.
   heldWrites.Clear();
   holdWrites = false;

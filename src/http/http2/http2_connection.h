@@ -156,10 +156,12 @@ class Http2Connection : public ErrorHolder {
   int32_t EncoderSmallestLimit = -1;
   // Comma-separated names the encoder never puts in its table.
   ByteString HeadersWithoutIndexing;
-  // A header block still waiting for its END_HEADERS frame, and its stream.
+  // A header block still waiting for its END_HEADERS frame, and its stream;
+  // the bytes its frames took on the wire, headers included.
   ByteString PendingHeaderBlock;
   bool HeaderBlockPending = false;
   uint32_t PendingHeaderStream = 0;
+  int64_t PendingHeaderWireBytes = 0;
 
  private:
   // Start's writes up to its one write to the engine.

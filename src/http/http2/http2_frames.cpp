@@ -217,10 +217,14 @@ int Http2HeaderBlockFrame::TakeFragment() {
     rc = Http2HeadersFrame::DecodeHeaderBlock(HeaderBlockFragment.Data(), 0, HeaderBlockFragment.Length(), c,
                                               DecodedHeaders, ErrorText);
   } else {
-    if (!continues) c.PendingHeaderBlock.Clear();
-    // The block's fragments are bounded as what they decode to is.
-    if (c.PendingHeaderBlock.Length() + static_cast<int64_t>(HeaderBlockFragment.Length()) >
-        Http2Connection::kMaxHeaderListSize) {
+    if (!continues) {
+      c.PendingHeaderBlock.Clear();
+      c.PendingHeaderWireBytes = 0;
+    }
+    // The block's frames on the wire are bounded as what they decode to is,
+    // their headers and padding included: empty CONTINUATION frames too.
+    c.PendingHeaderWireBytes += kHeaderSize + static_cast<int64_t>(Length);
+    if (c.PendingHeaderWireBytes > Http2Connection::kMaxHeaderListSize) {
       c.PendingHeaderBlock.Clear();
       c.HeaderBlockPending = false;
       const int rc = SetHeaderListTooLarge(ErrorText);

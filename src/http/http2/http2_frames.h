@@ -148,8 +148,9 @@ class Http2HeaderBlockFrame : public Http2Frame {
   // whole block into DecodedHeaders when END_HEADERS is set. 0; 1
   // (PROTOCOL_ERROR) for a HEADERS or PUSH_PROMISE while a block is open, a
   // CONTINUATION of another stream or with no block open (the open block
-  // stays as it was); 11 (ENHANCE_YOUR_CALM) for a block longer than
-  // Http2Connection::kMaxHeaderListSize; the decoder's code (1, 9, 11, 200).
+  // stays as it was); 11 (ENHANCE_YOUR_CALM) for a block whose frames take
+  // more than Http2Connection::kMaxHeaderListSize bytes on the wire; the
+  // decoder's code (1, 9, 11, 200).
   int TakeFragment();
 };
 

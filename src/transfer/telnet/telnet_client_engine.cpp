@@ -133,11 +133,7 @@ int TelnetClientEngine::Disconnect() {
   return ProtocolClient::Disconnect();
 }
 
-int TelnetClientEngine::SendData(const char* data, int length) {
-  // The tunnel sends its handshake through this same operation: that goes
-  // to the socket as it stands, not through the paths for the host's data,
-  // which refuse to send while the tunnel negotiates.
-  if (tunnel.Negotiating) return TcpClientSocket::SendData(data, length);
+int TelnetClientEngine::SendBytes(const char* data, int length) {
   if (Timeout == 0) return TlsClientSocket::Send(data, length, 0);
   StartDeadline();
   return ProtocolClient::Send(data, length, false, 0);

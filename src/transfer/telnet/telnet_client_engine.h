@@ -92,9 +92,10 @@ class TelnetClientEngine : public ProtocolClient, public TelnetReceiver {
 
   // Timeout 0: one send, 35 when only part was taken (BytesSent tells how
   // much); otherwise everything is sent, waiting for the socket until the
-  // deadline (301). While a proxy tunnel negotiates, the tunnel's own
-  // handshake messages come here and go out as they are.
-  int SendData(const char* data, int length) override;
+  // deadline (301). Refused while a proxy tunnel negotiates: the tunnel's
+  // handshake goes out through the socket's SendData, the host's data only
+  // once the tunnel is up.
+  int SendBytes(const char* data, int length);
   // One send with MSG_OOB after SO_OOBINLINE is switched on; with TLS the
   // bytes go through the TLS connection like other data.
   int SendUrgentData(const char* data, int length);

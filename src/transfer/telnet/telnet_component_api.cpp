@@ -88,7 +88,7 @@ using property_helpers::Text;
 int SendBytes(E& e, MethodCall& c) {
   int length = 0;
   const char* data = c.Bytes(0, &length);
-  return e.SendData(data, length);
+  return e.SendBytes(data, length);
 }
 
 #define PROP(NAME, name) VELQUOR_PROP(TELNET, NAME, name)
@@ -176,7 +176,7 @@ constexpr MethodInfo<E> kMethods[] = {
     {METHOD(SENDTEXT, "SendText"),
      [](E& e, MethodCall& c) {
        const char* text = c.Text(0);
-       return e.SendData(text, static_cast<int>(std::strlen(text)));
+       return e.SendBytes(text, static_cast<int>(std::strlen(text)));
      }},
     {METHOD(SENDURGENTBYTES, "SendUrgentBytes"),
      [](E& e, MethodCall& c) {

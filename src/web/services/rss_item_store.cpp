@@ -171,8 +171,9 @@ int RssItemStore::SetText(int f, int i, const char* data, int length) {
   lengths[f] = length > 0 ? length : 0;
   int64_t bytes = 0;
   for (int g = 0; g < kFields; ++g) bytes += lengths[g];
+  // A record past what the pool holds is refused before anything is copied.
   ByteString copy;
-  if (copy.Resize(static_cast<int>(bytes > INT_MAX - 1 ? INT_MAX - 1 : bytes)) != kOk) return kOutOfMemory;
+  if (bytes > INT_MAX - 1 || copy.Resize(static_cast<int>(bytes)) != kOk) return kOutOfMemory;
   int64_t at = 0;
   for (int g = 0; g < kFields; ++g) {
     if (lengths[g] == 0) continue;

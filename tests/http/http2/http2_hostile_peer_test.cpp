@@ -47,9 +47,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 // Header blocks are bounded as the client announces in its SETTINGS
 // (MAX_HEADER_LIST_SIZE 1 MiB), by what they decode to and by their bytes
-// on the wire; a peer past it ends the connection (GOAWAY
-// ENHANCE_YOUR_CALM) and the request fails at once, holding no more than the
-// bound.
+// on the wire, frame headers included; a peer past it ends the connection
+// (GOAWAY ENHANCE_YOUR_CALM) and the request fails at once, holding no more
+// than the bound.
 TEST_F(Http2Peer, HeaderBlocksPastTheBoundEndTheConnection) {
   struct Case {
     const char* name;
@@ -79,6 +79,13 @@ TEST_F(Http2Peer, HeaderBlocksPastTheBoundEndTheConnection) {
        "preface()\n"
        "quietly(frame(1, 0, 1, block([(':status', '200')])) + b''.join(frame(9, 0, 1, b'\\x40' * 16384) for i in "
        "range(100)))\n"
+       "until(7)\n",
+       kHttpProtocolError},
+      // Empty CONTINUATION frames that never end the block: 1.8 MB of
+      // frame headers and no field.
+      {"endless empty continuation",
+       "preface()\n"
+       "quietly(frame(1, 0, 1, block([(':status', '200')])) + frame(9, 0, 1, b'') * 200000)\n"
        "until(7)\n",
        kHttpProtocolError},
       // Blocks of 15 kB each, one after the other on one stream.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,10 +34,15 @@ struct Host {
   std::string data;
   std::vector<std::string> subOptions;
   int errors191 = 0;
+  // Called with each ConnectionStatus event's text, when set.
+  std::function<void(const std::string&)> onStatus;
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
     const auto num = [&](int i) { return static_cast<int>(reinterpret_cast<intptr_t>(argv[i])); };
     switch (id) {
+      case VELQUOR_TELNET_EVENT_CONNECTIONSTATUS:
+        if (h.onStatus) h.onStatus(static_cast<const char*>(argv[0]));
+        break;
       case VELQUOR_TELNET_EVENT_DATAIN: {
         const char* bytes = static_cast<const char*>(argv[0]);
         EXPECT_EQ(bytes[lens[0]], 0) << "DataIn bytes end in NUL";
@@ -296,6 +302,42 @@ TEST(TelnetComponent, AProxyThatRefusesOrHangsUp) {
       }
     }
   }
+}
+
+// What the host sends while the proxy's handshake runs (here from the
+// ConnectionStatus event that says the proxy's connection is up) is
+// refused: it does not go out ahead of or inside the handshake, where the
+// proxy would read it as its protocol. The handshake and the host's later
+// data reach the proxy as they are.
+TEST(TelnetComponent, AHostSendDuringTheProxyHandshakeIsRefused) {
+  PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  ScriptedPeer peer(folder, R"PY(
+log(c.recv(64).hex())
+c.sendall(b'\x05\x00')
+log(c.recv(64)[:4].hex())
+c.sendall(b'\x05\x00\x00\x01' + bytes(6))
+log(c.recv(64))
+)PY");
+  REQUIRE_PEER(peer);
+  Host h;
+  h.SetInt(VELQUOR_TELNET_PROP_TIMEOUT, 5);
+  h.SetInt(VELQUOR_TELNET_PROP_FIREWALLTYPE, 3);
+  h.SetText(VELQUOR_TELNET_PROP_FIREWALLHOST, "127.0.0.1");
+  h.SetInt(VELQUOR_TELNET_PROP_FIREWALLPORT, peer.port());
+  std::vector<int> sends;
+  h.onStatus = [&](const std::string& status) {
+    if (status == "Firewall connection complete.") {
+      sends.push_back(h.DoText(VELQUOR_TELNET_METHOD_SENDTEXT, "early"));
+      sends.push_back(h.DoBytes(VELQUOR_TELNET_METHOD_SEND, "early"));
+    }
+  };
+  ASSERT_EQ(h.Connect(7), 0) << h.LastError();
+  ASSERT_EQ(sends.size(), 2u);
+  for (int rc : sends) EXPECT_NE(rc, 0);
+  EXPECT_EQ(h.DoText(VELQUOR_TELNET_METHOD_SENDTEXT, "after"), 0) << h.LastError();
+  EXPECT_EQ(peer.Log(), "050100\n05010001\nafter\n");
+  h.Do(VELQUOR_TELNET_METHOD_DISCONNECT);
 }
 
 // With Timeout 0 a send that does not fit returns 35 at once, and BytesSent
