@@ -571,12 +571,14 @@ TEST(RssComponent, FeedReadAgainHoldsNoMore) {
   const std::string feed = FeedOfItems(40000);
   Host h;
   ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
-  malloc_trim(0);
+  // The large blocks kept for reuse (a bounded cache, which the readings
+  // fill differently) go back first, so that what is measured is held.
+  test_util::ReturnFreeMemory();
   const long once = test_util::ProcessStatusKib("VmRSS");
   for (int round = 0; round < 20; ++round) ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
   ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, FeedOfItems(3)), 0) << h.LastError();
   ASSERT_EQ(h.SetText(VELQUOR_RSS_PROP_RSSDATA, feed), 0) << h.LastError();
-  malloc_trim(0);
+  test_util::ReturnFreeMemory();
   const long again = test_util::ProcessStatusKib("VmRSS");
   // Twenty more readings kept would be over 100 MB more; what the
   // allocator keeps of the freed blocks varies by a few megabytes.
