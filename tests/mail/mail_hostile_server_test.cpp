@@ -630,11 +630,15 @@ except OSError:
       // The header lines are read up to the bound, and no further: the
       // header list holds at most the bound (and grows by half again,
       // copying, as it fills).
-      EXPECT_LT(growth, 5 * (128 << 10));
+      if (test_util::kResidentSizesMeasure) {
+        EXPECT_LT(growth, 5 * (128 << 10));
+      }
       EXPECT_EQ(peer.Log().find("flood sent"), std::string::npos);
     } else {
       EXPECT_LT(MsSince(start), 1000);
-      EXPECT_LT(growth, 16 << 10);
+      if (test_util::kResidentSizesMeasure) {
+        EXPECT_LT(growth, 16 << 10);
+      }
       EXPECT_EQ(peer.Log(), "x0000 FETCH 1 " + std::string(k.items) + "\nclosed by the client\n");
     }
   }
