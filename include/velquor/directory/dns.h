@@ -21,6 +21,17 @@ extern "C" {
  * raises it as Error. A TXT record's fields are TXT, its character-strings
  * joined, then STRING1, STRING2 ... one for each string.
  *
+ * Calls from the events. Reset, or a change of Protocol, from an event of a
+ * running Query or DoEvents is done once that call has returned to the
+ * host (the answer it reads lies in buffers the reset frees); the answer
+ * being read is read no further (no more Log lines or Response from it),
+ * and a Query under it fails with 301 "Interrupted.". A Query from an event
+ * runs only where it need not wait: from an event of DoEvents with Timeout
+ * 0 (the answer being read is then dropped for the new query). From an
+ * event of a running Query, or of DoEvents with a Timeout, it fails with
+ * 312 and the running query goes on: the socket delivers nothing more
+ * while the event runs, so it could not get its answer.
+ *
  * Fields of GetFieldValue and RecordFieldName, by record type (in the order
  * of RecordFieldIndex):
  *   1 A "ADDRESS"; 28 AAAA "ADDRESS"; 2 NS "DNAME"; 3 MD, 4 MF, 7 MB
@@ -47,7 +58,7 @@ extern "C" {
 #define VELQUOR_DNS_PROP_DNSSERVER 2 /* text, "": the server's address or name (Query fails with 290 while it is ""); an https:// URL is kept as the URL of Protocol 3 */
 #define VELQUOR_DNS_PROP_IDLE 3 /* bool, read only: no query is waiting for its answer (true) */
 #define VELQUOR_DNS_PROP_LOCALHOST 4 /* text: the local address to bind (the machine's name until set) */
-#define VELQUOR_DNS_PROP_PROTOCOL 5 /* int, 0: 0 UDP, 1 TCP, 2 TLS (DNS over TLS), 3 HTTPS (DNS over HTTPS, "DoHMethod") */
+#define VELQUOR_DNS_PROP_PROTOCOL 5 /* int, 0: 0 UDP, 1 TCP, 2 TLS (DNS over TLS), 3 HTTPS (DNS over HTTPS, "DoHMethod"); a Set resets the connection (from an event: see "Calls from the events") */
 #define VELQUOR_DNS_PROP_QUERYTYPE 6 /* int, 1: the record type asked for (1 A, 2 NS, 5 CNAME, 6 SOA, 12 PTR, 15 MX, 16 TXT, 28 AAAA, 33 SRV, 255 all ...); 100 a reverse lookup of the address given to Query (sent as 12 PTR) */
 #define VELQUOR_DNS_PROP_RECORDCOUNT 7 /* int, read only: records of RecordSource's section of the last answer (at most 256 kept) */
 #define VELQUOR_DNS_PROP_RECORDDOMAIN 8 /* text, read only, indexed 0..RecordCount-1: the record's owner name */
@@ -70,8 +81,8 @@ extern "C" {
 #define VELQUOR_DNS_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
 #define VELQUOR_DNS_METHOD_GETFIELDVALUE 4 /* (int recordIndex, string fieldName) -> string: the field of the record named as in the table above (any case; RecordFieldIndex goes to it); 220 bad index, 221 no such field */
 #define VELQUOR_DNS_METHOD_INTERRUPT 5 /* (): a waiting Query ends with 301 "Interrupted." */
-#define VELQUOR_DNS_METHOD_QUERY 6 /* (string domain): asks for QueryType records of the domain (or of the address, QueryType 100) and, with Timeout, waits for the answer; 301 "Timeout." without one, 224 for a bad name, 290 without a server */
-#define VELQUOR_DNS_METHOD_RESET 7 /* (): every property and setting back to its default */
+#define VELQUOR_DNS_METHOD_QUERY 6 /* (string domain): asks for QueryType records of the domain (or of the address, QueryType 100) and, with Timeout, waits for the answer; 301 "Timeout." without one, 301 "Interrupted." when reset from an event, 224 for a bad name, 290 without a server, 312 from an event where it cannot wait */
+#define VELQUOR_DNS_METHOD_RESET 7 /* (): every property and setting back to its default (from an event of a running call: once it has returned) */
 
 #define VELQUOR_DNS_EVENT_ERROR 1 /* (int errorCode, text description): an error outside a call's result */
 #define VELQUOR_DNS_EVENT_LOG 2 /* (int logLevel, text message, text logType): a log line at LogLevel 1 and above */
@@ -85,6 +96,7 @@ extern "C" {
 #define VELQUOR_DNS_ERR_UNKNOWN_TYPE 223  /* "Unknown record type (can't parse fields)." */
 #define VELQUOR_DNS_ERR_INVALID_NAME 224  /* "Invalid domain name (empty label, or label or name too long)." */
 #define VELQUOR_DNS_ERR_NO_DNS_SERVER 290 /* "Could not determine DNS Server address. Please supply in DNSServer property." */
+#define VELQUOR_DNS_ERR_BUSY 312          /* "Busy performing current query.": Query from an event where it cannot wait (see "Calls from the events") */
 
 VELQUOR_DECLARE_COMPONENT(DNS)
 

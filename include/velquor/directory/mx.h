@@ -14,7 +14,16 @@ extern "C" {
  * the question of the query, QR set and opcode QUERY, is read; ids are 16
  * bits drawn at random. A malformed answer ends the lookup with 220 (an
  * asynchronous one raises it as Error). Config names: those of UDP
- * (udp.h) and of every socket component (common.h). */
+ * (udp.h) and of every socket component (common.h).
+ *
+ * Calls from the events. Reset from an event of a running Resolve or
+ * DoEvents is done once that call has returned to the host; the answer
+ * being read raises no more Response events, and a Resolve under it fails
+ * with 301 "Interrupted.". A Resolve from an event runs only where it need
+ * not wait: from an event of DoEvents with Timeout 0 (the rest of the
+ * answer being read is then dropped). From an event of a running Resolve,
+ * or of DoEvents with a Timeout, it fails with 312 and the running lookup
+ * goes on. */
 #define VELQUOR_MX_PROP_DNSPORT 1 /* int: default 53 */
 #define VELQUOR_MX_PROP_DNSSERVER 2 /* text, "": address or name; reads back as the numeric address; "" keeps the last */
 #define VELQUOR_MX_PROP_IDLE 3 /* bool, read only: no action runs */
@@ -27,8 +36,8 @@ extern "C" {
 #define VELQUOR_MX_METHOD_CONFIG 2 /* (string "Name=Value" or "Name") -> string: [UDP settings] and [socket settings] */
 #define VELQUOR_MX_METHOD_DOEVENTS 3 /* (): one wait step of "SelectWaitMillis"; 0 */
 #define VELQUOR_MX_METHOD_INTERRUPT 4 /* (): a waiting Resolve ends with 301 "Interrupted." */
-#define VELQUOR_MX_METHOD_RESET 5 /* (): every property and setting back to its default */
-#define VELQUOR_MX_METHOD_RESOLVE 6 /* (string domain): the mail servers of a domain or an e-mail address's domain (Response events) */
+#define VELQUOR_MX_METHOD_RESET 5 /* (): every property and setting back to its default (from an event of a running call: once it has returned) */
+#define VELQUOR_MX_METHOD_RESOLVE 6 /* (string domain): the mail servers of a domain or an e-mail address's domain (Response events); 301 "Timeout.", or "Interrupted." when reset from an event; 312 from an event where it cannot wait */
 
 #define VELQUOR_MX_EVENT_ERROR 1 /* (int errorCode, text description) */
 #define VELQUOR_MX_EVENT_RESPONSE 2 /* (int requestId, text domain, text mailServer, int precedence, int timeToLive, int statusCode, text description, int authoritative) */
@@ -36,6 +45,7 @@ extern "C" {
 #define VELQUOR_MX_ERR_MALFORMED_ANSWER 220 /* "Malformed answer (a name or a record does not fit the message)." */
 #define VELQUOR_MX_ERR_INVALID_NAME 224 /* "Invalid domain name (empty label, or label or name too long)." */
 #define VELQUOR_MX_ERR_NO_DNS_SERVER 290 /* "Could not determine DNS Server address. Please supply in DNSServer property." */
+#define VELQUOR_MX_ERR_BUSY 312 /* "Busy performing current query.": Resolve from an event where it cannot wait (see "Calls from the events") */
 
 /* Config names of this component: [component settings], [socket settings],
  * [UDP settings] (common.h, udp.h), beside those named above. */

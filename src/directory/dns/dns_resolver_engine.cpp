@@ -31,6 +31,7 @@ bool IsAsciiOnly(const char* text) {
 DnsResolverEngine::DnsResolverEngine() { Reset(); }
 
 int DnsResolverEngine::Reset() {
+  if (Defer(kPendingReset)) return 1;
   Recursive = true;
   UseIDNs = false;
   ClearResults();
@@ -74,9 +75,26 @@ int DnsResolverEngine::SetDnsServer(const char* text) {
 int DnsResolverEngine::SetProtocol(int32_t value) {
   if (value < kDnsUdp || value > kDnsHttps) return kFailed;
   Protocol = value;
+  // The transport a running call reads from is reset once it has ended.
+  if (Defer(kPendingTransport)) return 0;
+  return ResetTransport();
+}
+
+int DnsResolverEngine::ResetTransport() {
   Transport.Disconnect();
   Transport.SetActive(false);
   return Transport.Reset(this) != 0 ? 0 : SetOutOfMemoryText(kOutOfMemory);
+}
+
+void DnsResolverEngine::RunPending() {
+  const uint8_t pending = pending_;
+  pending_ = 0;
+  // A Reset resets the transport too.
+  if ((pending & kPendingReset) != 0) {
+    Reset();
+  } else {
+    ResetTransport();
+  }
 }
 
 int DnsResolverEngine::SetRecordSource(int32_t value) {
@@ -114,18 +132,20 @@ int DnsResolverEngine::Interrupt() {
 }
 
 int DnsResolverEngine::DoEvents() {
+  BeginCall();
   if (Protocol == kDnsTcp || Protocol == kDnsTls || tcpRetry_) {
     if (Transport.IsConnected()) Transport.WaitStep(SelectWaitMillis);
+    if (pending_ != 0) return EndCall(0);
     if (tcpRetry_ && !Responded && !Transport.IsConnected()) TakeTruncatedAnswer();
     if (tcpRetry_ && Responded) {
       tcpRetry_ = false;
       Transport.Disconnect();
     }
-    return 0;
+    return EndCall(0);
   }
   Wait(SelectWaitMillis, nullptr);
-  if (truncatedAnswer_) RetryOverTcp(false);
-  return 0;
+  if (truncatedAnswer_ && pending_ == 0) RetryOverTcp(false);
+  return EndCall(0);
 }
 
 int DnsResolverEngine::FireLog(int level, const char* message, const char* type) {
@@ -155,10 +175,9 @@ int DnsResolverEngine::ForwardError(int code, const char* text) {
   return rc;
 }
 
-int DnsResolverEngine::EndQuery(int code) {
-  if (Protocol == kDnsUdp) return CloseKeepingError(code);
-  return code;
-}
+// The UDP socket is the query's (a Protocol changed from an event of the
+// query leaves it open otherwise).
+int DnsResolverEngine::EndQuery(int code) { return CloseKeepingError(code); }
 
 int DnsResolverEngine::QueryResult() { return malformed_ ? SetError(kMalformedAnswer, kMalformedAnswerText) : 0; }
 
@@ -167,6 +186,7 @@ int DnsResolverEngine::WaitForStreamAnswer() {
   StartQueryDeadline();
   for (;;) {
     if (Transport.WaitStep(kDnsWaitStepMillis) == 0) return SetError(kInterrupted, Transport.lastErrorText.CStr());
+    if (QueryReset()) return kInterrupted;
     if (Responded) return QueryResult();
     if (!Transport.IsConnected()) return SetError(kInterrupted, "The server closed the connection without an answer.");
     if (QueryTimedOut()) return kInterrupted;
@@ -174,8 +194,10 @@ int DnsResolverEngine::WaitForStreamAnswer() {
 }
 
 void DnsResolverEngine::TakeTruncatedAnswer() {
+  const uint32_t generation = generation_;
   FireLog(3, "No answer over TCP: the truncated answer is read", "Info");
-  ParseWire(truncated_.Data(), truncated_.Length());  // tcpRetry_ set: read as it is
+  // tcpRetry_ set: read as it is.
+  if (!ResetSince(generation)) ParseWire(truncated_.Data(), truncated_.Length());
   tcpRetry_ = false;
   Transport.Disconnect();
 }
@@ -188,7 +210,7 @@ int DnsResolverEngine::RetryOverTcp(bool blocking) {
   int rc = Transport.Send(sentQuery_.Data(), sentQuery_.Length(), Domain.CStr());
   if (rc == 0 && !blocking) return 0;
   if (rc == 0) rc = WaitForStreamAnswer();
-  if (!Responded) {
+  if (!Responded && !QueryReset()) {
     ClearLastError();
     TakeTruncatedAnswer();
   }
@@ -198,6 +220,12 @@ int DnsResolverEngine::RetryOverTcp(bool blocking) {
 }
 
 int DnsResolverEngine::Query(const char* domain) {
+  if (RefusesQuery()) return kQueryBusy;
+  BeginQueryCall();
+  return EndQueryCall(RunQuery(domain));
+}
+
+int DnsResolverEngine::RunQuery(const char* domain) {
   Status.Clear();
   StatusCode = 0;
   Responded = false;
@@ -256,6 +284,9 @@ int DnsResolverEngine::Query(const char* domain) {
   malformed_ = false;
   truncatedAnswer_ = false;
   tcpRetry_ = false;
+  // Reset, or Protocol changed, from one of the Log events above: nothing
+  // is sent.
+  if (QueryReset()) return EndQuery(kInterrupted);
   if (Protocol == kDnsUdp) {
     if ((rc = Send(query.Data(), query.Length())) != 0) return EndQuery(rc);
   } else if ((rc = Transport.Send(query.Data(), query.Length(), domain)) != 0) {
@@ -268,7 +299,7 @@ int DnsResolverEngine::Query(const char* domain) {
     StartDeadline();
     StartQueryDeadline();
     for (;;) {
-      if (Wait(kDnsWaitStepMillis, this) == 0) return EndQuery(kInterrupted);
+      if (Wait(kDnsWaitStepMillis, this) == 0 || QueryReset()) return EndQuery(kInterrupted);
       if (truncatedAnswer_) return RetryOverTcp(true);
       if (Responded) return QueryResult();
       if (receiveError_ != 0) return EndQuery(SetError(receiveError_, receiveErrorText_.CStr()));
@@ -285,6 +316,9 @@ int DnsResolverEngine::FireDataIn(char* data, int length, const char* address, i
 }
 
 int DnsResolverEngine::OnResponse(const char* data, int length) {
+  // A Reset or a Protocol change from an event is still to run: the query
+  // is over.
+  if (pending_ != 0) return 0;
   if (Protocol == kDnsHttps && DoHMethod == kDohJson) return ParseJson(data, length);
   return ParseWire(data, length);
 }
@@ -304,22 +338,24 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
     return 0;
   }
   sentId_ = -1;
+  // data may lie in the transport's buffer: a call from one of the events
+  // below that ends the query (see mx_resolver_engine.h) stops the reading.
+  answerGeneration_ = generation_;
   StatusCode = header.rcode;
   ResponseTruncated = header.truncated;
   const char* rcodeText = dns_message::RcodeText(header.rcode);
   if (Log3()) {
     ByteString line;
-    FireLog(3, "Got answer:", "Info");
-    FireLog(3, "\tHEADER:", "Info");
+    if (!LogAnswer("Got answer:") || !LogAnswer("\tHEADER:")) return 0;
     line.Format("\t\topcode = QUERY, id = %d, rcode = %s", header.id, rcodeText);
-    FireLog(3, line.CStr(), "Info");
+    if (!LogAnswer(line.CStr())) return 0;
     ByteString flags;
     dns_message::FormatHeaderFlags(header.flags, flags);
     line.Format("\t\theader flags: %s", flags.CStr());
-    FireLog(3, line.CStr(), "Info");
+    if (!LogAnswer(line.CStr())) return 0;
     line.Format("\t\tquestions = %d, answers = %d, authority records = %d, additional = %d\r\n",
                 header.sectionCounts[0], header.sectionCounts[1], header.sectionCounts[2], header.sectionCounts[3]);
-    FireLog(3, line.CStr(), "Info");
+    if (!LogAnswer(line.CStr())) return 0;
   }
   JsonAnswer = false;
   JsonTexts.Clear();
@@ -345,7 +381,7 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
   ByteString domain;
   if (Records.lastQuestionName >= 0) dns_message::ReadName(m, length, Records.lastQuestionName, &domain);
   if (Log3() && Records.questionCount > 0) {
-    FireLog(3, "\tQUESTIONS:", "Info");
+    if (!LogAnswer("\tQUESTIONS:")) return 0;
     int pos = dns_message::kHeaderLength;
     ByteString name;
     ByteString line;
@@ -357,7 +393,7 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
       pos += 4;
       line.Format("\t\t%s, type = %s, class = %s", name.CStr(), dns_message::TypeName(type),
                   dns_message::ClassName(klass));
-      FireLog(3, line.CStr(), "Info");
+      if (!LogAnswer(line.CStr())) return 0;
     }
   }
   Responded = true;
@@ -376,20 +412,25 @@ int DnsResolverEngine::ParseWire(const char* data, int length) {
     FireDnsResponse(header.id, domain.CStr(), kDnsNoRecordsStatus, kNoRecordsText, header.authoritative);
     return 0;
   }
-  if (Log3()) LogRecords();
+  if (Log3() && !LogRecords()) return 0;
   Status.Assign("OK");
   FireDnsResponse(header.id, domain.CStr(), 0, "OK", header.authoritative);
   return 0;
 }
 
-void DnsResolverEngine::LogRecords() {
+bool DnsResolverEngine::LogAnswer(const char* text, const char* type) {
+  FireLog(3, text, type);
+  return !ResetSince(answerGeneration_);
+}
+
+bool DnsResolverEngine::LogRecords() {
   static const char* const kLabels[] = {"\tANSWERS:", "\tAUTHORITY RECORDS:", "\tADDITIONAL RECORDS:"};
   ByteString name;
   ByteString line;
   int n = 0;
   for (int section = 0; section < 3; ++section) {
     for (int r = 0; r < Records.counts[section]; ++r, ++n) {
-      if (r == 0) FireLog(3, kLabels[section], "Info");
+      if (r == 0 && !LogAnswer(kLabels[section])) return false;
       name.Clear();
       if (!JsonAnswer) {
         dns_message::ReadName(Response.Bytes(), Response.Length(), Records.nameOffset[n], &name);
@@ -399,9 +440,10 @@ void DnsResolverEngine::LogRecords() {
       line.Format("\t->\t%s\t\ttype\t= %s\t\tttl\t= %d", name.CStr(), dns_message::FieldTypeName(Records.type[n]),
                   Records.ttl[n]);
       if (JsonAnswer) line.AppendFormat("\t\tdata= %s", JsonTexts.CStr() + Records.rdLengthOffset[n]);
-      FireLog(3, line.CStr(), "Info");
+      if (!LogAnswer(line.CStr())) return false;
     }
   }
+  return true;
 }
 
 namespace {
@@ -436,21 +478,21 @@ int DnsResolverEngine::ParseJson(const char* data, int length) {
     return 0;
   }
   const JsonNode* root = parser.Root();
-  FireLog(3, "Go answer:", "Info");
-  FireLog(3, "\tHEADER:", "Info");
+  answerGeneration_ = generation_;
+  if (!LogAnswer("Go answer:") || !LogAnswer("\tHEADER:")) return 0;
   StatusCode = MemberInt(parser, root, "Status");
   ResponseTruncated = MemberTrue(parser, root, "TC");
   const char* rcodeText = dns_message::RcodeText(StatusCode);
   ByteString line;
   line.Format("rcode = %s", rcodeText);
-  FireLog(3, line.CStr(), "info");
+  if (!LogAnswer(line.CStr(), "info")) return 0;
   line.Assign("\t\theader flags: response");
   if (MemberTrue(parser, root, "AD")) line.AppendText(", answer was verified with DNSSEC");
   if (ResponseTruncated) line.AppendText(", response truncated");
   if (MemberTrue(parser, root, "RD")) line.AppendText(", recursion desired");
   if (MemberTrue(parser, root, "RA")) line.AppendText(", recursion available");
   line.AppendChar('.');
-  FireLog(3, line.CStr(), "Info");
+  if (!LogAnswer(line.CStr())) return 0;
 
   const JsonNode* questions = root->FindChildByName("Question");
   const JsonNode* sections[3] = {root->FindChildByName("Answer"), root->FindChildByName("Authority"),
@@ -458,16 +500,16 @@ int DnsResolverEngine::ParseJson(const char* data, int length) {
   auto count = [](const JsonNode* n) { return n != nullptr ? n->childCount : 0; };
   line.Format("\t\tquestions = %d, answers = %d, authority records = %d, additional = %d", count(questions),
               count(sections[0]), count(sections[1]), count(sections[2]));
-  FireLog(3, line.CStr(), "Info");
+  if (!LogAnswer(line.CStr())) return 0;
   ByteString domain;
   ByteString text;
   for (const JsonNode* q = questions != nullptr ? questions->firstChild : nullptr; q != nullptr; q = q->next) {
-    if (q == questions->firstChild) FireLog(3, "\tQUESTIONS:", "Info");
+    if (q == questions->firstChild && !LogAnswer("\tQUESTIONS:")) return 0;
     MemberText(parser, q, "name", domain);
     domain.TrimChar(' ');
     MemberText(parser, q, "type", text);
     line.Format("\t\t%s, type = %s", domain.CStr(), text.CStr());
-    FireLog(3, line.CStr(), "Info");
+    if (!LogAnswer(line.CStr())) return 0;
   }
 
   Response.Clear();
@@ -504,12 +546,12 @@ int DnsResolverEngine::ParseJson(const char* data, int length) {
     FireDnsResponse(RequestId, domain.CStr(), kDnsNoRecordsStatus, kNoRecordsText, false);
     return 0;
   }
-  if (Log3()) LogRecords();
+  if (Log3() && !LogRecords()) return 0;
   const JsonNode* comment = root->FindChildByName("Comment");
   if (comment != nullptr) {
     MemberText(parser, root, "Comment", text);
     line.Format("\tComment: %s", text.CStr());
-    FireLog(3, line.CStr(), "Info");
+    if (!LogAnswer(line.CStr())) return 0;
   }
   Status.Assign("OK");
   FireDnsResponse(RequestId, domain.CStr(), 0, "OK", false);

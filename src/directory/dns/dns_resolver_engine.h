@@ -42,16 +42,20 @@ class DnsResolverEngine : public MxResolverEngine {
   // Recursive on, UseIDNs off, results cleared, Protocol 0, DoH URL empty,
   // DoHMethod 0, the transport reset and inactive, then the MX level's
   // reset and UseConnection on (the socket takes datagrams from the server
-  // only). 1, or 0 when a level's reset failed.
+  // only). 1, or 0 when a level's reset failed. From an event of a running
+  // call: noted (see mx_resolver_engine.h), 1.
   int Reset();
   void ClearResults();
   // One query (see the file comment). 0 (also for a DNS error answer: see
-  // StatusCode), 290, 301, 224, or the code of the socket or transport.
+  // StatusCode), 290, 301, 224, 312 (see mx_resolver_engine.h), or the code
+  // of the socket or transport.
   int Query(const char* domain);
   // Closes an open socket; an https:// text (any case) becomes the DoH URL,
   // any other goes to the MX level.
   int SetDnsServer(const char* text) override;
-  // Resets the transport for the new protocol. 0, or -1 outside 0 to 3.
+  // Resets the transport for the new protocol (from an event of a running
+  // call, as that call ends: see mx_resolver_engine.h). 0, or -1 outside 0
+  // to 3.
   int SetProtocol(int32_t value);
   int SetRecordSource(int32_t value);
   int Config(ConfigSetting* setting, const char*& result) override;
@@ -125,9 +129,15 @@ class DnsResolverEngine : public MxResolverEngine {
 
  private:
   int TableIndex(int index) const;
+  int RunQuery(const char* domain);
+  int ResetTransport();
+  void RunPending() override;
   int ParseWire(const char* data, int length);
   int ParseJson(const char* data, int length);
-  void LogRecords();
+  // A level-3 Log line of the answer being read; false once a call from
+  // the event ended it (the answer is then read no further).
+  bool LogAnswer(const char* text, const char* type = "Info");
+  bool LogRecords();
   int EndQuery(int code);
   // The result of a query whose answer was read: 0, or 220 for a malformed one.
   int QueryResult();
@@ -140,6 +150,8 @@ class DnsResolverEngine : public MxResolverEngine {
   // The datagram level keeps the log level of Config's "LogLevel".
   bool Log3() const { return udpLogLevel >= 3; }
 
+  static constexpr uint8_t kPendingTransport = 2;
+  uint32_t answerGeneration_ = 0;  // generation_ as the answer being read came
   int32_t sentQueryType_ = 0;
   bool truncatedAnswer_ = false;  // a UDP answer with TC waits for the TCP query
   bool tcpRetry_ = false;         // the query went out again over TCP

@@ -38,10 +38,7 @@ constexpr PropertyInfo<E> kProperties[] = {
 };
 
 constexpr MethodInfo<E> kMethods[] = {
-    {METHOD(DOEVENTS, "DoEvents"), [](E& e, MethodCall&) {
-       e.Wait(e.SelectWaitMillis, nullptr);
-       return 0;
-     }},
+    {METHOD(DOEVENTS, "DoEvents"), [](E& e, MethodCall&) { return e.DoEvents(); }},
     {METHOD(INTERRUPT, "Interrupt"), [](E& e, MethodCall&) { return e.Interrupt(); }},
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.Reset() != 0 ? 0 : 1; }},
     {METHOD(RESOLVE, "Resolve"), [](E& e, MethodCall& c) { return e.Resolve(c.Text(0)); }},

@@ -22,6 +22,7 @@ int32_t RandomId() {
 MxResolverEngine::MxResolverEngine() { Reset(); }
 
 int MxResolverEngine::Reset() {
+  if (Defer(kPendingReset)) return 1;
   if (CUDPPort::Reset() == 0) return 0;
   RemotePort = kDnsPort;
   resolverSocket = true;
@@ -99,7 +100,55 @@ bool MxResolverEngine::IsAnswerToQuery(const char* data, int length, const char*
   return AnswersQuery(data, length);
 }
 
+bool MxResolverEngine::RefusesQuery() {
+  if (!querying_ && (callDepth_ == 0 || GetTimeout() == 0)) return false;
+  SetError(kQueryBusy, kQueryBusyText);
+  return true;
+}
+
+void MxResolverEngine::BeginQueryCall() {
+  BeginCall();
+  querying_ = true;
+  queryGeneration_ = ++generation_;
+}
+
+int MxResolverEngine::EndQueryCall(int rc) {
+  querying_ = false;
+  const bool reset = QueryReset();
+  rc = EndCall(rc);
+  return reset ? SetError(kInterrupted, "Interrupted.") : rc;
+}
+
+int MxResolverEngine::EndCall(int rc) {
+  if (--callDepth_ == 0 && pending_ != 0) RunPending();
+  return rc;
+}
+
+bool MxResolverEngine::Defer(uint8_t what) {
+  if (callDepth_ == 0) return false;
+  pending_ |= what;
+  ++generation_;
+  return true;
+}
+
+void MxResolverEngine::RunPending() {
+  pending_ = 0;
+  Reset();
+}
+
+int MxResolverEngine::DoEvents() {
+  BeginCall();
+  Wait(SelectWaitMillis, nullptr);
+  return EndCall(0);
+}
+
 int MxResolverEngine::Resolve(const char* domain) {
+  if (RefusesQuery()) return kQueryBusy;
+  BeginQueryCall();
+  return EndQueryCall(RunResolve(domain));
+}
+
+int MxResolverEngine::RunResolve(const char* domain) {
   MailServer.Clear();
   Status.Clear();
   if (domain == nullptr) domain = "";
@@ -129,7 +178,7 @@ int MxResolverEngine::Resolve(const char* domain) {
   StartDeadline();
   StartQueryDeadline();
   for (;;) {
-    if (Wait(kDnsWaitStepMillis, this) == 0) return CloseKeepingError(kInterrupted);
+    if (Wait(kDnsWaitStepMillis, this) == 0 || QueryReset()) return CloseKeepingError(kInterrupted);
     if (!Status.IsEmpty()) {
       CloseAnswered();
       return malformed_ ? SetError(kMalformedAnswer, kMalformedAnswerText) : 0;
@@ -146,18 +195,22 @@ int MxResolverEngine::FireResponse(int id, const char* domain, const char* mailS
 }
 
 int MxResolverEngine::FireDataIn(char* data, int length, const char* address, int port) {
-  if (!IsAnswerToQuery(data, length, address, port)) return 0;
+  // A Reset from an event is still to run: the lookup is over.
+  if (pending_ != 0 || !IsAnswerToQuery(data, length, address, port)) return 0;
   const uint8_t* m = reinterpret_cast<const uint8_t*>(data);
   dns_message::Header header;
   if (!dns_message::ReadHeader(m, length, header)) return 0;
   sentId_ = -1;  // one answer per query
+  // A call from one of the events below may end the lookup (see the
+  // header): then nothing more of the datagram is read.
+  const uint32_t generation = generation_;
   if (!dns_message::MessageIsWellFormed(m, length, header)) {
     malformed_ = true;
     Status.Assign(kMalformedAnswerText);
     // A blocking lookup returns the code; an asynchronous one raises it.
     if (GetTimeout() == 0) {
       FireError(kMalformedAnswer, kMalformedAnswerText);
-      SetActive(false);
+      if (!ResetSince(generation)) SetActive(false);
     }
     return 0;
   }
@@ -170,10 +223,12 @@ int MxResolverEngine::FireDataIn(char* data, int length, const char* address, in
   if (header.rcode != 0) {
     const char* text = dns_message::RcodeText(header.rcode);
     FireResponse(header.id, domain.CStr(), "", 0, 0, header.rcode, text, header.authoritative);
+    if (ResetSince(generation)) return 0;
     Status.Assign(text);
   } else if (header.sectionCounts[1] == 0) {
     static constexpr char kNone[] = "No mail servers were found.";
     FireResponse(header.id, domain.CStr(), "", 0, 0, 100, kNone, header.authoritative);
+    if (ResetSince(generation)) return 0;
     Status.Assign(kNone);
   } else {
     int lowest = 65535;
@@ -198,6 +253,7 @@ int MxResolverEngine::FireDataIn(char* data, int length, const char* address, in
           lowest = preference;
         }
         FireResponse(header.id, domain.CStr(), exchange.CStr(), preference, ttl, 0, "OK", header.authoritative);
+        if (ResetSince(generation)) return 0;
       }
       pos = rdata + rdLength;
     }

@@ -7,6 +7,15 @@
 // set and opcode QUERY, is read (RFC 5452); the ids are drawn at random, so
 // that they cannot be guessed from earlier ones. An answer whose names or
 // records do not fit it ends the lookup with 220.
+//
+// Calls from the host's events: a Reset (and, on the DNS engine, a
+// Protocol change) from an event of a running Resolve, Query or DoEvents is
+// noted and runs as the outermost of them returns, when nothing of theirs
+// is in use any more; the answer being read is read no further and a query
+// under it fails with 301 "Interrupted.". A query cannot wait inside the
+// wait step that raised the event (the socket delivers nothing more until
+// the event returns): from an event of a running query, or from one of
+// DoEvents with a Timeout, it is refused with 312.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +35,8 @@ inline constexpr EventInfo kAll[] = {kError.Info(), kResponse.Info()};
 
 constexpr int kNoDnsServer = 290;
 constexpr int kMalformedAnswer = 220;
+constexpr int kQueryBusy = 312;
+inline constexpr char kQueryBusyText[] = "Busy performing current query.";
 inline constexpr char kMalformedAnswerText[] = "Malformed answer (a name or a record does not fit the message).";
 inline constexpr char kNoDnsServerText[] =
     "Could not determine DNS Server address. Please supply in DNSServer property.";
@@ -41,11 +52,15 @@ class MxResolverEngine : public CUDPPort {
 
   // CUDPPort::Reset, DNSPort 53, Timeout 60 seconds, a new random RequestId,
   // the texts emptied. 1, or 0 when the datagram level's reset failed.
+  // From an event of a running call: noted (see the file comment), 1.
   int Reset();
   // One MX lookup of domain (of the part after the last '@' of an e-mail
   // address). 0 (also for a DNS error answer: see Status), 290, 301, 224
-  // for a name that cannot be written, or the code of the socket level.
+  // for a name that cannot be written, 312 (see the file comment), or the
+  // code of the socket level.
   virtual int Resolve(const char* domain);
+  // One wait step of SelectWaitMillis. 0.
+  int DoEvents();
   // An empty text, or the one stored, changes nothing; otherwise it becomes
   // the remote host (resolved) and DNSServer its numeric text.
   virtual int SetDnsServer(const char* text);
@@ -91,10 +106,41 @@ class MxResolverEngine : public CUDPPort {
   // Whether that deadline has passed; then "Timeout." is the last error.
   bool QueryTimedOut();
 
+  // ---- Calls that raise events (see the file comment) ------------------------------
+  // true, with 312 as the last error, where a query cannot start.
+  bool RefusesQuery();
+  // A query call starts: the answer being read goes no further.
+  void BeginQueryCall();
+  // The query call's result: 301 "Interrupted." when it was reset under it.
+  int EndQueryCall(int rc);
+  void BeginCall() { ++callDepth_; }
+  // Leaves a call; the outermost runs what was noted under it. rc.
+  int EndCall(int rc);
+  // From an event of a running call: notes what (kPendingReset or the DNS
+  // engine's kPendingTransport), ends the query and the answer being read,
+  // and returns true. Otherwise false: the caller does it at once.
+  bool Defer(uint8_t what);
+  // Runs what Defer noted (the DNS engine adds its own).
+  virtual void RunPending();
+  // The query under way was reset, or the answer read since generation.
+  bool QueryReset() const { return queryGeneration_ != generation_; }
+  bool ResetSince(uint32_t generation) const { return generation != generation_; }
+
+  static constexpr uint8_t kPendingReset = 1;
+  uint8_t pending_ = 0;
+  uint32_t generation_ = 0;  // advanced by each query and each Defer
+
   int32_t sentId_ = -1;  // id of the query last sent, -1 none
   ByteString sentQuery_;  // the query last sent
   bool malformed_ = false;  // the answer read did not fit its message
   uint64_t queryDeadline_ = 0;  // StartQueryDeadline's, 0 none
+
+ private:
+  int RunResolve(const char* domain);
+
+  int callDepth_ = 0;
+  bool querying_ = false;  // a Resolve or Query runs
+  uint32_t queryGeneration_ = 0;
 };
 
 }  // namespace velquor

@@ -199,12 +199,7 @@ TEST(DnsUnbound, DnsOverTlsReusesTheConnection) {
   const std::string why = unbound.Start();
   if (!why.empty()) GTEST_SKIP() << why;
   DnsHost dns;
-  dns.certificateEvent = VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION;
-  dns.acceptCertificate = 1;
-  ASSERT_EQ(dns.SetText(VELQUOR_DNS_PROP_DNSSERVER, "127.0.0.1"), 0);
-  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_DNSPORT, unbound.tlsPort()), 0);
-  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_PROTOCOL, 2), 0);
-  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 10), 0);
+  UseTlsServer(dns, unbound.tlsPort(), 1);
   ASSERT_EQ(dns.Call(VELQUOR_DNS_METHOD_QUERY, "www.dot.test"), 0) << dns.LastError();
   EXPECT_EQ(Fields(dns, 0), "ADDRESS=192.0.2.77");
   ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_QUERYTYPE, 15), 0);
@@ -217,12 +212,7 @@ TEST(DnsUnbound, DnsOverTlsReusesTheConnection) {
   EXPECT_GT(checks[0].texts[1].size(), 100u) << "the certificate";
   // A certificate the host refuses ends the query.
   DnsHost refusing;
-  refusing.certificateEvent = VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION;
-  refusing.acceptCertificate = 0;
-  ASSERT_EQ(refusing.SetText(VELQUOR_DNS_PROP_DNSSERVER, "127.0.0.1"), 0);
-  ASSERT_EQ(refusing.SetInt(VELQUOR_DNS_PROP_DNSPORT, unbound.tlsPort()), 0);
-  ASSERT_EQ(refusing.SetInt(VELQUOR_DNS_PROP_PROTOCOL, 2), 0);
-  ASSERT_EQ(refusing.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 10), 0);
+  UseTlsServer(refusing, unbound.tlsPort(), 0);
   EXPECT_NE(refusing.Call(VELQUOR_DNS_METHOD_QUERY, "www.dot.test"), 0);
   EXPECT_TRUE(refusing.Events(VELQUOR_DNS_EVENT_RESPONSE).empty());
 }

@@ -93,6 +93,17 @@ VELQUOR_DNS_TEST_HOST(DnsHost, DNS, DnsSignature)
 VELQUOR_DNS_TEST_HOST(MxHost, MX, MxSignature)
 #undef VELQUOR_DNS_TEST_HOST
 
+// DNS: queries over TLS to 127.0.0.1:port with a Timeout of 10 s, the
+// server's certificate answered with accept.
+inline void UseTlsServer(DnsHost& dns, int port, int accept) {
+  dns.certificateEvent = VELQUOR_DNS_EVENT_SSLSERVERAUTHENTICATION;
+  dns.acceptCertificate = accept;
+  ASSERT_EQ(dns.SetText(VELQUOR_DNS_PROP_DNSSERVER, "127.0.0.1"), 0);
+  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_DNSPORT, port), 0);
+  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_PROTOCOL, 2), 0);
+  ASSERT_EQ(dns.SetInt(VELQUOR_DNS_PROP_TIMEOUT, 10), 0);
+}
+
 // DNS: the value of field `name` of record i, through GetFieldValue.
 inline int FieldByName(DnsHost& dns, int record, const std::string& name, std::string& value) {
   void* argv[3] = {AsPtr(record), const_cast<char*>(name.c_str()), nullptr};
