@@ -18,13 +18,10 @@ constexpr int kBadEntryPath = VELQUOR_ODATA_ERR_BAD_ENTRY_PATH;
 // near it, while the JSON reader takes far deeper documents.
 constexpr int kMaxJsonEntryDepth = 256;
 
-const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
-const char* ValueOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
-
 // The value of the first member of parent named exactly name; null when none.
-const char* SiblingValue(const JsonNode* parent, const char* name) {
-  for (const JsonNode* c = parent->firstChild; c != nullptr; c = c->next) {
-    if (std::strcmp(NameOf(c), name) == 0) return ValueOf(c);
+const char* SiblingValue(const JsonParser& json, const JsonNode* parent, const char* name) {
+  for (const JsonNode& c : json.Children(parent)) {
+    if (json.NameIs(&c, name)) return json.ValueText(&c);
   }
   return nullptr;
 }
@@ -222,7 +219,7 @@ int ODataEntry::ReadJsonProperties() {
     // Borrowed texts need no room: the members of the entry's node, and
     // what the last list used (see BeginPropertyBlocks), are room enough
     // without a walk over the tree first.
-    BeginPropertyBlocks(node->childCount, 0);
+    BeginPropertyBlocks(node->ChildCount(), 0);
   } else {
     BeginJsonBlocks(node);
   }
@@ -237,14 +234,15 @@ namespace {
 
 // The values below node and the bytes of their texts, names with their
 // paths' prefixes of up to 32 bytes a level.
-void CountJsonLeaves(const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
-  for (const JsonNode* c = node->firstChild; c != nullptr; c = c->next) {
-    if (c->childCount > 0) {
+void CountJsonLeaves(const JsonParser& json, const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
+  for (const JsonNode& child : json.Children(node)) {
+    const JsonNode* c = &child;
+    if (c->ChildCount() > 0) {
       if (depth + 1 >= kMaxJsonEntryDepth) continue;  // the walk refuses it
-      CountJsonLeaves(c, depth + 1, leaves, bytes);
+      CountJsonLeaves(json, c, depth + 1, leaves, bytes);
     } else {
       ++leaves;
-      bytes += 2 * (c->name.length + 1) + c->value.length + 1 + 32 * depth;
+      bytes += 2 * (json.NameView(c).length + 1) + json.ValueView(c).length + 1 + 32 * depth;
     }
   }
 }
@@ -253,13 +251,15 @@ void CountJsonLeaves(const JsonNode* node, int depth, int64_t& leaves, int64_t& 
 
 void ODataEntry::BeginJsonBlocks(const JsonNode* node) {
   int64_t leaves = 0, bytes = 0;
-  if (node != nullptr) CountJsonLeaves(node, 0, leaves, bytes);
+  if (node != nullptr) CountJsonLeaves(*EntryJson, node, 0, leaves, bytes);
   if (leaves < (1 << 20) && bytes < (1 << 26)) BeginPropertyBlocks(static_cast<int>(leaves), static_cast<int>(bytes));
 }
 
 int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, int depth) {
   if (depth >= kMaxJsonEntryDepth) return VELQUOR_ODATA_ERR_RESPONSE;
-  const bool isArray = node->type == kJsonArray;
+  // A borrowing walk reads the list's tree, the other the entry's own.
+  const JsonParser& json = borrow ? *ListTree_ : *EntryJson;
+  const bool isArray = node->Type() == kJsonArray;
   int element = 1;
   ByteString w;
   auto setPrefix = [&]() -> int {
@@ -271,14 +271,15 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
   if (setPrefix() != kOk) return kOutOfMemory;
   ByteString pendingName, pendingType;
   bool pending = false;
-  for (const JsonNode* child = node->firstChild; child != nullptr; child = child->next) {
-    const char* name = NameOf(child);
+  for (const JsonNode& member : json.Children(node)) {
+    const JsonNode* child = &member;
+    const char* name = json.NameText(child);
     // The verbose form's entry metadata and deferred navigation links.
     if ((name[0] == '_' && std::strcmp(name, "__metadata") == 0) ||
-        (child->type == kJsonObject && SiblingValue(child, "__deferred") != nullptr)) {
+        (child->Type() == kJsonObject && SiblingValue(json, child, "__deferred") != nullptr)) {
       continue;
     }
-    if (child->childCount > 0) {
+    if (child->ChildCount() > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
       const int rc = WalkJson(child, inner.Data(), borrow, depth + 1);
@@ -289,7 +290,7 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
       // A property annotation: only "@odata.type" is kept, for the member it names.
       if (pendingName.Assign(name, static_cast<int>(at - name)) != kOk) return kOutOfMemory;
       pending = true;
-      if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(ValueOf(child)) != kOk) return kOutOfMemory;
+      if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(json.ValueText(child)) != kOk) return kOutOfMemory;
       continue;
     } else {
       ODataEntryProperty* added = AppendProperty();
@@ -321,14 +322,14 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
           pending = false;
           pendingName.Clear();
           pendingType.Clear();
-        } else if (child->type == kJsonNumber) {
+        } else if (child->Type() == kJsonNumber) {
           property.Type.BorrowNew("Int32", 5);
-        } else if (child->type == kJsonBoolean) {
+        } else if (child->Type() == kJsonBoolean) {
           property.Type.BorrowNew("Boolean", 7);
         }
       }
       if (rc == kOk) {
-        const char* value = ValueOf(child);
+        const char* value = json.ValueText(child);
         if (value[0] == 'n' && std::strcmp(value, "null") == 0) {
           rc = property.SetIsNull(1);
         } else if (borrow) {
@@ -355,28 +356,30 @@ int ODataEntry::EnsureJsonLinks() {
   if (extra == nullptr) return kOutOfMemory;
   ODataEntryLink& editLink = extra->EditLink;
   Links.Clear();
-  const JsonNode* entry = EntryJson->Current();
-  for (const JsonNode* m = entry->firstChild; m != nullptr; m = m->next) {
-    const char* name = NameOf(m);
+  const JsonParser& json = *EntryJson;
+  const JsonNode* entry = json.Current();
+  for (const JsonNode& member : json.Children(entry)) {
+    const JsonNode* m = &member;
+    const char* name = json.NameText(m);
     const char* etagName = nullptr;
-    if (std::strcmp(name, "__metadata") == 0 && m->type == kJsonObject) {
+    if (std::strcmp(name, "__metadata") == 0 && m->Type() == kJsonObject) {
       // The verbose form: the entry's uri is its edit link.
-      const char* uri = SiblingValue(m, "uri");
-      const char* etag = SiblingValue(m, "etag");
+      const char* uri = SiblingValue(json, m, "uri");
+      const char* etag = SiblingValue(json, m, "etag");
       if (uri != nullptr && editLink.Href.Assign(uri) != kOk) return kOutOfMemory;
       if (etag != nullptr && *etag != 0 && editLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
       continue;
     }
     if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
       editLink.Clear();
-      if (editLink.Href.Assign(ValueOf(m)) != kOk) return kOutOfMemory;
+      if (editLink.Href.Assign(json.ValueText(m)) != kOk) return kOutOfMemory;
       etagName = "@odata.etag";
     } else if (AsciiEqualNocase(name, "@odata.mediaEditLink") != 0) {
       etagName = "@odata.mediaEtag";
     } else {
       continue;
     }
-    const char* etag = SiblingValue(entry, etagName);
+    const char* etag = SiblingValue(json, entry, etagName);
     if (etag != nullptr && *etag != 0 && editLink.ETag.Assign(etag) != kOk) return kOutOfMemory;
   }
   LinksBuilt = 1;
@@ -398,9 +401,11 @@ int ODataEntry::BuildIdFromContext(ByteString& out) {
   }
   if (PrepareJson() != kOk) return kOk;
   const JsonNode* key = nullptr;
-  for (const JsonNode* m = EntryJson->Current() != nullptr ? EntryJson->Current()->firstChild : nullptr;
-       m != nullptr && key == nullptr; m = m->next) {
-    if (AsciiEqualNocase(NameOf(m), "ID") != 0) key = m;
+  for (const JsonNode& m : EntryJson->Children(EntryJson->Current())) {
+    if (AsciiEqualNocase(EntryJson->NameText(&m), "ID") != 0) {
+      key = &m;
+      break;
+    }
   }
   if (key == nullptr) return kOk;
   const char* set = mark + 10;
@@ -411,7 +416,7 @@ int ODataEntry::BuildIdFromContext(ByteString& out) {
   EntryJson->SetXPath("/json");
   if (rc != kOk) return kOutOfMemory;
   // A string key in quotes, its own quotes doubled (OData URL conventions).
-  const bool quoted = key->type == kJsonString;
+  const bool quoted = key->Type() == kJsonString;
   if (quoted && value.ReplaceAll("'", "''") != kOk) return kOutOfMemory;
   if (out.AppendBytes(context.Data(), rootLength) != kOk || out.AppendBytes(set, setLength) != kOk ||
       out.AppendText(quoted ? "('" : "(") != kOk || out.AppendString(value) != kOk ||
@@ -455,17 +460,19 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
   if (EntryJson->TrySetXPath(full.Data()) != 1) return kBadEntryPath;
   const JsonNode* node = EntryJson->Current();
   const ByteString& json = JsonText();
-  const bool placed = !node->modified && node->valueStart >= 0 && node->valueStart <= node->end &&
-                      node->end <= json.Length() && node->parent != nullptr;
+  const int valueStart = EntryJson->ValueStartOf(node);
+  const int valueEnd = EntryJson->EndOf(node);
+  const bool placed = !node->Modified() && valueStart >= 0 && valueStart <= valueEnd && valueEnd <= json.Length() &&
+                      node->Parent() != nullptr;
   if (!placed) {
     EntryJson->SetXPath("/json");
     return kBadEntryPath;
   }
   ByteString text;
-  rc = text.Assign(json.Data(), node->valueStart);
+  rc = text.Assign(json.Data(), valueStart);
   if (value == nullptr) value = "";
   if (rc == kOk) {
-    if (node->type == kJsonString) {
+    if (node->Type() == kJsonString) {
       rc = text.AppendChar('"');
       if (rc == kOk) rc = AppendEscapedString(value, static_cast<int>(std::strlen(value)), text, 65001, false);
       if (rc == kOk) rc = text.AppendChar('"');
@@ -474,7 +481,7 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
       rc = text.AppendText(*value != 0 ? value : "null");
     }
   }
-  if (rc == kOk) rc = text.AppendBytes(json.Data() + node->end, json.Length() - node->end);
+  if (rc == kOk) rc = text.AppendBytes(json.Data() + valueEnd, json.Length() - valueEnd);
   if (rc != kOk) return kOutOfMemory;
   return SetJsonText(text.Data(), 0);
 }

@@ -13,13 +13,9 @@ namespace velquor {
 
 namespace {
 
-const char* TextOf(const JsonNode* n) { return n->value.data != nullptr ? n->value.data : ""; }
-const char* NameOf(const JsonNode* n) { return n->name.data != nullptr ? n->name.data : ""; }
-
-const JsonNode* Member(const JsonNode* object, const char* name) {
-  if (object == nullptr) return nullptr;
-  for (const JsonNode* c = object->firstChild; c != nullptr; c = c->next) {
-    if (std::strcmp(NameOf(c), name) == 0) return c;
+const JsonNode* Member(const JsonParser& json, const JsonNode* object, const char* name) {
+  for (const JsonNode& c : json.Children(object)) {
+    if (json.NameIs(&c, name)) return &c;
   }
   return nullptr;
 }
@@ -395,15 +391,15 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());
   const int level = ODataEntry::GetJsonMetadataLevel(contentType);
   const JsonNode* root = Json->Root();
-  const JsonNode* contextNode = Member(root, "@odata.context");
+  const JsonNode* contextNode = Member(*Json, root, "@odata.context");
   if (contextNode == nullptr) {
-    if (Member(root, "d") != nullptr) return ParseVerboseJson();
-    if (Member(root, "error") != nullptr) return ParseJsonError("/json/error");
+    if (Member(*Json, root, "d") != nullptr) return ParseVerboseJson();
+    if (Member(*Json, root, "error") != nullptr) return ParseJsonError("/json/error");
     return SetBodyError(text);
   }
   // The entries borrow the context from the tree, as their other texts.
-  const char* context = TextOf(contextNode);
-  const JsonNode* value = Member(root, "value");
+  const char* context = Json->ValueText(contextNode);
+  const JsonNode* value = Member(*Json, root, "value");
   if (value == nullptr) {
     // A single entry.
     DropEntries();
@@ -414,8 +410,8 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     rc = LoadJsonEntry(*entry, level, 1, context);
     if (rc != kOk) return rc;
-    const JsonNode* etag = Member(root, "@odata.etag");
-    if (etag != nullptr && *TextOf(etag) != 0 && entry->SetETag(TextOf(etag)) != kOk) {
+    const JsonNode* etag = Member(*Json, root, "@odata.etag");
+    if (etag != nullptr && *Json->ValueText(etag) != 0 && entry->SetETag(Json->ValueText(etag)) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
     if (odataEvents != nullptr) {
@@ -425,15 +421,17 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     }
     return SelectEntry(0);
   }
-  if (value->type != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
+  if (value->Type() != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
   DropEntries();
   if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
   bool tokenSeen = false;
-  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
-    const char* name = NameOf(m);
+  for (const JsonNode& member : Json->Children(root)) {
+    const JsonNode* m = &member;
+    const char* name = Json->NameText(m);
     if (AsciiEqualNocase(name, "value") != 0) {
       int n = 1;
-      for (JsonNode* item = m->firstChild; item != nullptr; item = item->next, ++n) {
+      for (JsonNode& child : Json->Children(m)) {
+        JsonNode* item = &child;
         ODataEntry* entry = NewEntry();
         if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
         Json->SetCurrent(item);
@@ -444,9 +442,10 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
           id.Assign(entry->GetId());
           FireEntry(id.Data(), "", "", entry->GetETag());
         }
+        ++n;
       }
-    } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0 && *TextOf(m) != 0) {
-      if (TakeNextLink(TextOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0 && *Json->ValueText(m) != 0) {
+      if (TakeNextLink(Json->ValueText(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       tokenSeen = true;
     }
   }
@@ -458,8 +457,8 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
 // or {"d": entry}; each entry carries its uri, type and etag in
 // "__metadata".
 int ODataClientEngine::ParseVerboseJson() {
-  const JsonNode* d = Member(Json->Root(), "d");
-  const JsonNode* results = d->type == kJsonArray ? d : Member(d, "results");
+  const JsonNode* d = Member(*Json, Json->Root(), "d");
+  const JsonNode* results = d->Type() == kJsonArray ? d : Member(*Json, d, "results");
   DropEntries();
   int rc = kOk;
   auto load = [&](JsonNode* item, int n) -> int {
@@ -470,7 +469,7 @@ int ODataClientEngine::ParseVerboseJson() {
     if (r != kOk) return r;
     // A member's text begins with its name; the entry is its value.
     if (entry->EnsureJsonText() != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    const int skip = item->valueStart - item->start;
+    const int skip = Json->ValueStartOf(item) - Json->StartOf(item);
     if (skip > 0 && skip < entry->JsonText().Length() && entry->SetJsonText(entry->JsonText().Data() + skip, 1) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
@@ -481,14 +480,16 @@ int ODataClientEngine::ParseVerboseJson() {
     }
     return kOk;
   };
-  if (results != nullptr && results->type == kJsonArray) {
+  if (results != nullptr && results->Type() == kJsonArray) {
     if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
     int n = 1;
-    for (JsonNode* item = results->firstChild; item != nullptr && rc == kOk; item = item->next, ++n) rc = load(item, n);
-    if (rc != kOk) return rc;
-    const JsonNode* next = d->type == kJsonObject ? Member(d, "__next") : nullptr;
-    if (TakeNextLink(next != nullptr ? TextOf(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-  } else if (d->type == kJsonObject) {
+    for (JsonNode& item : Json->Children(results)) {
+      rc = load(&item, n++);
+      if (rc != kOk) return rc;
+    }
+    const JsonNode* next = d->Type() == kJsonObject ? Member(*Json, d, "__next") : nullptr;
+    if (TakeNextLink(next != nullptr ? Json->ValueText(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  } else if (d->Type() == kJsonObject) {
     if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
     rc = load(const_cast<JsonNode*>(d), 1);
     if (rc != kOk) return rc;
@@ -499,20 +500,20 @@ int ODataClientEngine::ParseVerboseJson() {
 }
 
 int ODataClientEngine::ParseJsonError(const char* errorPath) {
-  const JsonNode* error = Member(Json->Root(), errorPath + 6);
+  const JsonNode* error = Member(*Json, Json->Root(), errorPath + 6);
   ResponseErrorText.Clear();
-  const JsonNode* code = Member(error, "code");
+  const JsonNode* code = Member(*Json, error, "code");
   if (code != nullptr) {
     ResponseErrorText.AppendText("Code: ");
-    ResponseErrorText.AppendText(TextOf(code));
+    ResponseErrorText.AppendText(Json->ValueText(code));
   }
-  const JsonNode* message = Member(error, "message");
+  const JsonNode* message = Member(*Json, error, "message");
   // The verbose form wraps the text: {"lang": ..., "value": ...}.
-  if (message != nullptr && message->type == kJsonObject) message = Member(message, "value");
-  if (message != nullptr && *TextOf(message) != 0) {
+  if (message != nullptr && message->Type() == kJsonObject) message = Member(*Json, message, "value");
+  if (message != nullptr && *Json->ValueText(message) != 0) {
     if (!ResponseErrorText.IsEmpty()) ResponseErrorText.AppendText(", ");
     ResponseErrorText.AppendText("Message: ");
-    ResponseErrorText.AppendText(TextOf(message));
+    ResponseErrorText.AppendText(Json->ValueText(message));
   }
   return SetError(kODataErrorResponse, ResponseErrorText.Data());
 }

@@ -49,7 +49,7 @@ Outcome ParseInPieces(const std::string& text, const std::vector<size_t>& cuts, 
   if (o.code == 0) o.code = p.FinishParse();
   o.error = p.lastErrorText.Data();
   o.events = p.events;
-  o.tree = Canonical(p.Root());
+  o.tree = Canonical(p);
   ByteString s;
   p.SerializeNode(p.Root(), nullptr, s);
   o.serialised = s.Data();
@@ -239,7 +239,7 @@ TEST(JsonParserChunking, FastPathGivesTheSameTreeAtEverySplit) {
     }
     if (rc == 0) rc = p.FinishParse();
     EXPECT_EQ(rc, 0);
-    return Canonical(p.Root());
+    return Canonical(p);
   };
   std::string whole = parse({}, false);
   EXPECT_EQ(whole, ParseWhole(text).tree);
@@ -289,7 +289,7 @@ TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
       fast.StringProcessingOptions = 3;
       EXPECT_EQ(fast.ParseChunk(text.data(), static_cast<int>(text.size())), 0) << v.name << " " << text;
       EXPECT_EQ(fast.FinishParse(), 0) << v.name << " " << text;
-      EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << text;
+      EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " " << text;
       ByteString serialised;
       fast.SerializeNode(fast.Root(), nullptr, serialised);
       EXPECT_EQ(std::string(serialised.Data()), slow.serialised) << v.name << " " << text;
@@ -329,10 +329,11 @@ TEST(JsonParserChunking, EscapeAndNumberRunsInEveryScanVariant) {
     ASSERT_EQ(p.ParseChunk(strings.data(), static_cast<int>(strings.size())), 0) << v.name;
     ASSERT_EQ(p.FinishParse(), 0) << v.name;
     size_t i = 0;
-    for (const JsonNode* item = p.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+    for (const JsonNode& item : p.Children(p.Root())) {
       ASSERT_LT(i, decoded.size());
-      EXPECT_EQ(std::string(item->value.data, static_cast<size_t>(item->value.length)), decoded[i])
-          << v.name << " item " << i;
+      const JsonTextView value = p.ValueView(&item);
+      EXPECT_EQ(std::string(value.data, static_cast<size_t>(value.length)), decoded[i]) << v.name << " item " << i;
+      ++i;
     }
     EXPECT_EQ(i, decoded.size()) << v.name;
   }
@@ -361,7 +362,7 @@ TEST(JsonParserChunking, EscapeAndNumberRunsInEveryScanVariant) {
         int rc = fast.ParseChunk(text.data(), static_cast<int>(text.size()));
         if (rc == 0) rc = fast.FinishParse();
         EXPECT_EQ(rc, slow.code) << v.name << " options " << options << " " << text;
-        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " options " << options << " " << text;
+        EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " options " << options << " " << text;
       }
     }
   }
@@ -609,13 +610,16 @@ TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
       for (const Variant& v : variants) {
         if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
         ScopedCpuFeatures features(v.mask);
+        // Kept whole, so that the numbers are read in place and their
+        // places can be checked.
         JsonParser fast;
         fast.BuildDOM = 1;
+        fast.CacheContent = 1;
         fast.ValidateValues = validate ? 1 : 0;
         int rc = fast.ParseChunk(d.text.data(), static_cast<int>(d.text.size()));
         if (rc == 0) rc = fast.FinishParse();
         ASSERT_EQ(rc, slow.code) << v.name << " " << d.text;
-        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << d.text;
+        EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " " << d.text;
         // Cut after the fifth comma, the second chunk (a heap block of its
         // own, so that the sanitizer build sees a read before it) is read in
         // place from a number whose list began in the first.
@@ -629,15 +633,17 @@ TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
           if (code == 0) code = split.ParseChunk(rest.data(), static_cast<int>(rest.size()));
           if (code == 0) code = split.FinishParse();
           EXPECT_EQ(code, slow.code) << v.name << " cut at " << cut + 1 << " " << d.text;
-          EXPECT_EQ(Canonical(split.Root()), slow.tree) << v.name << " cut at " << cut + 1 << " " << d.text;
+          EXPECT_EQ(Canonical(split), slow.tree) << v.name << " cut at " << cut + 1 << " " << d.text;
         }
         if (rc != 0) continue;
         size_t i = 0;
-        for (const JsonNode* item = fast.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+        for (const JsonNode& item : fast.Children(fast.Root())) {
           ASSERT_LT(i, d.items.size());
-          if (item->type != kJsonNumber) continue;
-          EXPECT_EQ(item->valueStart, d.items[i].first) << v.name << " item " << i << " " << d.text;
-          EXPECT_EQ(item->end, d.items[i].second) << v.name << " item " << i << " " << d.text;
+          if (item.Type() == kJsonNumber) {
+            EXPECT_EQ(fast.ValueStartOf(&item), d.items[i].first) << v.name << " item " << i << " " << d.text;
+            EXPECT_EQ(fast.EndOf(&item), d.items[i].second) << v.name << " item " << i << " " << d.text;
+          }
+          ++i;
         }
       }
     }

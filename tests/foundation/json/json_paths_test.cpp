@@ -109,9 +109,8 @@ TEST(JsonPaths, LastSkipsChildrenWhoseNameDoesNotMatch) {
   EXPECT_EQ(t.At("/json/a[2]"), "\"a\":3");
 }
 
-// Reads by index start from the place the last read under the same parent
-// reached: in any order, across nested walks, and after edits that move the
-// children, each read gives the child at that index.
+// Reads by index, in any order, across nested walks, and after edits that
+// move the children, each give the child at that index.
 TEST(JsonPaths, IndexedReadsFromAnyPlace) {
   Tree t("[[0,1,2,3,4,5,6,7,8,9],[10,11,12]]");
   ASSERT_EQ(t.p.SetXPath("/json/[1]"), 0);
@@ -190,7 +189,7 @@ TEST(JsonEditing, InsertRenameSetRemove) {
   EXPECT_EQ(t.At("/json/c/prev()"), "\"b\":2");
   ASSERT_EQ(t.p.SetXPath("/json/arr"), 0);
   ASSERT_EQ(t.p.InsertValue("x/y", 2, 2), 0);
-  EXPECT_EQ(t.p.Current()->childCount, 3);
+  EXPECT_EQ(t.p.Current()->ChildCount(), 3);
   EXPECT_EQ(t.At("/json/arr/[1]"), "\"x\\/y\"");
   ASSERT_EQ(t.p.SetXPath("/json/arr"), 0);
   ASSERT_EQ(t.p.InsertValue("{\"k\":[true]}", 0, 3), 0);
