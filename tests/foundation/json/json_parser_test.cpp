@@ -1,6 +1,7 @@
 // The JSON parser: events, chunking, record formats, comments, errors, depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -732,6 +733,97 @@ TEST(JsonParserCache, CachedInputGivesTextAsRead) {
   p.ShowXTextForComplexElement = 1;
   ASSERT_EQ(p.SetXPath("/json/a"), 0);
   EXPECT_STREQ(p.GetCurrentValueText(), "[1, 2]");
+}
+
+// The text as read of an unchanged node runs from the byte after the bracket
+// or comma before it to the end of its value, white space and comments
+// included, also after an edit beside it; where that is not sure (an edit
+// among siblings with comments about) the node is written out instead.
+TEST(JsonParserCache, TextAsReadAroundCommentsAndEdits) {
+  struct Case {
+    const char* doc;
+    const char* removed;  // selected and removed first, or null
+    bool insertBefore;    // a value inserted before the node first
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {R"({"a": 1, "b": [1, 2] })", nullptr, false, "/json/b", R"( "b": [1, 2])"},
+      {R"({"a":1, /* c */ "b":2})", nullptr, false, "/json/b", R"( /* c */ "b":2)"},
+      {"{\"a\":1, // x\n \"b\":2}", nullptr, false, "/json/b", " // x\n \"b\":2"},
+      {R"({"e": [ /* ] */ ], "f":{}})", nullptr, false, "/json/e", R"("e": [ /* ] */ ])"},
+      {R"({"e": [ ], "f":{ }})", nullptr, false, "/json/f", R"( "f":{ })"},
+      {R"(["x\n", "y"])", nullptr, false, "/json/[1]", R"("x\n")"},
+      {R"({"a\u0062": "\u0063"})", nullptr, false, "/json/ab", R"("a\u0062": "\u0063")"},
+      {R"((  {"a":1}) )", nullptr, false, "/json", R"({"a":1})"},
+      {R"({"a":1, "b":2, "c":3})", "/json/b", false, "/json/c", R"( "c":3)"},
+      {R"({"a":1, "b":2})", "/json/a", false, "/json/b", R"( "b":2)"},
+      {R"({"a":1, /**/ "b":2, "c":3})", "/json/b", false, "/json/c", R"("c":3)"},
+      {R"([1, [2, 3]])", nullptr, true, "/json/[3]", R"( [2, 3])"},
+      {R"([1 /**/, [2, 3]])", nullptr, true, "/json/[3]", R"([2,3])"},
+  };
+  for (const Case& c : cases) {
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = 1;
+    p.StringProcessingOptions = 3;
+    ASSERT_EQ(p.ParseChunk(c.doc), 0) << c.doc;
+    ASSERT_EQ(p.FinishParse(), 0) << c.doc;
+    if (c.removed != nullptr) {
+      ASSERT_EQ(p.SetXPath(c.removed), 0) << c.doc;
+      ASSERT_EQ(p.RemoveCurrent(), 0) << c.doc;
+    }
+    if (c.insertBefore) {
+      ASSERT_EQ(p.SetXPath("/json/[2]"), 0) << c.doc;
+      ASSERT_EQ(p.InsertValue("9", kJsonNumber, 0), 0) << c.doc;
+    }
+    ASSERT_EQ(p.SetXPath(c.path), 0) << c.doc;
+    EXPECT_STREQ(p.GetCurrentJson(), c.text) << c.doc;
+  }
+}
+
+// XText of an object or array with ShowXTextForComplexElement: its JSON
+// text as read, or written out once it changed; a scalar's value as stored.
+TEST(JsonParserCache, ComplexXTextAsReadOrWrittenOut) {
+  JsonParser p;
+  p.BuildDOM = 1;
+  p.CacheContent = 1;
+  p.StringProcessingOptions = 3;
+  p.ShowXTextForComplexElement = 1;
+  ASSERT_EQ(p.ParseChunk(R"({"e": [ 1, {"k" : "v"} ], "s": ""})"), 0);
+  ASSERT_EQ(p.FinishParse(), 0);
+  ASSERT_EQ(p.SetXPath("/json/e"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), R"([ 1, {"k" : "v"} ])");
+  ASSERT_EQ(p.SetXPath("/json/s"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), "");
+  ASSERT_EQ(p.SetXPath("/json/e/[1]"), 0);
+  ASSERT_EQ(p.SetCurrentValue("2", kJsonNumber), 0);
+  ASSERT_EQ(p.SetXPath("/json/e"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), R"([2,{"k":"v"}])");
+}
+
+// A tree read in place keeps its texts when the kept input is let go
+// (CacheContent turned off), from a copy of its own or of the caller's bytes.
+TEST(JsonParserCache, TextsOutliveTheKeptInput) {
+  const std::string doc = R"({"a":"x y","b":[1,2.5,true],"c":{"d":null}})";
+  for (const bool borrowed : {false, true}) {
+    std::vector<char> bytes(doc.begin(), doc.end());
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = 1;
+    p.StringProcessingOptions = 3;
+    ASSERT_EQ(p.ParseChunk(bytes.data(), static_cast<int>(bytes.size()), borrowed), 0);
+    ASSERT_EQ(p.FinishParse(), 0);
+    p.SetCacheContent(0);
+    std::fill(bytes.begin(), bytes.end(), '#');
+    ASSERT_EQ(p.SetXPath("/json/a"), 0);
+    EXPECT_STREQ(p.GetCurrentValueText(), "x y") << borrowed;
+    EXPECT_STREQ(p.GetCurrentJson(), "") << borrowed;  // without the cache
+    ASSERT_EQ(p.SetXPath("/json/b"), 0);
+    EXPECT_STREQ(p.GetChildValue(1), "2.5") << borrowed;
+    ByteString out;
+    ASSERT_EQ(p.SerializeNode(p.Root(), nullptr, out), 0);
+    EXPECT_STREQ(out.Data(), R"({"a":"x y","b":[1,2.5,true],"c":{"d":null}})") << borrowed;
+  }
 }
 
 }  // namespace
