@@ -22,12 +22,7 @@ void AnswerStore::Release(Held& held) {
   held = Held{nullptr, 0};
 }
 
-bool AnswerStore::Keep(Held& held, const char* data, int length) {
-  if (length < held.capacity) {
-    if (length > 0) std::memmove(held.data, data, static_cast<std::size_t>(length));
-    held.data[length] = 0;
-    return true;
-  }
+bool AnswerStore::Grow(Held& held, const char* data, int length) {
   int64_t capacity = kMinimumBlock;
   while (capacity <= length) capacity *= 2;
   if (capacity > INT32_MAX) return false;
@@ -75,7 +70,10 @@ const char* AnswerStore::Hold(int slot, int index, const char* data, int length)
     }
     held = &row.byIndex[index];
   }
-  return Keep(*held, data, length) ? held->data : nullptr;
+  if (length >= held->capacity) return Grow(*held, data, length) ? held->data : nullptr;
+  std::memmove(held->data, data, static_cast<std::size_t>(length));
+  held->data[length] = 0;
+  return held->data;
 }
 
 }  // namespace velquor

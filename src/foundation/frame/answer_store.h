@@ -37,7 +37,8 @@ class AnswerStore {
     Held* byIndex;
     int32_t count;
   };
-  static bool Keep(Held& held, const char* data, int length);
+  // A block for an answer that does not fit the held one, the answer in it.
+  static bool Grow(Held& held, const char* data, int length);
   static void Release(Held& held);
 
   int slots_;

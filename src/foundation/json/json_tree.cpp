@@ -92,8 +92,9 @@ int JsonParser::CheckChildIndex(int i) {
 }
 
 int JsonParser::GetChildType(int i) const {
-  const JsonNode* c = ChildAt(current_, i);
-  return c != nullptr ? c->Type() : 0;
+  const JsonNode* n = current_;
+  if (n == nullptr || !n->IsContainer() || static_cast<uint32_t>(i) >= n->length) return 0;
+  return doc_.BlockAt(n->text)->Nodes()[i].Type();
 }
 
 const char* JsonParser::GetChildName(int i) const { return NameText(ChildAt(current_, i)); }
