@@ -78,7 +78,8 @@ void* JsonArena::AllocateSlow(std::size_t size, uint32_t& ref) {
   const std::size_t reserved = count_ == 0 ? 16 : 0;
   const std::size_t want = std::max(nextSize_, size + reserved);
   std::size_t granted = 0;
-  char* base = static_cast<char*>(AllocateLargeBlock(want, &granted));
+  bool kept = false;
+  char* base = static_cast<char*>(AllocateLargeBlock(want, &granted, &kept));
   if (base == nullptr) return nullptr;
   // No large pages are asked for: where the system compacts memory to give
   // them, a fault can wait for many milliseconds, longer than the parse.
@@ -87,8 +88,9 @@ void* JsonArena::AllocateSlow(std::size_t size, uint32_t& ref) {
   cursor_ = base;
   // Places past the first 64 MiB cannot be referred to.
   limit_ = base + std::min(granted, kMaxBlock);
-  // Blocks from the heap (below the kept size) fault in as they are.
-  prepared_ = granted >= kKeptBlockMinimum ? base : limit_;
+  // Blocks from the heap (below the kept size) fault in as they are, and a
+  // kept one has its pages.
+  prepared_ = granted >= kKeptBlockMinimum && !kept ? base : limit_;
   if (reserved != 0) ReserveNoText();
   if (static_cast<std::size_t>(limit_ - cursor_) >= size) return Allocate(size, ref);
   // A place larger than that has the block to itself.
