@@ -683,7 +683,8 @@ int JsonParser::CloseElement(int type, int endPos) {
     if (n == nullptr) return kOk;
     n->SetType(type);
     // The name is taken for the event before the node may move into a block.
-    int rc = wantEvents ? SetToken(NameView(n).data, NameView(n).length) : kOk;
+    const JsonTextView name = NameView(n);
+    int rc = wantEvents ? SetToken(name.data, name.length) : kOk;
     if (rc == kOk && type <= kJsonArray) rc = FinishContainer(endPos);
     if (rc != kOk) return rc;
     cursor_ = depth_ > 0 ? frames_[depth_ - 1].node : -1;

@@ -266,11 +266,11 @@ class JsonParser : public ErrorHolder {
   // building the tree); 0 or the out-of-memory code.
   int BeginScalarRoot(int position);
   int SetToken(const char* data, int length);
-  // A string's text (quotes at raw[-1] and raw[length] when it is a value,
-  // stored as StringProcessingOptions say) or a member name, read in place
+  // The string buf[start, end), its quotes included, as node's name or its
+  // value (a value stored as StringProcessingOptions say): read in place
   // when the document is kept whole and nothing in it changes, else in a
-  // record; ref and length of node take it. 0 or 200.
-  int StoreString(JsonNode& node, bool isName, const char* buf, int rawStart, int rawEnd, bool sawEscape);
+  // record. 0 or 200.
+  int StoreString(JsonNode& node, bool isName, const char* buf, int start, int end, bool sawEscape);
   // A number's or literal's text buf[start, end).
   int StoreScalar(JsonNode& node, const char* buf, int start, int end);
   // Walks a path; NULL when it matches nothing.
@@ -349,9 +349,9 @@ class JsonParser : public ErrorHolder {
   bool GrowNest();
   // Drops the whole tree (a new document, a reset, the root removed).
   void DropTree() {
+    SettlePathText();  // while its nodes are there
     doc_.Clear();
     ++treeVersion_;
-    SettlePathText();
     root_ = current_ = nullptr;
     pathNode_ = nullptr;
     cursor_ = -1;
