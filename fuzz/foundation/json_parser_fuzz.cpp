@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const velquor::JsonNode* parent = p.Current()->Parent();
       if (p.CacheContent && (parent == nullptr || parent->Type() != velquor::kJsonObject)) {
         ByteString asRead, written, again;
-        asRead.Assign(p.GetCurrentJson());
+        p.AppendCurrentJson(asRead);  // NUL bytes of a text read without validation too
         p.SerializeNode(p.Current(), nullptr, written);
         JsonParser reread;
         reread.BuildDOM = 1;

@@ -53,9 +53,11 @@ JsonTextView JsonParser::ValueView(const JsonNode* node) const {
 // A copy in the arena changes no text the tree reads, so const callers make
 // it too: the document is the parser's own, never a const object.
 const char* JsonParser::NameText(const JsonNode* node) const {
-  if (node == nullptr || node->name == kJsonNoText) return "";
+  // An empty text is the static "" (whoever keeps the pointer keeps one
+  // that outlives the tree).
+  const JsonTextView name = NameView(node);
+  if (name.length == 0) return "";
   if ((node->name & kJsonArenaRef) == 0) {
-    const JsonTextView name = NameView(node);
     uint32_t ref = 0;
     if (!const_cast<JsonDocument&>(doc_).NewNameText(name.data, name.length, static_cast<int32_t>(node->name), ref)) {
       return "";
@@ -66,7 +68,7 @@ const char* JsonParser::NameText(const JsonNode* node) const {
 }
 
 const char* JsonParser::ValueText(const JsonNode* node) const {
-  if (node == nullptr || node->IsContainer() || node->length == 0 || node->text == kJsonNoText) return "";
+  if (node == nullptr || node->IsContainer() || node->length == 0 || node->text == kJsonNoText) return "";  // static
   if ((node->text & kJsonArenaRef) == 0) {
     const JsonTextView value = ValueView(node);
     uint32_t ref = 0;

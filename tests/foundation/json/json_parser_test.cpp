@@ -826,5 +826,24 @@ TEST(JsonParserCache, TextsOutliveTheKeptInput) {
   }
 }
 
+// An empty name or value read as a C string is a text that outlives the
+// tree (the OData entries keep such pointers past it); the sanitizer run
+// sees a read of the tree's freed storage.
+TEST(JsonParserCache, EmptyTextsOutliveTheTree) {
+  const char* texts[3] = {};
+  {
+    JsonParser p;
+    p.BuildDOM = 1;
+    p.CacheContent = 1;
+    p.StringProcessingOptions = 3;
+    ASSERT_EQ(p.ParseChunk("{\"\":\"\", \"a\":[]}"), 0);
+    ASSERT_EQ(p.SetXPath("/json"), 0);
+    texts[0] = p.GetChildName(0);
+    texts[1] = p.GetChildValue(0);
+    texts[2] = p.GetChildValue(1);
+  }
+  for (const char* text : texts) EXPECT_STREQ(text, "");
+}
+
 }  // namespace
 }  // namespace velquor
