@@ -46,7 +46,7 @@ AnswerStore::~AnswerStore() {
   FreeBlock(rows_, sizeof(Row) * static_cast<std::size_t>(slots_));
 }
 
-const char* AnswerStore::Hold(int slot, int index, const char* data, int length) {
+const char* AnswerStore::HoldNew(int slot, int index, const char* data, int length) {
   if (slot < 0 || slot >= slots_ || length < 0) return nullptr;
   if (rows_ == nullptr) {
     rows_ = static_cast<Row*>(AllocateBlock(sizeof(Row) * static_cast<std::size_t>(slots_)));

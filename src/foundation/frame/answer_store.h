@@ -7,6 +7,7 @@
 // copy keeps the copy, and with it the pointer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velquor {
@@ -21,8 +22,20 @@ class AnswerStore {
 
   // Holds length bytes of data (and a NUL after them) as the answer of
   // property row `slot` at `index` (-1 for a property without index).
-  // Returns the held copy, or NULL when memory runs out.
-  const char* Hold(int slot, int index, const char* data, int length);
+  // Returns the held copy, or NULL when memory runs out. An answer that fits
+  // the block held for its slot is copied here, inline.
+  const char* Hold(int slot, int index, const char* data, int length) {
+    if (rows_ != nullptr && slot >= 0 && slot < slots_ && length >= 0) {
+      Row& row = rows_[slot];
+      Held* held = index < 0 ? &row.plain : index < row.count ? &row.byIndex[index] : nullptr;
+      if (held != nullptr && length < held->capacity) {
+        __builtin_memmove(held->data, data, static_cast<std::size_t>(length));
+        held->data[length] = 0;
+        return held->data;
+      }
+    }
+    return HoldNew(slot, index, data, length);
+  }
 
  private:
   // One answer: a heap block of capacity bytes holding it and a NUL.
@@ -37,6 +50,8 @@ class AnswerStore {
     Held* byIndex;
     int32_t count;
   };
+  // Hold for an answer that needs a block (or a table) first.
+  const char* HoldNew(int slot, int index, const char* data, int length);
   // A block for an answer that does not fit the held one, the answer in it.
   static bool Grow(Held& held, const char* data, int length);
   static void Release(Held& held);

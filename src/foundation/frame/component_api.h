@@ -321,7 +321,14 @@ class ComponentApiBase : public HostEventSink {
   void ClearLastError() { base_->ClearLastError(); }
   // Get: a string or byte answer, copied so that it lives until the same
   // property (and index) is read again. "" with code 200 when no memory is left.
-  const char* HoldAnswer(int row, int index, const char* data, int length, int* lengthOut);
+  const char* HoldAnswer(int row, int index, const char* data, int length, int* lengthOut) {
+    const char* held = answers_.Hold(row, index, data, length);
+    if (held == nullptr) [[unlikely]] return AnswerOutOfMemory(lengthOut);
+    if (lengthOut != nullptr) *lengthOut = length;
+    return held;
+  }
+  // HoldAnswer without memory: "" with code 200 and its text.
+  const char* AnswerOutOfMemory(int* lengthOut);
   // Do: the "Config" method (argv[0] the text, the answer in argv[1]).
   int DoConfig(MethodCall& call);
   // Do of a method called with fewer arguments than it takes: nothing is

@@ -352,13 +352,22 @@ int JsonParser::FinishContainer(int end) {
     return Fail("An object or array of the document has more than 67108864 members or items.");
   }
   uint32_t ref = 0;
-  JsonBlock* b = doc_.NewBlock(static_cast<uint32_t>(count), ref, true);
+  auto* b = static_cast<JsonBlock*>(
+      doc_.arena.Allocate(sizeof(JsonBlock) + static_cast<std::size_t>(count) * sizeof(JsonNode), ref));
   if (b == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  b->parent = nullptr;
   b->valueStart = f.valueStart;
   b->end = end;
+  // The children move as they are; each takes its index, and the block of
+  // one that is a container with children its new place.
   JsonNode* nodes = b->Nodes();
   const JsonNode* from = &stack_[f.node + 1];
-  for (int32_t i = 0; i < count; ++i) doc_.Place(&nodes[i], from[i], static_cast<uint32_t>(i));
+  for (int32_t i = 0; i < count; ++i) {
+    JsonNode& n = nodes[i];
+    n = from[i];
+    n.SetIndex(static_cast<uint32_t>(i));
+    if (n.HasBlock()) doc_.BlockAt(n.text)->parent = &n;
+  }
   c.text = ref;
   c.length = static_cast<uint32_t>(count);
   stackCount_ = f.node + 1;

@@ -381,18 +381,20 @@ bool JsonParser::QuickStep(const char* path, int& found, int& rc) {
   // The two steps a walk over the tree takes most, from the current node
   // in the XPath notation: ".." and "[n]" (1 to 9 digits), resolved as
   // ResolveXPath resolves them, without splitting the text.
-  if (XpathNotation == 2 || current_ == nullptr || root_ == nullptr || path == nullptr) return false;
+  if (path == nullptr || (path[0] != '.' && path[0] != '[') || XpathNotation == 2 || current_ == nullptr) return false;
   JsonNode* node = nullptr;
   if (path[0] == '.' && path[1] == '.' && path[2] == 0) {
     node = current_->Parent();
   } else if (path[0] == '[') {
-    int n = 0, digits = 0;
+    uint32_t n = 0;
+    int digits = 0;
     for (const char* p = path + 1; *p != ']'; ++p, ++digits) {
-      if (*p < '0' || *p > '9' || digits == 9) return false;
-      n = n * 10 + (*p - '0');
+      const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+      if (d > 9 || digits == 9) return false;
+      n = n * 10 + d;
     }
     if (digits == 0 || path[digits + 2] != 0) return false;
-    node = n >= 1 ? ChildAt(current_, n - 1) : nullptr;
+    node = n >= 1 ? ChildAt(current_, static_cast<int>(n - 1)) : nullptr;
     // A child of the node whose path the text is is on no path before it.
     if (node != nullptr && pathNode_ == current_) {
       node->SetPathSuffix(1);
