@@ -46,7 +46,7 @@ extern "C" {
  * values stay in the feed's document until they are asked for or the next
  * answer replaces the document. Reading a 100 MB feed in a fresh process
  * peaked at 5.0 times its size for Atom (41,899 entries of 2.4 KB: the
- * body, the document about 2.4 times it, the entries) and 2.0 times
+ * body, the document about 2.4 times it, the entries) and 2.6 times
  * for version 4 JSON (49,366 entries: the body, the JSON tree, the
  * entries); the
  * entry list keeps most of that until the next answer. "TransferredDataLimit"

@@ -720,11 +720,17 @@ TEST(JsonParserMemory, TreeStorageIsKeptAndWipedWhenAsked) {
   ReleaseKeptBlocks();
 }
 
-TEST(JsonParserCache, CachedInputGivesTextAsRead) {
-  JsonParser p;
+// A parser that builds the tree and keeps the document, values without
+// quotes and escapes decoded.
+void KeepWhole(JsonParser& p) {
   p.BuildDOM = 1;
   p.CacheContent = 1;
   p.StringProcessingOptions = 3;
+}
+
+TEST(JsonParserCache, CachedInputGivesTextAsRead) {
+  JsonParser p;
+  KeepWhole(p);
   ASSERT_EQ(p.ParseChunk("{\"a\": [1, 2] , \"b\":\"x\"}"), 0);
   ASSERT_EQ(p.SetXPath("/json/a"), 0);
   EXPECT_STREQ(p.GetCurrentJson(), "\"a\": [1, 2]");
@@ -763,9 +769,7 @@ TEST(JsonParserCache, TextAsReadAroundCommentsAndEdits) {
   };
   for (const Case& c : cases) {
     JsonParser p;
-    p.BuildDOM = 1;
-    p.CacheContent = 1;
-    p.StringProcessingOptions = 3;
+    KeepWhole(p);
     ASSERT_EQ(p.ParseChunk(c.doc), 0) << c.doc;
     ASSERT_EQ(p.FinishParse(), 0) << c.doc;
     if (c.removed != nullptr) {
@@ -785,9 +789,7 @@ TEST(JsonParserCache, TextAsReadAroundCommentsAndEdits) {
 // text as read, or written out once it changed; a scalar's value as stored.
 TEST(JsonParserCache, ComplexXTextAsReadOrWrittenOut) {
   JsonParser p;
-  p.BuildDOM = 1;
-  p.CacheContent = 1;
-  p.StringProcessingOptions = 3;
+  KeepWhole(p);
   p.ShowXTextForComplexElement = 1;
   ASSERT_EQ(p.ParseChunk(R"({"e": [ 1, {"k" : "v"} ], "s": ""})"), 0);
   ASSERT_EQ(p.FinishParse(), 0);
@@ -808,9 +810,7 @@ TEST(JsonParserCache, TextsOutliveTheKeptInput) {
   for (const bool borrowed : {false, true}) {
     std::vector<char> bytes(doc.begin(), doc.end());
     JsonParser p;
-    p.BuildDOM = 1;
-    p.CacheContent = 1;
-    p.StringProcessingOptions = 3;
+    KeepWhole(p);
     ASSERT_EQ(p.ParseChunk(bytes.data(), static_cast<int>(bytes.size()), borrowed), 0);
     ASSERT_EQ(p.FinishParse(), 0);
     p.SetCacheContent(0);
@@ -833,9 +833,7 @@ TEST(JsonParserCache, EmptyTextsOutliveTheTree) {
   const char* texts[3] = {};
   {
     JsonParser p;
-    p.BuildDOM = 1;
-    p.CacheContent = 1;
-    p.StringProcessingOptions = 3;
+    KeepWhole(p);
     ASSERT_EQ(p.ParseChunk("{\"\":\"\", \"a\":[]}"), 0);
     ASSERT_EQ(p.SetXPath("/json"), 0);
     texts[0] = p.GetChildName(0);
