@@ -8,7 +8,11 @@
  * "Invalid end state for parser.") and input that held no value at all
  * (zero bytes, or only white space and comments: 10234 "DOM tree
  * unavailable: no JSON markup was found in input text." with BuildDOM,
- * 10232 "Invalid end state for parser." without). White space is space,
+ * 10232 "Invalid end state for parser." without). The tree (BuildDOM) is
+ * there once the document's top-level value has ended, or once the parse
+ * was refused or Flush found the document stopped short: it then holds
+ * what was read, a member or item whose value had not come as null, and
+ * the parse takes no more input until Reset. White space is space,
  * tab, line feed and carriage return (RFC 8259 section 2); a form feed or
  * vertical tab between tokens is 10232.
  *
