@@ -149,6 +149,13 @@ class JsonArena {
     }
     return AllocateSlow(size, ref);
   }
+  // As Allocate, when the block has `room` bytes (at least size) from the
+  // place on, which the caller may write (a short copy in whole moves);
+  // NULL when it has not.
+  void* AllocateInRoom(std::size_t size, std::size_t room, uint32_t& ref) {
+    if (static_cast<std::size_t>(limit_ - cursor_) < room) return nullptr;
+    return Allocate(size, ref);
+  }
   char* At(uint32_t ref) const {
     return blocks_[(ref >> kOffsetBits) & 0xFF].base + (static_cast<std::size_t>(ref & kOffsetMask) << 3);
   }
@@ -233,6 +240,17 @@ class JsonDocument {
   // first byte in the document (-1 for a name set by editing).
   bool NewNameText(const char* data, int32_t length, int32_t position, uint32_t& ref);
   char* NewNameSpace(int32_t length, int32_t position, uint32_t& ref);
+  // The same for a text of up to 31 bytes of a source with `readable`
+  // bytes from data on: one or two 16-byte moves when the source and the
+  // arena have room for them, else as NewValueText and NewNameText.
+  bool NewShortValueText(const char* data, int32_t length, std::ptrdiff_t readable, int32_t valueStart, int32_t end,
+                         uint32_t& ref) {
+    return NewShortRecord(data, length, readable, valueStart, end, ref) ||
+           NewValueText(data, length, valueStart, end, ref);
+  }
+  bool NewShortNameText(const char* data, int32_t length, std::ptrdiff_t readable, int32_t position, uint32_t& ref) {
+    return NewShortRecord(data, length, readable, length, position, ref) || NewNameText(data, length, position, ref);
+  }
   // The text of a record.
   static const char* RecordText(const char* record) { return record + 8; }
   static int32_t RecordField(const char* record, int i) {
@@ -255,6 +273,17 @@ class JsonDocument {
   // reference, 0 for none.
   uint32_t freeBlocks_[kFreeClasses] = {};
   void FreeBlock(JsonBlock* block, uint32_t ref, uint32_t capacity);
+  bool NewShortRecord(const char* data, int32_t length, std::ptrdiff_t readable, int32_t a, int32_t b, uint32_t& ref) {
+    if (length >= 32 || readable < 32) return false;
+    auto* r = static_cast<char*>(arena.AllocateInRoom(9 + static_cast<std::size_t>(length), 40, ref));
+    if (r == nullptr) return false;
+    __builtin_memcpy(r, &a, 4);
+    __builtin_memcpy(r + 4, &b, 4);
+    __builtin_memcpy(r + 8, data, 16);
+    if (length >= 16) __builtin_memcpy(r + 24, data + 16, 16);
+    r[8 + length] = 0;
+    return true;
+  }
 };
 
 }  // namespace velquor

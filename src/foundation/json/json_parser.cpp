@@ -870,7 +870,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       cur->text = static_cast<uint32_t>(start);
       return true;
     }
-    if (doc_.NewValueText(buf + start, end - start, start, end, cur->text)) return true;
+    if (doc_.NewShortValueText(buf + start, end - start, n - start, start, end, cur->text)) return true;
     rc = SetOutOfMemoryText(kOutOfMemory);
     return false;
   };
@@ -901,8 +901,16 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
         p += length + 2;
         return true;
       }
-      rc = StoreString(*cur, isName, buf, p, p + length + 2, false);
-      if (rc != kOk) return false;
+      // A copy, in whole moves for a short one.
+      const int from = isName || bareValues ? p + 1 : p;
+      const int size = isName || bareValues ? length : length + 2;
+      const bool stored = isName ? doc_.NewShortNameText(buf + from, size, n - from, from, cur->name)
+                                 : doc_.NewShortValueText(buf + from, size, n - from, p, p + length + 2, cur->text);
+      if (!stored) {
+        rc = SetOutOfMemoryText(kOutOfMemory);
+        return false;
+      }
+      if (!isName) cur->length = static_cast<uint32_t>(size);
       p += length + 2;
       return true;
     }
