@@ -255,7 +255,8 @@ TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
   // 16- and 32-byte steps of the string scan, literals and numbers at the
   // very end of the input: every scan variant, on the whole text, gives the
   // tree of the byte-at-a-time parse with events (which never takes the
-  // fast path).
+  // fast path), its texts copied (short ones in whole moves) or read in the
+  // kept text.
   std::vector<std::string> texts;
   std::string all = "{";
   for (int len = 0; len <= 40; ++len) {
@@ -284,16 +285,19 @@ TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
     for (const Variant& v : variants) {
       if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
       ScopedCpuFeatures features(v.mask);
-      // Without event handlers the tree is built by the fast path.
-      JsonParser fast;
-      fast.BuildDOM = 1;
-      fast.StringProcessingOptions = 3;
-      EXPECT_EQ(fast.ParseChunk(text.data(), static_cast<int>(text.size())), 0) << v.name << " " << text;
-      EXPECT_EQ(fast.FinishParse(), 0) << v.name << " " << text;
-      EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " " << text;
-      ByteString serialised;
-      fast.SerializeNode(fast.Root(), nullptr, serialised);
-      EXPECT_EQ(std::string(serialised.Data()), slow.serialised) << v.name << " " << text;
+      for (const int cache : {0, 1}) {
+        // Without event handlers the tree is built by the fast path.
+        JsonParser fast;
+        fast.BuildDOM = 1;
+        fast.CacheContent = cache;
+        fast.StringProcessingOptions = 3;
+        EXPECT_EQ(fast.ParseChunk(text.data(), static_cast<int>(text.size())), 0) << v.name << " " << text;
+        EXPECT_EQ(fast.FinishParse(), 0) << v.name << " " << text;
+        EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " cache " << cache << " " << text;
+        ByteString serialised;
+        fast.SerializeNode(fast.Root(), nullptr, serialised);
+        EXPECT_EQ(std::string(serialised.Data()), slow.serialised) << v.name << " cache " << cache << " " << text;
+      }
     }
   }
 }
