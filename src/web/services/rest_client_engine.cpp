@@ -62,6 +62,9 @@ void RestClientEngine::AttachXmlReader() {
 }
 
 bool RestClientEngine::Reset() {
+  // The tree goes before the body it reads does.
+  json.ResetParser();
+  jsonBody_ = nullptr;
   if (!HttpClientEngine::Reset()) return false;
   xml.engine = this;
   AttachXmlReader();
@@ -80,8 +83,10 @@ int RestClientEngine::ResetComponent() {
   Timeout = TimeoutInMilliseconds ? 60 : 60000;
   TransferredDataLimit = 0;
   XErrorPath.Clear();
-  // The last response goes; the request's own fields (URL, body, headers)
-  // stay with the host's other settings.
+  // The last response goes (its tree first); the request's own fields (URL,
+  // body, headers) stay with the host's other settings.
+  json.ResetParser();
+  jsonBody_ = nullptr;
   TransferredData.Clear();
   TransferredHeaders.Clear();
   StatusLine.Clear();
@@ -193,7 +198,11 @@ int RestClientEngine::ReadJsonBody(int result) {
   if (!IsWellFormedUtf8(TransferredData.Data(), TransferredData.Length())) {
     return DocumentFailure(result, kMalformedUtf8, kMalformedUtf8Text);
   }
-  int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length());
+  // Read where it was received: the tree keeps no copy of the body.
+  const bool inPlace = !TransferredData.IsInline();
+  int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length(), inPlace);
+  jsonBody_ = inPlace ? TransferredData.Data() : nullptr;
+  jsonBodyLength_ = TransferredData.Length();
   if (rc == kOk) rc = json.FinishParse();
   if (rc != kOk) return DocumentFailure(result, rc, json.lastErrorText.CStr());
   return ApplyErrorPath(result);
@@ -213,25 +222,38 @@ int RestClientEngine::ApplyErrorPath(int result) {
 
 // ---- Navigation -------------------------------------------------------------------------
 
+RestJsonHandler& RestClientEngine::JsonTree() {
+  if (jsonBody_ != nullptr && (TransferredData.Data() != jsonBody_ || TransferredData.Length() != jsonBodyLength_)) {
+    json.ResetParser();
+    jsonBody_ = nullptr;
+  }
+  return json;
+}
+
+const char* RestClientEngine::Shown(const JsonTextView& text) {
+  return navText_.Assign(text.data, text.length) == kOk ? navText_.Data() : "";
+}
+
 int RestClientEngine::NavChildCount() {
   if (IsXml()) return xmlNav.ChildCount();
-  return json.Current() != nullptr ? json.Current()->childCount : 0;
+  const JsonNode* node = JsonTree().Current();
+  return node != nullptr ? node->ChildCount() : 0;
 }
 
 const char* RestClientEngine::NavElement() {
   if (IsXml()) return xmlNav.Element();
-  return json.Current() != nullptr ? json.Current()->name.data : "";
+  return Shown(JsonTree().NameView(json.Current()));
 }
 
 const char* RestClientEngine::NavParent() {
   if (IsXml()) return xmlNav.Parent();
-  const JsonNode* node = json.Current();
-  return node != nullptr && node->parent != nullptr ? node->parent->name.data : "";
+  const JsonNode* node = JsonTree().Current();
+  return Shown(json.NameView(node != nullptr ? node->Parent() : nullptr));
 }
 
 int RestClientEngine::SetNavPath(const char* path) {
   if (IsXml()) return xmlNav.SetPath(path, *this);
-  const int rc = json.SetXPath(path);
+  const int rc = JsonTree().SetXPath(path);
   if (rc != kOk) SetLastErrorText(json.lastErrorText.CStr());
   return rc;
 }
@@ -254,7 +276,7 @@ int RestClientEngine::CheckAttributeIndex(int i) {
 }
 
 int RestClientEngine::CheckChildIndex(int i) {
-  const int rc = IsXml() ? xmlNav.CheckChildIndex(i) : json.CheckChildIndex(i);
+  const int rc = IsXml() ? xmlNav.CheckChildIndex(i) : JsonTree().CheckChildIndex(i);
   if (rc != kOk) SetLastErrorText(IsXml() ? xmlNav.ErrorText() : json.lastErrorText.CStr());
   return rc;
 }
