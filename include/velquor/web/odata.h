@@ -87,7 +87,10 @@ extern "C" {
  * "GenerateEntryXML" (read only: the current entry as the Atom document
  * that would be sent, links included), "EncodeResourcePath" (1: the
  * resource path is percent-encoded as said above; 0: sent as it is), "RequestFormat" (0 JSON, 1 Atom
- * bodies at version 4.0). */
+ * bodies at version 4.0). "ResetTransferredData" (http.h) empties
+ * TransferredData, also from an event while the answer is read; the JSON
+ * tree that reads the answer there keeps its bytes for its entries until
+ * the next answer replaces it. */
 #define VELQUOR_ODATA_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_ODATA_PROP_AUTHSCHEME 2 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */
 #define VELQUOR_ODATA_PROP_CHANNELAUTHOREMAIL 3 /* text, "": Channel field: text of the feed author's "email" child */

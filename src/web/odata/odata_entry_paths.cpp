@@ -221,6 +221,8 @@ int ODataClientEngine::Config(ConfigSetting* setting, const char*& result) {
     RequestFormat = setting->GetIntValue();
     return ReturnConfigValue(result, "");
   }
+  // The body goes: the JSON tree that reads it in place takes its bytes first.
+  if (setting->NameIs("ResetTransferredData")) KeepJsonBody();
   return HttpClientEngine::Config(setting, result);
 }
 
