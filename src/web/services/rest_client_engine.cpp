@@ -63,8 +63,7 @@ void RestClientEngine::AttachXmlReader() {
 
 bool RestClientEngine::Reset() {
   // The tree goes before the body it reads does.
-  json.ResetParser();
-  jsonBody_ = nullptr;
+  DropJsonTree();
   if (!HttpClientEngine::Reset()) return false;
   xml.engine = this;
   AttachXmlReader();
@@ -85,8 +84,7 @@ int RestClientEngine::ResetComponent() {
   XErrorPath.Clear();
   // The last response goes (its tree first); the request's own fields (URL,
   // body, headers) stay with the host's other settings.
-  json.ResetParser();
-  jsonBody_ = nullptr;
+  DropJsonTree();
   TransferredData.Clear();
   TransferredHeaders.Clear();
   StatusLine.Clear();
@@ -128,6 +126,10 @@ int RestClientEngine::Config(ConfigSetting* setting, const char*& result) {
     StringProcessingOptions = value;
     return kOk;
   }
+  // Emptied from an event of the parse that reads it in place: the parse
+  // goes on in the body's bytes, which the tree takes (JsonTree then drops
+  // the tree).
+  if (readingJson_ && setting->NameIs("ResetTransferredData")) json.TakeBorrowedInput(TransferredData);
   return HttpClientEngine::Config(setting, result);
 }
 
@@ -159,7 +161,7 @@ int RestClientEngine::SendRequest(const char* url, int32_t action) {
   // The previous document goes before anything is sent: a failed request
   // leaves none behind.
   xml.parser.Clear();
-  json.ResetParser();
+  DropJsonTree();
   if (int rc = SetUrl(url, 0)) return rc;
   const int result = PerformAction(action);
   // A body cut at TransferredDataLimit is no document: it is kept as it
@@ -200,10 +202,12 @@ int RestClientEngine::ReadJsonBody(int result) {
   }
   // Read where it was received: the tree keeps no copy of the body.
   const bool inPlace = !TransferredData.IsInline();
-  int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length(), inPlace);
   jsonBody_ = inPlace ? TransferredData.Data() : nullptr;
   jsonBodyLength_ = TransferredData.Length();
+  readingJson_ = true;
+  int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length(), inPlace);
   if (rc == kOk) rc = json.FinishParse();
+  readingJson_ = false;
   if (rc != kOk) return DocumentFailure(result, rc, json.lastErrorText.CStr());
   return ApplyErrorPath(result);
 }
@@ -223,11 +227,16 @@ int RestClientEngine::ApplyErrorPath(int result) {
 // ---- Navigation -------------------------------------------------------------------------
 
 RestJsonHandler& RestClientEngine::JsonTree() {
-  if (jsonBody_ != nullptr && (TransferredData.Data() != jsonBody_ || TransferredData.Length() != jsonBodyLength_)) {
-    json.ResetParser();
-    jsonBody_ = nullptr;
+  if (!readingJson_ && jsonBody_ != nullptr &&
+      (TransferredData.Data() != jsonBody_ || TransferredData.Length() != jsonBodyLength_)) {
+    DropJsonTree();
   }
   return json;
+}
+
+void RestClientEngine::DropJsonTree() {
+  json.ResetParser();
+  jsonBody_ = nullptr;
 }
 
 const char* RestClientEngine::Shown(const JsonTextView& text) {

@@ -193,12 +193,15 @@ class RestClientEngine : public HttpEventRaisers<HttpClientEngine, RestEvents> {
   // The JSON tree reads its texts in TransferredData's bytes: it is dropped
   // first when TransferredData no longer holds the bytes it was read from
   // (a new response, a reset of it), so that no text is read from bytes
-  // that went.
+  // that went; never while the parse that builds it runs (a host reading
+  // the document from one of its events), which reads in those bytes.
   RestJsonHandler& JsonTree();
+  void DropJsonTree();
   // A text of the tree as it lies, NUL-terminated in navText_.
   const char* Shown(const JsonTextView& text);
   const char* jsonBody_ = nullptr;  // the bytes the tree was read from, in place
   int jsonBodyLength_ = 0;
+  bool readingJson_ = false;  // ReadJsonBody's parse runs (its events may call in)
   ByteString navText_;
 };
 
