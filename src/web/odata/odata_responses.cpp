@@ -236,9 +236,9 @@ int ODataClientEngine::ParseFeed() {
         dom.SetCurrent(feed);
         return rc;
       }
-      if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) {
+      if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) {
         dom.SetCurrent(feed);
-        return SetOutOfMemoryText(kOutOfMemory);
+        return rc;
       }
     } else if (AsciiEqualNocase(name, "link") != 0) {
       if (std::strcmp(Attr(dom, "rel"), "next") != 0) continue;
@@ -331,7 +331,7 @@ int ODataClientEngine::ParseEntryDocument() {
     const char* header = GetResponseETag();
     if (header != nullptr && *header != 0 && entry->SetETag(header) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   }
-  if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) return rc;
   return SelectEntry(0);
 }
 
@@ -369,12 +369,28 @@ int ODataClientEngine::FireEntryOf(ODataEntry& entry) {
   // Read where the entry is, the response's document or tree, into texts
   // of the event's own: the event makes no part of the entry.
   ByteString id, etag, title, summary;
-  if (entry.AppendId(id) != kOk || entry.AppendETag(etag) != kOk) return kOutOfMemory;
+  if (entry.AppendId(id) != kOk || entry.AppendETag(etag) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   if (entry.IsJson == 0 && (title.Assign(entry.GetTitle()) != kOk || summary.Assign(entry.GetSummary()) != kOk)) {
-    return kOutOfMemory;
+    return SetOutOfMemoryText(kOutOfMemory);
   }
   FireEntry(id.Data(), title.Data(), summary.Data(), etag.Data());
-  return kOk;
+  return resetPending_ ? kInterrupted : kOk;
+}
+
+int ODataClientEngine::ReadAnswer(const char* body, const char* jsonType) {
+  readingAnswer_ = true;
+  int rc = jsonType != nullptr ? ParseJsonResponse(body, jsonType) : ParseXmlResponse(body);
+  readingAnswer_ = false;
+  if (resetPending_) {
+    resetPending_ = false;
+    (void)ResetComponent();
+    rc = SetError(kInterrupted, "Interrupted.");
+  }
+  return rc;
+}
+
+int ODataClientEngine::RefuseWhileReading() {
+  return readingAnswer_ ? SetError(kHttpBusy, "Busy performing current action.") : kOk;
 }
 
 void ODataClientEngine::DetachEntries() {
@@ -432,7 +448,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (etag != nullptr && *TextOf(*Json, etag) != 0 && entry->SetETag(TextOf(*Json, etag)) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) return rc;
     return SelectEntry(0);
   }
   if (TypeOf(value) != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
@@ -450,7 +466,7 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
         Json->SetCurrent(&item);
         rc = LoadJsonEntry(*entry, level, n++, context);
         if (rc != kOk) return rc;
-        if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+        if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) return rc;
       }
     } else if (odata::NameIsNocase(*Json, m, "@odata.nextLink") && *TextOf(*Json, m) != 0) {
       if (TakeNextLink(TextOf(*Json, m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
@@ -482,8 +498,7 @@ int ODataClientEngine::ParseVerboseJson() {
     if (skip > 0 && skip < entry->JsonText().Length() && entry->SetJsonText(entry->JsonText().Data() + skip, 1) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    return kOk;
+    return odataEvents != nullptr ? FireEntryOf(*entry) : kOk;
   };
   if (results != nullptr && TypeOf(results) == kJsonArray) {
     if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
