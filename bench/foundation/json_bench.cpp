@@ -20,18 +20,25 @@
 //   DOM (member names, string lengths, numbers as numbers);
 // - in a new process per round ("Process_" rows): the fresh parse, and the
 //   fresh parse and walk, timed inside a process of its own that has read
-//   the document from a file first, so that no page of the heap is warm.
+//   the document from a file first, so that no page of the heap is warm;
+//   each child also gives its peak resident size and the page faults of
+//   the timed part, printed as medians beside the ratio.
 // (The 20 MB document and the small ones are parsed only.) The "FlatWalk/N"
 // rows read the N values of a parsed flat array by index, for N = 2,000,
-// 8,000 and 32,000: ours the text of each through XChildXText(i), the peers
-// each number.
+// 8,000, 32,000 and 64,000: ours the text of each through XChildXText(i),
+// the peers each number; ours also each once in a random order, printed as
+// times the walk in order.
+// Both sides run with the same heap settings: the environment's (printed at
+// the end), which every child inherits.
 // Prints each ratio ours/peer as the median of the rounds with its spread.
 // "--json-write NAME FILE" writes a document to a file instead (to look at
 // it with other tools).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -589,6 +596,21 @@ int Number(void* json, int property, int index = 0) {
   return static_cast<int>(reinterpret_cast<intptr_t>(Velquor_JSON_Get(json, property, index, nullptr, nullptr)));
 }
 
+// The step "[n]" into step (room for 16 bytes), written without printf so
+// that the host's formatting does not stand in the measurement.
+void IndexStep(char* step, int n) {
+  char digits[12];
+  int k = 0;
+  do {
+    digits[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  *step++ = '[';
+  while (k > 0) *step++ = digits[--k];
+  *step++ = ']';
+  *step = 0;
+}
+
 // Every element below the current one, read as a host reads them through
 // the C interface; the sum of the lengths of the texts read.
 double OursWalkCurrent(void* json) {
@@ -600,7 +622,7 @@ double OursWalkCurrent(void* json) {
     const int type = Number(json, VELQUOR_JSON_PROP_XCHILDELEMENTTYPE, i);
     if (object) sum += static_cast<double>(std::strlen(Text(json, VELQUOR_JSON_PROP_XCHILDNAME, i)));
     if (type == VELQUOR_JSON_TYPE_OBJECT || type == VELQUOR_JSON_TYPE_ARRAY) {
-      std::snprintf(step, sizeof step, "[%d]", i + 1);
+      IndexStep(step, i + 1);
       if (Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, step, 0) != 0) return -1;
       const double inner = OursWalkCurrent(json);
       if (inner < 0 || Velquor_JSON_Set(json, VELQUOR_JSON_PROP_XPATH, 0, "..", 0) != 0) return -1;
@@ -773,8 +795,9 @@ const Side* FindSide(const std::string& name) {
 // ---- a new process per round ----------------------------------------------
 
 // The child: reads the document from a file, then times one fresh parse
-// (and walk) and prints its seconds. Called by main with the side, "parse"
-// or "walk", and the file.
+// (and walk) and prints its seconds, the process's peak resident size in
+// KiB and the page faults of the timed part. Called by main with the side,
+// "parse" or "walk", and the file.
 int ChildMain(const char* sideName, const char* mode, const char* path) {
   const Side* side = FindSide(sideName);
   std::ifstream in(path, std::ios::binary);
@@ -783,13 +806,44 @@ int ChildMain(const char* sideName, const char* mode, const char* path) {
   std::string doc = read.str();
   doc.reserve(doc.size() + kPadding);
   if (side == nullptr || doc.empty()) return 2;
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
   timespec a{}, b{};
   clock_gettime(CLOCK_MONOTONIC, &a);
   const bool ok = side->fresh(doc, std::strcmp(mode, "walk") == 0);
   clock_gettime(CLOCK_MONOTONIC, &b);
+  getrusage(RUSAGE_SELF, &after);
   if (!ok) return 1;
-  std::printf("%.9f\n", static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9);
+  std::printf("%.9f %ld %ld\n", static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9,
+              after.ru_maxrss, after.ru_minflt - before.ru_minflt);
   return 0;
+}
+
+// What a child printed: seconds (-1 when it failed), peak KiB, faults.
+struct ChildFigures {
+  double seconds = -1;
+  double peakKib = 0;
+  double faults = 0;
+};
+
+ChildFigures RunChild(const std::string& command) {
+  ChildFigures f;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return f;
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  if (pclose(pipe) != 0 || !read) return f;
+  if (std::sscanf(line, "%lf %lf %lf", &f.seconds, &f.peakKib, &f.faults) != 3) f.seconds = -1;
+  return f;
+}
+
+// The medians of the children's peak sizes and faults, by row and side.
+struct ProcessFigures {
+  std::vector<double> peakKib[2], faults[2];
+};
+std::map<std::string, ProcessFigures>& ProcessRows() {
+  static std::map<std::string, ProcessFigures> rows;
+  return rows;
 }
 
 // The files of the documents, each written once.
@@ -844,10 +898,17 @@ void InNewProcesses(benchmark::State& state, const Side* peer, const Document* d
   const Side& ours = Sides().front();
   const std::string oursCommand = ChildCommand(ours, mode, *doc);
   const std::string peerCommand = ChildCommand(*peer, mode, *doc);
+  ProcessFigures& figures = ProcessRows()[doc->name + " " + mode + "|" + peer->label];
+  auto run = [&](const std::string& command, int side) {
+    const ChildFigures f = RunChild(command);
+    figures.peakKib[side].push_back(f.peakKib);
+    figures.faults[side].push_back(f.faults);
+    return f.seconds;
+  };
   for (auto _ : state) {
     if (!velquor::bench::RunInterleavedSelfTimed(
-            state, velquor::bench::kPairedRounds, [&] { return velquor::bench::CommandSeconds(oursCommand); },
-            [&] { return velquor::bench::CommandSeconds(peerCommand); }, "a child process failed")) {
+            state, velquor::bench::kPairedRounds, [&] { return run(oursCommand, 0); },
+            [&] { return run(peerCommand, 1); }, "a child process failed")) {
       break;
     }
   }
@@ -875,9 +936,14 @@ std::string FlatArray(int n) {
   return s;
 }
 
-void OursFlatWalk(benchmark::State& state) {
+// Reads the n values of a flat array by index through the C interface, in
+// order or each once in a random order.
+void OursFlatWalkIn(benchmark::State& state, bool random) {
   const int n = static_cast<int>(state.range(0));
   const std::string doc = FlatArray(n);
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  if (random) std::shuffle(order.begin(), order.end(), std::mt19937(169));
   void* json = Velquor_JSON_Create(nullptr, nullptr, 0);
   if (Velquor_JSON_Set(json, VELQUOR_JSON_PROP_INPUTDATA, 0, doc.c_str(), 0) != 0 ||
       Velquor_JSON_Do(json, VELQUOR_JSON_METHOD_PARSE, 0, nullptr, nullptr, nullptr) != 0 ||
@@ -886,12 +952,15 @@ void OursFlatWalk(benchmark::State& state) {
   }
   for (auto _ : state) {
     double sum = 0;
-    for (int i = 0; i < n; ++i) sum += static_cast<double>(std::strlen(Text(json, VELQUOR_JSON_PROP_XCHILDXTEXT, i)));
+    for (const int i : order) sum += static_cast<double>(std::strlen(Text(json, VELQUOR_JSON_PROP_XCHILDXTEXT, i)));
     benchmark::DoNotOptimize(sum);
   }
   Velquor_JSON_Destroy(json);
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+void OursFlatWalk(benchmark::State& state) { OursFlatWalkIn(state, false); }
+void OursFlatWalkRandom(benchmark::State& state) { OursFlatWalkIn(state, true); }
 
 #if HAVE_RAPIDJSON
 void RapidFlatWalk(benchmark::State& state) {
@@ -929,7 +998,7 @@ void SimdFlatWalk(benchmark::State& state) {
 }
 #endif
 
-constexpr int kFlatSizes[] = {2000, 8000, 32000};
+constexpr int kFlatSizes[] = {2000, 8000, 32000, 64000};
 
 // Each benchmark runs for at least this long a round; its name carries it.
 constexpr double kMinTime = 0.2;
@@ -969,6 +1038,7 @@ void Register() {
       benchmark::RegisterBenchmark(name, walk)->Arg(n)->Unit(benchmark::kMicrosecond)->MinTime(kMinTime);
     };
     flat("Ours_FlatWalk", OursFlatWalk);
+    flat("Ours_FlatWalkRandom", OursFlatWalkRandom);
 #if HAVE_RAPIDJSON
     flat("RapidJSON_FlatWalk", RapidFlatWalk);
 #endif
@@ -1011,6 +1081,13 @@ void PrintRatios(const velquor::bench::RatioReporter& reporter) {
     if (parts.size() < 3) return;
     const Side* peer = FindSide(parts[2]);
     velquor::bench::PrintRatio(kWidth, parts[0] + " new process " + parts[1], ratio, peer ? peer->label : parts[2]);
+    const auto row = ProcessRows().find(parts[0] + " " + parts[1] + "|" + (peer ? peer->label : parts[2]));
+    if (row != ProcessRows().end()) {
+      const ProcessFigures& f = row->second;
+      using velquor::bench::Median;
+      std::printf("      %-*s peak %.1f MB against %.1f MB, %.0f page faults against %.0f (medians)\n", kWidth, "",
+                  Median(f.peakKib[0]) / 1024, Median(f.peakKib[1]) / 1024, Median(f.faults[0]), Median(f.faults[1]));
+    }
   });
   for (int n : kFlatSizes) {
     for (const Side& peer : Sides()) {
@@ -1021,6 +1098,15 @@ void PrintRatios(const velquor::bench::RatioReporter& reporter) {
     }
     const auto rate = reporter.Rate("Ours_FlatWalk/" + std::to_string(n) + kMinTimeSuffix);
     if (rate) std::printf("walk FlatWalk %-6d ours: %.3f ms for %d values\n", n, n / *rate * 1e3, n);
+    // Each value once in a random order against in order: about 1 when a
+    // child is reached by its index in constant time.
+    const std::string random = "Ours_FlatWalkRandom/" + std::to_string(n) + kMinTimeSuffix;
+    const auto randomRate = reporter.Rate(random);
+    const auto slower = reporter.PairRatio("Ours_FlatWalk/" + std::to_string(n) + kMinTimeSuffix, random);
+    if (randomRate && slower) {
+      std::printf("walk FlatWalk %-6d ours in random order: %.3f ms for %d values, %.2f [%.2f-%.2f] times in order\n",
+                  n, n / *randomRate * 1e3, n, slower->median, slower->low, slower->high);
+    }
   }
   for (const auto& [key, sum] : shaped) {
     const size_t bar = key.find('|');
@@ -1030,6 +1116,17 @@ void PrintRatios(const velquor::bench::RatioReporter& reporter) {
   }
   for (const Document& doc : Documents()) std::printf("%s %.2f MB; ", doc.name.c_str(), doc.text.size() / 1048576.0);
   std::printf("\n");
+  // Both sides run with one heap: this process's, and every child's with
+  // this process's environment.
+  std::printf("heap settings of both sides:");
+  bool any = false;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "MALLOC_", 7) == 0 || std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0) {
+      std::printf(" %s", *e);
+      any = true;
+    }
+  }
+  std::printf("%s\n", any ? "" : " the C library's defaults (no MALLOC_ or GLIBC_TUNABLES variable set)");
 }
 
 }  // namespace

@@ -63,11 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteString path;
     path.Assign(nl + 1, static_cast<int>(length - (nl + 1 - text)));
     if (p.TrySetXPath(path.Data())) {
-      p.GetCurrentJson();
+      // The text as read of an item or the root is its value: it reads
+      // again to the tree the node serialises to.
+      const velquor::JsonNode* parent = p.Current()->Parent();
+      if (p.CacheContent && (parent == nullptr || parent->Type() != velquor::kJsonObject)) {
+        ByteString asRead, written, again;
+        p.AppendCurrentJson(asRead);  // NUL bytes of a text read without validation too
+        p.SerializeNode(p.Current(), nullptr, written);
+        JsonParser reread;
+        reread.BuildDOM = 1;
+        reread.StringProcessingOptions = p.StringProcessingOptions;
+        if (reread.ParseChunk(asRead.Data(), asRead.Length()) != 0 || reread.FinishParse() != 0 ||
+            reread.SerializeNode(reread.Root(), nullptr, again) != 0 || again.Length() != written.Length() ||
+            std::memcmp(again.Data(), written.Data(), static_cast<size_t>(written.Length())) != 0) {
+          std::abort();
+        }
+      }
       p.GetCurrentValueText();
       p.SetCurrentValue("[1,{\"a\":null}]", 6);
       p.InsertValue("2", 3, 3);
+      p.XPathText();
       p.RemoveCurrent();
+      p.XPathText();
     }
   }
   return 0;

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Read from the tree, then the tree goes: the list must keep its texts.
       if ((control & 0x80) != 0) {
         (void)entry.GetPropertyCount();
-        (void)entry.FindETag();
-        ByteString id;
+        ByteString id, etag;
+        (void)entry.AppendETag(etag);
         (void)entry.AppendId(id);
         (void)entry.GetValue("/json/ID");
       }

@@ -8,7 +8,11 @@
  * "Invalid end state for parser.") and input that held no value at all
  * (zero bytes, or only white space and comments: 10234 "DOM tree
  * unavailable: no JSON markup was found in input text." with BuildDOM,
- * 10232 "Invalid end state for parser." without). White space is space,
+ * 10232 "Invalid end state for parser." without). The tree (BuildDOM) is
+ * there once the document's top-level value has ended, or once the parse
+ * was refused or Flush found the document stopped short: it then holds
+ * what was read, a member or item whose value had not come as null, and
+ * the parse takes no more input until Reset. White space is space,
  * tab, line feed and carriage return (RFC 8259 section 2); a form feed or
  * vertical tab between tokens is 10232.
  *
@@ -121,14 +125,23 @@ extern "C" {
  *   "ElementXPath"  the path of the element being parsed (query only).
  *   "PrettyPrint"  indent written and saved JSON (default False). */
 
-/* Memory of a parse with BuildDOM: about 100 bytes for each element (the
- * root, every member and every array item) and the texts of names and
- * values, which makes 3 to 8 times the document for common documents (most
- * for long lists of short numbers); with CacheContent (default) the document
- * is kept beside it. The storage of a tree that is released (Destroy, Reset,
- * the next document) is kept in the process for the next tree of about its
- * size, shared by all objects and threads without a lock: at most 8 blocks
- * of 1 to 64 MiB, 96 MiB together.
+/* Memory of a parse with BuildDOM: 16 bytes for each element (the root,
+ * every member and every array item) and 16 for each object or array with
+ * members or items. With CacheContent (default) the document is kept, and
+ * the tree reads its names and values in it: a text is copied (8 bytes, the
+ * text and a NUL, in steps of 8) only when StringProcessingOptions decodes
+ * escapes in it, or when it is set by editing. Without CacheContent every
+ * name and value is copied so. Beside the kept document the tree of common
+ * documents is 0.5 to 1.6 times its size (0.5 for posts of long texts, 1.6
+ * for coordinate pairs; a list of one-digit numbers, 2 bytes an element,
+ * 8). While it parses, the elements of the containers still open take 16
+ * bytes each once more. An object or array holds at most 67,108,864
+ * members or items: a document with more is refused with 10232, an insert
+ * into one that holds that many with 202. The
+ * storage of a tree that is released (Destroy, Reset, the next document) is
+ * kept in the process for the next tree of about its size, shared by all
+ * objects and threads without a lock: at most 8 blocks of 1 to 64 MiB, 96
+ * MiB together.
  *
  * The deepest nesting of objects and arrays that Parse reads (Python's json
  * module reads up to about 1000). */

@@ -38,9 +38,9 @@ extern "C" {
  * of seconds from 0 to 2147483647 (a number or a string of digits), fails
  * with 811 and a text that names the member; such an answer stores
  * nothing. Reading an answer takes time linear in its members, and
- * memory of about 9 times its size when its members are as short as can be
- * (measured: 8.6 for 200,000 members of 18 bytes, 3.8 MB, read in 0.1 s;
- * the parsed tree's per-member records dominate), less for longer ones;
+ * memory of about 7 times its size when its members are as short as can be
+ * (measured: 6.7 for 200,000 members of 18 bytes, 3.8 MB, read in 0.2 s;
+ * the copies of the members' names and values dominate), less for longer ones;
  * the HTTP level's "TransferredDataLimit" bounds the answer. An error
  * answer (RFC 6749 section 5.2) gives "Error: " and the error, then
  * ", description: " and error_description when there is one: with 811 for

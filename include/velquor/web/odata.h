@@ -48,24 +48,26 @@ extern "C" {
  * them) QueryService starts that query from its first page, without the
  * link and its token; an emptied QuerySkipToken does the same.
  *
- * Memory: an answer is parsed where it was received (no copy of the body;
- * a JSON tree reads it in place), and an entry of a feed is a small record
- * (about 120 bytes with its place in the list) that reads its text,
- * values, properties and links where the feed's document or JSON tree
- * holds them until it is asked for them or the next answer replaces the
- * document; its property list, links and own parse are made when asked
- * for, and the Entry event reads its texts in place. Reading a feed in a
- * fresh process, with or without a host that receives the Entry events,
- * peaked at about 3.7 times its size for Atom (a 100 MB feed of 41,899
- * entries of 2.4 KB: the body, the document about 2.4 times it, the
- * entries), at most 4; at about 2.4 for version 4 JSON (49,366 entries of
- * 2.4 KB: the body and the JSON tree), at most 2.7; at about 10.2 for an
- * Atom feed of entries of 100 bytes (a 10 MB feed of 105,037), at most 11;
- * and at about 17.2 for JSON entries of 27 bytes (382,426 in 10 MB), at
- * most 19: at that size the document or the tree is most of it (the tree
- * about 320 bytes for an entry of two members). The entry list keeps most
- * of that until the next answer. "TransferredDataLimit" (http.h) bounds the
- * body.
+ * Memory: an answer is parsed where it was received (no copy of the body; a
+ * JSON tree reads it in place), and an entry of a feed is a small record
+ * (about 120 bytes with its place in the list) that reads its text, values,
+ * properties and links where the feed's document or JSON tree holds them
+ * until it is asked for them or the next answer replaces the document; its
+ * property list, links and own parse are made when asked for, and the Entry
+ * event reads its texts in place (a JSON entry's property list borrows its
+ * names and values from the tree, which copies each text it reads in the
+ * body once: 8 bytes, the text and a NUL, in steps of 8, json.h). Reading a
+ * feed in a fresh process, with or without a host that receives the Entry
+ * events, peaked at about 3.7 times its size for Atom (a 100 MB feed of
+ * 41,899 entries of 2.4 KB: the body, the document about 2.4 times it, the
+ * entries), at most 4; at about 1.3 for version 4 JSON (49,366 entries of
+ * 2.4 KB: the body, and the JSON tree, about 16 bytes a value, that reads
+ * its names and values in the body), at most 1.5; at about 10.2 for an Atom
+ * feed of entries of 100 bytes (a 10 MB feed of 105,037), at most 11; and at
+ * about 9.2 for JSON entries of 27 bytes (382,426 in 10 MB), at most 10.5:
+ * at that size the entries' records are most of it, and the tree takes about
+ * 64 bytes for an entry of two members. The entry list keeps most of that
+ * until the next answer. "TransferredDataLimit" (http.h) bounds the body.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432 (CookieSecure and
@@ -85,7 +87,10 @@ extern "C" {
  * "GenerateEntryXML" (read only: the current entry as the Atom document
  * that would be sent, links included), "EncodeResourcePath" (1: the
  * resource path is percent-encoded as said above; 0: sent as it is), "RequestFormat" (0 JSON, 1 Atom
- * bodies at version 4.0). */
+ * bodies at version 4.0). "ResetTransferredData" (http.h) empties
+ * TransferredData, also from an event while the answer is read; the JSON
+ * tree that reads the answer there keeps its bytes for its entries until
+ * the next answer replaces it. */
 #define VELQUOR_ODATA_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_ODATA_PROP_AUTHSCHEME 2 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */
 #define VELQUOR_ODATA_PROP_CHANNELAUTHOREMAIL 3 /* text, "": Channel field: text of the feed author's "email" child */
@@ -332,7 +337,9 @@ extern "C" {
 #define VELQUOR_ODATA_EVENT_DISCONNECTED 2 /* (int statusCode, text description) */
 #define VELQUOR_ODATA_EVENT_ENDTRANSFER 3 /* (int direction) */
 #define VELQUOR_ODATA_EVENT_ENTITY 4 /* (text name): an entity set of the metadata document */
-#define VELQUOR_ODATA_EVENT_ENTRY 5 /* (text id, text title, text summary, text eTag): an entry of a response */
+#define VELQUOR_ODATA_EVENT_ENTRY 5 /* (text id, text title, text summary, text eTag): an entry of a response. From
+ * this event a request or "ReadFile"/"ReadJSONFile" fails with 143 "Busy performing current action." (the
+ * answer being read is kept); a Reset runs once the answer is read, which then fails with 301 "Interrupted." */
 #define VELQUOR_ODATA_EVENT_ERROR 6 /* (int errorCode, text description) */
 #define VELQUOR_ODATA_EVENT_HEADER 7 /* (text field, text value) */
 #define VELQUOR_ODATA_EVENT_LOG 8 /* (int logLevel, text message, text logType) */

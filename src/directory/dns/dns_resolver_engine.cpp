@@ -451,8 +451,10 @@ namespace {
 // A member's text, quotes stripped and escapes decoded; "" when absent.
 void MemberText(const JsonParser& parser, const JsonNode* node, const char* name, ByteString& out) {
   out.Clear();
-  const JsonNode* child = node != nullptr ? node->FindChildByName(name) : nullptr;
-  if (child != nullptr) parser.ProcessString(child->value.data, child->value.length, out);
+  const JsonNode* child = parser.FindChildByName(node, name);
+  if (child == nullptr) return;
+  const JsonTextView value = parser.ValueView(child);
+  parser.ProcessString(value.data, value.length, out);
 }
 
 bool MemberTrue(const JsonParser& parser, const JsonNode* node, const char* name) {
@@ -494,17 +496,18 @@ int DnsResolverEngine::ParseJson(const char* data, int length) {
   line.AppendChar('.');
   if (!LogAnswer(line.CStr())) return 0;
 
-  const JsonNode* questions = root->FindChildByName("Question");
-  const JsonNode* sections[3] = {root->FindChildByName("Answer"), root->FindChildByName("Authority"),
-                                 root->FindChildByName("Additional")};
-  auto count = [](const JsonNode* n) { return n != nullptr ? n->childCount : 0; };
+  const JsonNode* questions = parser.FindChildByName(root, "Question");
+  const JsonNode* sections[3] = {parser.FindChildByName(root, "Answer"), parser.FindChildByName(root, "Authority"),
+                                 parser.FindChildByName(root, "Additional")};
+  auto count = [](const JsonNode* n) { return n != nullptr ? n->ChildCount() : 0; };
   line.Format("\t\tquestions = %d, answers = %d, authority records = %d, additional = %d", count(questions),
               count(sections[0]), count(sections[1]), count(sections[2]));
   if (!LogAnswer(line.CStr())) return 0;
   ByteString domain;
   ByteString text;
-  for (const JsonNode* q = questions != nullptr ? questions->firstChild : nullptr; q != nullptr; q = q->next) {
-    if (q == questions->firstChild && !LogAnswer("\tQUESTIONS:")) return 0;
+  for (const JsonNode& question : parser.Children(questions)) {
+    const JsonNode* q = &question;
+    if (q->Index() == 0 && !LogAnswer("\tQUESTIONS:")) return 0;
     MemberText(parser, q, "name", domain);
     domain.TrimChar(' ');
     MemberText(parser, q, "type", text);
@@ -524,7 +527,8 @@ int DnsResolverEngine::ParseJson(const char* data, int length) {
     return 0;
   }
   for (int s = 0; s < 3; ++s) {
-    for (const JsonNode* r = sections[s] != nullptr ? sections[s]->firstChild : nullptr; r != nullptr; r = r->next) {
+    for (const JsonNode& record : parser.Children(sections[s])) {
+      const JsonNode* r = &record;
       if (Records.total >= dns_message::kMaxRecords) break;
       const int n = Records.total++;
       ++Records.counts[s];
@@ -547,7 +551,7 @@ int DnsResolverEngine::ParseJson(const char* data, int length) {
     return 0;
   }
   if (Log3() && !LogRecords()) return 0;
-  const JsonNode* comment = root->FindChildByName("Comment");
+  const JsonNode* comment = parser.FindChildByName(root, "Comment");
   if (comment != nullptr) {
     MemberText(parser, root, "Comment", text);
     line.Format("\tComment: %s", text.CStr());

@@ -116,8 +116,9 @@ void* ResizeBlock(void* block, std::size_t oldSize, std::size_t newSize) {
   return std::realloc(block, newSize);
 }
 
-void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
+void* AllocateLargeBlock(std::size_t size, std::size_t* granted, bool* kept) {
   *granted = 0;
+  if (kept != nullptr) *kept = false;
   if (size < kKeptBlockMinimum) {
     void* block = AllocateBlock(size);
     if (block != nullptr) *granted = size;
@@ -144,6 +145,7 @@ void* AllocateLargeBlock(std::size_t size, std::size_t* granted) {
     *granted = KeptSize(bestSlot);
     g_kept_total.fetch_sub(*granted, std::memory_order_relaxed);
     Unpoison(block, *granted);
+    if (kept != nullptr) *kept = true;
     return block;
   }
   // Whole KiB, so that the block is kept at the size it was granted.

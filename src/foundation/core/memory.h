@@ -38,7 +38,9 @@ constexpr std::size_t kKeptBlockMinimum = std::size_t{1} << 20;
 constexpr std::size_t kKeptBlockMaximum = std::size_t{64} << 20;
 constexpr std::size_t kKeptTotal = std::size_t{96} << 20;
 constexpr int kKeptSlots = 8;
-void* AllocateLargeBlock(std::size_t size, std::size_t* granted);
+// kept (when given) is set to whether the block is one kept for reuse, its
+// pages backed already.
+void* AllocateLargeBlock(std::size_t size, std::size_t* granted, bool* kept = nullptr);
 void FreeLargeBlock(void* block, std::size_t size);
 // Frees the large blocks kept for reuse.
 void ReleaseKeptBlocks();

@@ -77,16 +77,11 @@ int ComponentApiBase::SetEventErrorAndCode(int code, const char* text) {
 
 // ---- Get, Set and Do ------------------------------------------------------
 
-const char* ComponentApiBase::HoldAnswer(int row, int index, const char* data, int length, int* lengthOut) {
-  const char* held = answers_.Hold(row, index, data, length);
-  if (held == nullptr) {
-    base_->lastErrorCode = kOutOfMemory;
-    base_->SetOutOfMemoryText(kOutOfMemory);
-    length = 0;
-    held = "";
-  }
-  if (lengthOut != nullptr) *lengthOut = length;
-  return held;
+const char* ComponentApiBase::AnswerOutOfMemory(int* lengthOut) {
+  base_->lastErrorCode = kOutOfMemory;
+  base_->SetOutOfMemoryText(kOutOfMemory);
+  if (lengthOut != nullptr) *lengthOut = 0;
+  return "";
 }
 
 void ComponentApiBase::ClearCallState() {

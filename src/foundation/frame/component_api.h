@@ -101,6 +101,7 @@ struct PropertyValue {
   int64_t number = 0;          // kInt, kBool, kInt64
   const char* data = nullptr;  // kString (NUL-terminated), kBytes; kPointer's value as it came
   int32_t length = 0;          // kBytes; a kString set: the host's length when above 0, else 0
+  int32_t textLength = -1;     // a kString get: the text's length when known (TextView), else -1
   // A buffer of the component object where a getter may build a text it does
   // not keep itself (the frame copies every answer before handing it out).
   ByteString* scratch = nullptr;
@@ -112,6 +113,14 @@ namespace property_helpers {
 // Hands out a text (null as "").
 inline int Text(PropertyValue& out, const char* text) {
   out.data = text != nullptr ? text : "";
+  return kOk;
+}
+
+// Hands out length bytes at data as a text that need not be NUL-terminated
+// there (the frame's copy is).
+inline int TextView(PropertyValue& out, const char* data, int length) {
+  out.data = length > 0 ? data : "";
+  out.textLength = length > 0 ? length : 0;
   return kOk;
 }
 
@@ -325,7 +334,14 @@ class ComponentApiBase : public HostEventSink {
   void ClearLastError() { base_->ClearLastError(); }
   // Get: a string or byte answer, copied so that it lives until the same
   // property (and index) is read again. "" with code 200 when no memory is left.
-  const char* HoldAnswer(int row, int index, const char* data, int length, int* lengthOut);
+  const char* HoldAnswer(int row, int index, const char* data, int length, int* lengthOut) {
+    const char* held = answers_.Hold(row, index, data, length);
+    if (held == nullptr) [[unlikely]] return AnswerOutOfMemory(lengthOut);
+    if (lengthOut != nullptr) *lengthOut = length;
+    return held;
+  }
+  // HoldAnswer without memory: "" with code 200 and its text.
+  const char* AnswerOutOfMemory(int* lengthOut);
   // Do: the "Config" method (argv[0] the text, the answer in argv[1]).
   int DoConfig(MethodCall& call);
   // Do of a method called with fewer arguments than it takes: nothing is
@@ -500,7 +516,8 @@ class ComponentApi final : public ComponentApiBase {
         return nullptr;
       case PropertyKind::kString: {
         const char* text = v.data != nullptr ? v.data : "";
-        return const_cast<char*>(HoldAnswer(row, slotIndex, text, static_cast<int>(std::strlen(text)), nullptr));
+        const int length = v.textLength >= 0 ? v.textLength : static_cast<int>(std::strlen(text));
+        return const_cast<char*>(HoldAnswer(row, slotIndex, text, length, nullptr));
       }
       case PropertyKind::kBytes:
         return const_cast<char*>(

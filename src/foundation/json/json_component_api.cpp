@@ -22,8 +22,11 @@ using PV = PropertyValue;
 using property_helpers::Number;
 using property_helpers::SetText;
 using property_helpers::Text;
+using property_helpers::TextView;
 int Ignore(E&, int, const PV&) { return 0; }
-int ChildCount(E& e) { return e.parser.Current() != nullptr ? e.parser.Current()->childCount : 0; }
+int ChildCount(E& e) { return e.parser.Current() != nullptr ? e.parser.Current()->ChildCount() : 0; }
+// A text of the tree as it lies (the frame copies it).
+int Shown(PV& o, const JsonTextView& text) { return TextView(o, text.data, text.length); }
 
 constexpr PropertyInfo<E> kProperties[] = {
     {PROP(BUILDDOM, "BuildDOM"), PropertyKind::kBool, [](E& e, int, PV& o) { return Number(o, e.parser.BuildDOM); },
@@ -53,13 +56,12 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(XCHILDELEMENTTYPE, "XChildElementType"), PropertyKind::kInt,
      // Outside the children the type is 0 (object) with no error.
      [](E& e, int i, PV& o) { return Number(o, e.parser.GetChildType(i)); }, nullptr, ChildCount, true},
-    {PROP(XCHILDNAME, "XChildName"), PropertyKind::kString, [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildName(i)); },
-     nullptr, ChildCount},
+    {PROP(XCHILDNAME, "XChildName"), PropertyKind::kString,
+     [](E& e, int i, PV& o) { return Shown(o, e.parser.ChildNameView(i)); }, nullptr, ChildCount},
     {PROP(XCHILDXTEXT, "XChildXText"), PropertyKind::kString,
-     [](E& e, int i, PV& o) { return Text(o, e.parser.GetChildValue(i)); }, nullptr, ChildCount},
+     [](E& e, int i, PV& o) { return Shown(o, e.parser.ChildValueView(i)); }, nullptr, ChildCount},
     {PROP(XELEMENT, "XElement"), PropertyKind::kString,
-     [](E& e, int, PV& o) { return Text(o, e.parser.Current() != nullptr ? e.parser.Current()->name.data : ""); },
-     Ignore, nullptr},
+     [](E& e, int, PV& o) { return Shown(o, e.parser.NameView(e.parser.Current())); }, Ignore, nullptr},
     {PROP(XELEMENTTYPE, "XElementType"), PropertyKind::kInt,
      [](E& e, int, PV& o) {
        int t = e.parser.GetCurrentType();
@@ -72,7 +74,7 @@ constexpr PropertyInfo<E> kProperties[] = {
     {PROP(XPARENT, "XParent"), PropertyKind::kString,
      [](E& e, int, PV& o) {
        const JsonNode* n = e.parser.Current();
-       return Text(o, n != nullptr && n->parent != nullptr ? n->parent->name.data : "");
+       return Shown(o, e.parser.NameView(n != nullptr ? n->Parent() : nullptr));
      },
      nullptr, nullptr},
     {PROP(XPATH, "XPath"), PropertyKind::kString, [](E& e, int, PV& o) { return Text(o, e.parser.XPathText().Data()); },

@@ -1,9 +1,16 @@
-// The JSON document tree: JsonNode elements carved from a JsonArena.
+// The JSON document tree: a 16-byte JsonNode per element, the children of
+// an object or array side by side in one JsonBlock, the texts read where
+// they lie in the parsed document or, when they had to be changed (escapes
+// decoded, a text set by editing, a document not kept whole), in a record
+// of the document's arena.
 //
-// Nodes and their texts live in the arena of the document that holds them, so
-// building a tree costs no heap call per node and releasing it costs one call
-// per arena block (no walk over the tree, whatever its depth). Removed nodes
-// go to the document's free list and are reused by later insertions; texts
+// So a child is reached by its index in constant time, a node finds its
+// parent through the block that holds it (its index says where the block
+// begins), and a tree of a kept document costs about 16 bytes an element
+// and 24 a container with children, without a copy of its texts. Building
+// a tree costs no heap call per node and releasing it one per arena block
+// (no walk over the tree, whatever its depth). Blocks of removed or grown
+// children go to the document's free lists and serve later edits; texts
 // replaced by editing stay in the arena until the document is cleared.
 #pragma once
 
@@ -22,15 +29,105 @@ enum JsonType : int32_t {
   kJsonNull = 5,
 };
 
-// A NUL-terminated text of known length, owned by an arena or static.
-struct JsonText {
+// A text of the tree: length bytes at data, not NUL-terminated in general
+// (a text read in place is followed by the document's next byte).
+struct JsonTextView {
   const char* data = "";
   int32_t length = 0;
 };
 
+// References to the tree's texts and blocks, 32 bits each: an offset into
+// the document's text, or, with kJsonArenaRef, a place in the arena.
+inline constexpr uint32_t kJsonArenaRef = 0x80000000u;
+// No text (an array item's name, a scalar root's): the arena's first bytes,
+// never handed out.
+inline constexpr uint32_t kJsonNoText = kJsonArenaRef;
+
+struct JsonBlock;
+
+struct JsonNode {
+  // A scalar's text; for a container with children the arena reference of
+  // their block; for an empty one the offset of its opening bracket.
+  uint32_t text;
+  uint32_t length;  // the text's bytes, or the container's children
+  uint32_t name;    // the member name's text; kJsonNoText for items and the scalar root
+  uint32_t bits;    // index in the parent's block, type, modified, path suffix
+
+  static constexpr int kIndexBits = 26;
+  // Children of one object or array: the index takes 26 bits.
+  static constexpr uint32_t kMaxChildren = 1u << kIndexBits;
+  static constexpr uint32_t kIndexMask = kMaxChildren - 1;
+  static constexpr uint32_t kModifiedBit = 1u << 29;
+
+  int Type() const { return static_cast<int>((bits >> kIndexBits) & 7); }
+  bool IsContainer() const { return Type() <= kJsonArray; }
+  int ChildCount() const { return IsContainer() ? static_cast<int>(length) : 0; }
+  bool HasBlock() const { return IsContainer() && length > 0; }
+  int Index() const { return static_cast<int>(bits & kIndexMask); }
+  bool Modified() const { return (bits & kModifiedBit) != 0; }
+  // The "[n]" the last positional path step that reached the node left:
+  // 0 none, 1 counting from 1 (XPath), 2 counting from 0 (JSONPath).
+  int PathSuffix() const { return static_cast<int>(bits >> 30); }
+
+  void SetType(int type) { bits = (bits & ~(7u << kIndexBits)) | (static_cast<uint32_t>(type) & 7) << kIndexBits; }
+  void SetIndex(uint32_t index) { bits = (bits & ~kIndexMask) | index; }
+  void SetModified() { bits |= kModifiedBit; }
+  void SetPathSuffix(int suffix) { bits = (bits & 0x3FFFFFFFu) | static_cast<uint32_t>(suffix) << 30; }
+
+  // The block that holds the node, and its parent (NULL for the root and a
+  // node built apart). Only for nodes of the tree (not of the parse stack).
+  JsonBlock* HoldingBlock() const;
+  JsonNode* Parent() const;
+  // The siblings before and after it; NULL at either end.
+  JsonNode* PrevSibling() const;
+  JsonNode* NextSibling() const;
+
+  // A node of the given type and texts, index 0.
+  static JsonNode Make(int type, uint32_t text, uint32_t length, uint32_t name) {
+    JsonNode n{text, length, name, 0};
+    n.SetType(type);
+    return n;
+  }
+};
+static_assert(sizeof(JsonNode) == 16, "JsonNode grew past 16 bytes");
+
+// The children of one container, or a root or a node built apart alone.
+struct JsonBlock {
+  union {
+    JsonNode* parent;   // the container; NULL for the root's block and a node built apart
+    uint32_t nextFree;  // on a free list: the next free block's reference (0 none)
+  };
+  int32_t valueStart;  // the container's opening bracket (a root's block: its first byte, less one)
+  // The byte after the container's closing bracket; -1 in a block that
+  // editing made to size; in a block with room to grow (or free), minus
+  // its capacity less one.
+  int32_t end;
+  JsonNode* Nodes() { return reinterpret_cast<JsonNode*>(this + 1); }
+  // The nodes there is room for, given the count of those it holds.
+  uint32_t Capacity(uint32_t count) const { return end <= -2 ? static_cast<uint32_t>(-(end + 1)) : count; }
+  void SetCapacity(uint32_t capacity) { end = -static_cast<int32_t>(capacity) - 1; }
+};
+static_assert(sizeof(JsonBlock) == 16, "JsonBlock grew");
+
+inline JsonBlock* JsonNode::HoldingBlock() const {
+  return reinterpret_cast<JsonBlock*>(const_cast<JsonNode*>(this - Index())) - 1;
+}
+inline JsonNode* JsonNode::Parent() const { return HoldingBlock()->parent; }
+inline JsonNode* JsonNode::PrevSibling() const {
+  return Index() > 0 && Parent() != nullptr ? const_cast<JsonNode*>(this - 1) : nullptr;
+}
+inline JsonNode* JsonNode::NextSibling() const {
+  const JsonNode* parent = Parent();
+  return parent != nullptr && static_cast<uint32_t>(Index()) + 1 < parent->length ? const_cast<JsonNode*>(this + 1)
+                                                                                   : nullptr;
+}
+
 // Bump allocator in blocks taken from AllocateLargeBlock (memory.h): the
-// large ones of a released tree are kept for the next tree of about their
-// size, in this process, instead of going back to the system.
+// large ones of a released tree are kept for the next tree of about its
+// size, in this process, instead of going back to the system. Each place
+// handed out has a 32-bit reference (kJsonArenaRef, the block's number and
+// the place's offset in 8-byte units): at most 256 blocks, each referred to
+// in its first 64 MiB.
 class JsonArena {
  public:
   JsonArena() = default;
@@ -38,160 +135,155 @@ class JsonArena {
   JsonArena& operator=(const JsonArena&) = delete;
   ~JsonArena();
 
-  // size bytes aligned to 8; NULL when memory runs out.
-  void* Allocate(std::size_t size) {
+  // size bytes aligned to 8 and their reference; NULL when memory runs out
+  // (or the references do).
+  void* Allocate(std::size_t size, uint32_t& ref) {
     size = (size + 7) & ~static_cast<std::size_t>(7);
     if (static_cast<std::size_t>(limit_ - cursor_) >= size) {
       char* p = cursor_;
+      ref = kJsonArenaRef | static_cast<uint32_t>(count_ - 1) << kOffsetBits |
+            static_cast<uint32_t>((p - blocks_[count_ - 1].base) >> 3);
       cursor_ += size;
+      if (cursor_ > prepared_) PrepareAhead();
       return p;
     }
-    return AllocateSlow(size);
+    return AllocateSlow(size, ref);
   }
-  // A NUL-terminated copy of length bytes; false when memory runs out.
-  bool CopyText(const char* data, int32_t length, JsonText& out) {
-    if (length <= 0) {
-      out = JsonText{};
-      return true;
-    }
-    char* p = static_cast<char*>(Allocate(static_cast<std::size_t>(length) + 1));
-    if (p == nullptr) return false;
-    if (length <= 16) {
-      for (int32_t i = 0; i < length; ++i) p[i] = data[i];
-    } else {
-      __builtin_memcpy(p, data, static_cast<std::size_t>(length));
-    }
-    p[length] = 0;
-    out.data = p;
-    out.length = length;
-    return true;
+  // As Allocate, when the block has `room` bytes (at least size) from the
+  // place on, which the caller may write (a short copy in whole moves);
+  // NULL when it has not.
+  void* AllocateInRoom(std::size_t size, std::size_t room, uint32_t& ref) {
+    if (static_cast<std::size_t>(limit_ - cursor_) < room) return nullptr;
+    return Allocate(size, ref);
   }
-  // The same for a text of up to 31 bytes whose source has readable bytes
-  // from data on: one 16-byte move (a length below 16, 16 readable) or two
-  // (below 32, 32 readable) when the block has room for them; else as
-  // CopyText.
-  bool CopyShortText(const char* data, int32_t length, std::ptrdiff_t readable, JsonText& out) {
-    if (length <= 0) {
-      out = JsonText{};
-      return true;
-    }
-    const int32_t span = length < 16 ? 16 : 32;
-    if (length >= 32 || readable < span || limit_ - cursor_ < span) return CopyText(data, length, out);
-    char* p = cursor_;
-    __builtin_memcpy(p, data, 16);
-    if (span == 32) __builtin_memcpy(p + 16, data + 16, 16);
-    p[length] = 0;
-    cursor_ += (length + 8) & ~7;  // length + 1, aligned to 8
-    out.data = p;
-    out.length = length;
-    return true;
+  char* At(uint32_t ref) const {
+    return blocks_[(ref >> kOffsetBits) & 0xFF].base + (static_cast<std::size_t>(ref & kOffsetMask) << 3);
   }
+  // The reference of a place the arena handed out (found among its blocks).
+  uint32_t RefOf(const void* place) const;
   // Releases every block but the last, largest one, which is kept for reuse.
   void Clear();
   // The tree of a document of about `bytes` bytes comes next: the next block
-  // is sized for it (a few times its size, which most documents' trees fit),
-  // so that it takes one block instead of a series of doubling ones.
+  // is sized for it, so that it takes one block instead of a series of
+  // doubling ones.
   void Expect(std::size_t bytes);
 
  private:
+  static constexpr int kOffsetBits = 23;
+  static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+  static constexpr int kMaxBlocks = 256;
   struct Block {
-    Block* next;
-    std::size_t size;  // bytes of the whole block, header included
+    char* base;
+    std::size_t size;
   };
-  void* AllocateSlow(std::size_t size);
+  void* AllocateSlow(std::size_t size, uint32_t& ref);
+  // A large block is backed by memory a stretch ahead of the cursor at a
+  // time (PrepareForWriting), rather than one page fault per page.
+  void PrepareAhead();
+  // The first bytes of block 0 are the reference kJsonNoText.
+  void ReserveNoText();
 
-  Block* head_ = nullptr;
+  Block* blocks_ = nullptr;  // room for tableSize_ of them
+  int count_ = 0;
+  int tableSize_ = 0;
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
+  char* prepared_ = nullptr;  // the end of the current block's part backed so far
   std::size_t nextSize_ = 16 * 1024;
 };
 
-struct JsonNode {
-  JsonNode* parent;
-  JsonNode* prev;
-  JsonNode* next;
-  JsonNode* firstChild;
-  JsonNode* lastChild;
-  JsonText value;        // scalar text as stored; empty for containers
-  JsonText name;         // member name; "json" for the root; "" for array items
-  int32_t start;         // offsets into the parser's input buffer
-  int32_t end;
-  int32_t valueStart;
-  int32_t childCount;
-  int32_t indexSuffix;   // n + 1 of the "[n]" the last positional path step wrote; 0 none
-  int8_t type;           // a JsonType; with the two fields below, the node fits 96 bytes
-  int8_t modified;
-  uint16_t depth;        // levels below the root (saturating), the place the parser's
-                         // child cursors keep for the node's children
-
-  // Links child after `after` (NULL or an empty list: at the front).
-  void AddChildAfter(JsonNode* after, JsonNode* child);
-  // Links child as the last child.
-  void AppendChild(JsonNode* child) {
-    ++childCount;
-    child->parent = this;
-    child->depth = ChildDepth();
-    child->next = nullptr;
-    child->prev = lastChild;
-    if (lastChild != nullptr) {
-      lastChild->next = child;
-    } else {
-      firstChild = child;
-    }
-    lastChild = child;
-  }
-  // Unlinks child from this node's list (the subtree is not released).
-  void Unlink(JsonNode* child);
-  // The first child whose name matches by NameMatches, or NULL.
-  JsonNode* FindChildByName(const char* name) const;
-  uint16_t ChildDepth() const { return depth < UINT16_MAX ? static_cast<uint16_t>(depth + 1) : depth; }
-};
-static_assert(sizeof(JsonNode) <= 96, "JsonNode grew past 96 bytes");
-
-// True when text is empty or "*", or equals the node's name ignoring ASCII case.
-bool NameMatches(const JsonNode* node, const char* text);
-// Sets the modified flag on node and every ancestor.
-void MarkModifiedUpward(JsonNode* node);
-// Sets the modified flag on every descendant of node (iteratively).
-void MarkSubtreeModified(JsonNode* node);
-// Sets the depth of every descendant of node from node's (iteratively): a
-// subtree built apart and linked into the tree.
-void SetSubtreeDepth(JsonNode* node);
-
-// The arena and the free nodes of one tree.
+// The arena, the free blocks and the block operations of one tree.
 class JsonDocument {
  public:
-  // A zeroed node appended to parent (when given) with start and end at
-  // position; NULL when memory runs out.
-  JsonNode* NewNode(JsonNode* parent, int32_t position) {
-    JsonNode* n = freeList_;
-    if (n != nullptr) {
-      freeList_ = n->next;
-    } else {
-      n = static_cast<JsonNode*>(arena.Allocate(sizeof(JsonNode)));
-      if (n == nullptr) return nullptr;
-    }
-    *n = JsonNode{nullptr, nullptr, nullptr, nullptr, nullptr, {}, {}, position, position, position, 0, 0, 0, 0, 0};
-    if (parent != nullptr) parent->AppendChild(n);
-    return n;
+  JsonBlock* BlockAt(uint32_t ref) const { return reinterpret_cast<JsonBlock*>(arena.At(ref)); }
+  // The children of a container (NULL without any).
+  JsonNode* Children(const JsonNode* n) const { return n->HasBlock() ? BlockAt(n->text)->Nodes() : nullptr; }
+
+  // A block for capacity nodes, its header set (parent NULL); NULL when
+  // memory runs out. Exact: a parse's block, sized as it stays.
+  JsonBlock* NewBlock(uint32_t capacity, uint32_t& ref, bool exact);
+  // A node alone in a block of its own (a root, or built apart).
+  JsonNode* NewAlone(const JsonNode& node, int32_t start);
+  // Copies node to `to` at index, and points the block of its children
+  // (if any) at its new place.
+  void Place(JsonNode* to, const JsonNode& node, uint32_t index) {
+    *to = node;
+    to->SetIndex(index);
+    if (to->HasBlock()) BlockAt(to->text)->parent = to;
   }
-  // Unlinks child from its parent and returns its subtree to the free list.
-  void RemoveChild(JsonNode* parent, JsonNode* child);
-  // Returns node's children to the free list; the count becomes 0.
+  // Links a copy of node as parent's child at index `at` (0..count): the
+  // later children move up one, the block grows when full. The new child,
+  // or NULL when memory runs out or the container is full. Every node of
+  // the block may move.
+  JsonNode* InsertChild(JsonNode* parent, uint32_t at, const JsonNode& node);
+  // Unlinks parent's child at index `at` and frees its subtree's blocks;
+  // the later children move down one.
+  void RemoveChild(JsonNode* parent, uint32_t at);
+  // Frees the children of node; its count becomes 0.
   void DeleteChildren(JsonNode* node);
-  // Replaces a text of a node with a copy; false when memory runs out.
-  bool SetText(JsonText& field, const char* data, int32_t length) { return arena.CopyText(data, length, field); }
+  // Frees the block that holds a node built apart (the blocks below it
+  // stay: another node has taken them over).
+  void FreeAlone(JsonNode* node) {
+    JsonBlock* b = node->HoldingBlock();
+    FreeBlock(b, arena.RefOf(b), 1);
+  }
+  // Frees the children block of a container and every block below its
+  // nodes (iteratively).
+  void FreeSubtree(const JsonNode* owner);
+
+  // A record of a value text (its document positions before it): the text
+  // copied and NUL-terminated, or room for length bytes to write (and the
+  // NUL after them). false / NULL when memory runs out.
+  bool NewValueText(const char* data, int32_t length, int32_t valueStart, int32_t end, uint32_t& ref);
+  char* NewValueSpace(int32_t length, int32_t valueStart, int32_t end, uint32_t& ref);
+  // The same for a name, whose record holds its length and the place of its
+  // first byte in the document (-1 for a name set by editing).
+  bool NewNameText(const char* data, int32_t length, int32_t position, uint32_t& ref);
+  char* NewNameSpace(int32_t length, int32_t position, uint32_t& ref);
+  // The same for a text of up to 31 bytes of a source with `readable`
+  // bytes from data on: one or two 16-byte moves when the source and the
+  // arena have room for them, else as NewValueText and NewNameText.
+  bool NewShortValueText(const char* data, int32_t length, std::ptrdiff_t readable, int32_t valueStart, int32_t end,
+                         uint32_t& ref) {
+    return NewShortRecord(data, length, readable, valueStart, end, ref) ||
+           NewValueText(data, length, valueStart, end, ref);
+  }
+  bool NewShortNameText(const char* data, int32_t length, std::ptrdiff_t readable, int32_t position, uint32_t& ref) {
+    return NewShortRecord(data, length, readable, length, position, ref) || NewNameText(data, length, position, ref);
+  }
+  // The text of a record.
+  static const char* RecordText(const char* record) { return record + 8; }
+  static int32_t RecordField(const char* record, int i) {
+    int32_t v;
+    __builtin_memcpy(&v, record + 4 * i, 4);
+    return v;
+  }
+
   // Releases the whole tree.
   void Clear() {
     arena.Clear();
-    freeList_ = nullptr;
+    for (uint32_t& head : freeBlocks_) head = 0;
   }
 
   JsonArena arena;
 
  private:
-  void Release(JsonNode* subtree);
-  JsonNode* freeList_ = nullptr;
+  static constexpr int kFreeClasses = JsonNode::kIndexBits + 1;
+  // By capacity class (the capacity's highest bit): the first free block's
+  // reference, 0 for none.
+  uint32_t freeBlocks_[kFreeClasses] = {};
+  void FreeBlock(JsonBlock* block, uint32_t ref, uint32_t capacity);
+  bool NewShortRecord(const char* data, int32_t length, std::ptrdiff_t readable, int32_t a, int32_t b, uint32_t& ref) {
+    if (length >= 32 || readable < 32) return false;
+    auto* r = static_cast<char*>(arena.AllocateInRoom(9 + static_cast<std::size_t>(length), 40, ref));
+    if (r == nullptr) return false;
+    __builtin_memcpy(r, &a, 4);
+    __builtin_memcpy(r + 4, &b, 4);
+    __builtin_memcpy(r + 8, data, 16);
+    if (length >= 16) __builtin_memcpy(r + 24, data + 16, 16);
+    r[8 + length] = 0;
+    return true;
+  }
 };
 
 }  // namespace velquor

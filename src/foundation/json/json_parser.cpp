@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "foundation/core/memory.h"
+#include "foundation/core/process_flags.h"
 #include "foundation/text/byte_scan.h"
 #include "foundation/strings/text_utils.h"
 
@@ -36,6 +37,8 @@ inline int ClassOf(char ch) { return kClass.c[static_cast<unsigned char>(ch)]; }
 // top level, scanned until it ends or the input does.
 constexpr int kStateRootNumber = 19;
 constexpr int kStateRootLiteral = 20;
+// After a refused document whose tree was kept: any more input is refused.
+constexpr int kStateStopped = 21;
 
 const char kMarkup[] = "Invalid JSON markup.";
 
@@ -259,6 +262,17 @@ inline __attribute__((always_inline)) bool IsJsonNumberText(const char* p, int n
   return marks == 0 && j < n;
 }
 
+// Parse state goes back wiped when ZeroMemory asks for it, as the tree's
+// storage does (whatever the block held before it was handed out too).
+void ReleaseState(void* block, std::size_t size, bool large = false) {
+  if (ZeroMemoryFlag() != 0) SecureZero(block, size);
+  if (large) {
+    FreeLargeBlock(block, size);
+  } else {
+    FreeBlock(block, size);
+  }
+}
+
 const char kBadNumber[] = "Invalid JSON number.";
 const char kBadString[] = "Invalid JSON string.";
 const char kBadLiteral[] = "Invalid JSON literal.";
@@ -268,7 +282,9 @@ const char kBadLiteral[] = "Invalid JSON literal.";
 JsonParser::JsonParser() { ResetParser(); }
 
 JsonParser::~JsonParser() {
-  if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
+  if (nest_ != nullptr) ReleaseState(nest_, static_cast<std::size_t>(nestCapacity_));
+  if (frames_ != nullptr) ReleaseState(frames_, static_cast<std::size_t>(nestCapacity_) * sizeof(Frame));
+  if (stack_ != nullptr) ReleaseState(stack_, static_cast<std::size_t>(stackCapacity_) * sizeof(JsonNode), true);
 }
 
 int JsonParser::NestFailure() {
@@ -277,16 +293,112 @@ int JsonParser::NestFailure() {
 }
 
 bool JsonParser::GrowNest() {
-  // Depth costs a byte here and a node in the tree; PushNest bounds it.
+  // Depth costs a byte and a frame here and a node in the tree; PushNest
+  // bounds it.
   if (nestCapacity_ > (1 << 30)) return false;
   int32_t capacity = nestCapacity_ == 0 ? 99 : nestCapacity_ * 2;
   char* grown = static_cast<char*>(AllocateBlock(static_cast<std::size_t>(capacity)));
-  if (grown == nullptr) return false;
-  if (depth_ > 0) std::memcpy(grown, nest_, static_cast<std::size_t>(depth_));
-  if (nest_ != nullptr) FreeBlock(nest_, static_cast<std::size_t>(nestCapacity_));
+  auto* frames = static_cast<Frame*>(AllocateBlock(static_cast<std::size_t>(capacity) * sizeof(Frame)));
+  if (grown == nullptr || frames == nullptr) {
+    if (grown != nullptr) FreeBlock(grown, static_cast<std::size_t>(capacity));
+    if (frames != nullptr) FreeBlock(frames, static_cast<std::size_t>(capacity) * sizeof(Frame));
+    return false;
+  }
+  if (depth_ > 0) {
+    std::memcpy(grown, nest_, static_cast<std::size_t>(depth_));
+    std::memcpy(frames, frames_, static_cast<std::size_t>(depth_) * sizeof(Frame));
+  }
+  if (nest_ != nullptr) ReleaseState(nest_, static_cast<std::size_t>(nestCapacity_));
+  if (frames_ != nullptr) ReleaseState(frames_, static_cast<std::size_t>(nestCapacity_) * sizeof(Frame));
   nest_ = grown;
+  frames_ = frames;
   nestCapacity_ = capacity;
   return true;
+}
+
+bool JsonParser::GrowStack() {
+  // Doubling; a stack of a megabyte or more comes from the kept blocks.
+  const std::size_t want = stackCapacity_ == 0 ? 4096 : static_cast<std::size_t>(stackCapacity_) * 2 * sizeof(JsonNode);
+  if (want > (std::size_t{1} << 36)) return false;
+  std::size_t granted = 0;
+  auto* grown = static_cast<JsonNode*>(AllocateLargeBlock(want, &granted));
+  if (grown == nullptr) return false;
+  if (stackCount_ > 0) std::memcpy(grown, stack_, static_cast<std::size_t>(stackCount_) * sizeof(JsonNode));
+  if (stack_ != nullptr) ReleaseState(stack_, static_cast<std::size_t>(stackCapacity_) * sizeof(JsonNode), true);
+  stack_ = grown;
+  stackCapacity_ = static_cast<int32_t>(granted / sizeof(JsonNode));
+  return true;
+}
+
+JsonNode* JsonParser::PushNode(uint32_t name) {
+  if (stackCount_ == stackCapacity_ && !GrowStack()) return nullptr;
+  JsonNode* n = &stack_[stackCount_];
+  *n = JsonNode::Make(kJsonNull, kJsonNoText, 0, name);
+  cursor_ = stackCount_++;
+  return n;
+}
+
+int JsonParser::FinishContainer(int end) {
+  // The frame of the container is the one just popped (depth_).
+  const Frame f = frames_[depth_];
+  JsonNode& c = stack_[f.node];
+  const int32_t count = stackCount_ - f.node - 1;
+  if (count == 0) {
+    c.text = static_cast<uint32_t>(f.valueStart);
+    c.length = 0;
+    return kOk;
+  }
+  if (static_cast<uint32_t>(count) > JsonNode::kMaxChildren) {
+    return Fail("An object or array of the document has more than 67108864 members or items.");
+  }
+  uint32_t ref = 0;
+  auto* b = static_cast<JsonBlock*>(
+      doc_.arena.Allocate(sizeof(JsonBlock) + static_cast<std::size_t>(count) * sizeof(JsonNode), ref));
+  if (b == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  b->parent = nullptr;
+  b->valueStart = f.valueStart;
+  b->end = end;
+  // The children move as they are; each takes its index, and the block of
+  // one that is a container with children its new place.
+  JsonNode* nodes = b->Nodes();
+  const JsonNode* from = &stack_[f.node + 1];
+  for (int32_t i = 0; i < count; ++i) {
+    JsonNode& n = nodes[i];
+    n = from[i];
+    n.SetIndex(static_cast<uint32_t>(i));
+    if (n.HasBlock()) doc_.BlockAt(n.text)->parent = &n;
+  }
+  c.text = ref;
+  c.length = static_cast<uint32_t>(count);
+  stackCount_ = f.node + 1;
+  return kOk;
+}
+
+void JsonParser::KeepWhatWasRead() {
+  if (!BuildDOM || root_ != nullptr || stackCount_ == 0) return;
+  while (depth_ > 0 && frames_[depth_ - 1].node < stackCount_) {
+    --depth_;
+    if (FinishContainer(pos_) != kOk) break;
+  }
+  state_ = kStateStopped;
+  depth_ = 0;
+  if (stackCount_ > 0) FinishRoot();
+}
+
+int JsonParser::FinishRoot() {
+  root_ = doc_.NewAlone(stack_[0], rootStart_);
+  stackCount_ = 0;
+  cursor_ = -1;
+  if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+  ++treeVersion_;
+  // A stack grown for a large document goes back (to the kept blocks) rather
+  // than staying beside the tree.
+  if (stackCapacity_ > 65536) {
+    ReleaseState(stack_, static_cast<std::size_t>(stackCapacity_) * sizeof(JsonNode), true);
+    stack_ = nullptr;
+    stackCapacity_ = 0;
+  }
+  return kOk;
 }
 
 int JsonParser::FireCharacters(const char*) { return 0; }
@@ -299,6 +411,7 @@ int JsonParser::FireEndDocument() { return 0; }
 
 void JsonParser::ResetParser() {
   state_ = 0;
+  markupFailed_ = false;
   pos_ = 0;
   keepFrom_ = 0;
   tokenBegin_ = 0;
@@ -325,12 +438,27 @@ void JsonParser::ResetParser() {
   borrowed_ = nullptr;
   borrowedLength_ = 0;
   heldInput_.Clear();
+  treeText_ = nullptr;
+  treeTextLength_ = 0;
+  treeInText_ = false;
   EscapeForwardSlashes = 1;
   inputFormat_ = 0;
 }
 
 void JsonParser::SetCacheContent(int flag) {
   CacheContent = flag;
+  // A tree that reads its texts in the kept text keeps those bytes while it
+  // lives: the parser's own storage, or a copy of a borrowed chunk (whose
+  // owner may change it once the parser no longer keeps it).
+  if (treeInText_ && (root_ != nullptr || stackCount_ > 0) && treeText_ != heldInput_.Data()) {
+    if (borrowed_ != nullptr) {
+      if (heldInput_.Assign(borrowed_, borrowedLength_) != kOk) DropTree();  // no text of it could be read
+    } else {
+      heldInput_ = std::move(input_);
+    }
+    treeText_ = heldInput_.Data();
+    treeTextLength_ = heldInput_.Length();
+  }
   input_.Clear();
   borrowed_ = nullptr;
   borrowedLength_ = 0;
@@ -341,6 +469,7 @@ int JsonParser::CopyBorrowedInput() {
   if (input_.Assign(borrowed_, borrowedLength_) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   borrowed_ = nullptr;
   borrowedLength_ = 0;
+  NoteKeptText();
   return kOk;
 }
 
@@ -384,6 +513,7 @@ int JsonParser::ParseChunk(const char* data, int length, bool borrowed) {
     anyInput_ = true;
     borrowed_ = data;
     borrowedLength_ = length;
+    NoteKeptText();
     return Run(data, length);
   }
   anyInput_ = true;
@@ -403,6 +533,7 @@ int JsonParser::ParseChunk(const char* data, int length, bool borrowed) {
     return rc;
   }
   if (input_.AppendBytes(data, length) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (keepAll) NoteKeptText();
   int rc = Run(input_.Data(), input_.Length());
   if (!keepAll) {
     int from = keepFrom_ < input_.Length() ? keepFrom_ : input_.Length();
@@ -435,10 +566,9 @@ int JsonParser::ReportWhitespace(const char* buf, int start, int end) {
 int JsonParser::NewRoot(int position) {
   rootStarted_ = true;
   if (BuildDOM) {
-    root_ = doc_.NewNode(nullptr, position);
-    if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    root_->name = JsonText{"json", 4};
-    cursor_ = root_;
+    BeginTree(position);
+    uint32_t name = kJsonNoText;
+    if (!doc_.NewNameText("json", 4, -1, name) || PushNode(name) == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   } else if (segments_.Append("json", 4) != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
@@ -446,26 +576,27 @@ int JsonParser::NewRoot(int position) {
   return kOk;
 }
 
+void JsonParser::BeginTree(int rootStart) {
+  // The texts are read in place when the document is kept whole.
+  treeInText_ = CacheContent != 0;
+  treeStrip_ = (StringProcessingOptions & 1) != 0;
+  rootStart_ = rootStart;
+}
+
 int JsonParser::BeginScalarRoot(int position) {
   scalarRoot_ = 1;
   rootStarted_ = true;
   if (BuildDOM) {
-    root_ = doc_.NewNode(nullptr, position);
-    if (root_ == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    root_->valueStart = position;
+    BeginTree(position);
+    if (PushNode(kJsonNoText) == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   }
   tokenBegin_ = position;
   return kOk;
 }
 
-int JsonParser::OpenItem(int kind, int pos) {
-  if (BuildDOM) {
-    JsonNode* n = doc_.NewNode(cursor_, pos);
-    if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    n->valueStart = pos;
-    n->type = kJsonNull;  // until its value arrives
-    cursor_ = n;
-  }
+int JsonParser::OpenItem(int kind, int) {
+  // A placeholder until the value (and for a member its name) arrives.
+  if (BuildDOM && PushNode(kJsonNoText) == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   if (kind == kKindArray && !FireEventsOnBrackets) {
     if (!BuildDOM && segments_.Append("", 0) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     if (wantEvents) FireStartElement("");
@@ -480,7 +611,10 @@ int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
       int rc = NewRoot(bracketPos);
       if (rc != kOk) return rc;
     }
-    if (BuildDOM && cursor_ != nullptr) cursor_->type = kind == kKindArray ? kJsonArray : kJsonObject;
+    if (BuildDOM && cursor_ >= 0) {
+      stack_[cursor_].SetType(kind == kKindArray ? kJsonArray : kJsonObject);
+      frames_[depth_ - 1] = Frame{cursor_, bracketPos};
+    }
     if (FireEventsOnBrackets) {
       if (kind == kKindArray && !BuildDOM && segments_.Append("[", 1) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       if (wantEvents) FireStartElement(kind == kKindArray ? "[" : "{");
@@ -493,29 +627,46 @@ int JsonParser::OpenContainer(int kind, int bracketPos, bool isComma) {
   return kOk;
 }
 
-int JsonParser::StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field) {
-  int opts = StringProcessingOptions;
-  // Names arrive without their quotes; only values have quotes to strip.
-  if ((opts & 1) != 0 && name == nullptr && length > 0) {
-    if (raw[length - 1] == '"') --length;
-    if (length > 0 && raw[0] == '"') {
-      ++raw;
-      --length;
+int JsonParser::StoreString(JsonNode& node, bool isName, const char* buf, int start, int end, bool sawEscape) {
+  // [start, end) is the string with its quotes; a name and a value without
+  // its quotes is the text between them.
+  const bool bare = isName || treeStrip_;
+  const int from = bare ? start + 1 : start;
+  const int length = bare ? end - start - 2 : end - start;
+  uint32_t& ref = isName ? node.name : node.text;
+  if ((StringProcessingOptions & 2) == 0 || !sawEscape) {
+    if (treeInText_) {
+      ref = static_cast<uint32_t>(from);
+      if (!isName) node.length = static_cast<uint32_t>(length);
+      return kOk;
     }
-  }
-  if ((opts & 2) == 0 || !sawEscape) {
-    if (!doc_.SetText(field, raw, length)) return SetOutOfMemoryText(kOutOfMemory);
+    const bool stored = isName ? doc_.NewNameText(buf + from, length, from, ref)
+                               : doc_.NewValueText(buf + from, length, start, end, ref);
+    if (!stored) return SetOutOfMemoryText(kOutOfMemory);
+    if (!isName) node.length = static_cast<uint32_t>(length);
     return kOk;
   }
-  // The scan that found the string's end sized it: the decoded text is never
-  // longer than the raw one.
-  char* out = static_cast<char*>(doc_.arena.Allocate(static_cast<std::size_t>(length) + 1));
+  // Decoded into a record of the raw length: the decoded text is never
+  // longer.
+  char* out = isName ? doc_.NewNameSpace(length, from, ref) : doc_.NewValueSpace(length, start, end, ref);
   if (out == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-  int n = DecodeEscapes(raw, length, out, static_cast<byte_scan::Level>(scanLevel_));
-  out[n] = 0;
-  field.data = out;
-  field.length = n;
+  const int decoded = DecodeEscapes(buf + from, length, out, static_cast<byte_scan::Level>(scanLevel_));
+  out[decoded] = 0;
+  if (isName) {
+    std::memcpy(out - 8, &decoded, 4);
+  } else {
+    node.length = static_cast<uint32_t>(decoded);
+  }
   return kOk;
+}
+
+int JsonParser::StoreScalar(JsonNode& node, const char* buf, int start, int end) {
+  node.length = static_cast<uint32_t>(end - start);
+  if (treeInText_) {
+    node.text = static_cast<uint32_t>(start);
+    return kOk;
+  }
+  return doc_.NewValueText(buf + start, end - start, start, end, node.text) ? kOk : SetOutOfMemoryText(kOutOfMemory);
 }
 
 int JsonParser::ProcessString(const char* text, int length, ByteString& out) const {
@@ -537,12 +688,18 @@ int JsonParser::ProcessString(const char* text, int length, ByteString& out) con
 
 int JsonParser::CloseElement(int type, int endPos) {
   if (BuildDOM) {
-    JsonNode* n = cursor_;
+    JsonNode* n = Building();
     if (n == nullptr) return kOk;
-    n->end = endPos;
-    n->type = type;
-    cursor_ = n->parent;
-    if (wantEvents) return FireEndElement(n->name.data);
+    n->SetType(type);
+    // The name is taken for the event before the node may move into a block.
+    const JsonTextView name = NameView(n);
+    int rc = wantEvents ? SetToken(name.data, name.length) : kOk;
+    if (rc == kOk && type <= kJsonArray) rc = FinishContainer(endPos);
+    if (rc != kOk) return rc;
+    cursor_ = depth_ > 0 ? frames_[depth_ - 1].node : -1;
+    if (depth_ == 0 && type <= kJsonArray) rc = FinishRoot();
+    if (rc != kOk) return rc;
+    if (wantEvents) return FireEndElement(token_.Data());
     return kOk;
   }
   lastType_ = type;
@@ -565,37 +722,32 @@ int JsonParser::ScalarDone(const char* buf, int start, int end, int type, bool s
       return Fail(kBadLiteral);
     }
   }
-  const char* text = nullptr;
   if (BuildDOM) {
-    JsonNode* n = scalarRoot_ ? root_ : cursor_;
+    JsonNode* n = Building();
     if (n != nullptr) {
-      int rc = type == kJsonString ? StoreProcessed(nullptr, raw, length, sawEscape, n->value)
-                                   : (doc_.SetText(n->value, raw, length) ? kOk : SetOutOfMemoryText(kOutOfMemory));
+      int rc = type == kJsonString ? StoreString(*n, false, buf, start, end, sawEscape) : StoreScalar(*n, buf, start, end);
       if (rc != kOk) return rc;
-      n->type = type;
-      n->end = end;
-      if (ShowXTextForComplexElement && n->value.length == 0) n->valueStart = 0;
-      text = n->value.data;
+      n->SetType(type);
     }
   } else {
     lastType_ = type;
   }
   if (wantEvents) {
-    if (text == nullptr) {
-      int rc = type == kJsonString ? ProcessString(raw, length, token_) : token_.Assign(raw, length);
-      if (rc != kOk) return SetOutOfMemoryText(kOutOfMemory);
-      text = token_.Data();
-    }
-    FireCharacters(text);
+    int rc = type == kJsonString ? ProcessString(raw, length, token_) : token_.Assign(raw, length);
+    if (rc != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    FireCharacters(token_.Data());
   }
-  if (scalarRoot_) return DocumentComplete();
+  if (scalarRoot_) {
+    if (BuildDOM && cursor_ == 0) {
+      int rc = FinishRoot();
+      if (rc != kOk) return rc;
+    }
+    return DocumentComplete();
+  }
   if (FireEventsOnBrackets && depth_ > 0 && nest_[depth_ - 1] == kKindArray) {
     // Items of an array have no element of their own in this mode.
     if (BuildDOM) {
-      if (cursor_ != nullptr) {
-        cursor_->end = end;
-        cursor_ = cursor_->parent;
-      }
+      if (cursor_ >= 0) cursor_ = frames_[depth_ - 1].node;
     } else {
       lastType_ = type;
     }
@@ -609,11 +761,9 @@ int JsonParser::CloseBracket(char c, int pos) {
   if (depth_ == 0 || nest_[depth_ - 1] != need) return Fail(kMarkup);
   if (lastSig_ == '[' || lastSig_ == '{' || lastSig_ == ',') {
     // The placeholder opened at the bracket or comma holds nothing.
-    if (BuildDOM && cursor_ != nullptr && cursor_ != root_) {
-      JsonNode* parent = cursor_->parent;
-      doc_.RemoveChild(parent, cursor_);
-      ++treeVersion_;
-      cursor_ = parent;
+    if (BuildDOM && cursor_ > frames_[depth_ - 1].node) {
+      --stackCount_;
+      cursor_ = frames_[depth_ - 1].node;
     }
     if (need == kKindArray && !FireEventsOnBrackets) {
       if (wantEvents) FireEndElement("");
@@ -667,15 +817,19 @@ int JsonParser::DocumentComplete() {
 
 int JsonParser::RunFast(const char* buf, int n, int& pos) {
   int p = pos;
-  JsonNode* cur = cursor_;
+  // The node receiving the next value (the stack's top) and the stack; a
+  // push may move the stack.
+  int32_t ci = cursor_;
+  JsonNode* cur = ci >= 0 ? &stack_[ci] : nullptr;
   int rc = kOk;
   const byte_scan::Level level = static_cast<byte_scan::Level>(scanLevel_);
   // The scan below is one dependent step after another, so a cache miss
   // stalls it; asking for the first lines of the text at once overlaps
   // those misses (a small document is then read from cache).
   for (int at = p; at < n && at - p < 4096; at += 64) __builtin_prefetch(buf + at);
-  const bool stripQuotes = (StringProcessingOptions & 1) != 0;
   const bool validate = ValidateValues != 0;
+  const bool inText = treeInText_;
+  const bool bareValues = treeStrip_;
   // Whitespace: most runs of a compact document are none or one byte, which
   // two byte tests take; a longer run (a line break and its indentation) goes
   // 16 bytes a step.
@@ -692,28 +846,71 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
     }
     while (p < n && kClass.c[static_cast<unsigned char>(buf[p])] == 1) ++p;
   };
-  // Stores the string (a member name, or a value) whose quote is at p into
-  // field and moves p past it; false when it does not end in this input,
-  // memory runs out (rc set then) or, with validate, its body is not as RFC
-  // 8259 writes it (the full path then says why). The scan for its closing
-  // quote finds the first backslash (and with validate the first control
-  // byte) too: a string without one is copied in one move, at its length;
-  // one with escapes is scanned on to its end, each escape checked with
-  // validate, and decoded into storage of its raw length.
-  auto storeString = [&](bool isName, JsonText& field) __attribute__((always_inline)) -> bool {
+  // A new placeholder on the stack, for the value after a bracket or comma.
+  auto push = [&]() __attribute__((always_inline)) -> bool {
+    if (stackCount_ == stackCapacity_ && !GrowStack()) {
+      rc = SetOutOfMemoryText(kOutOfMemory);
+      return false;
+    }
+    ci = stackCount_++;
+    cur = &stack_[ci];
+    *cur = JsonNode::Make(kJsonNull, kJsonNoText, 0, kJsonNoText);
+    return true;
+  };
+  // Back to the container the value ended in.
+  auto up = [&]() __attribute__((always_inline)) {
+    ci = frames_[depth_ - 1].node;
+    cur = &stack_[ci];
+  };
+  // A number's or literal's text buf[start, end): read in place, or copied.
+  auto scalar = [&](int start, int end, int type) __attribute__((always_inline)) -> bool {
+    cur->SetType(type);
+    cur->length = static_cast<uint32_t>(end - start);
+    if (inText) {
+      cur->text = static_cast<uint32_t>(start);
+      return true;
+    }
+    if (doc_.NewShortValueText(buf + start, end - start, n - start, start, end, cur->text)) return true;
+    rc = SetOutOfMemoryText(kOutOfMemory);
+    return false;
+  };
+  // Stores the string (a member name, or a value) whose quote is at p and
+  // moves p past it; false when it does not end in this input, memory runs
+  // out (rc set then) or, with validate, its body is not as RFC 8259 writes
+  // it (the full path then says why). The scan for its closing quote finds
+  // the first backslash (and with validate the first control byte) too: a
+  // string without one is read in place (or copied in one move); one with
+  // escapes is scanned on to its end, each escape checked with validate.
+  auto storeString = [&](bool isName) __attribute__((always_inline)) -> bool {
     const char* const text = buf + p + 1;
     const char* const end = buf + n;
     const char* q = NextStop(text, end, '"', '\\', '\\', validate, level);
     if (q >= end || (validate && static_cast<unsigned char>(*q) < 0x20)) return false;
     const int length = static_cast<int>(q - text);
     if (*q == '"') {
-      const bool bare = isName || stripQuotes;
-      const bool stored = bare ? doc_.arena.CopyShortText(text, length, end - text, field)
-                               : doc_.arena.CopyShortText(text - 1, length + 2, end - text + 1, field);
+      if (inText) {
+        if (isName) {
+          cur->name = static_cast<uint32_t>(p + 1);
+        } else if (bareValues) {
+          cur->text = static_cast<uint32_t>(p + 1);
+          cur->length = static_cast<uint32_t>(length);
+        } else {
+          cur->text = static_cast<uint32_t>(p);
+          cur->length = static_cast<uint32_t>(length + 2);
+        }
+        p += length + 2;
+        return true;
+      }
+      // A copy, in whole moves for a short one.
+      const int from = isName || bareValues ? p + 1 : p;
+      const int size = isName || bareValues ? length : length + 2;
+      const bool stored = isName ? doc_.NewShortNameText(buf + from, size, n - from, from, cur->name)
+                                 : doc_.NewShortValueText(buf + from, size, n - from, p, p + length + 2, cur->text);
       if (!stored) {
         rc = SetOutOfMemoryText(kOutOfMemory);
         return false;
       }
+      if (!isName) cur->length = static_cast<uint32_t>(size);
       p += length + 2;
       return true;
     }
@@ -739,8 +936,7 @@ int JsonParser::RunFast(const char* buf, int n, int& pos) {
       if (buf[i] == '"') break;
     }
     const int e = i + 1;
-    rc = isName ? StoreProcessed(cur, text, e - p - 2, true, field)
-                : StoreProcessed(nullptr, buf + p, e - p, true, field);
+    rc = StoreString(*cur, isName, buf, p, e, true);
     if (rc != kOk) return false;
     p = e;
     return true;
@@ -760,21 +956,19 @@ value: {
   if (p >= n) goto out;
   char c = buf[p];
   int start = p;
-  cur->valueStart = p;
   if (c == '"') {
-    if (!storeString(false, cur->value)) goto out;
-    cur->type = kJsonString;
+    if (!storeString(false)) goto out;
+    cur->SetType(kJsonString);
     lastSig_ = '"';
   } else if (kClass.c[static_cast<unsigned char>(c)] == 2) {
     // From the fourth item of an array of numbers written without spaces
-    // ("1,2.5,-3]", this item right after its comma): masks of 64 bytes give the end of each number and the
-    // comma or bracket after it, so that finding the next number does not
-    // wait on reading this one. A number the run does not take (one that
-    // runs past the block, is followed by another byte or is refused by
-    // Validate) goes on by the path below.
-    if (n - p >= 64 && p > 0 && buf[p - 1] == ',' && cur->prev != nullptr && cur->prev->type == kJsonNumber &&
-        cur->prev->prev != nullptr && cur->prev->prev->prev != nullptr && depth_ > 0 &&
-        nest_[depth_ - 1] == kKindArray) {
+    // ("1,2.5,-3]", this item right after its comma): masks of 64 bytes give
+    // the end of each number and the comma or bracket after it, so that
+    // finding the next number does not wait on reading this one. A number
+    // the run does not take (one that runs past the block, is followed by
+    // another byte or is refused by Validate) goes on by the path below.
+    if (n - p >= 64 && p > 0 && buf[p - 1] == ',' && depth_ > 0 && nest_[depth_ - 1] == kKindArray &&
+        ci - frames_[depth_ - 1].node >= 4 && stack_[ci - 1].Type() == kJsonNumber) {
       int q = p;  // the current number's first byte, a number character
       while (n - q >= 64) {
         const int base = q;
@@ -788,28 +982,16 @@ value: {
               (validate && !IsJsonNumberText(buf + q, end - q, buf + n, level))) {
             goto numberByPath;
           }
-          if (!doc_.arena.CopyShortText(buf + q, end - q, n - q, cur->value)) {
-            rc = SetOutOfMemoryText(kOutOfMemory);
-            goto out;
-          }
-          cur->type = kJsonNumber;
-          cur->end = end;
+          if (!scalar(q, end, kJsonNumber)) goto out;
           const int next = end + 1;
           if ((m.closes & endBit) != 0 || next - base >= 64 || ((m.other >> (next - base)) & 1) != 0) {
             // The bracket, or a comma the path after values takes.
             p = end;
             lastSig_ = '0';
-            cur = cur->parent;
+            up();
             goto after;
           }
-          JsonNode* item = doc_.NewNode(cur->parent, next);
-          if (item == nullptr) {
-            rc = SetOutOfMemoryText(kOutOfMemory);
-            goto out;
-          }
-          item->valueStart = next;
-          item->type = kJsonNull;
-          cur = item;
+          if (!push()) goto out;
           lastSig_ = ',';
           q = next;
         }
@@ -837,11 +1019,7 @@ value: {
       p = start;
       goto out;
     }
-    if (!doc_.arena.CopyShortText(buf + start, p - start, n - start, cur->value)) {
-      rc = SetOutOfMemoryText(kOutOfMemory);
-      goto out;
-    }
-    cur->type = kJsonNumber;
+    if (!scalar(start, p, kJsonNumber)) goto out;
     lastSig_ = '0';
   } else if (c == '{' || c == '[') {
     int kind = c == '{' ? kKindObject : kKindArray;
@@ -849,15 +1027,9 @@ value: {
       rc = NestFailure();
       goto out;
     }
-    cur->type = kind == kKindArray ? kJsonArray : kJsonObject;
-    JsonNode* item = doc_.NewNode(cur, p + 1);
-    if (item == nullptr) {
-      rc = SetOutOfMemoryText(kOutOfMemory);
-      goto out;
-    }
-    item->valueStart = p + 1;
-    item->type = kJsonNull;
-    cur = item;
+    cur->SetType(kind == kKindArray ? kJsonArray : kJsonObject);
+    frames_[depth_ - 1] = Frame{ci, p};
+    if (!push()) goto out;
     lastSig_ = c;
     ++p;
     if (kind == kKindArray) goto value;
@@ -865,21 +1037,23 @@ value: {
   } else if (c == ']') {
     goto after;
   } else {
-    // A literal: true, false or null in any case. The lower-case forms are
-    // the common ones; their node text is a constant.
+    // A literal: true, false or null in any case; the lower-case forms are
+    // the common ones.
     if (n - start >= 6) {
-      static const JsonText kTrue{"true", 4}, kFalse{"false", 5}, kNull{"null", 4};
-      const JsonText* literal = nullptr;
-      if (std::memcmp(buf + start, "true", 4) == 0) literal = &kTrue;
-      else if (std::memcmp(buf + start, "null", 4) == 0) literal = &kNull;
-      else if (std::memcmp(buf + start, "false", 5) == 0) literal = &kFalse;
-      if (literal != nullptr && (kClass.c[static_cast<unsigned char>(buf[start + literal->length])] & 5) != 0) {
-        cur->value = *literal;
-        cur->type = literal == &kNull ? kJsonNull : kJsonBoolean;
-        p = start + literal->length;
+      int length = 0, type = kJsonBoolean;
+      if (std::memcmp(buf + start, "true", 4) == 0) {
+        length = 4;
+      } else if (std::memcmp(buf + start, "null", 4) == 0) {
+        length = 4;
+        type = kJsonNull;
+      } else if (std::memcmp(buf + start, "false", 5) == 0) {
+        length = 5;
+      }
+      if (length != 0 && (kClass.c[static_cast<unsigned char>(buf[start + length])] & 5) != 0) {
+        if (!scalar(start, start + length, type)) goto out;
+        p = start + length;
         lastSig_ = 'l';
-        cur->end = p;
-        cur = cur->parent;
+        up();
         goto after;
       }
     }
@@ -895,15 +1069,10 @@ value: {
       p = start;
       goto out;
     }
-    if (!doc_.SetText(cur->value, buf + start, len)) {
-      rc = SetOutOfMemoryText(kOutOfMemory);
-      goto out;
-    }
-    cur->type = type;
+    if (!scalar(start, p, type)) goto out;
     lastSig_ = 'l';
   }
-  cur->end = p;
-  cur = cur->parent;
+  up();
   goto after;
 }
 
@@ -913,7 +1082,7 @@ member: {
   if (p >= n) goto out;
   if (buf[p] == '}') goto after;
   if (buf[p] != '"') goto out;
-  if (!storeString(true, cur->name)) goto out;
+  if (!storeString(true)) goto out;
   lastSig_ = '"';
   goto colon;
 }
@@ -933,14 +1102,7 @@ after: {
   if (c == ',') {
     if (depth_ == 0) goto out;
     int kind = nest_[depth_ - 1];
-    JsonNode* item = doc_.NewNode(cur, p + 1);
-    if (item == nullptr) {
-      rc = SetOutOfMemoryText(kOutOfMemory);
-      goto out;
-    }
-    item->valueStart = p + 1;
-    item->type = kJsonNull;
-    cur = item;
+    if (!push()) goto out;
     lastSig_ = ',';
     ++p;
     if (kind == kKindArray) goto value;
@@ -950,18 +1112,20 @@ after: {
       nest_[depth_ - 1] == (c == ']' ? kKindArray : kKindObject)) {
     // The common close: the container's element ends, its parent goes on.
     --depth_;
-    cur->end = p + 1;
-    cur->type = c == ']' ? kJsonArray : kJsonObject;
-    cur = cur->parent;
+    cur->SetType(c == ']' ? kJsonArray : kJsonObject);
+    rc = FinishContainer(p + 1);
+    if (rc != kOk) goto out;
+    up();
     lastSig_ = c;
     ++p;
     goto after;
   }
   if (c == ']' || c == '}') {
-    cursor_ = cur;
+    cursor_ = ci;
     state_ = st;
     rc = CloseBracket(c, p);
-    cur = cursor_;
+    ci = cursor_;
+    cur = ci >= 0 ? &stack_[ci] : nullptr;
     st = state_;
     ++p;
     if (rc != kOk || st != 11) goto out;
@@ -972,7 +1136,7 @@ after: {
 
 out:
   state_ = st;
-  cursor_ = cur;
+  cursor_ = ci;
   pos = p;
   return rc;
 }
@@ -1024,6 +1188,7 @@ int JsonParser::Run(const char* buf, int n) {
         if (c == '/') {
           commentReturn_ = state_;
           state_ = 18;
+          treeComments_ = true;  // positions in the tree are then found going forward only
           ++p;
           continue;
         }
@@ -1064,7 +1229,6 @@ int JsonParser::Run(const char* buf, int n) {
             }
             break;
           case 5:
-            if (BuildDOM && cursor_ != nullptr) cursor_->valueStart = p;
             tokenBegin_ = p;
             if (cls == 2) {
               ++p;
@@ -1145,8 +1309,8 @@ int JsonParser::Run(const char* buf, int n) {
             rc = Fail(kBadString);
             break;
           }
-          if (BuildDOM && cursor_ != nullptr) {
-            rc = StoreProcessed(cursor_, raw, len, sawEscape_, cursor_->name);  // a name
+          if (BuildDOM && cursor_ >= 0) {
+            rc = StoreString(stack_[cursor_], true, buf, tokenBegin_, p, sawEscape_);
             if (rc != kOk) break;
           } else if (!BuildDOM) {
             if (segments_.Append(raw, len) != kOk) {
@@ -1371,6 +1535,7 @@ int JsonParser::Run(const char* buf, int n) {
     }
   }
   pos_ = p;
+  if (rc != kOk && markupFailed_) KeepWhatWasRead();
   // The first byte the next chunk may still need.
   switch (state_) {
     case 6:
@@ -1406,8 +1571,11 @@ int JsonParser::FinishParse() {
     if (len == 4 && std::memcmp(t, "null", 4) == 0) type = kJsonNull;
     rc = type < 0 ? Fail(kMarkup) : ScalarDone(buf, tokenBegin_, pos_, type, false);
   }
-  if (rc != kOk) return rc;
-  if (BuildDOM && root_ == nullptr) {
+  if (rc != kOk) {
+    KeepWhatWasRead();
+    return rc;
+  }
+  if (BuildDOM && !rootStarted_) {
     return SetError(kJsonNoTree, "DOM tree unavailable: no JSON markup was found in input text.");
   }
   bool good;
@@ -1418,7 +1586,11 @@ int JsonParser::FinishParse() {
   } else {
     good = state_ == 12 || state_ == 13;
   }
-  if (!good) return Fail("Invalid end state for parser.");
+  if (!good) {
+    rc = Fail("Invalid end state for parser.");
+    KeepWhatWasRead();
+    return rc;
+  }
   return kOk;
 }
 

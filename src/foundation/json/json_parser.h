@@ -119,6 +119,7 @@ class JsonParser : public ErrorHolder {
   int State() const { return state_; }
 
   // Tree queries (the current node is the one the last selection chose).
+  // The tree is there once its document's top-level value has ended.
   JsonNode* Root() const { return root_; }
   JsonNode* Current() const { return current_; }
   void SetCurrent(JsonNode* node) { current_ = node; }
@@ -135,15 +136,53 @@ class JsonParser : public ErrorHolder {
   int AppendCurrentJson(ByteString& out);
   // 0, 106 "No elements available." or 105 "Invalid element index.".
   int CheckChildIndex(int i);
+  // The type, name and value text of the current node's i-th child: 0 or
+  // "" outside 0..count-1. The texts are NUL-terminated (ValueText).
   int GetChildType(int i) const;
   const char* GetChildName(int i) const;
   const char* GetChildValue(int i) const;
-  // The i-th child of parent counting from 0 (NULL outside 0..count-1),
-  // stepped to from the nearest of its first child, its last child and the
-  // child last reached under the same parent: reading the next, the
-  // previous or the same index again takes constant time, so a walk over
-  // the children by index (XChildXText(i), "[i]" paths) is linear.
-  JsonNode* ChildAt(const JsonNode* parent, int i) const;
+  // The same texts as they lie (not NUL-terminated in general).
+  JsonTextView ChildNameView(int i) const { return NameView(ChildAt(current_, i)); }
+  JsonTextView ChildValueView(int i) const { return ValueView(ChildAt(current_, i)); }
+  // The i-th child of parent counting from 0 (NULL outside 0..count-1), in
+  // constant time.
+  JsonNode* ChildAt(const JsonNode* parent, int i) const {
+    return parent != nullptr && i >= 0 && i < parent->ChildCount() ? doc_.Children(parent) + i : nullptr;
+  }
+  // The children of a container, for a range loop.
+  struct ChildRange {
+    JsonNode* first;
+    int count;
+    JsonNode* begin() const { return first; }
+    JsonNode* end() const { return first + count; }
+  };
+  ChildRange Children(const JsonNode* node) const {
+    return node != nullptr && node->HasBlock() ? ChildRange{doc_.Children(node), node->ChildCount()} : ChildRange{nullptr, 0};
+  }
+  // A node's texts as they lie, "" for NULL: its name ("json" for the root
+  // of an object or array, "" for an array item) and its scalar value
+  // (stored as StringProcessingOptions made it; "" for a container).
+  JsonTextView NameView(const JsonNode* node) const;
+  JsonTextView ValueView(const JsonNode* node) const;
+  // The same texts NUL-terminated, "" for NULL: a text read in place is
+  // copied into the tree's arena the first time (the node then refers to
+  // the copy, which reads the same), so that the pointer lives as long as
+  // the tree, unchanged; a const parser does that too.
+  const char* NameText(const JsonNode* node) const;
+  const char* ValueText(const JsonNode* node) const;
+  // True when text is empty or "*", or equals the node's name ignoring ASCII case.
+  bool NameMatches(const JsonNode* node, const char* text) const;
+  // True when the node's name is exactly text.
+  bool NameIs(const JsonNode* node, const char* text) const;
+  // The first child whose name matches by NameMatches, or NULL.
+  JsonNode* FindChildByName(const JsonNode* node, const char* name) const;
+  // Where a node of an unchanged tree lay in the kept document: its first
+  // byte (for a member or item, the byte after the bracket or comma before
+  // it), its value's first byte, and the byte after its value; -1 when not
+  // known (an edited node, a document not kept whole).
+  int32_t StartOf(const JsonNode* node) const;
+  int32_t ValueStartOf(const JsonNode* node) const;
+  int32_t EndOf(const JsonNode* node) const;
 
   // Editing; position 0 before, 1 after, 2 first child, 3 last child.
   int InsertProperty(const char* name, const char* value, int valueType, int position);
@@ -164,14 +203,15 @@ class JsonParser : public ErrorHolder {
   const char* BuildJsonPath(const JsonNode* node);
   // The streaming position for "ElementXPath".
   int ElementXPath(ByteString& out) const { return segments_.BuildPath(out); }
-  const ByteString& XPathText() const { return xpath_; }
+  const ByteString& XPathText() const;
 
   // Writer helpers bound to this parser's options.
   // A stored name or value prepared for output (see StringProcessingOptions):
   // appended to out. 0 or 200.
-  int AppendQuoted(const JsonText& text, bool isName, ByteString& out);
-  // out = JSON of node's subtree; indent NULL compact, else indented. 0, 432, 200.
-  int SerializeNode(const JsonNode* node, const char* indent, ByteString& out);
+  int AppendQuoted(const JsonTextView& text, bool isName, ByteString& out);
+  // out = JSON of node's subtree; indent NULL compact, else indented; with
+  // withName false a member's name is left out. 0, 432, 200.
+  int SerializeNode(const JsonNode* node, const char* indent, ByteString& out, bool withName = true);
 
   // Public options.
   int32_t BuildDOM = 0;
@@ -201,7 +241,14 @@ class JsonParser : public ErrorHolder {
   // Whole tokens of a tree-building parse without events; pos moves past
   // what it consumed. 0 or an error.
   int RunFast(const char* buf, int n, int& pos);
-  int Fail(const char* text) { return SetError(kJsonError, text); }
+  int Fail(const char* text) {
+    markupFailed_ = true;
+    return SetError(kJsonError, text);
+  }
+  // A document refused or ended short keeps the tree of what was read, its
+  // open containers closed where the parse stopped (a member or item whose
+  // value had not come is null); the parse cannot go on.
+  void KeepWhatWasRead();
   // Container open at pos-1 (the bracket) or after a comma.
   int OpenContainer(int kind, int bracketPos, bool isComma);
   int OpenItem(int kind, int pos);
@@ -212,18 +259,61 @@ class JsonParser : public ErrorHolder {
   int DocumentComplete();
   int ReportWhitespace(const char* buf, int start, int end);
   int NewRoot(int position);
+  // The tree of a document whose top-level value begins at rootStart: how
+  // it keeps its texts.
+  void BeginTree(int rootStart);
   // A document whose root is the scalar starting at position (its node when
   // building the tree); 0 or the out-of-memory code.
   int BeginScalarRoot(int position);
   int SetToken(const char* data, int length);
-  // name: non-NULL when the text is a member name (no quotes to strip).
-  int StoreProcessed(JsonNode* name, const char* raw, int length, bool sawEscape, JsonText& field);
+  // The string buf[start, end), its quotes included, as node's name or its
+  // value (a value stored as StringProcessingOptions say): read in place
+  // when the document is kept whole and nothing in it changes, else in a
+  // record. 0 or 200.
+  int StoreString(JsonNode& node, bool isName, const char* buf, int start, int end, bool sawEscape);
+  // A number's or literal's text buf[start, end).
+  int StoreScalar(JsonNode& node, const char* buf, int start, int end);
   // Walks a path; NULL when it matches nothing.
   JsonNode* ResolveXPath(const char* path);
   JsonNode* ResolveJsonPath(const char* path);
+  // A selection found node (NULL: none): it becomes current and the XPath
+  // text its path. 0.
+  int SelectFound(JsonNode* node, bool isJsonPath, int& found);
+  // Selects by ".." or "[n]" from the current node when path is one of
+  // them (rc: the selection's code); false for any other path.
+  bool QuickStep(const char* path, int& found, int& rc);
+  // A positional path step reached node (suffix: JsonNode::PathSuffix).
+  void NoteSuffix(JsonNode* node, int suffix);
+  // Writes the XPath text of the last selection when it is still to be
+  // written.
+  void SettlePathText() const;
   int MakeNodeFromJson(const char* value, int valueType, JsonNode* node);
-  int EscapeName(const char* name, JsonText& out);
+  // Copies the children of src (a container of from's tree) below dst, a
+  // container of this tree without children. 0 or 200.
+  int CopyChildren(const JsonParser& from, const JsonNode* src, JsonNode* dst);
+  // Links a node built apart (by InsertProperty or InsertValue) at the
+  // position of the current node, and frees its own block.
+  int InsertBuilt(JsonNode* built, int position);
+  int EscapeName(const char* name, uint32_t& ref);
+  // A value text set by editing, in a record.
+  int SetValueRecord(JsonNode* node, const char* text, int length);
   bool HasTree() const { return root_ != nullptr; }
+  // The length of a name that lies in the document at offset (up to its
+  // closing quote, escapes skipped).
+  int32_t NameLengthAt(uint32_t offset) const;
+  // The first byte from pos on that is neither white space nor in a
+  // comment; -1 when there is none in the kept text.
+  int32_t SkipGapForward(int32_t pos) const;
+  // The node receiving the parse's next value (on the parse stack).
+  JsonNode* Building() { return cursor_ >= 0 ? &stack_[cursor_] : nullptr; }
+  // Pushes a placeholder node on the parse stack (it becomes the cursor);
+  // NULL when memory runs out.
+  JsonNode* PushNode(uint32_t name);
+  bool GrowStack();
+  // The container at the top of the nesting ends at end: its children on
+  // the stack become its block. The root ends the document's tree. 0 or 200.
+  int FinishContainer(int end);
+  int FinishRoot();
 
   int32_t state_ = 0;
   int32_t pos_ = 0;
@@ -233,6 +323,7 @@ class JsonParser : public ErrorHolder {
   int32_t fastExit_ = -1;    // where the fast path last handed back
   int32_t escape_ = 0;       // 0, 1 after a backslash, 4..1 in \u digits
   bool sawEscape_ = false;
+  bool markupFailed_ = false;
   uint8_t scanLevel_ = 0;    // the string scan's variant, chosen per chunk
   bool blockStar_ = false;
   int32_t paren_ = 0;
@@ -258,57 +349,75 @@ class JsonParser : public ErrorHolder {
   bool GrowNest();
   // Drops the whole tree (a new document, a reset, the root removed).
   void DropTree() {
+    SettlePathText();  // while its nodes are there
     doc_.Clear();
     ++treeVersion_;
-    root_ = cursor_ = current_ = nullptr;
+    root_ = current_ = nullptr;
+    pathNode_ = nullptr;
+    cursor_ = -1;
+    stackCount_ = 0;
+    treeComments_ = false;
     rootStarted_ = false;
   }
   // After an edit at n: n and its ancestors are marked modified, and the
   // tree's version changes.
-  void MarkEdited(JsonNode* n) {
-    MarkModifiedUpward(n);
-    ++treeVersion_;
-  }
+  void MarkEdited(JsonNode* n);
   // The failure of PushNest: 10000 at the depth limit, else 200.
   int NestFailure();
   char* nest_ = nullptr;
+  // Per open container of a tree-building parse: its node on the stack
+  // and its opening bracket.
+  struct Frame {
+    int32_t node;
+    int32_t valueStart;
+  };
+  Frame* frames_ = nullptr;
   int32_t nestCapacity_ = 0;
   int32_t depth_ = 0;
   PathSegmentList segments_;
   JsonDocument doc_;
   JsonNode* root_ = nullptr;
   uint32_t treeVersion_ = 0;
-  // The child last reached by index under a parent with more than
-  // kDirectChildren children (fewer are stepped through from the nearer
-  // end), kept in two places: by the parent's depth, so that the levels of a
-  // walk down the tree ("/json/[i]/[j]") never take each other's place, and
-  // by the parent's address, so that two parents of one depth read in turn
-  // keep theirs. Valid while treeVersion_ is the one recorded.
-  struct ChildCursor {
-    const JsonNode* parent = nullptr;
-    JsonNode* child = nullptr;
-    int32_t index = 0;
-    uint32_t version = 0;
-  };
-  static constexpr int kDirectChildren = 8;
-  static constexpr int kChildCursorsByDepth = 16;
-  static constexpr int kChildCursorsByAddress = 8;
-  mutable ChildCursor childCursors_[kChildCursorsByDepth + kChildCursorsByAddress];
-  JsonNode* cursor_ = nullptr;
+  // The elements of the open containers, as a parse builds them: each
+  // container's node with its children after it, which become its block
+  // when it ends (so a block is sized once, and written once).
+  JsonNode* stack_ = nullptr;
+  int32_t stackCount_ = 0;
+  int32_t stackCapacity_ = 0;
+  int32_t cursor_ = -1;
+  int32_t rootStart_ = 0;
   JsonNode* current_ = nullptr;
+  // How this tree keeps its texts: read in place in the document's text
+  // (treeText_, kept whole), quotes stripped from string values, and
+  // whether the document had comments (positions are then found going
+  // forward only).
+  bool treeInText_ = false;
+  bool treeStrip_ = false;
+  bool treeComments_ = false;
+  const char* treeText_ = nullptr;
+  int32_t treeTextLength_ = 0;
   ByteString input_;
   // The kept text when it is a borrowed chunk (null: input_), and that
-  // chunk's storage once its owner has handed it over.
+  // chunk's storage once its owner has handed it over (or a copy of it).
   const char* borrowed_ = nullptr;
   int borrowedLength_ = 0;
   ByteString heldInput_;
   const char* KeptText() const { return borrowed_ != nullptr ? borrowed_ : input_.Data(); }
   int KeptLength() const { return borrowed_ != nullptr ? borrowedLength_ : input_.Length(); }
+  void NoteKeptText() {
+    treeText_ = KeptText();
+    treeTextLength_ = KeptLength();
+  }
   // Copies a borrowed kept text into input_ (then the kept text again); 0 or 200.
   int CopyBorrowedInput();
   ByteString token_;
-  ByteString xpath_;
-  ByteString pathScratch_;
+  // The XPath text, and the selection it is still to be written for
+  // (pathPending_): its node and notation.
+  mutable ByteString xpath_;
+  const JsonNode* pathNode_ = nullptr;
+  bool pathJson_ = false;
+  mutable bool pathPending_ = false;
+  mutable ByteString pathScratch_;
   ByteString quoteScratch_;
   ByteString jsonScratch_;
   ByteString valueScratch_;

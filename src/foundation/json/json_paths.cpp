@@ -97,62 +97,48 @@ bool ParseLastIndex(const ByteString& index, int& k) {
 
 // The child selected by an index among the children matching name; base 1 or
 // 0 is where counting starts; NULL when nothing matches. With a name that
-// every child matches ("", "*") the index is the child's position, which the
-// parser's ChildAt reaches in constant time from the last one reached.
-JsonNode* IndexedChild(const JsonParser& parser, JsonNode* parent, const StepParts& parts, int base, int& suffix) {
+// every child matches ("", "*") the index is the child's position, reached
+// in constant time.
+JsonNode* IndexedChild(const JsonParser& parser, JsonNode* parent, const StepParts& parts, int base) {
   int k = 0;
   const char* name = parts.name.Data();
   const bool anyName = name[0] == 0 || (name[0] == '*' && name[1] == 0);
+  const int count = parent->ChildCount();
+  const JsonParser::ChildRange children = parser.Children(parent);
   if (ParseLastIndex(parts.index, k)) {
-    if (anyName) {
-      JsonNode* c = parser.ChildAt(parent, parent->childCount - 1 - k);
-      if (c != nullptr) suffix = parent->childCount - k - (base == 0 ? 1 : 0);
-      return c;
-    }
+    if (anyName) return parser.ChildAt(parent, count - 1 - k);
     int seen = 0;
-    for (JsonNode* c = parent->lastChild; c != nullptr; c = c->prev) {
-      if (!NameMatches(c, name)) continue;
-      if (seen == k) {
-        suffix = parent->childCount - k - (base == 0 ? 1 : 0);
-        return c;
-      }
+    for (int i = count - 1; i >= 0; --i) {
+      JsonNode* c = children.first + i;
+      if (!parser.NameMatches(c, name)) continue;
+      if (seen == k) return c;
       ++seen;
     }
     return nullptr;
   }
   if (!AllDigits(parts.index.Data(), parts.index.Length()) || parts.index.Length() > 9) return nullptr;
   int n = ParseInt32(parts.index.Data());
-  if (base == 1 ? (n < 1 || n > parent->childCount) : (n >= parent->childCount)) return nullptr;
+  if (base == 1 ? (n < 1 || n > count) : (n >= count)) return nullptr;
   int want = n - base;
-  if (anyName) {
-    JsonNode* c = parser.ChildAt(parent, want);
-    if (c != nullptr) suffix = n;
-    return c;
-  }
+  if (anyName) return parser.ChildAt(parent, want);
   int seen = 0;
-  for (JsonNode* c = parent->firstChild; c != nullptr; c = c->next) {
-    if (!NameMatches(c, name)) continue;
-    if (seen == want) {
-      suffix = n;
-      return c;
-    }
+  for (JsonNode& c : children) {
+    if (!parser.NameMatches(&c, name)) continue;
+    if (seen == want) return &c;
     ++seen;
   }
   return nullptr;
 }
 
-// The child a split step names: by name, or by its index counted from base
-// (which the child then records as its suffix); NULL when there is none.
+// The child a split step names: by name, or by its index counted from base;
+// NULL when there is none.
 JsonNode* StepChild(const JsonParser& parser, JsonNode* node, const StepParts& parts, int base) {
-  if (!parts.hasIndex) return node->FindChildByName(parts.name.Data());
-  int suffix = 0;
-  JsonNode* next = IndexedChild(parser, node, parts, base, suffix);
-  if (next != nullptr) next->indexSuffix = suffix + 1;
-  return next;
+  if (!parts.hasIndex) return parser.FindChildByName(node, parts.name.Data());
+  return IndexedChild(parser, node, parts, base);
 }
 
 // out = the path text of node (below); 0 or 200.
-int BuildPathText(ByteString& out, const JsonNode* node, bool json);
+int BuildPathText(const JsonParser& parser, ByteString& out, const JsonNode* node, bool json);
 
 }  // namespace
 
@@ -295,20 +281,30 @@ JsonNode* JsonParser::ResolveXPath(const char* path) {
       if (parts.hasIndex && !(parts.index.Length() == 1 && parts.index[0] == '1')) return nullptr;
       continue;
     }
-    if (is(".")) continue;
-    if (is("..") || is("++") || (len == 8 && CompareNoCaseN(s, "Parent::", 8) == 0)) {
-      node = node->parent;
+    // Only the steps below begin with these bytes; any other is a name or
+    // an index.
+    const char first = s[0];
+    const bool movement = first == '.' || first == '+' || first == 'P' || first == 'p' || first == 'n' ||
+                          first == 'f' || first == 'l' || first == 'c' || first == '-';
+    if (movement && is(".")) continue;
+    if (!movement) {
+      if (SplitStep(s, len, parts) != kOk) return nullptr;
+      node = StepChild(*this, node, parts, 1);
+      if (parts.hasIndex) NoteSuffix(node, 1);
+    } else if (is("..") || is("++") || (len == 8 && CompareNoCaseN(s, "Parent::", 8) == 0)) {
+      node = node->Parent();
     } else if (is("next()") || is("following-sibling::*[1]")) {
-      node = node->next;
+      node = node->NextSibling();
     } else if (is("prev()") || is("preceding-sibling::*[1]")) {
-      node = node->prev;
+      node = node->PrevSibling();
     } else if (is("last()")) {
-      while (node->next != nullptr) node = node->next;
+      if (const JsonNode* parent = node->Parent(); parent != nullptr) node = ChildAt(parent, parent->ChildCount() - 1);
     } else if (is("child::*[1]") || is("--")) {
-      node = node->firstChild;
+      node = ChildAt(node, 0);
     } else {
       if (SplitStep(s, len, parts) != kOk) return nullptr;
       node = StepChild(*this, node, parts, 1);
+      if (parts.hasIndex) NoteSuffix(node, 1);
     }
   }
   return node;
@@ -325,8 +321,40 @@ JsonNode* JsonParser::ResolveJsonPath(const char* path) {
     if (std::strcmp(s, "..") == 0) return nullptr;  // recursive descent is not supported
     if (SplitStep(s, static_cast<int>(std::strlen(s)), parts) != kOk) return nullptr;
     node = StepChild(*this, node, parts, 0);
+    if (parts.hasIndex) NoteSuffix(node, 2);
   }
   return node;
+}
+
+void JsonParser::NoteSuffix(JsonNode* node, int suffix) {
+  // A positional step leaves its count on the node it reached: the node's
+  // position from 1 (XPath) or from 0 (JSONPath) in the path text. The
+  // text of the last selection is written first when the node is on its
+  // path, so that it reads as it did when selected.
+  if (node == nullptr || node->PathSuffix() == suffix) return;
+  if (pathPending_) {
+    for (const JsonNode* n = pathNode_; n != nullptr; n = n->Parent()) {
+      if (n == node) {
+        SettlePathText();
+        break;
+      }
+    }
+  }
+  node->SetPathSuffix(suffix);
+}
+
+void JsonParser::SettlePathText() const {
+  if (!pathPending_) return;
+  pathPending_ = false;
+  if (BuildPathText(*this, pathScratch_, pathNode_, pathJson_) != kOk ||
+      xpath_.Assign(pathScratch_.Data(), pathScratch_.Length()) != kOk) {
+    xpath_.Clear();
+  }
+}
+
+const ByteString& JsonParser::XPathText() const {
+  SettlePathText();
+  return xpath_;
 }
 
 int JsonParser::SelectPath(const char* path, bool isJsonPath, int& found) {
@@ -334,15 +362,51 @@ int JsonParser::SelectPath(const char* path, bool isJsonPath, int& found) {
   if (path == nullptr || path[0] == 0) return kOk;
   if (std::strcmp(path, isJsonPath ? "@" : ".") == 0) return kOk;
   if (root_ == nullptr) return SetError(kJsonNoTree, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
-  JsonNode* node = isJsonPath ? ResolveJsonPath(path) : ResolveXPath(path);
+  return SelectFound(isJsonPath ? ResolveJsonPath(path) : ResolveXPath(path), isJsonPath, found);
+}
+
+int JsonParser::SelectFound(JsonNode* node, bool isJsonPath, int& found) {
   if (node == nullptr) return kOk;
-  if (BuildPathText(pathScratch_, node, isJsonPath) != kOk ||
-      xpath_.Assign(pathScratch_.Data(), pathScratch_.Length()) != kOk) {
-    return SetOutOfMemoryText(kOutOfMemory);
-  }
+  // The XPath text is written when it is read (XPathText), or before any
+  // change that would make it read otherwise.
   current_ = node;
+  pathNode_ = node;
+  pathJson_ = isJsonPath;
+  pathPending_ = true;
   found = 1;
   return kOk;
+}
+
+bool JsonParser::QuickStep(const char* path, int& found, int& rc) {
+  // The two steps a walk over the tree takes most, from the current node
+  // in the XPath notation: ".." and "[n]" (1 to 9 digits), resolved as
+  // ResolveXPath resolves them, without splitting the text.
+  if (path == nullptr || (path[0] != '.' && path[0] != '[') || XpathNotation == 2 || current_ == nullptr) return false;
+  JsonNode* node = nullptr;
+  if (path[0] == '.' && path[1] == '.' && path[2] == 0) {
+    node = current_->Parent();
+  } else if (path[0] == '[') {
+    uint32_t n = 0;
+    int digits = 0;
+    for (const char* p = path + 1; *p != ']'; ++p, ++digits) {
+      const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - '0';
+      if (d > 9 || digits == 9) return false;
+      n = n * 10 + d;
+    }
+    if (digits == 0 || path[digits + 2] != 0) return false;
+    node = n >= 1 ? ChildAt(current_, static_cast<int>(n - 1)) : nullptr;
+    // A child of the node whose path the text is is on no path before it.
+    if (node != nullptr && pathNode_ == current_) {
+      node->SetPathSuffix(1);
+    } else {
+      NoteSuffix(node, 1);
+    }
+  } else {
+    return false;
+  }
+  found = 0;
+  rc = SelectFound(node, false, found);
+  return true;
 }
 
 static bool UsesJsonPath(int notation, const char* path) {
@@ -350,8 +414,8 @@ static bool UsesJsonPath(int notation, const char* path) {
 }
 
 int JsonParser::SetXPath(const char* path) {
-  int found = 0;
-  int rc = SelectPath(path, UsesJsonPath(XpathNotation, path), found);
+  int found = 0, rc = kOk;
+  if (!QuickStep(path, found, rc)) rc = SelectPath(path, UsesJsonPath(XpathNotation, path), found);
   if (rc != kOk) return rc;
   if (!found) return SetError(kJsonInvalidXPath, "Invalid XPath.");
   return kOk;
@@ -359,9 +423,9 @@ int JsonParser::SetXPath(const char* path) {
 
 int JsonParser::TrySetXPath(const char* path) {
   if (root_ == nullptr) return 0;
-  int found = 0;
-  if (SelectPath(path, UsesJsonPath(XpathNotation, path), found) != kOk) return 0;
-  return found;
+  int found = 0, rc = kOk;
+  if (!QuickStep(path, found, rc)) rc = SelectPath(path, UsesJsonPath(XpathNotation, path), found);
+  return rc == kOk ? found : 0;
 }
 
 int JsonParser::PathExists(const char* path) {
@@ -378,12 +442,12 @@ namespace {
 
 // The bytes of a name up to its first NUL (a decoded \u0000 ends the text
 // that a C string shows).
-int ShownLength(const JsonText& name) {
+int ShownLength(const JsonTextView& name) {
   const void* nul = std::memchr(name.data, 0, static_cast<std::size_t>(name.length));
   return nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - name.data) : name.length;
 }
 
-bool IsJsonRootName(const JsonNode* n) { return n->name.length == 4 && std::strcmp(n->name.data, "json") == 0; }
+bool IsJsonRootName(const JsonTextView& name) { return name.length == 4 && std::memcmp(name.data, "json", 4) == 0; }
 
 // The decimal digits of v (at least 0), written backwards ending at end;
 // returns where they start.
@@ -402,49 +466,59 @@ int DigitCount(int v) {
   return n;
 }
 
-// The length of the step of node n in a path text: "/name" or "/[n]" (or
-// "/" before any positional step) in XPath; "$", "[n]" (or nothing) or
-// "['name']" in JSONPath. The "[n]" is the one the last positional path step
-// that reached the node wrote.
-int StepLength(const JsonNode* n, bool json) {
-  const int suffix = n->indexSuffix > 0 ? DigitCount(n->indexSuffix - 1) + 2 : 0;
-  if (json) {
-    if (IsJsonRootName(n)) return 1;
-    return n->name.length == 0 ? suffix : ShownLength(n->name) + 4;
+// The "[n]" the last positional path step that reached n left: its
+// position counted from 1 or from 0 as that step counted; -1 for none.
+int SuffixOf(const JsonNode* n) {
+  switch (n->PathSuffix()) {
+    case 1: return n->Index() + 1;
+    case 2: return n->Index();
+    default: return -1;
   }
-  return 1 + (n->name.length == 0 ? suffix : ShownLength(n->name));
 }
 
-// Writes the step of n (of StepLength bytes) backwards ending at end;
-// returns where it starts.
-char* StepBefore(char* end, const JsonNode* n, bool json) {
+// The step of node n in a path text: "/name" or "/[n]" (or "/" before any
+// positional step) in XPath; "$", "[n]" (or nothing) or "['name']" in
+// JSONPath. Its length, and the step written backwards ending at end
+// (returning where it starts).
+int StepLength(const JsonNode* n, const JsonTextView& name, bool json) {
+  const int suffix = SuffixOf(n);
+  const int suffixLength = suffix >= 0 ? DigitCount(suffix) + 2 : 0;
+  if (json) {
+    if (IsJsonRootName(name)) return 1;
+    return name.length == 0 ? suffixLength : ShownLength(name) + 4;
+  }
+  return 1 + (name.length == 0 ? suffixLength : ShownLength(name));
+}
+
+char* StepBefore(char* end, const JsonNode* n, const JsonTextView& name, bool json) {
   auto suffix = [&](char* at) {
-    if (n->indexSuffix <= 0) return at;
+    const int v = SuffixOf(n);
+    if (v < 0) return at;
     *--at = ']';
-    at = DigitsBefore(at, n->indexSuffix - 1);
+    at = DigitsBefore(at, v);
     *--at = '[';
     return at;
   };
-  auto name = [&](char* at) {
-    const int length = ShownLength(n->name);
+  auto named = [&](char* at) {
+    const int length = ShownLength(name);
     at -= length;
-    std::memcpy(at, n->name.data, static_cast<std::size_t>(length));
+    std::memcpy(at, name.data, static_cast<std::size_t>(length));
     return at;
   };
   if (json) {
-    if (IsJsonRootName(n)) {
+    if (IsJsonRootName(name)) {
       *--end = '$';
       return end;
     }
-    if (n->name.length == 0) return suffix(end);
+    if (name.length == 0) return suffix(end);
     *--end = ']';
     *--end = '\'';
-    end = name(end);
+    end = named(end);
     *--end = '\'';
     *--end = '[';
     return end;
   }
-  end = n->name.length == 0 ? suffix(end) : name(end);
+  end = name.length == 0 ? suffix(end) : named(end);
   *--end = '/';
   return end;
 }
@@ -452,22 +526,36 @@ char* StepBefore(char* end, const JsonNode* n, bool json) {
 // out = the path of node from the root: the steps' lengths summed on the way
 // up, then each step written backwards on a second way up (no list of the
 // ancestors, whatever the depth).
-int BuildPathText(ByteString& out, const JsonNode* node, bool json) {
+int BuildPathText(const JsonParser& parser, ByteString& out, const JsonNode* node, bool json) {
+  // The names of the nearest levels are read once; deeper ones again on
+  // the second way up.
+  constexpr int kNear = 32;
+  JsonTextView names[kNear];
   int64_t length = 0;
-  for (const JsonNode* n = node; n != nullptr; n = n->parent) length += StepLength(n, json);
+  int levels = 0;
+  for (const JsonNode* n = node; n != nullptr; n = n->Parent(), ++levels) {
+    const JsonTextView name = parser.NameView(n);
+    if (levels < kNear) names[levels] = name;
+    length += StepLength(n, name, json);
+  }
   if (length > 0x7FFFFFF0 || out.Resize(static_cast<int>(length)) != kOk) return kOutOfMemory;
   char* end = out.MutableData() + length;
-  for (const JsonNode* n = node; n != nullptr; n = n->parent) end = StepBefore(end, n, json);
+  int level = 0;
+  for (const JsonNode* n = node; n != nullptr; n = n->Parent(), ++level) {
+    end = StepBefore(end, n, level < kNear ? names[level] : parser.NameView(n), json);
+  }
   return kOk;
 }
 
 }  // namespace
 
 const char* JsonParser::BuildXPath(const JsonNode* node) {
-  return BuildPathText(pathScratch_, node, false) == kOk ? pathScratch_.Data() : "";
+  SettlePathText();
+  return BuildPathText(*this, pathScratch_, node, false) == kOk ? pathScratch_.Data() : "";
 }
 const char* JsonParser::BuildJsonPath(const JsonNode* node) {
-  return BuildPathText(pathScratch_, node, true) == kOk ? pathScratch_.Data() : "";
+  SettlePathText();
+  return BuildPathText(*this, pathScratch_, node, true) == kOk ? pathScratch_.Data() : "";
 }
 
 }  // namespace velquor

@@ -11,109 +11,168 @@ namespace {
 
 const char kNoSelection[] = "No element is selected by XPath.";
 
+// The place of a text or bracket that editing made: none in the document.
+constexpr uint32_t kNoPlace = 0xFFFFFFFFu;
+
+// Sets the modified flag on every descendant of node (iteratively, over the
+// parent links).
+void MarkSubtreeModified(const JsonDocument& doc, JsonNode* node) {
+  if (!node->HasBlock()) return;
+  JsonNode* n = doc.Children(node);
+  for (;;) {
+    n->SetModified();
+    if (n->HasBlock()) {
+      n = doc.Children(n);
+      continue;
+    }
+    for (;;) {
+      if (JsonNode* next = n->NextSibling(); next != nullptr) {
+        n = next;
+        break;
+      }
+      n = n->Parent();
+      if (n == node) return;
+    }
+  }
+}
+
 }  // namespace
+
+void JsonParser::MarkEdited(JsonNode* n) {
+  for (; n != nullptr; n = n->Parent()) n->SetModified();
+  ++treeVersion_;
+}
 
 int JsonParser::GetCurrentType() {
   if (!BuildDOM) return lastType_;
-  JsonNode* n = current_ != nullptr ? current_ : cursor_;
+  const JsonNode* n = current_ != nullptr ? current_ : (cursor_ >= 0 ? &stack_[cursor_] : nullptr);
   if (n == nullptr) return SetError(kJsonInvalidJsonPath, "Invalid JSONPath.");
-  return n->type;
+  return n->Type();
 }
 
 const char* JsonParser::GetCurrentValueText() {
   JsonNode* n = current_;
   if (n == nullptr) return "";
-  if (ShowXTextForComplexElement && n->value.length == 0 && n->valueStart >= n->start && n->end <= KeptLength() &&
-      n->valueStart <= n->end) {
-    if (jsonScratch_.Assign(KeptText() + n->valueStart, n->end - n->valueStart) != kOk) return "";
-    return jsonScratch_.Data();
+  if (ShowXTextForComplexElement && n->IsContainer()) {
+    // An object or array reads as its JSON text: as read when it is
+    // unchanged and the document kept, else written out.
+    const int32_t from = CacheContent ? ValueStartOf(n) : -1;
+    const int32_t to = from >= 0 ? EndOf(n) : -1;
+    const int rc = to >= from && from >= 0 ? jsonScratch_.Assign(treeText_ + from, to - from)
+                                           : SerializeNode(n, nullptr, jsonScratch_, false);
+    return rc == kOk ? jsonScratch_.Data() : "";
   }
-  return n->value.data;
-}
-
-const char* JsonParser::GetCurrentJson() {
-  JsonNode* n = current_;
-  if (n == nullptr || !CacheContent) return "";
-  bool asRead = !n->modified && n->start >= 0 && n->start <= n->end && n->end <= KeptLength();
-  int rc = asRead ? jsonScratch_.Assign(KeptText() + n->start, n->end - n->start)
-                  : SerializeNode(n, nullptr, jsonScratch_);
-  if (rc != kOk) return "";
-  return jsonScratch_.Data();
+  return ValueText(n);
 }
 
 int JsonParser::AppendCurrentJson(ByteString& out) {
-  JsonNode* n = current_;
+  const JsonNode* n = current_;
   if (n == nullptr || !CacheContent) return kOk;
-  if (!n->modified && n->start >= 0 && n->start <= n->end && n->end <= KeptLength()) {
-    return out.AppendBytes(KeptText() + n->start, n->end - n->start);
-  }
-  const char* text = GetCurrentJson();
-  return out.AppendText(text);
+  const int32_t from = StartOf(n);
+  const int32_t to = from >= 0 ? EndOf(n) : -1;
+  if (from >= 0 && to >= from) return out.AppendBytes(treeText_ + from, to - from);
+  if (SerializeNode(n, nullptr, jsonScratch_) != kOk) return kOutOfMemory;
+  return out.AppendString(jsonScratch_);
+}
+
+const char* JsonParser::GetCurrentJson() {
+  const JsonNode* n = current_;
+  if (n == nullptr || !CacheContent) return "";
+  const int32_t from = StartOf(n);
+  const int32_t to = from >= 0 ? EndOf(n) : -1;
+  const int rc = from >= 0 && to >= from ? jsonScratch_.Assign(treeText_ + from, to - from)
+                                         : SerializeNode(n, nullptr, jsonScratch_);
+  return rc == kOk ? jsonScratch_.Data() : "";
 }
 
 int JsonParser::CheckChildIndex(int i) {
-  if (current_ == nullptr || current_->childCount == 0) return SetError(106, "No elements available.");
-  if (i < 0 || i >= current_->childCount) return SetError(105, "Invalid element index.");
+  if (current_ == nullptr || current_->ChildCount() == 0) return SetError(106, "No elements available.");
+  if (i < 0 || i >= current_->ChildCount()) return SetError(105, "Invalid element index.");
   return kOk;
 }
 
-JsonNode* JsonParser::ChildAt(const JsonNode* parent, int i) const {
-  if (parent == nullptr || i < 0 || i >= parent->childCount) return nullptr;
-  // From the first child forward or the last one backward, or from a cursor
-  // of the parent when it is nearer.
-  JsonNode* c = parent->firstChild;
-  int at = 0;
-  if (parent->childCount - 1 - i < i) {
-    c = parent->lastChild;
-    at = parent->childCount - 1;
-  }
-  auto distance = [](int a, int b) { return a > b ? a - b : b - a; };
-  ChildCursor* slots[2] = {nullptr, nullptr};
-  if (parent->childCount > kDirectChildren) {
-    const auto address = reinterpret_cast<std::uintptr_t>(parent);
-    const auto byAddress = (address / sizeof(JsonNode) ^ address >> 16) % kChildCursorsByAddress;
-    slots[0] = &childCursors_[parent->depth % kChildCursorsByDepth];
-    slots[1] = &childCursors_[kChildCursorsByDepth + byAddress];
-    for (const ChildCursor* cursor : slots) {
-      if (cursor->parent == parent && cursor->version == treeVersion_ && cursor->index < parent->childCount &&
-          distance(cursor->index, i) < distance(at, i)) {
-        c = cursor->child;
-        at = cursor->index;
-      }
-    }
-  }
-  for (; at < i; ++at) c = c->next;
-  for (; at > i; --at) c = c->prev;
-  for (ChildCursor* cursor : slots) {
-    if (cursor != nullptr) *cursor = ChildCursor{parent, c, i, treeVersion_};
-  }
-  return c;
-}
-
 int JsonParser::GetChildType(int i) const {
-  JsonNode* c = ChildAt(current_, i);
-  return c != nullptr ? c->type : 0;
+  const JsonNode* n = current_;
+  if (n == nullptr || !n->IsContainer() || static_cast<uint32_t>(i) >= n->length) return 0;
+  return doc_.BlockAt(n->text)->Nodes()[i].Type();
 }
 
-const char* JsonParser::GetChildName(int i) const {
-  JsonNode* c = ChildAt(current_, i);
-  return c != nullptr ? c->name.data : "";
-}
+const char* JsonParser::GetChildName(int i) const { return NameText(ChildAt(current_, i)); }
 
-const char* JsonParser::GetChildValue(int i) const {
-  JsonNode* c = ChildAt(current_, i);
-  return c != nullptr ? c->value.data : "";
-}
+const char* JsonParser::GetChildValue(int i) const { return ValueText(ChildAt(current_, i)); }
 
-int JsonParser::EscapeName(const char* name, JsonText& out) {
+int JsonParser::EscapeName(const char* name, uint32_t& ref) {
   if (name == nullptr) name = "";
+  const char* text = name;
+  int length = static_cast<int>(std::strlen(name));
   if ((StringProcessingOptions & 2) == 0) {
     if (EscapeString(name, valueScratch_, CodePage, EscapeForwardSlashes != 0) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    return doc_.SetText(out, valueScratch_.Data(), valueScratch_.Length()) ? kOk : SetOutOfMemoryText(kOutOfMemory);
+    text = valueScratch_.Data();
+    length = valueScratch_.Length();
   }
-  return doc_.SetText(out, name, static_cast<int>(std::strlen(name))) ? kOk : SetOutOfMemoryText(kOutOfMemory);
+  return doc_.NewNameText(text, length, -1, ref) ? kOk : SetOutOfMemoryText(kOutOfMemory);
+}
+
+int JsonParser::SetValueRecord(JsonNode* node, const char* text, int length) {
+  if (!doc_.NewValueText(text, length, -1, -1, node->text)) return SetOutOfMemoryText(kOutOfMemory);
+  node->length = static_cast<uint32_t>(length);
+  return kOk;
+}
+
+int JsonParser::CopyChildren(const JsonParser& from, const JsonNode* src, JsonNode* dst) {
+  // Each container's children become a block of this tree, in the order of
+  // a walk over the links (any depth); every copy is marked modified.
+  auto open = [&](const JsonNode* s, JsonNode* d) -> bool {
+    uint32_t ref = 0;
+    JsonBlock* b = doc_.NewBlock(s->length, ref, true);
+    if (b == nullptr) return false;
+    b->parent = d;
+    JsonNode* nodes = b->Nodes();
+    const JsonNode* children = from.doc_.Children(s);
+    for (uint32_t k = 0; k < s->length; ++k) {
+      const JsonNode& c = children[k];
+      JsonNode copy = JsonNode::Make(c.Type(), kNoPlace, 0, kJsonNoText);
+      copy.SetModified();
+      if (c.name != kJsonNoText) {
+        const JsonTextView name = from.NameView(&c);
+        if (!doc_.NewNameText(name.data, name.length, -1, copy.name)) return false;
+      }
+      if (!c.IsContainer()) {
+        const JsonTextView value = from.ValueView(&c);
+        if (!doc_.NewValueText(value.data, value.length, -1, -1, copy.text)) return false;
+        copy.length = static_cast<uint32_t>(value.length);
+      }
+      nodes[k] = copy;
+      nodes[k].SetIndex(k);
+    }
+    d->text = ref;
+    d->length = s->length;
+    return true;
+  };
+  if (!open(src, dst)) return SetOutOfMemoryText(kOutOfMemory);
+  const JsonNode* s = from.doc_.Children(src);
+  JsonNode* d = doc_.Children(dst);
+  for (;;) {
+    // The children of s stand for it in the copy as they do in the source.
+    if (s->HasBlock()) {
+      if (!open(s, d)) return SetOutOfMemoryText(kOutOfMemory);
+      s = from.doc_.Children(s);
+      d = doc_.Children(d);
+      continue;
+    }
+    for (;;) {
+      if (const JsonNode* next = s->NextSibling(); next != nullptr) {
+        s = next;
+        ++d;
+        break;
+      }
+      s = s->Parent();
+      d = d->Parent();
+      if (s == src) return kOk;
+    }
+  }
 }
 
 int JsonParser::MakeNodeFromJson(const char* value, int valueType, JsonNode* node) {
@@ -127,38 +186,19 @@ int JsonParser::MakeNodeFromJson(const char* value, int valueType, JsonNode* nod
   if (rc == kOutOfMemory || rc == 10000) return SetError(rc, scratch.lastErrorText.Data());  // memory, not the value
   if (rc != kOk || scratch.root_ == nullptr) return SetError(kJsonInvalidArgument, "Invalid value.");
   const JsonNode* src = scratch.root_;
-  if (valueType != 6 && src->type != valueType) {
+  if (valueType != 6 && src->Type() != valueType) {
     return SetError(kJsonInvalidArgument, "Json value's type is inconsistent with value type.");
   }
-  node->type = src->type;
-  if (!doc_.SetText(node->value, src->value.data, src->value.length)) return SetOutOfMemoryText(kOutOfMemory);
-  node->name = JsonText{};
   doc_.DeleteChildren(node);
-  // Copy the parsed subtree into this tree, following the links (any depth).
-  const JsonNode* s = src->firstChild;
-  JsonNode* d = node;  // the copy of s's parent
-  while (s != nullptr) {
-    JsonNode* c = doc_.NewNode(d, 0);
-    if (c == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-    c->type = s->type;
-    c->modified = 1;
-    if (!doc_.SetText(c->value, s->value.data, s->value.length) ||
-        !doc_.SetText(c->name, s->name.data, s->name.length)) {
-      return SetOutOfMemoryText(kOutOfMemory);
-    }
-    if (s->firstChild != nullptr) {
-      s = s->firstChild;
-      d = c;
-      continue;
-    }
-    while (s != src && s->next == nullptr) {
-      s = s->parent;
-      if (s != src) d = d->parent;
-    }
-    if (s == src) break;
-    s = s->next;
+  node->SetType(src->Type());
+  node->name = kJsonNoText;
+  node->text = kNoPlace;
+  node->length = 0;
+  if (!src->IsContainer()) {
+    const JsonTextView text = scratch.ValueView(src);
+    return SetValueRecord(node, text.data, text.length);
   }
-  return kOk;
+  return src->HasBlock() ? CopyChildren(scratch, src, node) : kOk;
 }
 
 int JsonParser::SetNodeValue(const char* value, int valueType, JsonNode* node) {
@@ -169,13 +209,15 @@ int JsonParser::SetNodeValue(const char* value, int valueType, JsonNode* node) {
     case 6:
       if (value[0] == 0) {
         doc_.DeleteChildren(node);
-        node->value = JsonText{};
-        node->name = JsonText{};
+        node->name = kJsonNoText;
+        node->text = kNoPlace;
+        node->length = 0;
         if (valueType == 6) {
-          node->type = kJsonNull;
-          node->value = JsonText{"null", 4};
+          node->SetType(kJsonNull);
+          int rc = SetValueRecord(node, "null", 4);
+          if (rc != kOk) return rc;
         } else {
-          node->type = valueType;
+          node->SetType(valueType);
         }
       } else {
         int rc = MakeNodeFromJson(value, valueType, node);
@@ -196,11 +238,13 @@ int JsonParser::SetNodeValue(const char* value, int valueType, JsonNode* node) {
         }
         text = jsonScratch_.Data();
       }
-      if (!doc_.SetText(node->value, text, static_cast<int>(std::strlen(text)))) return SetOutOfMemoryText(kOutOfMemory);
-      node->type = kJsonString;
+      doc_.DeleteChildren(node);
+      int rc = SetValueRecord(node, text, static_cast<int>(std::strlen(text)));
+      if (rc != kOk) return rc;
+      node->SetType(kJsonString);
       break;
     }
-    case kJsonNumber:
+    case kJsonNumber: {
       // A number is written as stored: refuse what is not a JSON number, so
       // that text from outside cannot slip other JSON into the document.
       switch (NormalizeNumberValue(value, valueScratch_)) {
@@ -211,44 +255,52 @@ int JsonParser::SetNodeValue(const char* value, int valueType, JsonNode* node) {
         default:
           return SetError(kJsonInvalidArgument, "Invalid number value.");
       }
-      if (!doc_.SetText(node->value, valueScratch_.Data(), valueScratch_.Length())) {
-        return SetOutOfMemoryText(kOutOfMemory);
-      }
-      node->type = kJsonNumber;
+      doc_.DeleteChildren(node);
+      int rc = SetValueRecord(node, valueScratch_.Data(), valueScratch_.Length());
+      if (rc != kOk) return rc;
+      node->SetType(kJsonNumber);
       break;
-    case kJsonBoolean:
+    }
+    case kJsonBoolean: {
       if (std::strcmp(value, "true") != 0 && std::strcmp(value, "false") != 0) {
         return SetError(kJsonInvalidArgument, "Bool values must be either 'true' or 'false'.");
       }
-      if (!doc_.SetText(node->value, value, static_cast<int>(std::strlen(value)))) return SetOutOfMemoryText(kOutOfMemory);
-      node->type = kJsonBoolean;
+      doc_.DeleteChildren(node);
+      int rc = SetValueRecord(node, value, static_cast<int>(std::strlen(value)));
+      if (rc != kOk) return rc;
+      node->SetType(kJsonBoolean);
       break;
-    case kJsonNull:
-      node->value = JsonText{"null", 4};
-      node->type = kJsonNull;
+    }
+    case kJsonNull: {
+      doc_.DeleteChildren(node);
+      int rc = SetValueRecord(node, "null", 4);
+      if (rc != kOk) return rc;
+      node->SetType(kJsonNull);
       break;
+    }
     default:
       return SetError(kJsonInvalidArgument, "Invalid value type.");
   }
-  MarkSubtreeModified(node);
+  MarkSubtreeModified(doc_, node);
   return kOk;
 }
 
-// Shared by InsertProperty and InsertValue: checks, builds and links the node.
-static int CheckInsert(JsonNode* current, int position, int kind, const char** error) {
+// Shared by InsertProperty and InsertValue: the checks of the place.
+static int CheckInsert(const JsonNode* current, int position, int kind, const char** error) {
   bool object = kind == kJsonObject;
   if (position == 0 || position == 1) {
-    if (current->parent == nullptr) {
+    const JsonNode* parent = current->Parent();
+    if (parent == nullptr) {
       *error = "Failed to insert sibling element: the parent cannot be null.";
       return kJsonInvalidArgument;
     }
-    if (current->parent->type != kind) {
+    if (parent->Type() != kind) {
       *error = object ? "Failed to insert sibling element: the parent element must be an object."
                       : "Failed to insert sibling element: the parent element must be an array.";
       return kJsonInvalidArgument;
     }
   } else if (position == 2 || position == 3) {
-    if (current->type != kind) {
+    if (current->Type() != kind) {
       *error = object ? "Failed to insert child element: the current element must be an object."
                       : "Failed to insert child element: the current element must be an array.";
       return kJsonInvalidArgument;
@@ -257,56 +309,78 @@ static int CheckInsert(JsonNode* current, int position, int kind, const char** e
   return kOk;
 }
 
-static void InsertRelative(JsonNode* reference, JsonNode* node, int position) {
+int JsonParser::InsertBuilt(JsonNode* built, int position) {
+  // Before or after the current node (which then moves, with its block), or
+  // as its first or last child.
+  JsonNode* reference = current_;
+  JsonNode* parent = position <= 1 ? reference->Parent() : reference;
+  const uint32_t index = static_cast<uint32_t>(reference->Index());
+  uint32_t at = 0;
   switch (position) {
-    case 0: reference->parent->AddChildAfter(reference->prev, node); break;
-    case 1: reference->parent->AddChildAfter(reference, node); break;
-    case 2: reference->AddChildAfter(nullptr, node); break;
-    case 3: reference->AppendChild(node); break;
-    default: return;
+    case 0: at = index; break;
+    case 1: at = index + 1; break;
+    case 2: at = 0; break;
+    default: at = static_cast<uint32_t>(reference->ChildCount()); break;
   }
-  SetSubtreeDepth(node);
+  const bool full = parent->ChildCount() >= static_cast<int>(JsonNode::kMaxChildren);
+  JsonNode* placed = full ? nullptr : doc_.InsertChild(parent, at, *built);
+  if (placed == nullptr) {
+    doc_.DeleteChildren(built);
+    doc_.FreeAlone(built);
+    return full ? SetError(kJsonInvalidArgument, "The object or array holds 67108864 elements already.")
+                : SetOutOfMemoryText(kOutOfMemory);
+  }
+  // The built node's children are the placed copy's now.
+  doc_.FreeAlone(built);
+  if (position <= 1) current_ = doc_.Children(parent) + index + (position == 0 ? 1 : 0);
+  MarkEdited(placed);
+  return kOk;
 }
 
 int JsonParser::InsertProperty(const char* name, const char* value, int valueType, int position) {
+  // The XPath text of the last selection reads as it did before the edit.
+  SettlePathText();
   if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
   const char* error = nullptr;
   if (CheckInsert(current_, position, kJsonObject, &error) != kOk) return SetError(kJsonInvalidArgument, error);
   if (position < 0 || position > 3) return kOk;
-  JsonNode* n = doc_.NewNode(nullptr, 0);
+  JsonNode* n = doc_.NewAlone(JsonNode::Make(kJsonNull, kNoPlace, 0, kJsonNoText), 0);
   if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   int rc = SetNodeValue(value, valueType, n);
   if (rc == kOk) rc = EscapeName(name, n->name);
   if (rc != kOk) {
-    doc_.RemoveChild(nullptr, n);
+    doc_.DeleteChildren(n);
+    doc_.FreeAlone(n);
     return rc;
   }
-  InsertRelative(current_, n, position);
-  MarkEdited(n);
-  return kOk;
+  return InsertBuilt(n, position);
 }
 
 int JsonParser::InsertValue(const char* value, int valueType, int position) {
+  // The XPath text of the last selection reads as it did before the edit.
+  SettlePathText();
   if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
   const char* error = nullptr;
   if (CheckInsert(current_, position, kJsonArray, &error) != kOk) return SetError(kJsonInvalidArgument, error);
   if (position < 0 || position > 3) return kOk;
-  JsonNode* n = doc_.NewNode(nullptr, 0);
+  JsonNode* n = doc_.NewAlone(JsonNode::Make(kJsonNull, kNoPlace, 0, kJsonNoText), 0);
   if (n == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   int rc = SetNodeValue(value, valueType, n);
   if (rc != kOk) {
-    doc_.RemoveChild(nullptr, n);
+    doc_.DeleteChildren(n);
+    doc_.FreeAlone(n);
     return rc;
   }
-  n->name = JsonText{};
-  InsertRelative(current_, n, position);
-  MarkEdited(n);
-  return kOk;
+  n->name = kJsonNoText;
+  return InsertBuilt(n, position);
 }
 
 int JsonParser::SetCurrentName(const char* name) {
+  // The XPath text of the last selection reads as it did before the edit.
+  SettlePathText();
   if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
-  if (current_->parent == nullptr || current_->parent->type == kJsonArray) {
+  const JsonNode* parent = current_->Parent();
+  if (parent == nullptr || parent->Type() == kJsonArray) {
     return SetError(kJsonInvalidArgument, "The selected element has no name.");
   }
   int rc = EscapeName(name, current_->name);
@@ -316,37 +390,39 @@ int JsonParser::SetCurrentName(const char* name) {
 }
 
 int JsonParser::SetCurrentValue(const char* value, int valueType) {
+  // The XPath text of the last selection reads as it did before the edit.
+  SettlePathText();
   if (current_ == nullptr) return SetError(kJsonInvalidArgument, kNoSelection);
-  JsonNode* scratch = doc_.NewNode(nullptr, 0);
+  JsonNode* scratch = doc_.NewAlone(JsonNode::Make(kJsonNull, kNoPlace, 0, kJsonNoText), 0);
   if (scratch == nullptr) return SetOutOfMemoryText(kOutOfMemory);
   int rc = SetNodeValue(value, valueType, scratch);
   if (rc != kOk) {
-    doc_.RemoveChild(nullptr, scratch);
+    doc_.DeleteChildren(scratch);
+    doc_.FreeAlone(scratch);
     return rc;
   }
+  // The current node takes the value (and the children) built apart; it
+  // keeps its name and place.
   JsonNode* n = current_;
   doc_.DeleteChildren(n);
-  n->type = scratch->type;
-  n->value = scratch->value;
-  n->firstChild = scratch->firstChild;
-  n->lastChild = scratch->lastChild;
-  n->childCount = scratch->childCount;
-  for (JsonNode* c = n->firstChild; c != nullptr; c = c->next) c->parent = n;
-  SetSubtreeDepth(n);
-  scratch->firstChild = scratch->lastChild = nullptr;
-  scratch->childCount = 0;
-  doc_.RemoveChild(nullptr, scratch);
-  MarkSubtreeModified(n);
+  n->SetType(scratch->Type());
+  n->text = scratch->text;
+  n->length = scratch->length;
+  if (n->HasBlock()) doc_.BlockAt(n->text)->parent = n;
+  doc_.FreeAlone(scratch);
+  MarkSubtreeModified(doc_, n);
   MarkEdited(n);
   return kOk;
 }
 
 int JsonParser::RemoveCurrent() {
+  // The XPath text of the last selection reads as it did before the edit.
+  SettlePathText();
   if (current_ == nullptr) return SetError(kJsonInvalidArgument, "NO element is selected by XPath.");
-  JsonNode* parent = current_->parent;
+  JsonNode* parent = current_->Parent();
   if (parent != nullptr) {
     MarkEdited(parent);
-    doc_.RemoveChild(parent, current_);
+    doc_.RemoveChild(parent, static_cast<uint32_t>(current_->Index()));
     current_ = parent;
     return kOk;
   }

@@ -178,7 +178,7 @@ bool IsJsonNumber(const char* text, int length) {
   return state == 2 || state == 3 || state == 5 || state == 8;
 }
 
-int JsonParser::AppendQuoted(const JsonText& text, bool isName, ByteString& out) {
+int JsonParser::AppendQuoted(const JsonTextView& text, bool isName, ByteString& out) {
   const char* data = text.data != nullptr ? text.data : "";
   const int length = text.data != nullptr ? text.length : 0;
   const int opts = StringProcessingOptions;
@@ -208,56 +208,60 @@ int AppendIndent(ByteString& out, const char* indent, int level) {
 
 }  // namespace
 
-int JsonParser::SerializeNode(const JsonNode* top, const char* indent, ByteString& out) {
+int JsonParser::SerializeNode(const JsonNode* top, const char* indent, ByteString& out, bool withName) {
   out.Clear();
   if (top == nullptr) return kOk;
   const JsonNode* n = top;
   int level = 0;
   for (;;) {
     // Enter n.
-    if (indent != nullptr && n->parent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
+    const JsonNode* parent = n->Parent();
+    if (indent != nullptr && parent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
     // Every member of an object is written with its name, the empty one too.
-    if (n->parent != nullptr && n->parent->type == kJsonObject) {
-      if (out.AppendChar('"') != kOk || AppendQuoted(n->name, true, out) != kOk || out.AppendText("\":") != kOk) {
+    if (parent != nullptr && parent->Type() == kJsonObject && (withName || n != top)) {
+      if (out.AppendChar('"') != kOk || AppendQuoted(NameView(n), true, out) != kOk || out.AppendText("\":") != kOk) {
         return kOutOfMemory;
       }
       if (indent != nullptr && out.AppendChar(' ') != kOk) return kOutOfMemory;
     }
-    bool container = n->type == kJsonObject || n->type == kJsonArray;
+    const int type = n->Type();
+    const JsonTextView value = ValueView(n);
     int rc = kOk;
-    switch (n->type) {
+    switch (type) {
       case kJsonObject: rc = out.AppendChar('{'); break;
       case kJsonArray: rc = out.AppendChar('['); break;
-      case kJsonString: rc = AppendQuoted(n->value, false, out); break;
-      case kJsonNumber: rc = out.AppendBytes(n->value.data, n->value.length); break;
-      case kJsonBoolean: rc = out.AppendText(CompareNoCase(n->value.data, "true") == 0 ? "true" : "false"); break;
+      case kJsonString: rc = AppendQuoted(value, false, out); break;
+      case kJsonNumber: rc = out.AppendBytes(value.data, value.length); break;
+      case kJsonBoolean:
+        rc = out.AppendText(value.length == 4 && CompareNoCaseN(value.data, "true", 4) == 0 ? "true" : "false");
+        break;
       case kJsonNull: rc = out.AppendText("null"); break;
       default: break;
     }
     if (rc != kOk) return kOutOfMemory;
-    if (container && n->firstChild != nullptr) {
-      n = n->firstChild;
+    if (n->HasBlock()) {
+      n = doc_.Children(n);
       ++level;
       continue;
     }
-    if (container) {
+    if (n->IsContainer()) {
       if (indent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
-      if (out.AppendChar(n->type == kJsonObject ? '}' : ']') != kOk) return kOutOfMemory;
+      if (out.AppendChar(type == kJsonObject ? '}' : ']') != kOk) return kOutOfMemory;
     }
     // Leave n and every container it finishes.
     for (;;) {
       if (n == top) return kOk;
       if (out.AppendChar(',') != kOk) return kOutOfMemory;
-      if (n->next != nullptr) {
-        n = n->next;
+      if (const JsonNode* next = n->NextSibling(); next != nullptr) {
+        n = next;
         break;
       }
-      n = n->parent;
+      n = n->Parent();
       --level;
       if (out.Length() == 0) return kArrayIndexOutOfRange;
       out.Resize(out.Length() - 1);  // the last comma
       if (indent != nullptr && AppendIndent(out, indent, level) != kOk) return kOutOfMemory;
-      if (out.AppendChar(n->type == kJsonObject ? '}' : ']') != kOk) return kOutOfMemory;
+      if (out.AppendChar(n->Type() == kJsonObject ? '}' : ']') != kOk) return kOutOfMemory;
     }
   }
 }

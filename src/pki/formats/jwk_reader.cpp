@@ -129,11 +129,12 @@ int JwkStore::Parse(const char* input) {
   }
   if (parser.TrySetXPath("/json") != 1) return kNotAJwk;
   JsonNode* object = parser.Current();
-  if (object == nullptr || object->type != kJsonObject || object->childCount == 0) return kNotAJwk;
+  if (object == nullptr || object->Type() != kJsonObject || object->ChildCount() == 0) return kNotAJwk;
 
   bool haveX = false, haveY = false, haveN = false, haveE = false;
-  for (JsonNode* member = object->firstChild; member != nullptr; member = member->next) {
-    const char* name = member->name.data;
+  for (JsonNode& m : parser.Children(object)) {
+    JsonNode* member = &m;
+    const char* name = parser.NameText(member);
     parser.SetCurrent(member);
     ByteString value;
     rc = value.Assign(parser.GetCurrentValueText());
@@ -150,7 +151,7 @@ int JwkStore::Parse(const char* input) {
       haveE = haveE || std::strcmp(name, "e") == 0;
     }
     char attribute[160];
-    const int written = std::snprintf(attribute, sizeof attribute, "JWK_%d_%s", static_cast<int>(member->type), name);
+    const int written = std::snprintf(attribute, sizeof attribute, "JWK_%d_%s", member->Type(), name);
     if (written < 0 || written >= static_cast<int>(sizeof attribute)) return kNotAJwk;
     // A member given twice is ambiguous: refused rather than read twice.
     if (HasAttributeNamed(*this, name) || HasAttributeNamed(*this, attribute)) return kNotAJwk;

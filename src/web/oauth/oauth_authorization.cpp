@@ -245,14 +245,15 @@ int OAuthClientEngine::ValidateToken() {
   rc = ReadJsonAnswer(got, kept);
   if (rc != kOk) return rc;
   if (ResponseParser.Root() != nullptr) {
-    for (const JsonNode* m = ResponseParser.Root()->firstChild; m != nullptr; m = m->next) {
+    for (const JsonNode& member : ResponseParser.Children(ResponseParser.Root())) {
+      const JsonNode* m = &member;
       ByteString name;
-      if (name.Assign(m->name.data) != kOk) return kOutOfMemory;
+      if (name.Assign(ResponseParser.NameText(m)) != kOk) return kOutOfMemory;
       for (int k = 0; k < name.Length(); ++k) {
         char& c = name.MutableData()[k];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
       }
-      const char* value = m->value.data;
+      const char* value = ResponseParser.ValueText(m);
       if (std::strcmp(name.CStr(), "error") == 0) kept.Assign(value);
       if (TokenInfoFieldName.AppendText(name.CStr()) != kOk || TokenInfoFieldValue.AppendText(value) != kOk) {
         return kOutOfMemory;
@@ -283,7 +284,7 @@ int OAuthClientEngine::DiscoverOffice365Service() {
   if (rc != kOk) return rc;
   ByteString resource;
   if (ResponseParser.TrySetXPath("/json/value") != 0 && ResponseParser.Current() != nullptr) {
-    const int count = ResponseParser.Current()->childCount;
+    const int count = ResponseParser.Current()->ChildCount();
     for (int i = 1; i <= count; ++i) {
       ByteString path;
       path.AppendFormat("/json/value/[%d]", i);

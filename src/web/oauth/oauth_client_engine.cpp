@@ -332,15 +332,14 @@ int OAuthClientEngine::ConfigJwtNavigation(ConfigSetting* setting, const char*& 
   }
   // The rest are read only: an assignment changes nothing.
   const int i = setting->index;
-  const bool childOk = node != nullptr && i >= 0 && i < node->childCount;
+  const bool childOk = node != nullptr && i >= 0 && i < node->ChildCount();
   if (setting->NameIs("JWTXText")) return query ? ReturnConfigValue(result, node != nullptr ? p.GetCurrentValueText() : "") : kOk;
-  if (setting->NameIs("JWTXChildCount")) return query ? ReturnConfigValue(result, node != nullptr ? node->childCount : 0) : kOk;
+  if (setting->NameIs("JWTXChildCount")) return query ? ReturnConfigValue(result, node != nullptr ? node->ChildCount() : 0) : kOk;
   if (setting->NameIs("JWTXChildName")) return query ? ReturnConfigValue(result, childOk ? p.GetChildName(i) : "") : kOk;
   if (setting->NameIs("JWTXChildXText")) return query ? ReturnConfigValue(result, childOk ? p.GetChildValue(i) : "") : kOk;
-  if (setting->NameIs("JWTXElement")) return query ? ReturnConfigValue(result, node != nullptr ? node->name.data : "") : kOk;
+  if (setting->NameIs("JWTXElement")) return query ? ReturnConfigValue(result, p.NameText(node)) : kOk;
   if (setting->NameIs("JWTXParent")) {
-    const bool has = node != nullptr && node->parent != nullptr;
-    return query ? ReturnConfigValue(result, has ? node->parent->name.data : "") : kOk;
+    return query ? ReturnConfigValue(result, p.NameText(node != nullptr ? node->Parent() : nullptr)) : kOk;
   }
   if (setting->NameIs("JWTXSubTree")) return query ? ReturnConfigValue(result, node != nullptr ? p.GetCurrentJson() : "") : kOk;
   handled = false;

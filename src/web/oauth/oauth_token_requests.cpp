@@ -253,7 +253,7 @@ int OAuthClientEngine::ParseResponseBody() {
   bool object = length > 0 && text[0] == '{';
   if (object) {
     object = ResponseParser.ParseChunk(text, length) == kOk && ResponseParser.FinishParse() == kOk &&
-             ResponseParser.Root() != nullptr && ResponseParser.Root()->type == kJsonObject;
+             ResponseParser.Root() != nullptr && ResponseParser.Root()->Type() == kJsonObject;
   }
   if (!object) {
     ResponseParser.ResetParser();
@@ -266,7 +266,7 @@ int OAuthClientEngine::ParseResponseBody() {
 namespace {
 
 // A count of seconds: decimal digits alone, at most 2^31 - 1.
-bool ParseSeconds(const JsonText& text, int32_t& out) {
+bool ParseSeconds(const JsonTextView& text, int32_t& out) {
   if (text.length < 1 || text.length > 10) return false;
   int64_t value = 0;
   for (int32_t i = 0; i < text.length; ++i) {
@@ -282,22 +282,23 @@ bool ParseSeconds(const JsonText& text, int32_t& out) {
 }  // namespace
 
 int OAuthClientEngine::ApplyTokenMember(const JsonNode& member, bool check) {
-  const char* name = member.name.data;
-  const char* value = member.value.data;
+  const char* name = ResponseParser.NameText(&member);
+  const char* value = ResponseParser.ValueText(&member);
+  const JsonTextView stored = ResponseParser.ValueView(&member);
   if (CompareNoCase(name, "access_token") == 0) {
     if (check) {
-      const bool text = member.type == kJsonString && member.value.length > 0 &&
-                        std::strlen(value) == static_cast<size_t>(member.value.length);
+      const bool text = member.Type() == kJsonString && stored.length > 0 &&
+                        std::strlen(value) == static_cast<size_t>(stored.length);
       if (!text) return SetError(oauth_codes::kServerError, "The token answer's access_token is not a string.");
       return kOk;
     }
     if (Store(AccessToken, value) != kOk) return kOutOfMemory;
     return DecodeAccessTokenPayload();
   }
-  if (CompareNoCase(name, "expires_in") == 0 && member.value.length > 0) {
+  if (CompareNoCase(name, "expires_in") == 0 && stored.length > 0) {
     int32_t seconds = 0;
     const bool counted =
-        (member.type == kJsonNumber || member.type == kJsonString) && ParseSeconds(member.value, seconds);
+        (member.Type() == kJsonNumber || member.Type() == kJsonString) && ParseSeconds(stored, seconds);
     if (check) {
       if (!counted) {
         SetLastErrorText("The token answer's expires_in is not a number of seconds: ", value, "", "");
@@ -324,17 +325,18 @@ int OAuthClientEngine::ReadTokenResponse() {
   if (parsed != kOk) return parsed;
   // The members once each, in document order: checked, listed, then used.
   const JsonNode* root = ResponseParser.Root();
-  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
-    if (int checked = ApplyTokenMember(*m, true); checked != kOk) return checked;
+  for (const JsonNode& m : ResponseParser.Children(root)) {
+    if (int checked = ApplyTokenMember(m, true); checked != kOk) return checked;
   }
-  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
-    if (ParamNames.AppendText(m->name.data) != kOk || ParamValues.AppendText(m->value.data) != kOk ||
+  for (const JsonNode& m : ResponseParser.Children(root)) {
+    if (ParamNames.AppendText(ResponseParser.NameText(&m)) != kOk ||
+        ParamValues.AppendText(ResponseParser.ValueText(&m)) != kOk ||
         ParamOrigins.AppendChar(0) != kOk) {
       return SetError(kOutOfMemory, "Out of memory.");
     }
   }
-  for (const JsonNode* m = root->firstChild; m != nullptr; m = m->next) {
-    if (int applied = ApplyTokenMember(*m, false); applied != kOk) return applied;
+  for (const JsonNode& m : ResponseParser.Children(root)) {
+    if (int applied = ApplyTokenMember(m, false); applied != kOk) return applied;
   }
   return kOk;
 }

@@ -84,6 +84,12 @@ bool ODataClientEngine::Reset() {
 }
 
 int ODataClientEngine::ResetComponent() {
+  if (readingAnswer_) {
+    // The answer's document, tree and entries are in use: the reset comes
+    // once it is read.
+    resetPending_ = true;
+    return kOk;
+  }
   Timeout = 60000;
   return ResetState();
 }
@@ -274,8 +280,7 @@ int ODataClientEngine::SendRequest(int32_t action, const char* url, const char* 
 
   if (r == kOk) {
     if (blank) return kOk;
-    if (ResponseContentType.Contains("application/json")) return ParseJsonResponse(data, ResponseContentType.Data());
-    return ParseXmlResponse(data);
+    return ReadAnswer(data, ResponseContentType.Contains("application/json") ? ResponseContentType.Data() : nullptr);
   }
   if (blank) return r;
   if (r == kHttpProtocolError && StatusCode >= 400 && StatusCode <= 499) return r;
@@ -372,6 +377,7 @@ int ODataClientEngine::QueryKey(ByteString& out) const {
 }
 
 int ODataClientEngine::QueryService() {
+  if (int busy = RefuseWhileReading()) return busy;
   if (ServiceRootURI.IsEmpty()) return SetError(kODataNoServiceRoot, "The ServiceRootURI must be set before do action.");
   ByteString url, key;
   int rc = QueryKey(key);
@@ -433,6 +439,7 @@ int ODataClientEngine::SendQuery(const ByteString& url, bool nextPage) {
 }
 
 int ODataClientEngine::GetSchema() {
+  if (int busy = RefuseWhileReading()) return busy;
   if (ServiceRootURI.IsEmpty()) return SetError(kODataNoServiceRoot, "The ServiceRootURI must be set before get schema.");
   ByteString url;
   int rc = url.CopyFrom(ServiceRootURI);
@@ -458,6 +465,7 @@ int WriteEntryBody(ODataClientEngine& engine, ODataEntry& entry, ByteString& bod
 }  // namespace
 
 int ODataClientEngine::CreateEntry() {
+  if (int busy = RefuseWhileReading()) return busy;
   int rc = kOk;
   if (EffectiveVersion == kODataAuto && (rc = GetSchema()) != kOk) return rc;
   ODataEntry* entry = CurrentEntry();
@@ -483,6 +491,7 @@ int ODataClientEngine::CreateEntry() {
 }
 
 int ODataClientEngine::UpdateEntry() {
+  if (int busy = RefuseWhileReading()) return busy;
   int rc = AddIfMatch();
   if (rc != kOk) return rc;
   ODataEntry* entry = CurrentEntry();
@@ -497,6 +506,7 @@ int ODataClientEngine::UpdateEntry() {
 }
 
 int ODataClientEngine::UpdateProperty(const char* xPath, const char* value) {
+  if (int busy = RefuseWhileReading()) return busy;
   if (xPath == nullptr) xPath = "";
   if (value == nullptr) value = "";
   int rc = kOk;
@@ -592,6 +602,7 @@ int ODataClientEngine::UpdateProperty(const char* xPath, const char* value) {
 }
 
 int ODataClientEngine::DeleteEntry() {
+  if (int busy = RefuseWhileReading()) return busy;
   int rc = AddIfMatch();
   if (rc != kOk) return rc;
   ByteString url;
@@ -605,6 +616,7 @@ int ODataClientEngine::DeleteEntry() {
 }
 
 int ODataClientEngine::CustomRequest(const char* method, const char* url, const char* postData) {
+  if (int busy = RefuseWhileReading()) return busy;
   ByteString verb;
   if (verb.Assign(method != nullptr ? method : "") != kOk || verb.ToUpperAscii() != kOk) {
     return SetOutOfMemoryText(kOutOfMemory);

@@ -301,8 +301,19 @@ class ODataClientEngine : public HttpClientEngine {
   int ReadResponseFile(const char* path, bool json, const char*& result);
   int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
   // The Entry event of an entry just read: its id, title, summary and ETag.
-  // 0 or 200.
+  // 0; 200 with its text; 301 when the host reset the object in the event
+  // (the answer's reading ends).
   int FireEntryOf(ODataEntry& entry);
+  // An answer body read (the JSON reader with a content type, else the
+  // XML one) while readingAnswer_ is set. A Reset from one of its events
+  // comes after it, and the answer fails with 301 "Interrupted.".
+  int ReadAnswer(const char* body, const char* jsonType);
+  // 143 "Busy performing current action." while an answer is read (a
+  // request or a saved answer asked for from one of its events, which
+  // would replace the document and the entries it reads), else 0.
+  int RefuseWhileReading();
+  bool readingAnswer_ = false;
+  bool resetPending_ = false;
   // The entries of Entries stop borrowing from the tree they were loaded
   // from (before that tree is replaced).
   void DetachEntries();

@@ -10,6 +10,7 @@
 #include "foundation/core/memory.h"
 #include "foundation/core/process_flags.h"
 #include "foundation/core/result_codes.h"
+#include "web/odata/odata_json_nodes.h"
 #include "web/odata/odata_namespaces.h"
 #include "xml/xml_path_value_rewriter.h"
 
@@ -151,10 +152,11 @@ void ODataEntry::PrefetchListMemory() const {
       __builtin_prefetch(v.TextBlock + at, 1);
     }
   }
-  // The nodes of an entry follow its own node in the tree's arena.
-  const char* node = reinterpret_cast<const char*>(Node_);
-  if (node != nullptr && Tree_ != nullptr) {
-    for (int at = 0; at < 1024; at += 64) __builtin_prefetch(node + at);
+  // The members of an entry lie side by side in one block of the tree.
+  if (const JsonNode* node = TreeNode(); node != nullptr) {
+    const char* members = reinterpret_cast<const char*>(odata::FirstChildOf(*Tree_, node));
+    const int bytes = odata::ChildCountOf(node) * static_cast<int>(sizeof(JsonNode));
+    for (int at = 0; members != nullptr && at < bytes && at < 1024; at += 64) __builtin_prefetch(members + at);
   }
 }
 
@@ -1077,10 +1079,13 @@ int ODataEntry::EnsureLinks() {
   return kOk;
 }
 
-const char* ODataEntry::FindETag() {
-  if (LinksBuilt != 0) return EditLink().ETag.Data();
-  if (IsJson != 0) return FindJsonETag();
-  if (Doc_ == nullptr) return GetETag();
+int ODataEntry::AppendETag(ByteString& out) {
+  if (LinksBuilt != 0) return out.AppendString(EditLink().ETag);
+  if (IsJson != 0) return AppendJsonETag(out);
+  if (Doc_ == nullptr) {
+    const char* etag = GetETag();
+    return out.AppendText(etag != nullptr ? etag : "");
+  }
   // As EnsureLinks takes it: an edit link's etag where none was set yet,
   // an edit-media link's etag over any.
   const char* etag = EditLink().ETag.Data();
@@ -1092,7 +1097,7 @@ const char* ODataEntry::FindETag() {
     if ((std::strcmp(rel, "edit") == 0 && *etag == 0) || std::strcmp(rel, "edit-media") == 0) etag = value;
     return kOk;
   });
-  return etag;
+  return out.AppendText(etag);
 }
 
 ODataEntryLink* ODataEntry::LinkAt(int i) {
@@ -1124,9 +1129,9 @@ int ODataEntry::SetETag(const char* etag) {
 int ODataEntry::AppendId(ByteString& out) {
   if (IsJson == 0) return out.AppendText(Field("/entry/id"));
   for (const char* path : {"/json/__metadata/id", "/json/__metadata/uri", "/json/@odata.id"}) {
-    const char* v = ReadJsonValue(path);
+    JsonTextView v;
     // The service's own id at every metadata level.
-    if (v != nullptr && *v != 0) return out.AppendText(v);
+    if (ReadJsonValue(path, v) && v.length > 0) return out.AppendBytes(v.data, v.length);
   }
   return BuildIdFromContext(out);
 }

@@ -386,9 +386,11 @@ class ODataEntry {
   // The links are built first, so that the count set holds. 0 or a code.
   int SetLinkCount(int n);
   const char* GetETag();
-  // The ETag that GetETag gives (null when it cannot be read), found
-  // without building the links while the entry reads its answer.
-  const char* FindETag();
+  // Appends the ETag that GetETag gives ("" when it cannot be read) to
+  // out, found without building the links while the entry reads its
+  // answer: the Entry event's text, made without the getters' buffers. 0
+  // or 200.
+  int AppendETag(ByteString& out);
   const char* GetResourcePath();
   int SetETag(const char* etag);
 
@@ -503,13 +505,14 @@ class ODataEntry {
   // The entry object's node and its parser (the response's tree or the
   // entry's own parse); null node on failure with rc set.
   const JsonNode* JsonEntryNode(velquor::JsonParser*& parser, int& rc);
-  // The value text at a parser path, read where the entry is (no copy);
-  // null when absent.
-  const char* FindJsonValue(const char* path);
+  // The value text at a parser path, read where the entry is (no copy) and
+  // up to a NUL it holds, as its C string reads; false when absent. The
+  // text lies there until the tree or the entry's text changes.
+  bool FindJsonValue(const char* path, JsonTextView& value);
   // The same, or the value of the edited list's property of that path.
-  const char* ReadJsonValue(const char* path);
-  // FindETag of a JSON entry.
-  const char* FindJsonETag();
+  bool ReadJsonValue(const char* path, JsonTextView& value);
+  // AppendETag of a JSON entry.
+  int AppendJsonETag(ByteString& out);
   // The Atom element text or attribute at path, read where the entry is;
   // null when absent.
   const char* FindAtomValue(const char* path);
@@ -520,15 +523,15 @@ class ODataEntry {
   // The text changed: the property list is read again on next use, and with
   // resetLinks the links and the edit link too.
   void ForgetViews(int resetLinks);
-  // borrow: the texts of node's tree outlive the list (see LoadFromTree).
-  // depth: the levels above node. A server's entry nested deeper than
-  // kMaxJsonEntryDepth levels is refused (902) before the walk fills the
-  // stack.
-  int WalkJson(const JsonNode* node, const char* prefix, bool borrow, int depth);
+  // json: the parser that holds node. borrow: the texts of node's tree
+  // outlive the list (see LoadFromTree). depth: the levels above node. A
+  // server's entry nested deeper than kMaxJsonEntryDepth levels is refused
+  // (902) before the walk fills the stack.
+  int WalkJson(const velquor::JsonParser& json, const JsonNode* node, const char* prefix, bool borrow, int depth);
   // Zeroes the used part of the text block when the process asks for it.
   void WipeTextBlock();
   // BeginPropertyBlocks with room for the values below node.
-  void BeginJsonBlocks(const JsonNode* node);
+  void BeginJsonBlocks(const velquor::JsonParser& json, const JsonNode* node);
   // The declarations in scope at the document's element, as NamespaceDecls
   // holds them.
   static int FormatDeclarations(XmlCompactDom& dom, ByteString& out);

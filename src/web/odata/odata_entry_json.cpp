@@ -13,11 +13,11 @@
 namespace velquor {
 
 using odata::ChildCountOf;
-using odata::FirstChildOf;
+using odata::MemberNamed;
 using odata::MemberValue;
+using odata::NameIsNocase;
 using odata::NameLengthOf;
 using odata::NameOf;
-using odata::NextOf;
 using odata::TypeOf;
 using odata::ValueLengthOf;
 using odata::ValueOf;
@@ -45,34 +45,50 @@ const char* PathFromEntryNode(const char* path, ByteString& out) {
   return out.Assign("./") == kOk && out.AppendText(path + 6) == kOk ? out.Data() : nullptr;
 }
 
+// A text of the tree as its NUL-terminated copy reads: up to a NUL it
+// holds (an escaped one).
+int TextLength(const JsonTextView& text) {
+  return static_cast<int>(strnlen(text.data, static_cast<std::size_t>(text.length)));
+}
+int AssignText(ByteString& out, const JsonTextView& text) { return out.Assign(text.data, TextLength(text)); }
+
 // The edit link that the members of a JSON entry object give, over the
 // href and etag given: the verbose form's __metadata uri and etag; an
 // "@odata.editLink" (any case) clears the link (cleared is set) and takes
 // its value and the "@odata.etag" member; an "@odata.mediaEditLink" takes
-// the "@odata.mediaEtag" member. The texts are the tree's.
-void ReadJsonEditLink(const JsonNode* entry, const char*& href, const char*& etag, bool& cleared) {
-  for (const JsonNode* m = FirstChildOf(entry); m != nullptr; m = NextOf(m)) {
-    const char* name = NameOf(m);
+// the "@odata.mediaEtag" member. The texts are read where the tree (json)
+// holds them, as their C strings read.
+void ReadJsonEditLink(const JsonParser& json, const JsonNode* entry, JsonTextView& href, JsonTextView& etag,
+                      bool& cleared) {
+  // The value of object's member of that name: false when there is none.
+  auto member = [&json](const JsonNode* object, const char* name, JsonTextView& value) {
+    const JsonNode* m = MemberNamed(json, object, name);
+    if (m == nullptr) return false;
+    const JsonTextView text = odata::ValueViewOf(json, m);
+    value = {text.data, TextLength(text)};
+    return true;
+  };
+  for (const JsonNode& item : json.Children(entry)) {
+    const JsonNode* m = &item;
     const char* etagName = nullptr;
-    if (std::strcmp(name, "__metadata") == 0 && TypeOf(m) == kJsonObject) {
-      const char* uri = MemberValue(m, "uri");
-      const char* tag = MemberValue(m, "etag");
-      if (uri != nullptr) href = uri;
-      if (tag != nullptr && *tag != 0) etag = tag;
+    JsonTextView tag;
+    if (TypeOf(m) == kJsonObject && odata::NameIs(json, m, "__metadata")) {
+      (void)member(m, "uri", href);
+      if (member(m, "etag", tag) && tag.length > 0) etag = tag;
       continue;
     }
-    if (AsciiEqualNocase(name, "@odata.editLink") != 0) {
+    if (NameIsNocase(json, m, "@odata.editLink")) {
       cleared = true;
-      href = ValueOf(m);
-      etag = "";
+      const JsonTextView text = odata::ValueViewOf(json, m);
+      href = {text.data, TextLength(text)};
+      etag = {};
       etagName = "@odata.etag";
-    } else if (AsciiEqualNocase(name, "@odata.mediaEditLink") != 0) {
+    } else if (NameIsNocase(json, m, "@odata.mediaEditLink")) {
       etagName = "@odata.mediaEtag";
     } else {
       continue;
     }
-    const char* tag = MemberValue(entry, etagName);
-    if (tag != nullptr && *tag != 0) etag = tag;
+    if (member(entry, etagName, tag) && tag.length > 0) etag = tag;
   }
 }
 
@@ -232,7 +248,7 @@ const JsonNode* ODataEntry::JsonEntryNode(velquor::JsonParser*& parser, int& rc)
   return parser->Current();
 }
 
-const char* ODataEntry::FindJsonValue(const char* path) {
+bool ODataEntry::FindJsonValue(const char* path, JsonTextView& value) {
   if (path == nullptr) path = "";
   velquor::JsonParser* parser = nullptr;
   const char* at = path;
@@ -243,28 +259,36 @@ const char* ODataEntry::FindJsonValue(const char* path) {
     parser = Tree_;
     node = const_cast<JsonNode*>(Node_);
   } else {
-    if (PrepareJson() != kOk) return nullptr;
+    if (PrepareJson() != kOk) return false;
     parser = extras_->EntryJson.get();
     node = parser->Current();
     at = path;
   }
   JsonNode* saved = parser->Current();
   parser->SetCurrent(node);
-  const char* value = parser->TrySetXPath(at) == 1 ? parser->GetCurrentValueText() : nullptr;
+  const bool found = parser->TrySetXPath(at) == 1;
+  if (found) {
+    const JsonTextView text = odata::ValueViewOf(*parser, parser->Current());
+    value = {text.data, TextLength(text)};
+  }
   parser->SetCurrent(saved);
-  return value;
+  return found;
 }
 
-const char* ODataEntry::ReadJsonValue(const char* path) {
-  const char* edited = EditedValueAt(path);
-  return edited != nullptr ? edited : FindJsonValue(path);
+bool ODataEntry::ReadJsonValue(const char* path, JsonTextView& value) {
+  if (const char* edited = EditedValueAt(path); edited != nullptr) {
+    value = {edited, static_cast<int32_t>(std::strlen(edited))};
+    return true;
+  }
+  return FindJsonValue(path, value);
 }
 
 const char* ODataEntry::GetJsonValueAt(const char* path) {
   ODataEntryExtras* extras = Extras();
   if (extras == nullptr) return "";
-  const char* value = ReadJsonValue(path);
-  if (extras->JsonValueText.Assign(value != nullptr ? value : "") != kOk) extras->JsonValueText.Clear();
+  JsonTextView value;
+  if (!ReadJsonValue(path, value)) value = {};
+  if (extras->JsonValueText.Assign(value.data, value.length) != kOk) extras->JsonValueText.Clear();
   return extras->JsonValueText.Data();
 }
 
@@ -282,6 +306,7 @@ int ODataEntry::ReadJsonProperties() {
   } else {
     PrefetchAhead();
   }
+  const JsonParser& json = fromTree ? *Tree_ : *extras_->EntryJson;
   DropProperties();
   if (fromTree) {
     // Borrowed texts need no room: the members of the entry's node, and
@@ -289,9 +314,9 @@ int ODataEntry::ReadJsonProperties() {
     // without a walk over the tree first.
     BeginPropertyBlocks(ChildCountOf(node), 0);
   } else {
-    BeginJsonBlocks(node);
+    BeginJsonBlocks(json, node);
   }
-  const int rc = WalkJson(node, "", fromTree, 0);
+  const int rc = WalkJson(json, node, "", fromTree, 0);
   views_->ListBorrowsTree = fromTree;
   if (rc != kOk) return rc;
   PropsBuilt = 1;
@@ -302,27 +327,28 @@ namespace {
 
 // The values below node and the bytes of their texts, names with their
 // paths' prefixes of up to 32 bytes a level.
-void CountJsonLeaves(const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
-  for (const JsonNode* c = FirstChildOf(node); c != nullptr; c = NextOf(c)) {
+void CountJsonLeaves(const JsonParser& json, const JsonNode* node, int depth, int64_t& leaves, int64_t& bytes) {
+  for (const JsonNode& child : json.Children(node)) {
+    const JsonNode* c = &child;
     if (ChildCountOf(c) > 0) {
       if (depth + 1 >= kMaxJsonEntryDepth) continue;  // the walk refuses it
-      CountJsonLeaves(c, depth + 1, leaves, bytes);
+      CountJsonLeaves(json, c, depth + 1, leaves, bytes);
     } else {
       ++leaves;
-      bytes += 2 * (NameLengthOf(c) + 1) + ValueLengthOf(c) + 1 + 32 * depth;
+      bytes += 2 * (NameLengthOf(json, c) + 1) + ValueLengthOf(json, c) + 1 + 32 * depth;
     }
   }
 }
 
 }  // namespace
 
-void ODataEntry::BeginJsonBlocks(const JsonNode* node) {
+void ODataEntry::BeginJsonBlocks(const JsonParser& json, const JsonNode* node) {
   int64_t leaves = 0, bytes = 0;
-  if (node != nullptr) CountJsonLeaves(node, 0, leaves, bytes);
+  if (node != nullptr) CountJsonLeaves(json, node, 0, leaves, bytes);
   if (leaves < (1 << 20) && bytes < (1 << 26)) BeginPropertyBlocks(static_cast<int>(leaves), static_cast<int>(bytes));
 }
 
-int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, int depth) {
+int ODataEntry::WalkJson(const JsonParser& json, const JsonNode* node, const char* prefix, bool borrow, int depth) {
   if (depth >= kMaxJsonEntryDepth) return VELQUOR_ODATA_ERR_RESPONSE;
   const bool isArray = TypeOf(node) == kJsonArray;
   int element = 1;
@@ -334,19 +360,24 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
     return w.EndsWith("/") ? kOk : w.AppendChar('/');
   };
   if (setPrefix() != kOk) return kOutOfMemory;
-  ByteString pendingName, pendingType;
+  ByteString pendingName, pendingType, nameText;
   bool pending = false;
-  for (const JsonNode* child = FirstChildOf(node); child != nullptr; child = NextOf(child)) {
-    const char* name = NameOf(child);
+  for (const JsonNode& member : json.Children(node)) {
+    const JsonNode* child = &member;
     // The verbose form's entry metadata and deferred navigation links.
-    if ((name[0] == '_' && std::strcmp(name, "__metadata") == 0) ||
-        (TypeOf(child) == kJsonObject && MemberValue(child, "__deferred") != nullptr)) {
+    if (odata::NameIs(json, child, "__metadata") ||
+        (TypeOf(child) == kJsonObject && MemberNamed(json, child, "__deferred") != nullptr)) {
       continue;
     }
+    // The name read from a copy of its own: the tree's text (NameOf) is
+    // taken only where the list keeps it.
+    const JsonTextView nameView = odata::NameViewOf(json, child);
+    if (nameText.Assign(nameView.data, nameView.length) != kOk) return kOutOfMemory;
+    const char* name = nameText.Data();
     if (ChildCountOf(child) > 0) {
       ByteString inner;
       if (inner.Assign(w.Data()) != kOk || inner.AppendText(name) != kOk) return kOutOfMemory;
-      const int rc = WalkJson(child, inner.Data(), borrow, depth + 1);
+      const int rc = WalkJson(json, child, inner.Data(), borrow, depth + 1);
       if (rc != kOk) return rc;
     } else if (name[0] == '@') {
       continue;  // an annotation of the entry
@@ -354,7 +385,9 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
       // A property annotation: only "@odata.type" is kept, for the member it names.
       if (pendingName.Assign(name, static_cast<int>(at - name)) != kOk) return kOutOfMemory;
       pending = true;
-      if (std::strcmp(at, "@odata.type") == 0 && pendingType.Assign(ValueOf(child)) != kOk) return kOutOfMemory;
+      if (std::strcmp(at, "@odata.type") == 0 && AssignText(pendingType, odata::ValueViewOf(json, child)) != kOk) {
+        return kOutOfMemory;
+      }
       continue;
     } else {
       ODataEntryProperty* added = AppendProperty();
@@ -368,7 +401,9 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
       const bool nameInBlock = nameBorrowed || w.Length() + nameLength < v.TextCapacity - v.TextUsed;
       int rc = kOk;
       if (nameBorrowed) {
-        property.Name.BorrowNew(name, nameLength);
+        const char* kept = NameOf(json, child);
+        if (nameLength > 0 && *kept == 0) rc = kOutOfMemory;  // no room for its copy
+        property.Name.BorrowNew(rc == kOk ? kept : "", rc == kOk ? nameLength : 0);
       } else {
         rc = PutNewText(property.Name, w.Data(), w.Length(), name, nameLength);
       }
@@ -394,13 +429,20 @@ int ODataEntry::WalkJson(const JsonNode* node, const char* prefix, bool borrow, 
         }
       }
       if (rc == kOk) {
-        const char* value = ValueOf(child);
-        if (value[0] == 'n' && std::strcmp(value, "null") == 0) {
+        // Read where it lies; a borrowing list keeps the tree's text.
+        const JsonTextView value = odata::ValueViewOf(json, child);
+        const int valueLength = TextLength(value);
+        if (valueLength == 4 && std::memcmp(value.data, "null", 4) == 0) {
           rc = property.SetIsNull(1);
         } else if (borrow) {
-          property.Value.BorrowNew(value, static_cast<int>(std::strlen(value)));
+          const char* kept = ValueOf(json, child);
+          if (valueLength > 0 && *kept == 0) {
+            rc = kOutOfMemory;  // no room for its copy
+          } else {
+            property.Value.BorrowNew(kept, valueLength);
+          }
         } else {
-          rc = PutNewText(property.Value, value);
+          rc = PutNewText(property.Value, value.data, valueLength, "", 0);
         }
       }
       if (rc != kOk) v.Properties.RemoveAt(v.Properties.Count() - 1);
@@ -428,24 +470,30 @@ int ODataEntry::EnsureJsonLinks() {
   // with as its edit link.
   ByteString href, etag;
   if (href.Assign(DefaultHrefText()) != kOk || etag.CopyFrom(editLink.ETag) != kOk) return kOutOfMemory;
-  const char* hrefText = href.Data();
-  const char* etagText = etag.Data();
+  JsonTextView hrefText{href.Data(), href.Length()};
+  JsonTextView etagText{etag.Data(), etag.Length()};
   bool cleared = false;
-  ReadJsonEditLink(entry, hrefText, etagText, cleared);
+  ReadJsonEditLink(*parser, entry, hrefText, etagText, cleared);
   if (cleared) editLink.Clear();
-  if (editLink.Href.Assign(hrefText) != kOk || editLink.ETag.Assign(etagText) != kOk) return kOutOfMemory;
+  if (editLink.Href.Assign(hrefText.data, hrefText.length) != kOk ||
+      editLink.ETag.Assign(etagText.data, etagText.length) != kOk) {
+    return kOutOfMemory;
+  }
   LinksBuilt = 1;
   return kOk;
 }
 
-const char* ODataEntry::FindJsonETag() {
+int ODataEntry::AppendJsonETag(ByteString& out) {
   const JsonNode* entry = ReadableTreeNode();
-  if (entry == nullptr) return GetETag();
-  const char* href = "";
-  const char* etag = EditLink().ETag.Data();
+  if (entry == nullptr) {
+    const char* etag = GetETag();
+    return out.AppendText(etag != nullptr ? etag : "");
+  }
+  JsonTextView href;
+  JsonTextView etag{EditLink().ETag.Data(), EditLink().ETag.Length()};
   bool cleared = false;
-  ReadJsonEditLink(entry, href, etag, cleared);
-  return etag;
+  ReadJsonEditLink(*Tree_, entry, href, etag, cleared);
+  return out.AppendBytes(etag.data, etag.length);
 }
 
 int ODataEntry::BuildIdFromContext(ByteString& out) {
@@ -455,24 +503,29 @@ int ODataEntry::BuildIdFromContext(ByteString& out) {
   if (mark == nullptr || mark == context.Data()) return kOk;
   const int rootLength = static_cast<int>(mark - context.Data());
   for (const char* link : {"/json/@odata.readLink", "/json/@odata.editLink"}) {
-    const char* href = ReadJsonValue(link);
-    if (href == nullptr || *href == 0) continue;
-    if (std::strstr(href, "://") == nullptr && out.AppendBytes(context.Data(), rootLength) != kOk) return kOutOfMemory;
-    return out.AppendText(href);
+    JsonTextView href;
+    if (!ReadJsonValue(link, href) || href.length == 0) continue;
+    const bool absolute = memmem(href.data, static_cast<std::size_t>(href.length), "://", 3) != nullptr;
+    if (!absolute && out.AppendBytes(context.Data(), rootLength) != kOk) return kOutOfMemory;
+    return out.AppendBytes(href.data, href.length);
   }
   velquor::JsonParser* parser = nullptr;
   int rc = kOk;
   const JsonNode* entry = JsonEntryNode(parser, rc);
   if (entry == nullptr) return kOk;
   const JsonNode* key = nullptr;
-  for (const JsonNode* m = FirstChildOf(entry); m != nullptr && key == nullptr; m = NextOf(m)) {
-    if (AsciiEqualNocase(NameOf(m), "ID") != 0) key = m;
+  for (const JsonNode& m : parser->Children(entry)) {
+    if (NameIsNocase(*parser, &m, "ID")) {
+      key = &m;
+      break;
+    }
   }
   if (key == nullptr) return kOk;
   const char* set = mark + 10;
   const int setLength = static_cast<int>(std::strcspn(set, "/("));
+  // Read where it lies: no copy into the tree for each entry's id.
   ByteString value;
-  if (value.Assign(ValueOf(key)) != kOk) return kOutOfMemory;
+  if (AssignText(value, odata::ValueViewOf(*parser, key)) != kOk) return kOutOfMemory;
   // A string key in quotes, its own quotes doubled (OData URL conventions).
   const bool quoted = TypeOf(key) == kJsonString;
   if (quoted && value.ReplaceAll("'", "''") != kOk) return kOutOfMemory;
@@ -503,8 +556,8 @@ int ODataEntry::SetJsonValue(const char* path, const char* value) {
   if (parser.TrySetXPath(full.Data()) != 1) return kBadEntryPath;
   const JsonNode* node = parser.Current();
   const ODataText& json = JsonText();
-  const int32_t valueStart = odata::ValueStartOf(node);
-  const int32_t end = odata::EndOf(node);
+  const int32_t valueStart = odata::ValueStartOf(parser, node);
+  const int32_t end = odata::EndOf(parser, node);
   const bool placed = !odata::IsModified(node) && valueStart >= 0 && valueStart <= end && end <= json.Length() &&
                       odata::ParentOf(node) != nullptr;
   if (!placed) {

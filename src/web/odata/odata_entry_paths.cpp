@@ -174,6 +174,7 @@ int ODataClientEngine::EntryLinkCount() {
 // ---- Settings ------------------------------------------------------------------------------
 
 int ODataClientEngine::ReadResponseFile(const char* path, bool json, const char*& result) {
+  if (int busy = RefuseWhileReading()) return busy;
   FileHandle file;
   if (file.OpenForRead(path, 0) != kOk) return SetError(kCannotReadFile, "Can't read file for reading.");
   ByteString text;
@@ -190,7 +191,7 @@ int ODataClientEngine::ReadResponseFile(const char* path, bool json, const char*
     done += got;
   }
   file.Close();
-  const int rc = json ? ParseJsonResponse(text.CStr(), "") : ParseXmlResponse(text.CStr());
+  const int rc = ReadAnswer(text.CStr(), json ? "" : nullptr);
   return ReturnConfigValue(result, int32_t{rc});
 }
 
@@ -221,6 +222,8 @@ int ODataClientEngine::Config(ConfigSetting* setting, const char*& result) {
     RequestFormat = setting->GetIntValue();
     return ReturnConfigValue(result, "");
   }
+  // The body goes: the JSON tree that reads it in place takes its bytes first.
+  if (setting->NameIs("ResetTransferredData")) KeepJsonBody();
   return HttpClientEngine::Config(setting, result);
 }
 

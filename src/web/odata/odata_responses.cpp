@@ -11,15 +11,14 @@
 
 namespace velquor {
 
-using odata::FirstChildOf;
-using odata::NameOf;
-using odata::NextOf;
 using odata::TypeOf;
 
 namespace {
 
-const char* TextOf(const JsonNode* n) { return odata::ValueOf(n); }
-const JsonNode* Member(const JsonNode* object, const char* name) { return odata::MemberNamed(object, name); }
+const char* TextOf(const JsonParser& json, const JsonNode* n) { return odata::ValueOf(json, n); }
+const JsonNode* Member(const JsonParser& json, const JsonNode* object, const char* name) {
+  return odata::MemberNamed(json, object, name);
+}
 
 const char* Attr(XmlCompactDom& dom, const char* name) {
   const uint32_t record = dom.Current();
@@ -237,9 +236,9 @@ int ODataClientEngine::ParseFeed() {
         dom.SetCurrent(feed);
         return rc;
       }
-      if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) {
+      if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) {
         dom.SetCurrent(feed);
-        return SetOutOfMemoryText(kOutOfMemory);
+        return rc;
       }
     } else if (AsciiEqualNocase(name, "link") != 0) {
       if (std::strcmp(Attr(dom, "rel"), "next") != 0) continue;
@@ -332,7 +331,7 @@ int ODataClientEngine::ParseEntryDocument() {
     const char* header = GetResponseETag();
     if (header != nullptr && *header != 0 && entry->SetETag(header) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   }
-  if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+  if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) return rc;
   return SelectEntry(0);
 }
 
@@ -370,13 +369,28 @@ int ODataClientEngine::FireEntryOf(ODataEntry& entry) {
   // Read where the entry is, the response's document or tree, into texts
   // of the event's own: the event makes no part of the entry.
   ByteString id, etag, title, summary;
-  const char* tag = entry.FindETag();
-  if (entry.AppendId(id) != kOk || etag.Assign(tag != nullptr ? tag : "") != kOk) return kOutOfMemory;
+  if (entry.AppendId(id) != kOk || entry.AppendETag(etag) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   if (entry.IsJson == 0 && (title.Assign(entry.GetTitle()) != kOk || summary.Assign(entry.GetSummary()) != kOk)) {
-    return kOutOfMemory;
+    return SetOutOfMemoryText(kOutOfMemory);
   }
   FireEntry(id.Data(), title.Data(), summary.Data(), etag.Data());
-  return kOk;
+  return resetPending_ ? kInterrupted : kOk;
+}
+
+int ODataClientEngine::ReadAnswer(const char* body, const char* jsonType) {
+  readingAnswer_ = true;
+  int rc = jsonType != nullptr ? ParseJsonResponse(body, jsonType) : ParseXmlResponse(body);
+  readingAnswer_ = false;
+  if (resetPending_) {
+    resetPending_ = false;
+    (void)ResetComponent();
+    rc = SetError(kInterrupted, "Interrupted.");
+  }
+  return rc;
+}
+
+int ODataClientEngine::RefuseWhileReading() {
+  return readingAnswer_ ? SetError(kHttpBusy, "Busy performing current action.") : kOk;
 }
 
 void ODataClientEngine::DetachEntries() {
@@ -411,15 +425,15 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
   if (rc != kOk) return SetError(rc, Json->lastErrorText.Data());
   const int level = ODataEntry::GetJsonMetadataLevel(contentType);
   const JsonNode* root = Json->Root();
-  const JsonNode* contextNode = Member(root, "@odata.context");
+  const JsonNode* contextNode = Member(*Json, root, "@odata.context");
   if (contextNode == nullptr) {
-    if (Member(root, "d") != nullptr) return ParseVerboseJson();
-    if (Member(root, "error") != nullptr) return ParseJsonError("/json/error");
+    if (Member(*Json, root, "d") != nullptr) return ParseVerboseJson();
+    if (Member(*Json, root, "error") != nullptr) return ParseJsonError("/json/error");
     return SetBodyError(text);
   }
   // The entries borrow the context from the tree, as their other texts.
-  const char* context = TextOf(contextNode);
-  const JsonNode* value = Member(root, "value");
+  const char* context = TextOf(*Json, contextNode);
+  const JsonNode* value = Member(*Json, root, "value");
   if (value == nullptr) {
     // A single entry.
     DropEntries();
@@ -430,32 +444,32 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
     if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
     rc = LoadJsonEntry(*entry, level, 1, context);
     if (rc != kOk) return rc;
-    const JsonNode* etag = Member(root, "@odata.etag");
-    if (etag != nullptr && *TextOf(etag) != 0 && entry->SetETag(TextOf(etag)) != kOk) {
+    const JsonNode* etag = Member(*Json, root, "@odata.etag");
+    if (etag != nullptr && *TextOf(*Json, etag) != 0 && entry->SetETag(TextOf(*Json, etag)) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) return rc;
     return SelectEntry(0);
   }
   if (TypeOf(value) != kJsonArray) return Entries.Count() > 0 ? SelectEntry(0) : kOk;
   DropEntries();
   if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
   bool tokenSeen = false;
-  for (const JsonNode* m = FirstChildOf(root); m != nullptr; m = NextOf(m)) {
-    const char* name = NameOf(m);
-    if (AsciiEqualNocase(name, "value") != 0) {
+  for (const JsonNode& member : Json->Children(root)) {
+    const JsonNode* m = &member;
+    if (odata::NameIsNocase(*Json, m, "value")) {
       if (Entries.Reserve(Entries.Count() + odata::ChildCountOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       int n = 1;
-      for (const JsonNode* item = FirstChildOf(m); item != nullptr; item = NextOf(item), ++n) {
+      for (JsonNode& item : Json->Children(m)) {
         ODataEntry* entry = NewEntry();
         if (entry == nullptr) return SetOutOfMemoryText(kOutOfMemory);
-        Json->SetCurrent(const_cast<JsonNode*>(item));
-        rc = LoadJsonEntry(*entry, level, n, context);
+        Json->SetCurrent(&item);
+        rc = LoadJsonEntry(*entry, level, n++, context);
         if (rc != kOk) return rc;
-        if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+        if (odataEvents != nullptr && (rc = FireEntryOf(*entry)) != kOk) return rc;
       }
-    } else if (AsciiEqualNocase(name, "@odata.nextLink") != 0 && *TextOf(m) != 0) {
-      if (TakeNextLink(TextOf(m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    } else if (odata::NameIsNocase(*Json, m, "@odata.nextLink") && *TextOf(*Json, m) != 0) {
+      if (TakeNextLink(TextOf(*Json, m)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
       tokenSeen = true;
     }
   }
@@ -467,8 +481,8 @@ int ODataClientEngine::ParseJsonResponse(const char* body, const char* contentTy
 // or {"d": entry}; each entry carries its uri, type and etag in
 // "__metadata".
 int ODataClientEngine::ParseVerboseJson() {
-  const JsonNode* d = Member(Json->Root(), "d");
-  const JsonNode* results = TypeOf(d) == kJsonArray ? d : Member(d, "results");
+  const JsonNode* d = Member(*Json, Json->Root(), "d");
+  const JsonNode* results = TypeOf(d) == kJsonArray ? d : Member(*Json, d, "results");
   DropEntries();
   int rc = kOk;
   auto load = [&](const JsonNode* item, int n) -> int {
@@ -478,24 +492,24 @@ int ODataClientEngine::ParseVerboseJson() {
     const int r = LoadJsonEntry(*entry, 0, n, "");
     if (r != kOk) return r;
     // A member's text begins with its name; the entry is its value.
-    const int skip = odata::ValueStartOf(item) - odata::StartOf(item);
+    const int32_t start = odata::StartOf(*Json, item);
+    const int skip = start >= 0 ? odata::ValueStartOf(*Json, item) - start : 0;
     if (skip > 0 && entry->EnsureJsonText() != kOk) return SetOutOfMemoryText(kOutOfMemory);
     if (skip > 0 && skip < entry->JsonText().Length() && entry->SetJsonText(entry->JsonText().Data() + skip, 1) != kOk) {
       return SetOutOfMemoryText(kOutOfMemory);
     }
-    if (odataEvents != nullptr && FireEntryOf(*entry) != kOk) return SetOutOfMemoryText(kOutOfMemory);
-    return kOk;
+    return odataEvents != nullptr ? FireEntryOf(*entry) : kOk;
   };
   if (results != nullptr && TypeOf(results) == kJsonArray) {
     if (ResponseKind.Assign("/json/value") != kOk) return SetOutOfMemoryText(kOutOfMemory);
     if (Entries.Reserve(odata::ChildCountOf(results)) != kOk) return SetOutOfMemoryText(kOutOfMemory);
     int n = 1;
-    for (const JsonNode* item = FirstChildOf(results); item != nullptr && rc == kOk; item = NextOf(item), ++n) {
-      rc = load(item, n);
+    for (const JsonNode& item : Json->Children(results)) {
+      rc = load(&item, n++);
+      if (rc != kOk) return rc;
     }
-    if (rc != kOk) return rc;
-    const JsonNode* next = TypeOf(d) == kJsonObject ? Member(d, "__next") : nullptr;
-    if (TakeNextLink(next != nullptr ? TextOf(next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
+    const JsonNode* next = TypeOf(d) == kJsonObject ? Member(*Json, d, "__next") : nullptr;
+    if (TakeNextLink(next != nullptr ? TextOf(*Json, next) : nullptr) != kOk) return SetOutOfMemoryText(kOutOfMemory);
   } else if (TypeOf(d) == kJsonObject) {
     if (ResponseKind.Assign("/json/entry") != kOk) return SetOutOfMemoryText(kOutOfMemory);
     rc = load(d, 1);
@@ -507,20 +521,20 @@ int ODataClientEngine::ParseVerboseJson() {
 }
 
 int ODataClientEngine::ParseJsonError(const char* errorPath) {
-  const JsonNode* error = Member(Json->Root(), errorPath + 6);
+  const JsonNode* error = Member(*Json, Json->Root(), errorPath + 6);
   ResponseErrorText.Clear();
-  const JsonNode* code = Member(error, "code");
+  const JsonNode* code = Member(*Json, error, "code");
   if (code != nullptr) {
     ResponseErrorText.AppendText("Code: ");
-    ResponseErrorText.AppendText(TextOf(code));
+    ResponseErrorText.AppendText(TextOf(*Json, code));
   }
-  const JsonNode* message = Member(error, "message");
+  const JsonNode* message = Member(*Json, error, "message");
   // The verbose form wraps the text: {"lang": ..., "value": ...}.
-  if (message != nullptr && TypeOf(message) == kJsonObject) message = Member(message, "value");
-  if (message != nullptr && *TextOf(message) != 0) {
+  if (message != nullptr && TypeOf(message) == kJsonObject) message = Member(*Json, message, "value");
+  if (message != nullptr && *TextOf(*Json, message) != 0) {
     if (!ResponseErrorText.IsEmpty()) ResponseErrorText.AppendText(", ");
     ResponseErrorText.AppendText("Message: ");
-    ResponseErrorText.AppendText(TextOf(message));
+    ResponseErrorText.AppendText(TextOf(*Json, message));
   }
   return SetError(kODataErrorResponse, ResponseErrorText.Data());
 }

@@ -62,6 +62,8 @@ void RestClientEngine::AttachXmlReader() {
 }
 
 bool RestClientEngine::Reset() {
+  // The tree goes before the body it reads does.
+  DropJsonTree();
   if (!HttpClientEngine::Reset()) return false;
   xml.engine = this;
   AttachXmlReader();
@@ -80,8 +82,9 @@ int RestClientEngine::ResetComponent() {
   Timeout = TimeoutInMilliseconds ? 60 : 60000;
   TransferredDataLimit = 0;
   XErrorPath.Clear();
-  // The last response goes; the request's own fields (URL, body, headers)
-  // stay with the host's other settings.
+  // The last response goes (its tree first); the request's own fields (URL,
+  // body, headers) stay with the host's other settings.
+  DropJsonTree();
   TransferredData.Clear();
   TransferredHeaders.Clear();
   StatusLine.Clear();
@@ -123,6 +126,10 @@ int RestClientEngine::Config(ConfigSetting* setting, const char*& result) {
     StringProcessingOptions = value;
     return kOk;
   }
+  // Emptied from an event of the parse that reads it in place: the parse
+  // goes on in the body's bytes, which the tree takes (JsonTree then drops
+  // the tree).
+  if (readingJson_ && setting->NameIs("ResetTransferredData")) json.TakeBorrowedInput(TransferredData);
   return HttpClientEngine::Config(setting, result);
 }
 
@@ -154,7 +161,7 @@ int RestClientEngine::SendRequest(const char* url, int32_t action) {
   // The previous document goes before anything is sent: a failed request
   // leaves none behind.
   xml.parser.Clear();
-  json.ResetParser();
+  DropJsonTree();
   if (int rc = SetUrl(url, 0)) return rc;
   const int result = PerformAction(action);
   // A body cut at TransferredDataLimit is no document: it is kept as it
@@ -193,8 +200,14 @@ int RestClientEngine::ReadJsonBody(int result) {
   if (!IsWellFormedUtf8(TransferredData.Data(), TransferredData.Length())) {
     return DocumentFailure(result, kMalformedUtf8, kMalformedUtf8Text);
   }
-  int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length());
+  // Read where it was received: the tree keeps no copy of the body.
+  const bool inPlace = !TransferredData.IsInline();
+  jsonBody_ = inPlace ? TransferredData.Data() : nullptr;
+  jsonBodyLength_ = TransferredData.Length();
+  readingJson_ = true;
+  int rc = json.ParseChunk(TransferredData.Data(), TransferredData.Length(), inPlace);
   if (rc == kOk) rc = json.FinishParse();
+  readingJson_ = false;
   if (rc != kOk) return DocumentFailure(result, rc, json.lastErrorText.CStr());
   return ApplyErrorPath(result);
 }
@@ -213,25 +226,43 @@ int RestClientEngine::ApplyErrorPath(int result) {
 
 // ---- Navigation -------------------------------------------------------------------------
 
+RestJsonHandler& RestClientEngine::JsonTree() {
+  if (!readingJson_ && jsonBody_ != nullptr &&
+      (TransferredData.Data() != jsonBody_ || TransferredData.Length() != jsonBodyLength_)) {
+    DropJsonTree();
+  }
+  return json;
+}
+
+void RestClientEngine::DropJsonTree() {
+  json.ResetParser();
+  jsonBody_ = nullptr;
+}
+
+const char* RestClientEngine::Shown(const JsonTextView& text) {
+  return navText_.Assign(text.data, text.length) == kOk ? navText_.Data() : "";
+}
+
 int RestClientEngine::NavChildCount() {
   if (IsXml()) return xmlNav.ChildCount();
-  return json.Current() != nullptr ? json.Current()->childCount : 0;
+  const JsonNode* node = JsonTree().Current();
+  return node != nullptr ? node->ChildCount() : 0;
 }
 
 const char* RestClientEngine::NavElement() {
   if (IsXml()) return xmlNav.Element();
-  return json.Current() != nullptr ? json.Current()->name.data : "";
+  return Shown(JsonTree().NameView(json.Current()));
 }
 
 const char* RestClientEngine::NavParent() {
   if (IsXml()) return xmlNav.Parent();
-  const JsonNode* node = json.Current();
-  return node != nullptr && node->parent != nullptr ? node->parent->name.data : "";
+  const JsonNode* node = JsonTree().Current();
+  return Shown(json.NameView(node != nullptr ? node->Parent() : nullptr));
 }
 
 int RestClientEngine::SetNavPath(const char* path) {
   if (IsXml()) return xmlNav.SetPath(path, *this);
-  const int rc = json.SetXPath(path);
+  const int rc = JsonTree().SetXPath(path);
   if (rc != kOk) SetLastErrorText(json.lastErrorText.CStr());
   return rc;
 }
@@ -254,7 +285,7 @@ int RestClientEngine::CheckAttributeIndex(int i) {
 }
 
 int RestClientEngine::CheckChildIndex(int i) {
-  const int rc = IsXml() ? xmlNav.CheckChildIndex(i) : json.CheckChildIndex(i);
+  const int rc = IsXml() ? xmlNav.CheckChildIndex(i) : JsonTree().CheckChildIndex(i);
   if (rc != kOk) SetLastErrorText(IsXml() ? xmlNav.ErrorText() : json.lastErrorText.CStr());
   return rc;
 }

@@ -147,20 +147,20 @@ class RestClientEngine : public HttpEventRaisers<HttpClientEngine, RestEvents> {
   const char* NavNamespacePrefix(int i) { return IsXml() ? xmlNav.NamespacePrefix(i) : ""; }
   const char* NavNamespaceUri(int i) { return IsXml() ? xmlNav.NamespaceUri(i) : ""; }
   int NavChildCount();
-  const char* NavChildName(int i) { return IsXml() ? xmlNav.ChildName(i) : json.GetChildName(i); }
+  const char* NavChildName(int i) { return IsXml() ? xmlNav.ChildName(i) : Shown(JsonTree().ChildNameView(i)); }
   const char* NavChildNamespace(int i) { return IsXml() ? xmlNav.ChildNamespace(i) : ""; }
   const char* NavChildPrefix(int i) { return IsXml() ? xmlNav.ChildPrefix(i) : ""; }
-  const char* NavChildText(int i) { return IsXml() ? xmlNav.ChildText(i) : json.GetChildValue(i); }
+  const char* NavChildText(int i) { return IsXml() ? xmlNav.ChildText(i) : Shown(JsonTree().ChildValueView(i)); }
   const char* NavElement();
   const char* NavNamespace() { return IsXml() ? xmlNav.Namespace() : ""; }
   const char* NavParent();
-  const char* NavPath() { return IsXml() ? xmlNav.Path() : json.XPathText().Data(); }
+  const char* NavPath() { return IsXml() ? xmlNav.Path() : JsonTree().XPathText().Data(); }
   int SetNavPath(const char* path);
   const char* NavPrefix() { return IsXml() ? xmlNav.Prefix() : ""; }
-  const char* NavText() { return IsXml() ? xmlNav.Text() : json.GetCurrentValueText(); }
-  const char* NavSubTree() { return IsXml() ? xmlNav.SubTree() : json.GetCurrentJson(); }
-  bool NavHasPath(const char* path) { return IsXml() ? xmlNav.HasPath(path) : json.PathExists(path) != 0; }
-  bool NavTryPath(const char* path) { return IsXml() ? xmlNav.TryPath(path) : json.TrySetXPath(path) != 0; }
+  const char* NavText() { return IsXml() ? xmlNav.Text() : JsonTree().GetCurrentValueText(); }
+  const char* NavSubTree() { return IsXml() ? xmlNav.SubTree() : JsonTree().GetCurrentJson(); }
+  bool NavHasPath(const char* path) { return IsXml() ? xmlNav.HasPath(path) : JsonTree().PathExists(path) != 0; }
+  bool NavTryPath(const char* path) { return IsXml() ? xmlNav.TryPath(path) : JsonTree().TrySetXPath(path) != 0; }
   // The named attribute of the current element; "" and 0 on a JSON document.
   int NavAttribute(const char* name, const char*& value);
   // The readers' index checks of the current document, their texts left as
@@ -190,6 +190,19 @@ class RestClientEngine : public HttpEventRaisers<HttpClientEngine, RestEvents> {
   void AttachXmlReader();
   // A reader's failure: r when the exchange failed, else its code and text.
   int DocumentFailure(int result, int code, const char* text);
+  // The JSON tree reads its texts in TransferredData's bytes: it is dropped
+  // first when TransferredData no longer holds the bytes it was read from
+  // (a new response, a reset of it), so that no text is read from bytes
+  // that went; never while the parse that builds it runs (a host reading
+  // the document from one of its events), which reads in those bytes.
+  RestJsonHandler& JsonTree();
+  void DropJsonTree();
+  // A text of the tree as it lies, NUL-terminated in navText_.
+  const char* Shown(const JsonTextView& text);
+  const char* jsonBody_ = nullptr;  // the bytes the tree was read from, in place
+  int jsonBodyLength_ = 0;
+  bool readingJson_ = false;  // ReadJsonBody's parse runs (its events may call in)
+  ByteString navText_;
 };
 
 }  // namespace velquor

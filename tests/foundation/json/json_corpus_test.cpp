@@ -39,7 +39,7 @@ Parsed ParseDoc(const std::string& doc) {
   Parsed r;
   r.code = p.ParseChunk(doc.data(), static_cast<int>(doc.size()));
   if (r.code == 0) r.code = p.FinishParse();
-  r.tree = json_test::Canonical(p.Root());
+  r.tree = json_test::Canonical(p);
   ByteString out;
   p.SerializeNode(p.Root(), nullptr, out);
   r.serialised.assign(out.Data(), out.Length());

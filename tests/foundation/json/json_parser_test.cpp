@@ -1,6 +1,7 @@
 // The JSON parser: events, chunking, record formats, comments, errors, depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ Outcome ParseInPieces(const std::string& text, const std::vector<size_t>& cuts, 
   if (o.code == 0) o.code = p.FinishParse();
   o.error = p.lastErrorText.Data();
   o.events = p.events;
-  o.tree = Canonical(p.Root());
+  o.tree = Canonical(p);
   ByteString s;
   p.SerializeNode(p.Root(), nullptr, s);
   o.serialised = s.Data();
@@ -239,7 +240,7 @@ TEST(JsonParserChunking, FastPathGivesTheSameTreeAtEverySplit) {
     }
     if (rc == 0) rc = p.FinishParse();
     EXPECT_EQ(rc, 0);
-    return Canonical(p.Root());
+    return Canonical(p);
   };
   std::string whole = parse({}, false);
   EXPECT_EQ(whole, ParseWhole(text).tree);
@@ -254,7 +255,8 @@ TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
   // 16- and 32-byte steps of the string scan, literals and numbers at the
   // very end of the input: every scan variant, on the whole text, gives the
   // tree of the byte-at-a-time parse with events (which never takes the
-  // fast path).
+  // fast path), its texts copied (short ones in whole moves) or read in the
+  // kept text.
   std::vector<std::string> texts;
   std::string all = "{";
   for (int len = 0; len <= 40; ++len) {
@@ -283,16 +285,19 @@ TEST(JsonParserChunking, StringScanVariantsAtBlockBoundaries) {
     for (const Variant& v : variants) {
       if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
       ScopedCpuFeatures features(v.mask);
-      // Without event handlers the tree is built by the fast path.
-      JsonParser fast;
-      fast.BuildDOM = 1;
-      fast.StringProcessingOptions = 3;
-      EXPECT_EQ(fast.ParseChunk(text.data(), static_cast<int>(text.size())), 0) << v.name << " " << text;
-      EXPECT_EQ(fast.FinishParse(), 0) << v.name << " " << text;
-      EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << text;
-      ByteString serialised;
-      fast.SerializeNode(fast.Root(), nullptr, serialised);
-      EXPECT_EQ(std::string(serialised.Data()), slow.serialised) << v.name << " " << text;
+      for (const int cache : {0, 1}) {
+        // Without event handlers the tree is built by the fast path.
+        JsonParser fast;
+        fast.BuildDOM = 1;
+        fast.CacheContent = cache;
+        fast.StringProcessingOptions = 3;
+        EXPECT_EQ(fast.ParseChunk(text.data(), static_cast<int>(text.size())), 0) << v.name << " " << text;
+        EXPECT_EQ(fast.FinishParse(), 0) << v.name << " " << text;
+        EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " cache " << cache << " " << text;
+        ByteString serialised;
+        fast.SerializeNode(fast.Root(), nullptr, serialised);
+        EXPECT_EQ(std::string(serialised.Data()), slow.serialised) << v.name << " cache " << cache << " " << text;
+      }
     }
   }
 }
@@ -329,10 +334,11 @@ TEST(JsonParserChunking, EscapeAndNumberRunsInEveryScanVariant) {
     ASSERT_EQ(p.ParseChunk(strings.data(), static_cast<int>(strings.size())), 0) << v.name;
     ASSERT_EQ(p.FinishParse(), 0) << v.name;
     size_t i = 0;
-    for (const JsonNode* item = p.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+    for (const JsonNode& item : p.Children(p.Root())) {
       ASSERT_LT(i, decoded.size());
-      EXPECT_EQ(std::string(item->value.data, static_cast<size_t>(item->value.length)), decoded[i])
-          << v.name << " item " << i;
+      const JsonTextView value = p.ValueView(&item);
+      EXPECT_EQ(std::string(value.data, static_cast<size_t>(value.length)), decoded[i]) << v.name << " item " << i;
+      ++i;
     }
     EXPECT_EQ(i, decoded.size()) << v.name;
   }
@@ -361,7 +367,7 @@ TEST(JsonParserChunking, EscapeAndNumberRunsInEveryScanVariant) {
         int rc = fast.ParseChunk(text.data(), static_cast<int>(text.size()));
         if (rc == 0) rc = fast.FinishParse();
         EXPECT_EQ(rc, slow.code) << v.name << " options " << options << " " << text;
-        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " options " << options << " " << text;
+        EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " options " << options << " " << text;
       }
     }
   }
@@ -609,13 +615,16 @@ TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
       for (const Variant& v : variants) {
         if (v.mask == ~0u && !HasCpuFeature(kCpuAvx2)) continue;
         ScopedCpuFeatures features(v.mask);
+        // Kept whole, so that the numbers are read in place and their
+        // places can be checked.
         JsonParser fast;
         fast.BuildDOM = 1;
+        fast.CacheContent = 1;
         fast.ValidateValues = validate ? 1 : 0;
         int rc = fast.ParseChunk(d.text.data(), static_cast<int>(d.text.size()));
         if (rc == 0) rc = fast.FinishParse();
         ASSERT_EQ(rc, slow.code) << v.name << " " << d.text;
-        EXPECT_EQ(Canonical(fast.Root()), slow.tree) << v.name << " " << d.text;
+        EXPECT_EQ(Canonical(fast), slow.tree) << v.name << " " << d.text;
         // Cut after the fifth comma, the second chunk (a heap block of its
         // own, so that the sanitizer build sees a read before it) is read in
         // place from a number whose list began in the first.
@@ -629,15 +638,17 @@ TEST(JsonParserChunking, NumberListsInEveryScanVariant) {
           if (code == 0) code = split.ParseChunk(rest.data(), static_cast<int>(rest.size()));
           if (code == 0) code = split.FinishParse();
           EXPECT_EQ(code, slow.code) << v.name << " cut at " << cut + 1 << " " << d.text;
-          EXPECT_EQ(Canonical(split.Root()), slow.tree) << v.name << " cut at " << cut + 1 << " " << d.text;
+          EXPECT_EQ(Canonical(split), slow.tree) << v.name << " cut at " << cut + 1 << " " << d.text;
         }
         if (rc != 0) continue;
         size_t i = 0;
-        for (const JsonNode* item = fast.Root()->firstChild; item != nullptr; item = item->next, ++i) {
+        for (const JsonNode& item : fast.Children(fast.Root())) {
           ASSERT_LT(i, d.items.size());
-          if (item->type != kJsonNumber) continue;
-          EXPECT_EQ(item->valueStart, d.items[i].first) << v.name << " item " << i << " " << d.text;
-          EXPECT_EQ(item->end, d.items[i].second) << v.name << " item " << i << " " << d.text;
+          if (item.Type() == kJsonNumber) {
+            EXPECT_EQ(fast.ValueStartOf(&item), d.items[i].first) << v.name << " item " << i << " " << d.text;
+            EXPECT_EQ(fast.EndOf(&item), d.items[i].second) << v.name << " item " << i << " " << d.text;
+          }
+          ++i;
         }
       }
     }
@@ -713,11 +724,17 @@ TEST(JsonParserMemory, TreeStorageIsKeptAndWipedWhenAsked) {
   ReleaseKeptBlocks();
 }
 
-TEST(JsonParserCache, CachedInputGivesTextAsRead) {
-  JsonParser p;
+// A parser that builds the tree and keeps the document, values without
+// quotes and escapes decoded.
+void KeepWhole(JsonParser& p) {
   p.BuildDOM = 1;
   p.CacheContent = 1;
   p.StringProcessingOptions = 3;
+}
+
+TEST(JsonParserCache, CachedInputGivesTextAsRead) {
+  JsonParser p;
+  KeepWhole(p);
   ASSERT_EQ(p.ParseChunk("{\"a\": [1, 2] , \"b\":\"x\"}"), 0);
   ASSERT_EQ(p.SetXPath("/json/a"), 0);
   EXPECT_STREQ(p.GetCurrentJson(), "\"a\": [1, 2]");
@@ -726,6 +743,108 @@ TEST(JsonParserCache, CachedInputGivesTextAsRead) {
   p.ShowXTextForComplexElement = 1;
   ASSERT_EQ(p.SetXPath("/json/a"), 0);
   EXPECT_STREQ(p.GetCurrentValueText(), "[1, 2]");
+}
+
+// The text as read of an unchanged node runs from the byte after the bracket
+// or comma before it to the end of its value, white space and comments
+// included, also after an edit beside it; where that is not sure (an edit
+// among siblings with comments about) the node is written out instead.
+TEST(JsonParserCache, TextAsReadAroundCommentsAndEdits) {
+  struct Case {
+    const char* doc;
+    const char* removed;  // selected and removed first, or null
+    bool insertBefore;    // a value inserted before the node first
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {R"({"a": 1, "b": [1, 2] })", nullptr, false, "/json/b", R"( "b": [1, 2])"},
+      {R"({"a":1, /* c */ "b":2})", nullptr, false, "/json/b", R"( /* c */ "b":2)"},
+      {"{\"a\":1, // x\n \"b\":2}", nullptr, false, "/json/b", " // x\n \"b\":2"},
+      {R"({"e": [ /* ] */ ], "f":{}})", nullptr, false, "/json/e", R"("e": [ /* ] */ ])"},
+      {R"({"e": [ ], "f":{ }})", nullptr, false, "/json/f", R"( "f":{ })"},
+      {R"(["x\n", "y"])", nullptr, false, "/json/[1]", R"("x\n")"},
+      {R"({"a\u0062": "\u0063"})", nullptr, false, "/json/ab", R"("a\u0062": "\u0063")"},
+      {R"((  {"a":1}) )", nullptr, false, "/json", R"({"a":1})"},
+      {R"({"a":1, "b":2, "c":3})", "/json/b", false, "/json/c", R"( "c":3)"},
+      {R"({"a":1, "b":2})", "/json/a", false, "/json/b", R"( "b":2)"},
+      {R"({"a":1, /**/ "b":2, "c":3})", "/json/b", false, "/json/c", R"("c":3)"},
+      {R"([1, [2, 3]])", nullptr, true, "/json/[3]", R"( [2, 3])"},
+      {R"([1 /**/, [2, 3]])", nullptr, true, "/json/[3]", R"([2,3])"},
+  };
+  for (const Case& c : cases) {
+    JsonParser p;
+    KeepWhole(p);
+    ASSERT_EQ(p.ParseChunk(c.doc), 0) << c.doc;
+    ASSERT_EQ(p.FinishParse(), 0) << c.doc;
+    if (c.removed != nullptr) {
+      ASSERT_EQ(p.SetXPath(c.removed), 0) << c.doc;
+      ASSERT_EQ(p.RemoveCurrent(), 0) << c.doc;
+    }
+    if (c.insertBefore) {
+      ASSERT_EQ(p.SetXPath("/json/[2]"), 0) << c.doc;
+      ASSERT_EQ(p.InsertValue("9", kJsonNumber, 0), 0) << c.doc;
+    }
+    ASSERT_EQ(p.SetXPath(c.path), 0) << c.doc;
+    EXPECT_STREQ(p.GetCurrentJson(), c.text) << c.doc;
+  }
+}
+
+// XText of an object or array with ShowXTextForComplexElement: its JSON
+// text as read, or written out once it changed; a scalar's value as stored.
+TEST(JsonParserCache, ComplexXTextAsReadOrWrittenOut) {
+  JsonParser p;
+  KeepWhole(p);
+  p.ShowXTextForComplexElement = 1;
+  ASSERT_EQ(p.ParseChunk(R"({"e": [ 1, {"k" : "v"} ], "s": ""})"), 0);
+  ASSERT_EQ(p.FinishParse(), 0);
+  ASSERT_EQ(p.SetXPath("/json/e"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), R"([ 1, {"k" : "v"} ])");
+  ASSERT_EQ(p.SetXPath("/json/s"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), "");
+  ASSERT_EQ(p.SetXPath("/json/e/[1]"), 0);
+  ASSERT_EQ(p.SetCurrentValue("2", kJsonNumber), 0);
+  ASSERT_EQ(p.SetXPath("/json/e"), 0);
+  EXPECT_STREQ(p.GetCurrentValueText(), R"([2,{"k":"v"}])");
+}
+
+// A tree read in place keeps its texts when the kept input is let go
+// (CacheContent turned off), from a copy of its own or of the caller's bytes.
+TEST(JsonParserCache, TextsOutliveTheKeptInput) {
+  const std::string doc = R"({"a":"x y","b":[1,2.5,true],"c":{"d":null}})";
+  for (const bool borrowed : {false, true}) {
+    std::vector<char> bytes(doc.begin(), doc.end());
+    JsonParser p;
+    KeepWhole(p);
+    ASSERT_EQ(p.ParseChunk(bytes.data(), static_cast<int>(bytes.size()), borrowed), 0);
+    ASSERT_EQ(p.FinishParse(), 0);
+    p.SetCacheContent(0);
+    std::fill(bytes.begin(), bytes.end(), '#');
+    ASSERT_EQ(p.SetXPath("/json/a"), 0);
+    EXPECT_STREQ(p.GetCurrentValueText(), "x y") << borrowed;
+    EXPECT_STREQ(p.GetCurrentJson(), "") << borrowed;  // without the cache
+    ASSERT_EQ(p.SetXPath("/json/b"), 0);
+    EXPECT_STREQ(p.GetChildValue(1), "2.5") << borrowed;
+    ByteString out;
+    ASSERT_EQ(p.SerializeNode(p.Root(), nullptr, out), 0);
+    EXPECT_STREQ(out.Data(), R"({"a":"x y","b":[1,2.5,true],"c":{"d":null}})") << borrowed;
+  }
+}
+
+// An empty name or value read as a C string is a text that outlives the
+// tree (the OData entries keep such pointers past it); the sanitizer run
+// sees a read of the tree's freed storage.
+TEST(JsonParserCache, EmptyTextsOutliveTheTree) {
+  const char* texts[3] = {};
+  {
+    JsonParser p;
+    KeepWhole(p);
+    ASSERT_EQ(p.ParseChunk("{\"\":\"\", \"a\":[]}"), 0);
+    ASSERT_EQ(p.SetXPath("/json"), 0);
+    texts[0] = p.GetChildName(0);
+    texts[1] = p.GetChildValue(0);
+    texts[2] = p.GetChildValue(1);
+  }
+  for (const char* text : texts) EXPECT_STREQ(text, "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/json/json_parser.h"
 #include "json_test_support.h"
@@ -102,6 +103,45 @@ TEST(JsonPaths, RelativeStepsAndPathTexts) {
   EXPECT_EQ(t.p.PathExists("/json/shop"), 0);
 }
 
+// The XPath text reads as the selection made it, whatever came after it
+// before it was read: steps down and up from the current node, a failed
+// walk that counted a node of the path another way, an edit.
+TEST(JsonPaths, XPathTextReadsAsTheSelectionMadeIt) {
+  struct Case {
+    std::vector<std::string> steps;  // paths; "try:" a TryXPath; "!insert", "!rename" edits at the current node
+    const char* text;
+  } cases[] = {
+      {{"/json/a", "[2]", "[1]"}, "/json/a/[2]/[1]"},
+      {{"/json/a/[2]/[1]", "..", ".."}, "/json/a"},
+      {{"/json/a/[3]", "[1]"}, "/json/a/[3]/b"},
+      {{"/json/a/[2]/[1]", "try:$.a[1].zz"}, "/json/a/[2]/[1]"},
+      {{"/json/a/[2]/[1]", "try:$.a[1].zz", ".."}, "/json/a/[1]"},
+      {{"$.a[1]", "[2]"}, "/json/a/[1]/[2]"},
+      {{"/json/a/[2]", "!insert"}, "/json/a/[2]"},
+      {{"/json/a/[2]", "!insert", ".."}, "/json/a"},
+      {{"/json/c", "!rename"}, "/json/c"},
+      {{"/json/c", "!rename", "d"}, "/json/e/d"},
+      {{"/json/a/--"}, "/json/a/"},
+  };
+  for (const Case& c : cases) {
+    Tree t("{\"a\":[10,[5,6],{\"b\":1}],\"c\":{\"d\":[true]}}");
+    std::string trace;
+    for (const std::string& step : c.steps) {
+      trace += step + " ";
+      if (step == "!insert") {
+        ASSERT_EQ(t.p.InsertValue("9", kJsonNumber, 0), 0) << trace;
+      } else if (step == "!rename") {
+        ASSERT_EQ(t.p.SetCurrentName("e"), 0) << trace;
+      } else if (step.rfind("try:", 0) == 0) {
+        t.p.TrySetXPath(step.c_str() + 4);
+      } else {
+        ASSERT_EQ(t.p.SetXPath(step.c_str()), 0) << trace;
+      }
+    }
+    EXPECT_STREQ(t.p.XPathText().Data(), c.text) << trace;
+  }
+}
+
 TEST(JsonPaths, LastSkipsChildrenWhoseNameDoesNotMatch) {
   Tree t("{\"a\":1,\"b\":2,\"a\":3,\"c\":4}");
   EXPECT_EQ(t.At("/json/a[last()]"), "\"a\":3");
@@ -109,9 +149,8 @@ TEST(JsonPaths, LastSkipsChildrenWhoseNameDoesNotMatch) {
   EXPECT_EQ(t.At("/json/a[2]"), "\"a\":3");
 }
 
-// Reads by index start from the place the last read under the same parent
-// reached: in any order, across nested walks, and after edits that move the
-// children, each read gives the child at that index.
+// Reads by index, in any order, across nested walks, and after edits that
+// move the children, each give the child at that index.
 TEST(JsonPaths, IndexedReadsFromAnyPlace) {
   Tree t("[[0,1,2,3,4,5,6,7,8,9],[10,11,12]]");
   ASSERT_EQ(t.p.SetXPath("/json/[1]"), 0);
@@ -190,7 +229,7 @@ TEST(JsonEditing, InsertRenameSetRemove) {
   EXPECT_EQ(t.At("/json/c/prev()"), "\"b\":2");
   ASSERT_EQ(t.p.SetXPath("/json/arr"), 0);
   ASSERT_EQ(t.p.InsertValue("x/y", 2, 2), 0);
-  EXPECT_EQ(t.p.Current()->childCount, 3);
+  EXPECT_EQ(t.p.Current()->ChildCount(), 3);
   EXPECT_EQ(t.At("/json/arr/[1]"), "\"x\\/y\"");
   ASSERT_EQ(t.p.SetXPath("/json/arr"), 0);
   ASSERT_EQ(t.p.InsertValue("{\"k\":[true]}", 0, 3), 0);

@@ -40,37 +40,39 @@ inline std::string Hex(const char* p, int n) {
 
 // { K<hex name>: value , ... }  [ v , ... ]  S<hex>  N<raw>  T F Z
 // Iterative, like the code under test, so deep trees dump too.
-inline std::string Canonical(const JsonNode* top) {
+inline std::string Canonical(const JsonParser& p, const JsonNode* top) {
   std::string out;
   if (top == nullptr) return out;
   const JsonNode* n = top;
   for (;;) {
-    if (n != top && n->parent->type == kJsonObject) out += "K" + Hex(n->name.data, n->name.length) + ":";
-    switch (n->type) {
+    const JsonTextView name = p.NameView(n);
+    const JsonTextView value = p.ValueView(n);
+    if (n != top && n->Parent()->Type() == kJsonObject) out += "K" + Hex(name.data, name.length) + ":";
+    switch (n->Type()) {
       case kJsonObject: out += "{"; break;
       case kJsonArray: out += "["; break;
-      case kJsonString: out += "S" + Hex(n->value.data, n->value.length); break;
-      case kJsonNumber: out += "N" + std::string(n->value.data, n->value.length); break;
-      case kJsonBoolean: out += (n->value.data[0] == 't' || n->value.data[0] == 'T') ? "T" : "F"; break;
+      case kJsonString: out += "S" + Hex(value.data, value.length); break;
+      case kJsonNumber: out += "N" + std::string(value.data, value.length); break;
+      case kJsonBoolean: out += (value.data[0] == 't' || value.data[0] == 'T') ? "T" : "F"; break;
       default: out += "Z"; break;
     }
-    bool container = n->type == kJsonObject || n->type == kJsonArray;
-    if (container && n->firstChild != nullptr) {
-      n = n->firstChild;
+    if (n->HasBlock()) {
+      n = p.ChildAt(n, 0);
       continue;
     }
-    if (container) out += n->type == kJsonObject ? "}" : "]";
+    if (n->IsContainer()) out += n->Type() == kJsonObject ? "}" : "]";
     for (;;) {
       if (n == top) return out;
-      if (n->next != nullptr) {
+      if (const JsonNode* next = n->NextSibling(); next != nullptr) {
         out += ",";
-        n = n->next;
+        n = next;
         break;
       }
-      n = n->parent;
-      out += n->type == kJsonObject ? "}" : "]";
+      n = n->Parent();
+      out += n->Type() == kJsonObject ? "}" : "]";
     }
   }
 }
+inline std::string Canonical(const JsonParser& p) { return Canonical(p, p.Root()); }
 
 }  // namespace velquor::json_test

@@ -144,10 +144,10 @@ TEST(ODataAnswerMemory, FeedsOfLargeAndSmallEntriesWithAndWithoutASink) {
       {"Atom, 2.4 KB entries", false, LargeAtomEntry, large, true, 4.0},
       {"Atom, 100-byte entries", false, SmallAtomEntry, small, false, 11.0},
       {"Atom, 100-byte entries", false, SmallAtomEntry, small, true, 11.0},
-      {"JSON, 2.4 KB entries", true, LargeJsonEntry, large, false, 2.7},
-      {"JSON, 2.4 KB entries", true, LargeJsonEntry, large, true, 2.7},
-      {"JSON, 27-byte entries", true, SmallJsonEntry, small, false, 19.0},
-      {"JSON, 27-byte entries", true, SmallJsonEntry, small, true, 19.0},
+      {"JSON, 2.4 KB entries", true, LargeJsonEntry, large, false, 1.5},
+      {"JSON, 2.4 KB entries", true, LargeJsonEntry, large, true, 1.5},
+      {"JSON, 27-byte entries", true, SmallJsonEntry, small, false, 10.5},
+      {"JSON, 27-byte entries", true, SmallJsonEntry, small, true, 10.5},
   };
   for (const Shape& s : shapes) {
     SCOPED_TRACE(std::string(s.what) + (s.sink ? ", with a sink" : ", without a sink"));
@@ -211,7 +211,7 @@ TEST(ODataAnswerMemory, JsonThatIsNoODataOf100MB) {
   std::printf("OData JSON answer of %zu bytes that is no OData document: peak growth %ld KiB, %.2f times the answer\n",
               response.size(), growth, factor);
   if (kMeasured) {
-    EXPECT_LT(factor, 4.5);
+    EXPECT_LT(factor, 1.2);
   }
 }
 

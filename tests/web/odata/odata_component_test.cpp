@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ using peer_test::ComponentHost;
 
 struct Host : ComponentHost {
   std::vector<std::string> entries, properties;
+  // Called in the first Entry event (another answer read, a reset): its
+  // answer is kept.
+  std::function<std::string(Host&)> inFirstEntry;
+  std::string firstEntryAnswer;
   static int Sink(void* context, int id, int, void** argv, int*) {
     Host& h = *static_cast<Host*>(context);
     auto text = [&](int i) { return std::string(static_cast<const char*>(argv[i])); };
     if (id == VELQUOR_ODATA_EVENT_ENTRY) h.entries.push_back(text(0) + "|" + text(1));
+    if (id == VELQUOR_ODATA_EVENT_ENTRY && h.entries.size() == 1 && h.inFirstEntry) {
+      h.firstEntryAnswer = h.inFirstEntry(h);
+    }
     if (id == VELQUOR_ODATA_EVENT_PROPERTY) h.properties.push_back(text(0) + "|" + text(1));
     return 0;
   }
@@ -216,6 +224,51 @@ TEST_F(ODataSavedResponses, JsonCollectionPathsAndAtomFieldsOfAJsonEntry) {
     EXPECT_EQ(h.SetText(property, "x"), 207) << property;
   }
   EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYXML), before);
+}
+
+// A saved answer asked for from an Entry event would replace the document
+// and the entries being read: it is refused and the first answer reads on
+// whole; a Reset from the event ends that answer with 301 once it returns.
+TEST_F(ODataSavedResponses, AnswersAskedForFromAnEntryEvent) {
+  WriteFile("feed.xml", AtomFeed());
+  WriteFile("products.json", kJsonCollection);
+  const struct {
+    const char* first;
+    const char* firstId;
+    int properties;
+  } answers[] = {
+      {"ReadFile=feed.xml", "http://h/v2/Products(1)", 2},
+      {"ReadJSONFile=products.json", "http://h/v4/Products(1)", 3},
+  };
+  for (const auto& a : answers) {
+    for (const char* inEvent : {"ReadFile=feed.xml", "ReadJSONFile=products.json", "Reset"}) {
+      SCOPED_TRACE(std::string(a.first) + ", then " + inEvent);
+      Host h;
+      const std::string nested = inEvent;
+      h.inFirstEntry = [&](Host& host) -> std::string {
+        if (nested == "Reset") return std::to_string(host.Do(VELQUOR_ODATA_METHOD_RESET, {}));
+        const size_t eq = nested.find('=');
+        return host.Config(nested.substr(0, eq + 1) + Path(nested.substr(eq + 1)));
+      };
+      const std::string f = a.first;
+      const size_t eq = f.find('=');
+      const std::string answer = h.Config(f.substr(0, eq + 1) + Path(f.substr(eq + 1)));
+      if (nested == "Reset") {
+        EXPECT_EQ(h.firstEntryAnswer, "0");
+        EXPECT_EQ(answer, "301");
+        EXPECT_EQ(h.entries.size(), 1u);
+        EXPECT_EQ(h.Int(VELQUOR_ODATA_PROP_ENTRYCOUNT), 0);
+        continue;
+      }
+      EXPECT_EQ(h.firstEntryAnswer, "error 143 Busy performing current action.");
+      EXPECT_EQ(answer, "0");
+      EXPECT_EQ(h.entries.size(), 3u);
+      ASSERT_EQ(h.Int(VELQUOR_ODATA_PROP_ENTRYCOUNT), 3);
+      h.SetInt(VELQUOR_ODATA_PROP_ENTRYINDEX, 0);
+      EXPECT_EQ(h.Text(VELQUOR_ODATA_PROP_ENTRYID), a.firstId);
+      EXPECT_EQ(h.Int(VELQUOR_ODATA_PROP_ENTRYPROPERTIESCOUNT), a.properties);
+    }
+  }
 }
 
 TEST_F(ODataSavedResponses, FilesThatCannotBeReadOrParsed) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/frame/config_setting.h"
 #include "web/odata/odata_client_engine.h"
 
 namespace velquor {
@@ -283,6 +284,69 @@ TEST(ODataResponse, JsonEntriesOutliveResponsesThatKeepThem) {
   ASSERT_EQ(e.ParseJsonResponse("{\"@odata.context\":\"c\",\"value\":[{\"Id\":7}]}", "application/json"), 0);
   ASSERT_EQ(e.Entries.Count(), 1);
   EXPECT_STREQ(e.Entries.At(0)->PropertyAt(0)->Value.Data(), "7");
+}
+
+// "ResetTransferredData" through Config, as a host asks for it.
+void ResetTransferredData(ODataClientEngine& e) {
+  ConfigSetting setting;
+  ASSERT_EQ(setting.Parse("ResetTransferredData", false), 0);
+  const char* answer = nullptr;
+  EXPECT_EQ(e.Config(&setting, answer), 0);
+}
+
+// Empties TransferredData from the first Entry event, and takes a block of
+// the body's size as the next user of that memory would.
+class ResettingSink : public ODataEventInterface {
+ public:
+  ResettingSink(ODataClientEngine& engine, size_t size) : e(engine), filler(size, 'x') {}
+  void Entry(const char* id, const char*, const char*, const char*) override {
+    ids.push_back(id);
+    if (ids.size() > 1) return;
+    ResetTransferredData(e);
+    reused.assign(filler);
+  }
+  ODataClientEngine& e;
+  std::string filler, reused;
+  std::vector<std::string> ids;
+};
+
+// A JSON answer is read in place in TransferredData, and its entries read
+// the tree until the next answer: when the host empties TransferredData,
+// after the answer or from an Entry event while the answer is read, the
+// tree keeps the bytes it reads.
+TEST(ODataResponse, JsonEntriesKeepTheirBodyWhenTransferredDataIsReset) {
+  std::string collection = "{\"@odata.context\":\"http://h/$metadata#P\",\"value\":[";
+  for (int i = 1; i <= 40; ++i) {
+    collection += (i > 1 ? ",{\"Id\":" : "{\"Id\":") + std::to_string(i) + ",\"Name\":\"n" + std::to_string(i) + "\"}";
+  }
+  collection += "]}";
+  for (const bool fromEvent : {false, true}) {
+    SCOPED_TRACE(fromEvent ? "from the Entry event" : "after the answer");
+    Engine e;
+    ResettingSink sink(e, collection.size());
+    if (fromEvent) e.SetEventInterface(&sink);
+    ASSERT_EQ(e.TransferredData.Assign(collection.c_str()), 0);
+    ASSERT_EQ(e.ParseJsonResponse(e.TransferredData.Data(), "application/json"), 0) << e.lastErrorText.Data();
+    std::string reused;
+    if (!fromEvent) {
+      ResetTransferredData(e);
+      reused.assign(sink.filler);
+    }
+    EXPECT_EQ(e.TransferredData.Length(), 0);
+    ASSERT_EQ(e.Entries.Count(), 40);
+    if (fromEvent) {
+      ASSERT_EQ(sink.ids.size(), 40u);
+      EXPECT_EQ(sink.ids[39], "http://h/P(40)");
+    }
+    for (int i = 0; i < 40; i += 13) {
+      const std::string n = std::to_string(i + 1);
+      ODataEntry& entry = *e.Entries.At(i);
+      EXPECT_EQ(std::string(entry.GetId()), "http://h/P(" + n + ")");
+      ASSERT_EQ(entry.GetPropertyCount(), 2);
+      EXPECT_EQ(std::string(entry.PropertyAt(1)->Value.Data()), "n" + n);
+      EXPECT_EQ(std::string(entry.JsonText().Data()), "{\"Id\":" + n + ",\"Name\":\"n" + n + "\"}");
+    }
+  }
 }
 
 // Atom entries read their texts and values from the feed's document until

@@ -33,6 +33,13 @@ struct Host : peer_test::ComponentHost {
   std::vector<std::string> events;
   std::string entityValue;  // written into EvalEntity's Value when not empty
   int namespacesAtStart = -1;  // NamespaceCount read inside the first StartElement
+  // Inside every StartElement the host reads XPath; inside the first one it
+  // asks for "ResetTransferredData" and takes a block of the body's size
+  // (as the next user of that memory would).
+  bool readPathInEvents = false;
+  bool resetInFirstStart = false;
+  size_t starts = 0;
+  std::string reused;
 
   static int Sink(void* context, int id, int, void** argv, int*) {
     Host& h = *static_cast<Host*>(context);
@@ -41,6 +48,12 @@ struct Host : peer_test::ComponentHost {
     switch (id) {
       case VELQUOR_REST_EVENT_STARTELEMENT:
         if (h.namespacesAtStart < 0) h.namespacesAtStart = static_cast<int>(h.Int(VELQUOR_REST_PROP_NAMESPACECOUNT));
+        if (h.readPathInEvents) (void)h.Text(VELQUOR_REST_PROP_XPATH);
+        if (h.resetInFirstStart && h.starts++ == 0) {
+          const size_t size = h.Text(VELQUOR_REST_PROP_TRANSFERREDDATA).size();
+          (void)h.Config("ResetTransferredData");
+          h.reused.assign(size, 'x');
+        }
         h.events.push_back("Start " + text(0) + "|" + text(1) + "|" + text(2) + "|" + num(3));
         return 0;
       case VELQUOR_REST_EVENT_ENDELEMENT:
@@ -258,6 +271,12 @@ TEST(RestComponent, RestSettingsAndReset) {
 constexpr char kJson[] = R"({"a":{"b":"x y","c":[1,2]},"error":{"message":"bad thing"}})";
 constexpr char kXml[] =
     R"(<r:root xmlns:r="urn:r" xmlns="urn:d"><item id="7" r:kind="k">one</item><empty/><t>a&amp;b</t></r:root>)";
+// Answers longer than a short text, which are read where they were received.
+constexpr char kJsonList[] =
+    R"({"items":[{"id":1,"name":"first"},{"id":2,"name":"second"},{"id":3,"name":"third"},{"id":4,"name":"fourth"}]})";
+constexpr char kJsonLonger[] =
+    R"({"items":[{"id":5,"name":"fifth"},{"id":6,"name":"sixth"},{"id":7,"name":"seventh"},{"id":8,"name":"eighth"},)"
+    R"({"id":9,"name":"ninth"}]})";
 constexpr char kErrorXml[] = "<failure><code>42</code><message>gone away</message></failure>";
 
 class RestNginx : public ::testing::Test {
@@ -288,6 +307,7 @@ class RestNginx : public ::testing::Test {
         << answer("/badjson", "application/json", 200, "{\"a\": \"\xff\xfe\xc3\x28\"}")
         << answer("/surrogatejson", "application/json", 200, "[\"\xed\xb0\x80\"]")
         << answer("/utf8json", "application/json", 200, "[\"caf\xc3\xa9\"]")
+        << answer("/list", "application/json", 200, kJsonList) << answer("/longer", "application/json", 200, kJsonLonger)
         << "  }\n";
     std::ofstream(folder_.File("nginx.conf")) << peer_test::NginxConfig(d, servers.str());
     if (!nginx_.Start({"/usr/sbin/nginx", "-p", d, "-e", d + "/error.log", "-c", folder_.File("nginx.conf")},
@@ -445,6 +465,33 @@ TEST_F(RestNginx, JsonDocumentNavigation) {
   // Validate leaves alone.
   ASSERT_EQ(h.SetInt(VELQUOR_REST_PROP_VALIDATE, 0), 0);
   EXPECT_EQ(h.Int(VELQUOR_REST_PROP_BUILDDOM), 1);
+}
+
+// A JSON answer is read where it was received, in TransferredData: a host
+// that reads XPath in the document events of the answer after such an
+// answer, or empties TransferredData in one of them, does not take the
+// tree away from the parse that builds it. The events and the tree read
+// the answer as it came; the tree goes once TransferredData no longer
+// holds it.
+TEST_F(RestNginx, JsonAnswersReadInPlaceThroughTheirEvents) {
+  Host h;
+  h.readPathInEvents = true;
+  std::vector<std::string> longer;  // the events of "/longer"
+  for (const char* path : {"/list", "/longer", "/list"}) {
+    h.events.clear();
+    ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_GET, {Url(path)}), 0) << path << ": " << h.LastError();
+    const bool list = std::strcmp(path, "/list") == 0;
+    EXPECT_TRUE(h.Saw(list ? "Characters \"fourth\"" : "Characters \"ninth\"")) << path;
+    if (!list) longer = h.events;
+    ASSERT_EQ(h.SetText(VELQUOR_REST_PROP_XPATH, "/json/items/[last()]"), 0) << path << ": " << h.LastError();
+    EXPECT_EQ(h.Text(VELQUOR_REST_PROP_XCHILDXTEXT, 1), list ? "\"fourth\"" : "\"ninth\"") << path;
+  }
+  h.resetInFirstStart = true;
+  h.events.clear();
+  ASSERT_EQ(h.Do(VELQUOR_REST_METHOD_GET, {Url("/longer")}), 0) << h.LastError();
+  EXPECT_EQ(h.events, longer);
+  EXPECT_EQ(h.Text(VELQUOR_REST_PROP_TRANSFERREDDATA), "");
+  EXPECT_NE(h.SetText(VELQUOR_REST_PROP_XPATH, "/json/items"), 0);
 }
 
 TEST_F(RestNginx, ErrorPathAndErrorStatus) {
