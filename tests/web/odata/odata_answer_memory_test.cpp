@@ -189,7 +189,12 @@ TEST(ODataAnswerMemory, FeedsOfLargeAndSmallEntriesWithAndWithoutASink) {
 TEST(ODataAnswerMemory, JsonThatIsNoODataOf100MB) {
   peer_test::PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
-  std::string body = "{\"items\":[";
+  // Reserved whole: a fixture string grown by steps would free blocks that
+  // raise the allocator's mapping threshold, and the process would then hold
+  // the heap copies of its growth, not the library's.
+  std::string body;
+  body.reserve((100u << 20) + 2048);
+  body = "{\"items\":[";
   for (int i = 0; body.size() < (100u << 20); ++i) body += (i > 0 ? ",\"" : "\"") + std::string(1000, 'x') + "\"";
   body += "]}";
   const std::string response = Http("application/json", body);
