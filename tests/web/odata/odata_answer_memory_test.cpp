@@ -6,6 +6,7 @@
 // sanitized build reads smaller answers and checks the results only: its
 // allocator keeps freed blocks and the peak says nothing there.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <fstream>
@@ -189,12 +190,12 @@ TEST(ODataAnswerMemory, FeedsOfLargeAndSmallEntriesWithAndWithoutASink) {
 TEST(ODataAnswerMemory, JsonThatIsNoODataOf100MB) {
   peer_test::PeerFolder folder;
   REQUIRE_PEER_FOLDER(folder);
-  // Reserved whole: a fixture string grown by steps would free blocks that
-  // raise the allocator's mapping threshold, and the process would then hold
-  // the heap copies of its growth, not the library's.
-  std::string body;
-  body.reserve((100u << 20) + 2048);
-  body = "{\"items\":[";
+  // Measured as in a fresh process: the allocator's mapping threshold is held
+  // at its starting value (large blocks freed before, by an earlier test or
+  // the fixture's own strings, would raise it, and the process would then
+  // hold the heap copies of the body's growth below 32 MiB).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  std::string body = "{\"items\":[";
   for (int i = 0; body.size() < (100u << 20); ++i) body += (i > 0 ? ",\"" : "\"") + std::string(1000, 'x') + "\"";
   body += "]}";
   const std::string response = Http("application/json", body);
