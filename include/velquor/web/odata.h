@@ -336,14 +336,15 @@ extern "C" {
 #define VELQUOR_ODATA_EVENT_CONNECTED 1 /* (int statusCode, text description) */
 #define VELQUOR_ODATA_EVENT_DISCONNECTED 2 /* (int statusCode, text description) */
 #define VELQUOR_ODATA_EVENT_ENDTRANSFER 3 /* (int direction) */
-#define VELQUOR_ODATA_EVENT_ENTITY 4 /* (text name): an entity set of the metadata document */
+#define VELQUOR_ODATA_EVENT_ENTITY 4 /* (text name): an entity set of the metadata document; calls from it as from Entry */
 #define VELQUOR_ODATA_EVENT_ENTRY 5 /* (text id, text title, text summary, text eTag): an entry of a response. From
  * this event a request or "ReadFile"/"ReadJSONFile" fails with 143 "Busy performing current action." (the
  * answer being read is kept); a Reset runs once the answer is read, which then fails with 301 "Interrupted." */
 #define VELQUOR_ODATA_EVENT_ERROR 6 /* (int errorCode, text description) */
 #define VELQUOR_ODATA_EVENT_HEADER 7 /* (text field, text value) */
 #define VELQUOR_ODATA_EVENT_LOG 8 /* (int logLevel, text message, text logType) */
-#define VELQUOR_ODATA_EVENT_PROPERTY 9 /* (text name, text type, int nullable): a property of the selected entity set's type */
+#define VELQUOR_ODATA_EVENT_PROPERTY 9 /* (text name, text type, int nullable): a property of the selected entity set's type;
+ * calls from it as from Entry (the selection that fired it then returns 301 after a Reset) */
 #define VELQUOR_ODATA_EVENT_SETCOOKIE 10 /* (text name, text value, text expires, text domain, text path, int secure) */
 #define VELQUOR_ODATA_EVENT_SSLSERVERAUTHENTICATION 11 /* (bytes certEncoded, text certSubject, text certIssuer, text status, bool& accept) */
 #define VELQUOR_ODATA_EVENT_SSLSTATUS 12 /* (text message) */

@@ -154,6 +154,9 @@ class ODataClientEngine : public HttpClientEngine {
   int Config(ConfigSetting* setting, const char*& result) override;
 
   // ---- Responses (odata_responses.cpp) ---------------------------------------------
+  // An answer body read (the JSON reader with a content type, else the
+  // XML one) between BeginReading and EndReading.
+  int ReadAnswer(const char* body, const char* jsonType);
   int ParseXmlResponse(const char* body);
   // 902 with the first 4096 bytes of a body (and "..." when there is more),
   // trimmed, as the error text.
@@ -304,10 +307,12 @@ class ODataClientEngine : public HttpClientEngine {
   // 0; 200 with its text; 301 when the host reset the object in the event
   // (the answer's reading ends).
   int FireEntryOf(ODataEntry& entry);
-  // An answer body read (the JSON reader with a content type, else the
-  // XML one) while readingAnswer_ is set. A Reset from one of its events
-  // comes after it, and the answer fails with 301 "Interrupted.".
-  int ReadAnswer(const char* body, const char* jsonType);
+  // Around a loop that fires events over the answer's document, tree,
+  // entries or schema: readingAnswer_ is set (true returned for the
+  // outermost), and a Reset from one of its events runs in EndReading of
+  // the outermost, which then returns 301 "Interrupted." instead of rc.
+  bool BeginReading();
+  int EndReading(bool outer, int rc);
   // 143 "Busy performing current action." while an answer is read (a
   // request or a saved answer asked for from one of its events, which
   // would replace the document and the entries it reads), else 0.

@@ -64,6 +64,7 @@ int ODataClientEngine::ParseMetadataDocument() {
           rc = set.Load(ns.Data(), Xml, csdl);
           if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
           FireEntity(set.Name.Data());
+          if (resetPending_) return kInterrupted;
           if ((rc = Keep(EntitySets, set)) != kOk) return SetOutOfMemoryText(rc);
         }
       } else if (AsciiEqualNocase(name, "EntityType") != 0) {
@@ -184,14 +185,17 @@ int ODataClientEngine::SelectSchemaEntity(int32_t i) {
   SchemaEntityIndex = i;
   SelectSchemaProperty(0);
   ODataSchemaEntityType* type = CurrentEntityType();
-  if (type != nullptr) {
-    for (int p = 0; p < type->Properties.Count(); ++p) {
-      ODataSchemaProperty* property = type->PropertyAt(p);
-      if (property != nullptr) FireProperty(property->Name.Data(), property->Type.Data(), property->Nullable);
-    }
+  // The host may select another set or reset the object from a Property
+  // event: the type is looked up again after each, and the reset waits.
+  const bool outer = BeginReading();
+  for (int p = 0; type != nullptr && p < type->Properties.Count() && !resetPending_; ++p) {
+    ODataSchemaProperty* property = type->PropertyAt(p);
+    if (property != nullptr) FireProperty(property->Name.Data(), property->Type.Data(), property->Nullable);
+    if (SchemaEntityIndex != i) break;
+    type = CurrentEntityType();
   }
   SchemaAssociationIndex = 0;
-  return kOk;
+  return EndReading(outer, kOk);
 }
 
 int ODataClientEngine::SelectSchemaProperty(int32_t i) {

@@ -378,15 +378,23 @@ int ODataClientEngine::FireEntryOf(ODataEntry& entry) {
 }
 
 int ODataClientEngine::ReadAnswer(const char* body, const char* jsonType) {
+  const bool outer = BeginReading();
+  return EndReading(outer, jsonType != nullptr ? ParseJsonResponse(body, jsonType) : ParseXmlResponse(body));
+}
+
+bool ODataClientEngine::BeginReading() {
+  const bool outer = !readingAnswer_;
   readingAnswer_ = true;
-  int rc = jsonType != nullptr ? ParseJsonResponse(body, jsonType) : ParseXmlResponse(body);
+  return outer;
+}
+
+int ODataClientEngine::EndReading(bool outer, int rc) {
+  if (!outer) return rc;
   readingAnswer_ = false;
-  if (resetPending_) {
-    resetPending_ = false;
-    (void)ResetComponent();
-    rc = SetError(kInterrupted, "Interrupted.");
-  }
-  return rc;
+  if (!resetPending_) return rc;
+  resetPending_ = false;
+  (void)ResetComponent();
+  return SetError(kInterrupted, "Interrupted.");
 }
 
 int ODataClientEngine::RefuseWhileReading() {
