@@ -63,6 +63,7 @@ uint64_t PackedPrefix(const char* hex) {
   uint64_t value = 0;
   int i = 0;
   for (; i < 16 && hex[i] != '\0'; ++i) value = (value << 4) | static_cast<uint64_t>(HexDigitValue(static_cast<unsigned char>(hex[i])));
+  if (i == 0) return 0;  // an empty serial (a shift by 64 is undefined)
   return i == 16 ? value : value << (4 * (16 - i));
 }
 

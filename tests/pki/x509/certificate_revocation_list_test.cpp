@@ -244,6 +244,13 @@ TEST(CertificateRevocationListTest, MalformedInput) {
   EXPECT_EQ(0, twice.FindRevokedSerial("00aabbccddeeff000002"));
   EXPECT_EQ(-1, twice.FindRevokedSerial("00aabbccddeeff000003"));
   EXPECT_EQ(-1, twice.FindRevokedSerial("00aabbccddeeff00"));
+  // An entry whose serial INTEGER is empty is indexed too (its key was a
+  // shift by 64 bits, which the fuzz target found).
+  const std::string emptySerial = std::string("\x30\x11\x02\x00", 4) + utc;
+  CertificateRevocationList withEmpty;
+  ASSERT_EQ(0, Parse(withEmpty, BuildCrl({algorithm, name, utc, "\x30\x27" + emptySerial + five})));
+  EXPECT_STREQ("", withEmpty.revokedSerials.Get(0));
+  EXPECT_EQ(1, withEmpty.FindRevokedSerial("05"));
 }
 
 // The INTEGER contents of a serial in hex: minimal octets, a 00 octet in
