@@ -218,9 +218,7 @@ int Http2Session::ProcessReceived() {
       // The peer broke the framing: nothing behind it can be read.
       ReceiveBuffer.Clear();
       at = 0;
-      ByteString text;
-      text.CopyFrom(ErrorText);
-      const int failed = FailConnection(static_cast<uint32_t>(rc), text.CStr());
+      const int failed = FailConnection(static_cast<uint32_t>(rc), ErrorText.CStr());
       if (first == 0) first = failed;
       break;
     }
@@ -296,11 +294,7 @@ int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*ha
     ErrorText.CopyFrom(frame.ErrorText);
     // Header blocks past the bound this side announced end the connection:
     // the block was not decoded to its end, so HPACK is out of step.
-    if (rc == kHttp2EnhanceYourCalm) {
-      ByteString text;
-      text.CopyFrom(frame.ErrorText);
-      return FailConnection(kHttp2EnhanceYourCalm, text.CStr());
-    }
+    if (rc == kHttp2EnhanceYourCalm) return FailConnection(kHttp2EnhanceYourCalm, frame.ErrorText.CStr());
     return Refuse(rc);
   }
   return (this->*handler)(frame);
@@ -585,9 +579,7 @@ int Http2Session::OnPushPromiseFrame(Http2PushPromiseFrame& frame) {
   } else {
     FormatError("PROTOCOL_ERROR: Receive PushPromise Frame, but enable accept PushPromise ia false.", nullptr);
   }
-  ByteString text;
-  text.CopyFrom(ErrorText);
-  return FailConnection(kHttp2ProtocolError, text.CStr());
+  return FailConnection(kHttp2ProtocolError, ErrorText.CStr());
 }
 
 int Http2Session::OnPingFrame(Http2PingFrame& frame) {
@@ -661,11 +653,10 @@ int Http2Session::OnWindowUpdateFrame(Http2WindowUpdateFrame& frame) {
   } else if (OwnStream(stream) && State != kHttp2Idle && State != kHttp2Closed) {
     const int64_t grown = static_cast<int64_t>(SendWindow) + increment;
     if (grown > kMaxWindow) {
-      ByteString text;
-      text.Assign(FormatError("FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream's send window to "
-                              "{0}, above 2147483647.",
-                              grown));
-      return FailOwnStream(kHttp2FlowControlError, text.CStr());
+      return FailOwnStream(kHttp2FlowControlError,
+                           FormatError("FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream's send "
+                                       "window to {0}, above 2147483647.",
+                                       grown));
     }
     SendWindow = static_cast<int32_t>(grown);
   }

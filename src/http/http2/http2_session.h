@@ -125,9 +125,11 @@ class Http2Session {
   // A connection error: GOAWAY with errorCode written at once, the open
   // stream failed with 151 and text, nothing more read, the engine told to
   // close the connection. Returns errorCode (200 when memory runs out).
+  // text may be ErrorText (FormatError's result): it is copied first.
   int FailConnection(uint32_t errorCode, const char* text);
   // A stream error: RST_STREAM with errorCode, the stream failed with 151
-  // and text. Returns errorCode (200 when memory runs out).
+  // and text. Returns errorCode (200 when memory runs out); text as for
+  // FailConnection.
   int FailOwnStream(uint32_t errorCode, const char* text);
   // WINDOW_UPDATE frames, in one write, for each receive window (the open
   // stream's, the connection's) at or below half the local window; run when
