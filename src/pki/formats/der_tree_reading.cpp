@@ -80,10 +80,10 @@ int ReadInteger(const DerElement* element, int32_t& out) {
   return 0;
 }
 
-int ReadUnsigned(const DerElement* element, ByteString& magnitude) {
-  if (element == nullptr) return kDerElementMissing;
-  if (element->Tag() != kTagInteger) return kDerMalformed;
-  return element->GetUnsignedInteger(0, magnitude);
+int NextUnsigned(DerElement*& cursor, ByteString& magnitude) {
+  DerElement* element = nullptr;
+  const int rc = Next(cursor, kTagInteger, &element);
+  return rc != 0 ? rc : element->GetUnsignedInteger(0, magnitude);
 }
 
 int OctetStringBytes(const DerElement& element, uint8_t primitiveTag, ByteString& out) {

@@ -24,9 +24,10 @@ int SplitTagged(DerElement& element, uint8_t tag);
 int Next(DerElement*& cursor, uint8_t tag, DerElement** element);
 // The child at index of a split element, or null.
 DerElement* Child(const DerElement& element, int index);
-// magnitude := the contents of an INTEGER element with one leading 00
-// removed. 447 for null, 446 for another tag.
-int ReadUnsigned(const DerElement* element, ByteString& magnitude);
+// magnitude := the contents of the next element of a SEQUENCE, which must
+// be an INTEGER, with one leading 00 removed; cursor moves on. 447 when the
+// list has ended, 446 for another tag.
+int NextUnsigned(DerElement*& cursor, ByteString& magnitude);
 // A BIT STRING's contents: the count of unused bits (0-7, 0 without bits)
 // and the bits. 0 or 446.
 int CheckBitString(const DerElement& element);

@@ -20,6 +20,7 @@ namespace velquor {
 namespace {
 
 using der_tree::Next;
+using der_tree::NextUnsigned;
 using der_tree::SplitTagged;
 
 constexpr const char* kDsaOid = "1.2.840.10040.4.1";
@@ -100,16 +101,12 @@ int CertificateFormats::DecodeRsaPrivateKey(const char* der, int length, RsaKey&
   DerElement tree;
   int rc = OpenSequence(der, length, tree);
   DerElement* cursor = tree.FirstChild();
-  DerElement* field = nullptr;
-  if (rc == 0) rc = Next(cursor, kTagInteger, &field);
-  if (rc == 0) rc = Next(cursor, kTagInteger, &field);
-  if (rc == 0) rc = field->GetUnsignedInteger(0, key.n);
+  DerElement* version = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagInteger, &version);
+  if (rc == 0) rc = NextUnsigned(cursor, key.n);
   if (rc == 0) rc = NextContents(cursor, kTagInteger, key.e);
   ByteString* const rest[] = {&key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv};
-  for (int i = 0; rc == 0 && i < 6; ++i) {
-    rc = Next(cursor, kTagInteger, &field);
-    if (rc == 0) rc = field->GetUnsignedInteger(0, *rest[i]);
-  }
+  for (int i = 0; rc == 0 && i < 6; ++i) rc = NextUnsigned(cursor, *rest[i]);
   return rc;
 }
 
