@@ -7,6 +7,7 @@ namespace {
 constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagOctetString = 0x04;
 constexpr uint8_t kTagOid = 0x06;
+constexpr uint8_t kTagSequence = 0x30;
 constexpr uint8_t kConstructed = 0x20;
 
 }  // namespace
@@ -33,6 +34,19 @@ int Next(DerElement*& cursor, uint8_t tag, DerElement** element) {
   *element = cursor;
   cursor = cursor->NextSibling();
   return 0;
+}
+
+int ReadAlgorithm(DerElement& identifier, ByteString& oid, ByteString* parameters, DerElement** parametersElement) {
+  int rc = SplitTagged(identifier, kTagSequence);
+  DerElement* cursor = identifier.FirstChild();
+  DerElement* type = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagOid, &type);
+  if (rc == 0) rc = type->GetOid(0, oid);
+  if (rc != 0) return rc;
+  if (parametersElement != nullptr) *parametersElement = cursor;
+  if (cursor != nullptr && parameters != nullptr) rc = parameters->CopyFrom(*cursor);
+  if (rc == 0 && cursor != nullptr && cursor->NextSibling() != nullptr) rc = kDerMalformed;
+  return rc;
 }
 
 DerElement* Child(const DerElement& element, int index) {
@@ -80,10 +94,10 @@ int ReadInteger(const DerElement* element, int32_t& out) {
   return 0;
 }
 
-int ReadUnsigned(const DerElement* element, ByteString& magnitude) {
-  if (element == nullptr) return kDerElementMissing;
-  if (element->Tag() != kTagInteger) return kDerMalformed;
-  return element->GetUnsignedInteger(0, magnitude);
+int NextUnsigned(DerElement*& cursor, ByteString& magnitude) {
+  DerElement* element = nullptr;
+  const int rc = Next(cursor, kTagInteger, &element);
+  return rc != 0 ? rc : element->GetUnsignedInteger(0, magnitude);
 }
 
 int OctetStringBytes(const DerElement& element, uint8_t primitiveTag, ByteString& out) {

@@ -22,11 +22,16 @@ int SplitTagged(DerElement& element, uint8_t tag);
 // The next mandatory element of a SEQUENCE, which must carry tag: element :=
 // cursor, cursor moves on. 447 when the list has ended, 446 for another tag.
 int Next(DerElement*& cursor, uint8_t tag, DerElement** element);
+// SEQUENCE { OBJECT IDENTIFIER, parameters OPTIONAL }, split: oid := the
+// OID text and, when wanted, the parameters' complete encoding and their
+// element (null when absent). 0, 446 (another tag, a third element) or 447.
+int ReadAlgorithm(DerElement& identifier, ByteString& oid, ByteString* parameters, DerElement** parametersElement);
 // The child at index of a split element, or null.
 DerElement* Child(const DerElement& element, int index);
-// magnitude := the contents of an INTEGER element with one leading 00
-// removed. 447 for null, 446 for another tag.
-int ReadUnsigned(const DerElement* element, ByteString& magnitude);
+// magnitude := the contents of the next element of a SEQUENCE, which must
+// be an INTEGER, with one leading 00 removed; cursor moves on. 447 when the
+// list has ended, 446 for another tag.
+int NextUnsigned(DerElement*& cursor, ByteString& magnitude);
 // A BIT STRING's contents: the count of unused bits (0-7, 0 without bits)
 // and the bits. 0 or 446.
 int CheckBitString(const DerElement& element);

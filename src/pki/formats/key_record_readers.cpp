@@ -20,6 +20,7 @@ namespace velquor {
 namespace {
 
 using der_tree::Next;
+using der_tree::NextUnsigned;
 using der_tree::SplitTagged;
 
 constexpr const char* kDsaOid = "1.2.840.10040.4.1";
@@ -27,7 +28,6 @@ constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
 constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagBitString = 0x03;
 constexpr uint8_t kTagOctetString = 0x04;
-constexpr uint8_t kTagOid = 0x06;
 constexpr uint8_t kTagSequence = 0x30;
 constexpr uint8_t kTagParameters = 0xA0;   // [0] ECParameters, or PKCS#8 [0] attributes
 constexpr uint8_t kTagPublicKey = 0xA1;    // [1] EXPLICIT BIT STRING of ECPrivateKey
@@ -62,18 +62,11 @@ int NextContents(DerElement*& cursor, uint8_t tag, ByteString& value) {
 // An AlgorithmIdentifier { OID, parameters } of the algorithm oid, split;
 // parameters := its second element. 446 for another algorithm or shape.
 int OpenAlgorithm(DerElement& algorithm, const char* oid, DerElement** parameters) {
-  int rc = SplitTagged(algorithm, kTagSequence);
-  DerElement* cursor = algorithm.FirstChild();
-  DerElement* type = nullptr;
-  if (rc == 0) rc = Next(cursor, kTagOid, &type);
   ByteString dotted;
-  if (rc == 0) rc = type->GetOid(0, dotted);
+  const int rc = der_tree::ReadAlgorithm(algorithm, dotted, nullptr, parameters);
   if (rc != 0) return rc;
   if (!dotted.Equals(ByteString(oid))) return kDerMalformed;
-  if (cursor == nullptr) return kDerElementMissing;
-  if (cursor->NextSibling() != nullptr) return kDerMalformed;
-  *parameters = cursor;
-  return 0;
+  return *parameters == nullptr ? kDerElementMissing : 0;
 }
 
 // The element that an EXPLICIT tag holds, the one thing inside it.
@@ -100,16 +93,12 @@ int CertificateFormats::DecodeRsaPrivateKey(const char* der, int length, RsaKey&
   DerElement tree;
   int rc = OpenSequence(der, length, tree);
   DerElement* cursor = tree.FirstChild();
-  DerElement* field = nullptr;
-  if (rc == 0) rc = Next(cursor, kTagInteger, &field);
-  if (rc == 0) rc = Next(cursor, kTagInteger, &field);
-  if (rc == 0) rc = field->GetUnsignedInteger(0, key.n);
+  DerElement* version = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagInteger, &version);
+  if (rc == 0) rc = NextUnsigned(cursor, key.n);
   if (rc == 0) rc = NextContents(cursor, kTagInteger, key.e);
   ByteString* const rest[] = {&key.d, &key.p, &key.q, &key.dP, &key.dQ, &key.qInv};
-  for (int i = 0; rc == 0 && i < 6; ++i) {
-    rc = Next(cursor, kTagInteger, &field);
-    if (rc == 0) rc = field->GetUnsignedInteger(0, *rest[i]);
-  }
+  for (int i = 0; rc == 0 && i < 6; ++i) rc = NextUnsigned(cursor, *rest[i]);
   return rc;
 }
 

@@ -96,11 +96,7 @@ int ReadIntegerSequence(const ByteString& der, ByteString* const* targets, int c
   int rc = outer.Assign(der.Data(), der.Length());
   if (rc == kOk) rc = der_tree::SplitTagged(outer, 0x30);
   DerElement* cursor = outer.FirstChild();
-  for (int i = 0; rc == kOk && i < count; ++i) {
-    DerElement* integer = nullptr;
-    rc = der_tree::Next(cursor, 0x02, &integer);
-    if (rc == kOk) rc = integer->GetUnsignedInteger(0, *targets[i]);
-  }
+  for (int i = 0; rc == kOk && i < count; ++i) rc = der_tree::NextUnsigned(cursor, *targets[i]);
   return rc == kOk && cursor != nullptr ? kDerMalformed : rc;
 }
 

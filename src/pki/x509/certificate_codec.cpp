@@ -40,6 +40,7 @@ constexpr const char* kEcPublicKeyOid = "1.2.840.10045.2.1";
 
 using der_tree::CheckBitString;
 using der_tree::Next;
+using der_tree::ReadAlgorithm;
 using der_tree::SplitTagged;
 
 // Splits element (keeping its own bytes) and hands out its first child; 447
@@ -49,21 +50,6 @@ int SplitFirst(DerElement& element, DerElement** first) {
   if (rc != 0) return rc;
   *first = element.FirstChild();
   return *first == nullptr ? kDerElementMissing : 0;
-}
-
-// SEQUENCE { OBJECT IDENTIFIER, parameters OPTIONAL }: the OID text and,
-// when wanted, the parameters' complete encoding. 0, 446 or 447.
-int ReadAlgorithm(DerElement& identifier, ByteString& oid, ByteString* parameters, DerElement** parametersElement) {
-  int rc = SplitTagged(identifier, kTagSequence);
-  DerElement* cursor = identifier.FirstChild();
-  DerElement* type = nullptr;
-  if (rc == 0) rc = Next(cursor, kTagOid, &type);
-  if (rc == 0) rc = type->GetOid(0, oid);
-  if (rc != 0) return rc;
-  if (parametersElement != nullptr) *parametersElement = cursor;
-  if (cursor != nullptr && parameters != nullptr) rc = parameters->CopyFrom(*cursor);
-  if (rc == 0 && cursor != nullptr && cursor->NextSibling() != nullptr) rc = kDerMalformed;
-  return rc;
 }
 
 // Whether a Name attribute value is of a type a certificate may hold there
