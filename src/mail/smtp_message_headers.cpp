@@ -485,10 +485,7 @@ int SmtpMessageHeaders::BuildHeaders(bool forSending) {
 
 int SmtpMessageHeaders::AppendCharsetParameter(ByteString& type, const ByteString& charset, const char* text, int length) {
   if (charset.Length() > 0) return type.AppendFormat("; charset=\"%s\"", charset.CStr());
-  for (int i = 0; i < length; ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return type.AppendText("; charset=\"UTF-8\"");
-  }
-  return 0;
+  return HasHighByte(text, length) ? type.AppendText("; charset=\"UTF-8\"") : 0;
 }
 
 int SmtpMessageHeaders::AppendBodyText(const char* text, int length) {

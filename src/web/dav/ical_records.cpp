@@ -29,23 +29,22 @@ const char* FormatType(XmlDomReader& reader) {
 
 // ---- ICalAlarm -----------------------------------------------------------------------
 
+// The alarm's texts, which Clear empties and CopyFrom copies.
+constexpr ByteString ICalAlarm::*kAlarmTexts[] = {
+    &ICalAlarm::Attachment, &ICalAlarm::AttachmentType, &ICalAlarm::Message,    &ICalAlarm::Recipient,
+    &ICalAlarm::Duration,   &ICalAlarm::Subject,        &ICalAlarm::Trigger,    &ICalAlarm::OtherLines,
+    &ICalAlarm::ActionText};
+
 void ICalAlarm::Clear() {
-  ByteString* texts[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration,
-                         &Subject,    &Trigger,        &OtherLines, &ActionText};
-  for (ByteString* text : texts) text->Clear();
+  for (ByteString ICalAlarm::*text : kAlarmTexts) (this->*text).Clear();
   Params.Clear();
   Action = kNone;
   Repeat = 0;
 }
 
 int ICalAlarm::CopyFrom(const ICalAlarm& other) {
-  const ByteString* from[] = {&other.Attachment, &other.AttachmentType, &other.Message,    &other.Recipient,
-                              &other.Duration,   &other.Subject,        &other.Trigger,    &other.OtherLines,
-                              &other.ActionText};
-  ByteString* to[] = {&Attachment, &AttachmentType, &Message, &Recipient, &Duration, &Subject, &Trigger, &OtherLines,
-                      &ActionText};
-  for (int i = 0; i < 9; ++i) {
-    if (to[i]->CopyFrom(*from[i]) != kOk) return kOutOfMemory;
+  for (ByteString ICalAlarm::*text : kAlarmTexts) {
+    if ((this->*text).CopyFrom(other.*text) != kOk) return kOutOfMemory;
   }
   if (Params.CopyFrom(other.Params) != kOk) return kOutOfMemory;
   Repeat = other.Repeat;
