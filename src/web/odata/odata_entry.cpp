@@ -348,11 +348,7 @@ ODataEntryExtras* ODataEntry::Extras() {
   } else if (ExtrasStale_) {
     ExtrasStale_ = false;
     DropDocument();
-    if (extras_->LinksSet) {
-      extras_->Links.Clear();
-      extras_->EditLink.Clear();
-      extras_->LinksSet = false;
-    }
+    extras_->ClearLinks();
   }
   return extras_.get();
 }
@@ -573,11 +569,7 @@ void ODataEntry::ForgetViews(int resetLinks) {
   PropsBuilt = PropsEdited = 0;
   if (resetLinks != 0) {
     LinksBuilt = 0;
-    if (LiveExtras() != nullptr && extras_->LinksSet) {
-      extras_->Links.Clear();
-      extras_->EditLink.Clear();
-      extras_->LinksSet = false;
-    }
+    if (LiveExtras() != nullptr) extras_->ClearLinks();
   }
 }
 

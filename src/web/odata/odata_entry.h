@@ -225,6 +225,13 @@ struct ODataEntryExtras {
   ODataEntryLink EditLink;
   // The links or the edit link were set since the entry was last cleared.
   bool LinksSet = false;
+  // Empties the links and the edit link when they were set.
+  void ClearLinks() {
+    if (!LinksSet) return;
+    Links.Clear();
+    EditLink.Clear();
+    LinksSet = false;
+  }
   // The entry's own document or parser, made when its text is first parsed.
   std::unique_ptr<XmlDomReader> EntryDom;
   struct ParserDeleter {
