@@ -29,7 +29,7 @@ int FileHandle::Fail(int code) {
   return code;
 }
 
-int FileHandle::OpenDescriptor(const char* path, int flags, int mode, const char* root) {
+int FileHandle::OpenDescriptor(const char* path, int flags, int mode, const char* root, int directoryFd) {
   Close();
   if (path == nullptr || path[0] == '\0') return -1;
   int fd;
@@ -39,7 +39,7 @@ int FileHandle::OpenDescriptor(const char* path, int flags, int mode, const char
     if (rc != 0) errno = rc;
   } else {
     do {
-      fd = ::open(path, flags | O_CLOEXEC, mode);
+      fd = ::openat(directoryFd, path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
   }
   descriptor_ = fd;
@@ -51,14 +51,9 @@ int FileHandle::CreateNew(const char* path, const char* root) {
 }
 
 int FileHandle::CreatePrivate(const char* path, int directoryFd) {
-  Close();
-  if (path == nullptr || path[0] == '\0') return kFileCannotCreate;
-  int fd;
-  do {
-    fd = ::openat(directoryFd, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
-  } while (fd < 0 && errno == EINTR);
-  descriptor_ = fd;
-  return fd < 0 ? kFileCannotCreate : kOk;
+  return OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kPrivateMode, nullptr, directoryFd) < 0
+             ? kFileCannotCreate
+             : kOk;
 }
 
 int FileHandle::OpenForWrite(const char* path, int64_t offset, bool overwrite, const char* root) {

@@ -81,7 +81,8 @@ class FileHandle {
   static int ModifiedTime(const char* path, int64_t& seconds);
 
  private:
-  int OpenDescriptor(const char* path, int flags, int mode, const char* root = nullptr);
+  // path beneath root when given, else relative to directoryFd (openat).
+  int OpenDescriptor(const char* path, int flags, int mode, const char* root = nullptr, int directoryFd = AT_FDCWD);
   int Fail(int code);
 
   int32_t descriptor_ = -1;

@@ -114,7 +114,7 @@ int32_t JsonParser::SkipGapForward(int32_t pos) const {
   const int32_t n = treeTextLength_;
   while (pos >= 0 && pos < n) {
     const char c = t[pos];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+    if (byte_scan::IsSpaceByte<false>(static_cast<unsigned char>(c))) {
       ++pos;
     } else if (c == '/' && pos + 1 < n && t[pos + 1] == '*') {
       const void* close = pos + 2 < n ? memmem(t + pos + 2, static_cast<std::size_t>(n - pos - 2), "*/", 2) : nullptr;
@@ -169,10 +169,7 @@ int32_t JsonParser::StartOf(const JsonNode* node) const {
     }
     if (key <= 0 || key > treeTextLength_) return -1;
     int32_t p = key;
-    while (p > 0 && (treeText_[p - 1] == ' ' || treeText_[p - 1] == '\t' || treeText_[p - 1] == '\n' ||
-                     treeText_[p - 1] == '\r')) {
-      --p;
-    }
+    while (p > 0 && byte_scan::IsSpaceByte<false>(static_cast<unsigned char>(treeText_[p - 1]))) --p;
     const char before = p > 0 ? treeText_[p - 1] : 0;
     return before == ',' || before == '[' || before == '{' ? p : -1;
   }

@@ -102,9 +102,7 @@ int ODataClientEngine::ResetState() {
   GeneratedEntryXml.Clear();
   ResponseErrorText.Clear();
   ClearChannel();
-  for (ByteString* text : {&NextLink, &nextLinkToken_, &nextLinkQuery_, &nextLinkPath_, &nextLinkSelectedPath_}) {
-    text->Clear();
-  }
+  DropNextLink();
   EditEntry.Clear();
   Xml.ClearLastError();
   Xml.parser.Clear();

@@ -186,6 +186,8 @@ class ODataClientEngine : public HttpClientEngine {
   // percent-decoded once, or the whole link when it has none; both emptied
   // for no link (the last page).
   int TakeNextLink(const char* link);
+  // Empties NextLink, its token and the query it continues.
+  void DropNextLink();
 
   // ---- Schema model (odata_metadata.cpp) --------------------------------------------
   int ParseMetadataDocument();

@@ -348,11 +348,7 @@ ODataEntryExtras* ODataEntry::Extras() {
   } else if (ExtrasStale_) {
     ExtrasStale_ = false;
     DropDocument();
-    if (extras_->LinksSet) {
-      extras_->Links.Clear();
-      extras_->EditLink.Clear();
-      extras_->LinksSet = false;
-    }
+    extras_->ClearLinks();
   }
   return extras_.get();
 }
@@ -456,16 +452,13 @@ int ODataEntry::LeaveDocument() {
 
 int ODataEntry::Load(XmlDomReader& reader, bool borrow) {
   DomLoaded = PropsBuilt = PropsEdited = LinksBuilt = IsJson = 0;
-  Tree_ = nullptr;
-  TextPending_ = TreeReadable_ = false;
-  ContextPending_ = HrefPending_ = nullptr;
+  ForgetSources();
   DropProperties();
   XmlCompactDom& dom = reader.parser.Document();
   // The entry reads its text, values, properties and links where the
   // reader's document holds them, until it leaves it.
   Doc_ = &reader;
   Element_ = dom.Current();
-  ContentsKept_ = false;
   if (borrow && reader.parser.buildDom != 0 && dom.IsKind(Element_, 'E')) return kOk;
   return LeaveDocument();
 }
@@ -573,11 +566,7 @@ void ODataEntry::ForgetViews(int resetLinks) {
   PropsBuilt = PropsEdited = 0;
   if (resetLinks != 0) {
     LinksBuilt = 0;
-    if (LiveExtras() != nullptr && extras_->LinksSet) {
-      extras_->Links.Clear();
-      extras_->EditLink.Clear();
-      extras_->LinksSet = false;
-    }
+    if (LiveExtras() != nullptr) extras_->ClearLinks();
   }
 }
 
@@ -1143,12 +1132,8 @@ ODataEntry::~ODataEntry() = default;
 int ODataEntry::Clear() {
   DomLoaded = PropsBuilt = PropsEdited = LinksBuilt = IsJson = 0;
   JsonMetadataLevel = JsonPosition = 0;
-  Doc_ = nullptr;
-  ContentsKept_ = false;
-  Tree_ = nullptr;
+  ForgetSources();
   Node_ = nullptr;
-  TextPending_ = TreeReadable_ = false;
-  ContextPending_ = HrefPending_ = nullptr;
   if (texts_ != nullptr) {
     for (ODataText* t : {&texts_->EntryContents, &texts_->NamespaceDecls, &texts_->JsonText, &texts_->JsonContext,
                          &texts_->DefaultHref}) {
@@ -1168,11 +1153,7 @@ int ODataEntry::CopyTo(ODataEntry& d) const {
   ODataEntry& source = *const_cast<ODataEntry*>(this);
   if (source.EnsureJsonText() != kOk || source.KeepContents() != kOk) return kOutOfMemory;
   d.DropDocument();
-  d.Doc_ = nullptr;
-  d.Tree_ = nullptr;
-  d.TextPending_ = d.TreeReadable_ = false;
-  d.ContextPending_ = d.HrefPending_ = nullptr;
-  d.ContentsKept_ = false;
+  d.ForgetSources();
   const ODataEntryTexts* from = texts_.get();
   const char* context = source.ContextText();
   const char* href = source.DefaultHrefText();

@@ -225,6 +225,13 @@ struct ODataEntryExtras {
   ODataEntryLink EditLink;
   // The links or the edit link were set since the entry was last cleared.
   bool LinksSet = false;
+  // Empties the links and the edit link when they were set.
+  void ClearLinks() {
+    if (!LinksSet) return;
+    Links.Clear();
+    EditLink.Clear();
+    LinksSet = false;
+  }
   // The entry's own document or parser, made when its text is first parsed.
   std::unique_ptr<XmlDomReader> EntryDom;
   struct ParserDeleter {
@@ -562,6 +569,15 @@ class ODataEntry {
   bool TreeReadable_ = false;
   // The entry's text is kept in texts_ (an Atom entry of a document).
   bool ContentsKept_ = false;
+  // The entry reads from no response's document or tree any more (its
+  // caller drops or copies what it read there).
+  void ForgetSources() {
+    Doc_ = nullptr;
+    ContentsKept_ = false;
+    Tree_ = nullptr;
+    TextPending_ = TreeReadable_ = false;
+    ContextPending_ = HrefPending_ = nullptr;
+  }
   // The views and the extras hold what the entry built before it was last
   // cleared.
   bool ViewsStale_ = false;

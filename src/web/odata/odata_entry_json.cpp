@@ -130,17 +130,13 @@ int ODataEntry::LoadJson(velquor::JsonParser& parser, int metadataLevel, int pos
   DomLoaded = PropsBuilt = PropsEdited = LinksBuilt = 0;
   JsonMetadataLevel = metadataLevel;
   JsonPosition = position;
-  Doc_ = nullptr;
-  ContentsKept_ = false;
+  ForgetSources();
   DropProperties();
   if (texts_ != nullptr) {
     for (ODataText* t : {&texts_->JsonText, &texts_->JsonContext, &texts_->DefaultHref}) t->Clear();
   }
   if (context == nullptr || metadataLevel == 1) context = "";
   if (resourcePath == nullptr) resourcePath = "";
-  ContextPending_ = HrefPending_ = nullptr;
-  Tree_ = nullptr;
-  TextPending_ = TreeReadable_ = false;
   if (fromTree && parser.Current() != nullptr) {
     // Everything is read where the tree holds it.
     Tree_ = &parser;

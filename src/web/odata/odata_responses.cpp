@@ -116,13 +116,15 @@ void ODataClientEngine::ClearChannel() {
   ChannelRightsTextType = ChannelSubtitleTextType = ChannelTitleTextType = 0;
 }
 
+void ODataClientEngine::DropNextLink() {
+  for (ByteString* text : {&NextLink, &nextLinkToken_, &nextLinkQuery_, &nextLinkPath_, &nextLinkSelectedPath_}) {
+    text->Clear();
+  }
+}
+
 int ODataClientEngine::TakeNextLink(const char* link) {
   if (link == nullptr || *link == 0) {
-    NextLink.Clear();
-    nextLinkToken_.Clear();
-    nextLinkQuery_.Clear();
-    nextLinkPath_.Clear();
-    nextLinkSelectedPath_.Clear();
+    DropNextLink();
     return QuerySkipToken.Clear();
   }
   if (NextLink.Assign(link) != kOk) return kOutOfMemory;
