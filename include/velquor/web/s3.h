@@ -70,6 +70,20 @@ extern "C" {
  * incomplete."): what arrived is part of the object, never an error text,
  * and ObjectData keeps what it held.
  *
+ * Calls from an event handler: a method that sends requests (every method
+ * but AddMetadata, AddQueryParam, Config with another name than
+ * "EnableTransferAcceleration", DoEvents, GetLink, Interrupt, Reset,
+ * ResetHeaders, SetDownloadStream and SetUploadStream), called while
+ * another runs (from one of its events, such as ListObjects from
+ * ObjectList), is refused with 143 "Busy performing current action." before
+ * it changes anything; the running one goes on as if it had not been made.
+ * GetLink, ResetHeaders, SetDownloadStream and SetUploadStream send nothing
+ * but change what a request uses (its headers, parameters and signature,
+ * the body received): they are refused so only while a request is in
+ * flight (from its Header, StartTransfer, Transfer, EndTransfer, Log and SSL
+ * events and the Progress events raised with them), and made from the
+ * events between requests (ObjectList, BucketList, FragmentComplete).
+ *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts
  * "Invalid BucketsIndex (out of bounds).", "Invalid ObjectsIndex (out of

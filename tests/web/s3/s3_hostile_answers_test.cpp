@@ -2,7 +2,9 @@
 // answers with endless and 300 MB bodies and an endless listing end within a
 // bounded memory (the peak growth measured in a child process); a 2xx
 // download cut short fails with the connection's code and a short text, not
-// as an error document made of the object.
+// as an error document made of the object; and a method that would start a
+// second request from an event of the first is refused as busy, the outer
+// listing left whole.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -205,7 +207,7 @@ TEST(S3HostileAnswers, EndlessListingEndsAtItsBound) {
 
 // Through the exported functions, as a host sees it.
 struct Host : peer_test::ComponentHost {
-  Host() : ComponentHost(VELQUOR_COMPONENT_FUNCTIONS(S3, VELQUOR_S3_METHOD_CONFIG), nullptr, nullptr) {}
+  Host() : ComponentHost(VELQUOR_COMPONENT_FUNCTIONS(S3, VELQUOR_S3_METHOD_CONFIG), &Host::Sink, this) {}
   void Use(const HostileServer& server) {
     ASSERT_EQ(Config("URL=" + server.Url()), "");
     ASSERT_EQ(SetInt(VELQUOR_S3_PROP_USEVIRTUALHOSTING, 0), 0);
@@ -214,6 +216,37 @@ struct Host : peer_test::ComponentHost {
     ASSERT_EQ(SetText(VELQUOR_S3_PROP_BUCKET, "alpha"), 0);
   }
   std::string Object() { return Bytes(VELQUOR_S3_PROP_OBJECTDATA); }
+
+  // The nested call: a method with its arguments ("#n" is the int n), made
+  // from the first event of its kind.
+  int nestedEvent = 0;
+  int nestedMethod = 0;
+  std::vector<std::string> nestedArguments;
+  bool nestedCalled = false;
+  int nestedRc = -1;
+  std::string nestedResult;
+  int objectEvents = 0;
+
+  static int Sink(void* context, int id, int, void** argv, int*) {
+    Host& h = *static_cast<Host*>(context);
+    if (id == VELQUOR_S3_EVENT_OBJECTLIST) ++h.objectEvents;
+    const bool download = id == VELQUOR_S3_EVENT_TRANSFER && reinterpret_cast<intptr_t>(argv[0]) == 1;
+    if (h.nestedMethod == 0 || h.nestedCalled) return 0;
+    if (id != h.nestedEvent || (id == VELQUOR_S3_EVENT_TRANSFER && !download)) return 0;
+    h.nestedCalled = true;
+    std::vector<std::string> texts = h.nestedArguments;
+    std::vector<void*> args;
+    for (std::string& t : texts) {
+      args.push_back(t[0] == '#' ? reinterpret_cast<void*>(static_cast<intptr_t>(std::stoi(t.substr(1))))
+                                 : static_cast<void*>(t.data()));
+    }
+    args.push_back(nullptr);
+    std::vector<int> lens(args.size());
+    h.nestedRc = Velquor_S3_Do(h.handle, h.nestedMethod, static_cast<int>(args.size()) - 1, args.data(), lens.data(),
+                               nullptr);
+    h.nestedResult = h.LastError();
+    return 0;
+  }
 };
 
 // A 2xx answer cut short is the connection's failure, with its own short
@@ -262,6 +295,95 @@ TEST(S3HostileAnswers, CutDownloadFailsWithTheConnectionsCode) {
     EXPECT_EQ(Shown(h.LastError()), c.text);
     EXPECT_EQ(Shown(h.Object()), "");
     unlink(file.c_str());
+  }
+}
+
+// A ListObjects answer of 324 objects, whole.
+HostileAnswer ListingOf324() {
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult "
+      "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Name>alpha</Name><IsTruncated>false</IsTruncated>";
+  for (int i = 0; i < 324; ++i) {
+    body += "<Contents><Key>k" + std::to_string(i) +
+            "</Key><LastModified>2026-01-02T03:04:05.000Z</LastModified><Size>7</Size></Contents>";
+  }
+  body += "</ListBucketResult>";
+  HostileAnswer a;
+  a.head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n";
+  a.prefix = body;
+  a.bodyBytes = static_cast<int64_t>(body.size());
+  return a;
+}
+
+// Every method that starts a request, called from an event of a running
+// ListObjects (an ObjectList of the parsed answer, or a Transfer of the
+// request in flight), is refused with 143 before it changes anything: no
+// second request, and the outer listing ends 0 with its 324 objects. The
+// methods that send nothing but change what a request uses are made
+// between requests and refused while the request is in flight.
+TEST(S3HostileAnswers, NestedRequestFromAnEventIsRefusedAsBusy) {
+  const HostileAnswer answer = ListingOf324();
+  const struct {
+    int method;
+    std::vector<std::string> arguments;
+    bool madeBetweenRequests = false;
+  } methods[] = {
+      {VELQUOR_S3_METHOD_ABORTMULTIPARTUPLOAD, {"k1", "up-1"}},
+      {VELQUOR_S3_METHOD_APPENDOBJECT, {"k1"}},
+      {VELQUOR_S3_METHOD_BUCKETEXISTS, {}},
+      {VELQUOR_S3_METHOD_CHECKVERSIONINGENABLED, {}},
+      {VELQUOR_S3_METHOD_COMPLETEMULTIPARTUPLOAD, {"k1", "up-1"}},
+      {VELQUOR_S3_METHOD_CONFIG, {"EnableTransferAcceleration=true"}},
+      {VELQUOR_S3_METHOD_CONFIG, {"EnableTransferAcceleration"}},
+      {VELQUOR_S3_METHOD_COPYOBJECT, {"k1", "beta", "k2"}},
+      {VELQUOR_S3_METHOD_COPYPART, {"k1", "beta", "k2", "#1", "up-1"}},
+      {VELQUOR_S3_METHOD_CREATEBUCKET, {}},
+      {VELQUOR_S3_METHOD_CREATEOBJECT, {"k1"}},
+      {VELQUOR_S3_METHOD_DELETEBUCKET, {}},
+      {VELQUOR_S3_METHOD_DELETEOBJECT, {"k1"}},
+      {VELQUOR_S3_METHOD_DISABLEVERSIONING, {}},
+      {VELQUOR_S3_METHOD_ENABLEVERSIONING, {}},
+      {VELQUOR_S3_METHOD_GETBUCKETLOCATION, {}},
+      {VELQUOR_S3_METHOD_GETOBJECT, {"k1"}},
+      {VELQUOR_S3_METHOD_GETOBJECTINFO, {"k1"}},
+      {VELQUOR_S3_METHOD_LISTBUCKETS, {}},
+      {VELQUOR_S3_METHOD_LISTMULTIPARTUPLOADS, {}},
+      {VELQUOR_S3_METHOD_LISTOBJECTS, {}},
+      {VELQUOR_S3_METHOD_LISTPARTS, {"k1", "up-1"}},
+      {VELQUOR_S3_METHOD_LISTVERSIONS, {}},
+      {VELQUOR_S3_METHOD_SENDCUSTOMREQUEST, {"GET", "k1", ""}},
+      {VELQUOR_S3_METHOD_STARTMULTIPARTUPLOAD, {"k1"}},
+      {VELQUOR_S3_METHOD_UPDATEBUCKETACL, {}},
+      {VELQUOR_S3_METHOD_UPDATEOBJECTACL, {"k1"}},
+      {VELQUOR_S3_METHOD_UPLOADPART, {"k1", "#1", "up-1"}},
+      {VELQUOR_S3_METHOD_GETLINK, {"k1", "#300"}, true},
+      {VELQUOR_S3_METHOD_RESETHEADERS, {}, true},
+      {VELQUOR_S3_METHOD_SETDOWNLOADSTREAM, {"#0"}, true},
+      {VELQUOR_S3_METHOD_SETUPLOADSTREAM, {"#0"}, true},
+  };
+  for (const int event : {VELQUOR_S3_EVENT_OBJECTLIST, VELQUOR_S3_EVENT_TRANSFER}) {
+    for (const auto& m : methods) {
+      SCOPED_TRACE("method " + std::to_string(m.method) + " " + (m.arguments.empty() ? "" : m.arguments[0]) +
+                   " from event " + std::to_string(event));
+      HostileServer server(answer);
+      ASSERT_TRUE(server.ok());
+      Host h;
+      h.Use(server);
+      ASSERT_EQ(h.SetBytes(VELQUOR_S3_PROP_OBJECTDATA, "kept"), 0);
+      h.nestedEvent = event;
+      h.nestedMethod = m.method;
+      h.nestedArguments = m.arguments;
+      EXPECT_EQ(h.Do(VELQUOR_S3_METHOD_LISTOBJECTS), 0) << h.LastError();
+      const bool made = m.madeBetweenRequests && event == VELQUOR_S3_EVENT_OBJECTLIST;
+      EXPECT_EQ(h.nestedRc, made ? 0 : 143);
+      EXPECT_EQ(h.nestedResult, made ? "" : "Busy performing current action.");
+      EXPECT_EQ(h.Int(VELQUOR_S3_PROP_OBJECTSCOUNT), 324);
+      EXPECT_EQ(h.objectEvents, 324);
+      EXPECT_EQ(h.Text(VELQUOR_S3_PROP_OBJECTSNAME, 323), "k323");
+      EXPECT_EQ(h.Object(), "kept");
+      EXPECT_EQ(server.Requests().size(), 1u);
+    }
   }
 }
 
