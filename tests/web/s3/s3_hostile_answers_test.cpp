@@ -80,14 +80,13 @@ Outcome InChild(const HostileServer& server, const std::string& setting, Call ca
   return o;
 }
 
-HostileAnswer ErrorAnswer(const char* status, int64_t bytes, bool chunked, const std::string& unit = "x") {
+HostileAnswer ErrorAnswer(const char* status, int64_t bytes, bool chunked) {
   HostileAnswer a;
   a.head = std::string("HTTP/1.1 ") + status + "\r\nContent-Type: application/xml\r\n" +
            (chunked ? std::string("Transfer-Encoding: chunked\r\n")
                     : "Content-Length: " + std::to_string(bytes) + "\r\n") +
            "Connection: close\r\n";
   a.prefix = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>InternalError</Code><Message>";
-  a.unit = unit;
   a.bodyBytes = bytes;
   a.chunked = chunked;
   return a;
