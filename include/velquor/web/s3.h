@@ -48,7 +48,41 @@ extern "C" {
  * the object records, about 330 bytes each with their texts. The listing
  * holds about that after, until the next answer replaces the document.
  * Bound it with "TransferredDataLimit" (a listing over a 10 MB limit took
- * about 11 MB).
+ * about 11 MB); while that is 0 an answer that is parsed (a listing, a
+ * location, a multipart answer) may hold at most 134217728 bytes (128 MiB,
+ * dozens of times a listing page of 1000 keys), so that an endless listing
+ * ends there, having held about 130 MB, with 613 "The response is larger
+ * than 134217728 bytes, the most an answer that is parsed may hold while
+ * TransferredDataLimit is 0.".
+ *
+ * Error answers: the body of an answer whose status is not 2xx is read for
+ * its error document alone, into memory also when the object was to go to
+ * LocalFile or a stream, and at most 262144 bytes of it (or
+ * "TransferredDataLimit" when smaller), whatever "TransferredDataLimit"
+ * says: past that the connection closes, nothing more is read, and the call
+ * fails with 600 "The server answered <status> <reason> with an error body
+ * of more than 262144 bytes; it was not read." (an endless or a 300 MB
+ * error body costs about 1.4 MB). A 2xx answer cut short (the connection
+ * closed before its Content-Length, or before its last chunk) fails with
+ * the connection's code and text (165 "Connection was closed before all
+ * data was received. Http response data is incomplete.", 164 "Connection
+ * was closed before all chunked data was received. Chunked data is
+ * incomplete."): what arrived is part of the object, never an error text,
+ * and ObjectData keeps what it held.
+ *
+ * Calls from an event handler: a method that sends requests (every method
+ * but AddMetadata, AddQueryParam, Config with another name than
+ * "EnableTransferAcceleration", DoEvents, GetLink, Interrupt, Reset,
+ * ResetHeaders, SetDownloadStream and SetUploadStream), called while
+ * another runs (from one of its events, such as ListObjects from
+ * ObjectList), is refused with 143 "Busy performing current action." before
+ * it changes anything; the running one goes on as if it had not been made.
+ * GetLink, ResetHeaders, SetDownloadStream and SetUploadStream send nothing
+ * but change what a request uses (its headers, parameters and signature,
+ * the body received): they are refused so only while a request is in
+ * flight (from its Header, StartTransfer, Transfer, EndTransfer, Log and SSL
+ * events and the Progress events raised with them), and made from the
+ * events between requests (ObjectList, BucketList, FragmentComplete).
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a list: Get "" and 432, Set 432, CheckIndex 280, with the texts
@@ -98,11 +132,12 @@ extern "C" {
  * ObjectData is set again, Reset runs or the object is destroyed), "SimpleUploadLimit", "FragmentSize", "LastPartInfo",
  * "PartInfo", "PartInfoCount", "ResumableUploadState", "ProgressAbsolute",
  * "ProgressStep", "TempPath", "DownloadTempFile", "TransferredDataLimit"
- * (int64, 0: no limit; the most bytes of any answer kept in memory, a
- * listing's or another XML answer's as well as ObjectData of a download:
- * an answer over it fails with 613 "The response is larger than
- * TransferredDataLimit." and its bytes are dropped, while the rest of it is
- * read and discarded; a download to LocalFile or a stream is not bounded),
+ * (int64, 0: no limit of the host's, see Memory and Error answers above;
+ * the most bytes of any answer kept in memory, a listing's or another XML
+ * answer's as well as ObjectData of a download: a 2xx answer over it fails
+ * with 613 "The response is larger than TransferredDataLimit." and its
+ * bytes are dropped, nothing more of it is read; a download to LocalFile or
+ * a stream is not bounded),
  * "RawRequest", "RawResponse", "OAuthResetData", "Interrupt",
  * "EncryptionIV", "EncryptionKey", "EncryptionPasswordKDF"; the response
  * document "XPath", "XElement", "XText", "XParent", "XSubTree",
@@ -328,14 +363,14 @@ extern "C" {
 #define VELQUOR_S3_ERR_INVALID_VALUE 202 /* an enumeration or setting out of its range */
 #define VELQUOR_S3_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_S3_ERR_INTERRUPTED 301 /* "Interrupted." */
-#define VELQUOR_S3_ERR_SERVER 600 /* the service's error status, with its error document's Code and Message */
+#define VELQUOR_S3_ERR_SERVER 600 /* the service's error status, with its error document's Code and Message (or its body, at most 262144 bytes of it) */
 #define VELQUOR_S3_ERR_REFUSED 601 /* an operation the provider, the bucket or the settings do not allow */
 #define VELQUOR_S3_ERR_MISSING_SETTING 604 /* Bucket, an object name or another needed value is empty */
 #define VELQUOR_S3_ERR_ABORTED 606 /* an upload stopped by FragmentComplete */
 #define VELQUOR_S3_ERR_FILE_EXISTS 608 /* LocalFile exists and Overwrite is off */
 #define VELQUOR_S3_ERR_FILE 611 /* LocalFile cannot be read or written */
 #define VELQUOR_S3_ERR_STREAM 612 /* an upload or download stream failed */
-#define VELQUOR_S3_ERR_TOO_LARGE 613 /* an answer over "TransferredDataLimit" */
+#define VELQUOR_S3_ERR_TOO_LARGE 613 /* an answer over "TransferredDataLimit", or a parsed answer over 134217728 bytes while it is 0 */
 
 /* Config names of this component: [component settings], [socket settings],
  * [connection settings] (common.h), [HTTP settings] (http.h), beside those

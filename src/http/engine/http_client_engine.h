@@ -443,6 +443,11 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // positive TransferredDataLimit then goes on to the events, TransferredData
   // keeps its first limit bytes, and the request does not fail for it.
   bool readsBodyFromEvents = false;
+  // Set by an engine that reads the body of an answer whose status is not
+  // 2xx only for its error text (the storage engines; 0: no bound of its
+  // own, kept through Reset): such a body held in TransferredData past this
+  // many bytes is refused as RefuseBody does, nothing more of it is read.
+  int64_t ErrorBodyLimit = 0;
   ByteString headerLine;
   int64_t ContentLength = -1;
   uint8_t KeepAlive = 0;

@@ -168,7 +168,11 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
       take = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(take, TransferredDataLimit - TransferredData.Length())));
     }
     const char* tooLarge = nullptr;
-    if (TransferredDataLimit > 0 && take < segmentLength) {
+    if (ErrorBodyLimit > 0 && (StatusCode < 200 || StatusCode > 299) &&
+        TransferredData.Length() + take > ErrorBodyLimit) {
+      take = static_cast<int>(std::max<int64_t>(0, ErrorBodyLimit - TransferredData.Length()));
+      tooLarge = "The body of the error answer is larger than the most that is read of an error body.";
+    } else if (TransferredDataLimit > 0 && take < segmentLength) {
       if (!readsBodyFromEvents) tooLarge = "The response body is larger than TransferredDataLimit.";
     } else if (TransferredDataLimit == 0 && ContentCoding != 0 &&
                TransferredData.Length() + take > std::max(kInflateFloor, kMaxInflateRatio * BytesTransferred)) {

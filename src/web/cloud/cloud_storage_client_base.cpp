@@ -318,11 +318,16 @@ int CloudStorageClientBase::RunStorageRequest(int32_t action, bool parseOnSucces
   // Every answer the engine keeps in memory is bounded by
   // TransferredDataLimit, not only a download's: a listing or another XML
   // answer over it is refused (its first bytes are dropped) rather than
-  // read whole.
-  const int64_t limit = static_cast<int64_t>(CloudTransferredDataLimit);
+  // read whole. Without it an answer that is parsed has a bound of its own,
+  // and an error body always has one.
+  const int64_t hostLimit = static_cast<int64_t>(CloudTransferredDataLimit);
+  const int64_t limit = hostLimit == 0 && parseOnSuccess ? kCloudParsedAnswerLimit : hostLimit;
   TransferredDataLimit = limit;
+  ErrorBodyLimit = kCloudErrorBodyLimit;
   int rc = PerformAction(action);
-  const bool overLimit = limit > 0 && TransferredData.Length() >= limit && DecodedBytes > TransferredData.Length();
+  const bool errorStatus = StatusLine.Length() > 0 && (StatusCode < 200 || StatusCode > 299);
+  // The body held in memory passed its bound and was not read on.
+  const bool refused = decodeFailure == kHttpBodyTooLarge;
   if (methodSet) HTTPMethod.Clear();
   if (KeepSentRequest != 0) {
     // A capture that fails does not hide the request's own result.
@@ -334,19 +339,36 @@ int CloudStorageClientBase::RunStorageRequest(int32_t action, bool parseOnSucces
     lastErrorText.CopyFrom(text);
   }
   if (rc == kCloudInterrupted) return SetError(kCloudInterrupted, "Interrupted.");
-  if (overLimit) {
+  if (errorStatus && refused) {
+    // Past the bound the body is not an error document any S3 service sends.
     TransferredData.Clear();
-    return SetError(kCloudTooLarge, "The response is larger than TransferredDataLimit.");
+    const int64_t bound = limit > 0 && limit < kCloudErrorBodyLimit ? limit : kCloudErrorBodyLimit;
+    ByteString text;
+    text.AppendFormat("The server answered %d %s with an error body of more than %lld bytes; it was not read.",
+                      StatusCode, StatusText.CStr(), static_cast<long long>(bound));
+    return SetError(kCloudServerError, text.CStr());
+  }
+  if (refused && limit > 0) {
+    TransferredData.Clear();
+    if (hostLimit > 0) return SetError(kCloudTooLarge, "The response is larger than TransferredDataLimit.");
+    ByteString text;
+    text.AppendFormat("The response is larger than %lld bytes, the most an answer that is parsed may hold while "
+                      "TransferredDataLimit is 0.",
+                      static_cast<long long>(kCloudParsedAnswerLimit));
+    return SetError(kCloudTooLarge, text.CStr());
   }
   // The body is read where it is: a copy would double what a large listing
   // holds.
   const ByteString& body = TransferredData;
   if (rc != 0) {
-    if (body.Length() > 0) {
+    // Only an error status has an error document: the body of a 2xx answer
+    // that failed (cut short) is the object's, and the failure is the
+    // connection's.
+    if (errorStatus && body.Length() > 0) {
       const int parsed = ParseErrorResponse(body);
       return parsed != 0 ? parsed : rc;
     }
-    if (action == kHttpHead) {
+    if (body.Length() == 0 && action == kHttpHead) {
       const int head = OnHeadErrorWithoutBody();
       if (head != 0) rc = head;
     }

@@ -42,6 +42,16 @@ constexpr int kCloudFileError = 611;
 constexpr int kCloudStreamError = 612;
 constexpr int kCloudTooLarge = 613;
 
+// The most bytes of the body of an answer whose status is not 2xx that are
+// read, whatever TransferredDataLimit says: such a body is read only for its
+// error document, a few hundred bytes; a longer one ends the request with
+// 600 unread.
+constexpr int64_t kCloudErrorBodyLimit = 262144;
+// The most bytes of an answer that is parsed (a listing, a location, a
+// multipart answer) while TransferredDataLimit is 0: a listing page of 1000
+// keys is a few megabytes; a larger answer fails with 613 unread.
+constexpr int64_t kCloudParsedAnswerLimit = 134217728;
+
 // Request actions beyond those of the HTTP engine: sent as PUT with the
 // method text replaced.
 constexpr int32_t kCloudMove = 8;
@@ -130,9 +140,13 @@ class CloudStorageClientBase : public HttpClientEngine {
 
   // ---- Requests -----------------------------------------------------------------
   // One request of the operation: the action (MOVE and PATCH as PUT with
-  // the method text), the error body through ParseErrorResponse, the
-  // success body through ParseResponse when parseOnSuccess is set, and the
-  // raw capture.
+  // the method text), the body of an error status through
+  // ParseErrorResponse (one past kCloudErrorBodyLimit, or past
+  // TransferredDataLimit, unread: 600), the success body through
+  // ParseResponse when parseOnSuccess is set (bounded by
+  // kCloudParsedAnswerLimit while TransferredDataLimit is 0), and the raw
+  // capture. A failure of a 2xx answer (a cut body) is the connection's
+  // code and text: its body is the object, not an error text.
   int RunStorageRequest(int32_t action, bool parseOnSuccess);
   // Raw capture after a request when the HTTP "TransferredRequest" is on.
   int CaptureTransferred();

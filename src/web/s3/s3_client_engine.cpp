@@ -457,6 +457,8 @@ int HostSetting(Engine& e, const ConfigSetting& s, const char*& result, ByteStri
 
 }  // namespace
 
+int S3ClientEngine::RefuseAsBusy() { return SetError(kHttpBusy, "Busy performing current action."); }
+
 int S3ClientEngine::Config(ConfigSetting* setting, const char*& result) {
   const ConfigSetting& s = *setting;
   const bool query = s.isQuery;
@@ -467,10 +469,13 @@ int S3ClientEngine::Config(ConfigSetting* setting, const char*& result) {
     return 0;
   }
   if (s.NameIs("EnableTransferAcceleration")) {
-    if (!query) return SetTransferAcceleration(s.GetBoolValue() != 0);
-    int32_t enabled = 0;
-    if (const int rc = GetTransferAcceleration(enabled); rc != 0) return rc;
-    return ReturnConfigValue(result, enabled != 0 ? "True" : "False");
+    // Both forms send a request.
+    return RunOperation([&] {
+      if (!query) return SetTransferAcceleration(s.GetBoolValue() != 0);
+      int32_t enabled = 0;
+      if (const int rc = GetTransferAcceleration(enabled); rc != 0) return rc;
+      return ReturnConfigValue(result, enabled != 0 ? "True" : "False");
+    });
   }
   if (s.NameIs("URL") || s.NameIs("ServiceProviderURL")) {
     if (!query) return SetServiceUrl(s.value.CStr());

@@ -133,6 +133,29 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // The error event raised for a bucket name that is stored anyway.
   virtual int FireS3Error(int32_t, const char*) { return 0; }
 
+  // ---- One operation at a time --------------------------------------------------------
+  // The component runs each of its methods that send requests through
+  // RunOperation: one called while another runs (from an event of it, such
+  // as ListObjects from ObjectList) is refused with 143 "Busy performing
+  // current action." before it changes anything. The operations calling
+  // one another inside the engine do not go through it.
+  template <class Operation>
+  int RunOperation(Operation&& operation) {
+    if (operationRunning_) return RefuseAsBusy();
+    operationRunning_ = true;
+    const int rc = operation();
+    operationRunning_ = false;
+    return rc;
+  }
+  // 143 "Busy performing current action.".
+  int RefuseAsBusy();
+  // The methods that send nothing but change what a request uses (GetLink
+  // builds its link in the per-request lists, ResetHeaders empties them and
+  // the request's own, a stream set drops the body received): refused with
+  // 143 while a request is in flight (from one of its events), made between
+  // requests. 0 or 143.
+  int RefuseWhileInFlight() { return Busy != 0 ? RefuseAsBusy() : 0; }
+
   // ---- Request assembly and dispatch (s3_requests.cpp) ------------------------------
   // Flags of SendRequest.
   static constexpr int32_t kParseResponse = 1;
@@ -418,6 +441,8 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // "?" or "&", then name=value in the query encoding.
   static int AppendStsParam(ByteString& url, const char* name, const char* value);
   int FetchSamlAssertion(WipingStringBuffer& assertion);
+  // A method of RunOperation runs (kept through Reset).
+  bool operationRunning_ = false;
 };
 
 }  // namespace velquor

@@ -315,50 +315,58 @@ constexpr PropertyInfo<E> kProperties[] = {
     SETTER_TEXT(VERSIONMARKER, "VersionMarker", VersionMarker, SetVersionMarker)
 };
 
-#define NO_ARGUMENTS(NAME, name, operation) {METHOD(NAME, name), [](E& e, MethodCall&) { return e.operation(); }},
-#define ONE_NAME(NAME, name, operation) \
-  {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.operation(c.Text(0)); }},
-#define NAME_AND_UPLOAD(NAME, name, operation) \
-  {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.operation(c.Text(0), c.Text(1)); }},
+// The rows of the methods that send requests run through RunOperation: one
+// called from an event of another is refused as busy before it changes
+// anything.
+#define SENDS(body) \
+  [](E& e, [[maybe_unused]] MethodCall& c) { return e.RunOperation([&] { return body; }); }
+#define NO_ARGUMENTS(NAME, name, operation) {METHOD(NAME, name), SENDS(e.operation())},
+#define ONE_NAME(NAME, name, operation) {METHOD(NAME, name), SENDS(e.operation(c.Text(0)))},
+#define NAME_AND_UPLOAD(NAME, name, operation) {METHOD(NAME, name), SENDS(e.operation(c.Text(0), c.Text(1)))},
 #define STREAM(NAME, name, field)                                                                           \
   {METHOD(NAME, name), [](E& e, MethodCall& c) {                                                           \
+     if (const int busy = e.RefuseWhileInFlight(); busy != 0) return busy;                                  \
      const int rc = e.TakeHostStream(c.Pointer(0), VELQUOR_S3_METHOD_##NAME, e.field);                      \
      if (rc == 0) e.ResetTransferredData();                                                                 \
      return rc;                                                                                            \
    }},
 
+// Bucket and object requests whose result goes to the argument vector.
+int BucketExists(E& e, MethodCall& c) {
+  int32_t exists = 0;
+  const int rc = e.BucketExists(exists);
+  c.ReturnInt(rc == 0 ? exists : 0);
+  return rc;
+}
+int CheckVersioningEnabled(E& e, MethodCall& c) {
+  const int rc = e.CheckVersioningEnabled();
+  c.ReturnInt(rc == 1 ? 1 : 0);
+  return rc == 0 || rc == 1 ? 0 : rc;
+}
+
 constexpr MethodInfo<E> kMethods[] = {
     NAME_AND_UPLOAD(ABORTMULTIPARTUPLOAD, "AbortMultipartUpload", AbortMultipartUpload)
-    NAME_AND_UPLOAD(ADDMETADATA, "AddMetadata", AddMetadata)
+    {METHOD(ADDMETADATA, "AddMetadata"), [](E& e, MethodCall& c) { return e.AddMetadata(c.Text(0), c.Text(1)); }},
     {METHOD(ADDQUERYPARAM, "AddQueryParam"),
      [](E& e, MethodCall& c) { return e.AddParam(e.UserQueryParams, c.Text(0), c.Text(1), false); }},
     ONE_NAME(APPENDOBJECT, "AppendObject", AppendObject)
-    {METHOD(BUCKETEXISTS, "BucketExists"), [](E& e, MethodCall& c) {
-       int32_t exists = 0;
-       const int rc = e.BucketExists(exists);
-       c.ReturnInt(rc == 0 ? exists : 0);
-       return rc;
-     }},
-    {METHOD(CHECKVERSIONINGENABLED, "CheckVersioningEnabled"), [](E& e, MethodCall& c) {
-       const int rc = e.CheckVersioningEnabled();
-       c.ReturnInt(rc == 1 ? 1 : 0);
-       return rc == 0 || rc == 1 ? 0 : rc;
-     }},
+    {METHOD(BUCKETEXISTS, "BucketExists"), SENDS(BucketExists(e, c))},
+    {METHOD(CHECKVERSIONINGENABLED, "CheckVersioningEnabled"), SENDS(CheckVersioningEnabled(e, c))},
     NAME_AND_UPLOAD(COMPLETEMULTIPARTUPLOAD, "CompleteMultipartUpload", CompleteMultipartUpload)
-    {METHOD(COPYOBJECT, "CopyObject"),
-     [](E& e, MethodCall& c) { return e.CopyObject(c.Text(0), c.Text(1), c.Text(2)); }},
-    {METHOD(COPYPART, "CopyPart"),
-     [](E& e, MethodCall& c) { return e.CopyPart(c.Text(0), c.Text(1), c.Text(2), c.Int(3), c.Text(4)); }},
+    {METHOD(COPYOBJECT, "CopyObject"), SENDS(e.CopyObject(c.Text(0), c.Text(1), c.Text(2)))},
+    {METHOD(COPYPART, "CopyPart"), SENDS(e.CopyPart(c.Text(0), c.Text(1), c.Text(2), c.Int(3), c.Text(4)))},
     NO_ARGUMENTS(CREATEBUCKET, "CreateBucket", CreateBucket)
     ONE_NAME(CREATEOBJECT, "CreateObject", CreateObject)
     NO_ARGUMENTS(DELETEBUCKET, "DeleteBucket", DeleteBucket)
     ONE_NAME(DELETEOBJECT, "DeleteObject", DeleteObject)
-    {METHOD(DISABLEVERSIONING, "DisableVersioning"), [](E& e, MethodCall&) { return e.SetVersioning(false); }},
+    {METHOD(DISABLEVERSIONING, "DisableVersioning"), SENDS(e.SetVersioning(false))},
     VELQUOR_WEB_METHOD(S3, DOEVENTS)
-    {METHOD(ENABLEVERSIONING, "EnableVersioning"), [](E& e, MethodCall&) { return e.SetVersioning(true); }},
+    {METHOD(ENABLEVERSIONING, "EnableVersioning"), SENDS(e.SetVersioning(true))},
     {METHOD(GETBUCKETLOCATION, "GetBucketLocation"), [](E& e, MethodCall& c) {
-       ByteString location;
-       return ReturnText(e, c, e.GetBucketLocation(location), location);
+       return e.RunOperation([&] {
+         ByteString location;
+         return ReturnText(e, c, e.GetBucketLocation(location), location);
+       });
      }},
     {METHOD(GETLINK, "GetLink"), [](E& e, MethodCall& c) {
        ByteString link;
@@ -375,23 +383,24 @@ constexpr MethodInfo<E> kMethods[] = {
     NO_ARGUMENTS(LISTOBJECTS, "ListObjects", ListObjects)
     NAME_AND_UPLOAD(LISTPARTS, "ListParts", ListParts)
     NO_ARGUMENTS(LISTVERSIONS, "ListVersions", ListVersions)
-    NO_ARGUMENTS(RESET, "Reset", ResetComponent)
-    NO_ARGUMENTS(RESETHEADERS, "ResetHeaders", ResetHeaders)
-    {METHOD(SENDCUSTOMREQUEST, "SendCustomRequest"),
-     [](E& e, MethodCall& c) { return e.SendCustomRequest(c.Text(0), c.Text(1), c.Text(2)); }},
+    {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.ResetComponent(); }},
+    {METHOD(RESETHEADERS, "ResetHeaders"), [](E& e, MethodCall&) { return e.ResetHeaders(); }},
+    {METHOD(SENDCUSTOMREQUEST, "SendCustomRequest"), SENDS(e.SendCustomRequest(c.Text(0), c.Text(1), c.Text(2)))},
     STREAM(SETDOWNLOADSTREAM, "SetDownloadStream", DownloadStream)
     STREAM(SETUPLOADSTREAM, "SetUploadStream", UploadStreamSource)
     {METHOD(STARTMULTIPARTUPLOAD, "StartMultipartUpload"), [](E& e, MethodCall& c) {
-       ByteString uploadId;
-       return ReturnText(e, c, e.StartMultipartUpload(c.Text(0), uploadId), uploadId);
+       return e.RunOperation([&] {
+         ByteString uploadId;
+         return ReturnText(e, c, e.StartMultipartUpload(c.Text(0), uploadId), uploadId);
+       });
      }},
     NO_ARGUMENTS(UPDATEBUCKETACL, "UpdateBucketACL", UpdateBucketACL)
     ONE_NAME(UPDATEOBJECTACL, "UpdateObjectACL", UpdateObjectACL)
-    {METHOD(UPLOADPART, "UploadPart"),
-     [](E& e, MethodCall& c) { return e.UploadPart(c.Text(0), c.Int(1), c.Text(2)); }},
+    {METHOD(UPLOADPART, "UploadPart"), SENDS(e.UploadPart(c.Text(0), c.Int(1), c.Text(2)))},
 };
 
 #undef STREAM
+#undef SENDS
 #undef NAME_AND_UPLOAD
 #undef ONE_NAME
 #undef NO_ARGUMENTS

@@ -429,6 +429,7 @@ int S3ClientEngine::RecordPart(int32_t partNumber, const char* etag) {
 }
 
 int S3ClientEngine::GetLink(const char* objectName, int32_t expirationTime, ByteString& link) {
+  if (const int busy = RefuseWhileInFlight(); busy != 0) return busy;
   link.Clear();
   if (const int rc = RefuseForProvider(kS3Google); rc != 0) return rc;
   if (const int rc = RefuseForProvider(kS3Oracle); rc != 0) return rc;
@@ -522,6 +523,7 @@ int S3ClientEngine::SendCustomRequest(const char* httpMethod, const char* object
 }
 
 int S3ClientEngine::ResetHeaders() {
+  if (const int busy = RefuseWhileInFlight(); busy != 0) return busy;
   ClearRequestParams();
   Metadata.Clear();
   UserQueryParams.Clear();

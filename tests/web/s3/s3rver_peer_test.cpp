@@ -1,7 +1,7 @@
 // The S3 component through its exported functions against the npm s3rver:
 // the signing region of a custom endpoint, the object type that
-// GetObjectInfo reads back, and objects sealed with a password (and one
-// stored the old way) as the server keeps them.
+// GetObjectInfo reads back, objects sealed with a password (and one
+// stored the old way) as the server keeps them, and its error document.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,6 +131,23 @@ TEST_F(S3rverPeer, PasswordObjectsSealedApartAndOldOnesRead) {
   ASSERT_EQ(raw.Put("old.bin", peer_test::ReadWhole(fixtures + "chacha20-md5chain.bin")), 0) << raw.LastError();
   ASSERT_EQ(h.Get("old.bin", got), 0) << h.LastError();
   EXPECT_EQ(got, peer_test::ReadWhole(fixtures + "plain.txt"));
+}
+
+// The server's error document is still read whole (it lies far below the
+// bound of an error body), for an object meant for memory as for one meant
+// for a LocalFile, which is not made.
+TEST_F(S3rverPeer, ErrorDocumentOfAMissingObject) {
+  const std::string file = "/tmp/vq-s3rver-missing-" + std::to_string(getpid());
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "to a LocalFile" : "into memory");
+    ASSERT_EQ(h.SetText(VELQUOR_S3_PROP_LOCALFILE, toFile ? file : ""), 0);
+    std::string bytes;
+    EXPECT_EQ(h.Get("missing.txt", bytes), 600);
+    EXPECT_EQ(h.error, "NoSuchKey: The specified key does not exist.");
+    EXPECT_EQ(bytes, "");
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+  }
+  unlink(file.c_str());
 }
 
 }  // namespace
