@@ -33,7 +33,9 @@ extern "C" {
  * past it the connection fails with close code 1009; an unmasked client
  * frame fails it with 1002, text that is not UTF-8 with 1007), "MaxHandshakeSize" (largest request head,
  * default 16384: past it 400), and by ConnectionId "MessageLength(id)" (the
- * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
+ * non-blocking Sends of that many bytes form one message; with
+ * permessage-deflate its pieces are one compressed stream, RSV1 on its first
+ * frame only), "MaxLineLength(id)",
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */

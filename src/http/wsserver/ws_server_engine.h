@@ -201,7 +201,6 @@ class WebSocketServerEngine : public TcpServerBase {
   // Appends the message to pendingOutput as frames of MaxFrameSize
   // (compressed with deflate on), made straight from data.
   int QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length);
-  int Compress(WebSocketServerConnectionState& s, const char* data, int length, ByteString& out);
   int SendClose(WebSocketServerConnectionState& s, int code, const char* text);
   // How long Disconnect waits for the client's close frame, in ms.
   int64_t CloseWaitMillis(int id);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "http/websocket/pieced_messages.h"
 #include "net/client/scripted_peer.h"
 #include "velquor/http/wsserver.h"
 
@@ -301,7 +302,30 @@ async def client(mode):
                 pass
             print("closed", ws.close_code, ws.close_reason)
 
+async def pieces(no_takeover):
+    # Takes the messages msg0.bin, msg1.bin ... of the script's folder in
+    # order, then closes.
+    import websockets
+    from websockets.extensions.permessage_deflate import ClientPerMessageDeflateFactory
+    folder = os.path.dirname(os.path.abspath(sys.argv[0]))
+    offer = ClientPerMessageDeflateFactory(server_no_context_takeover=no_takeover,
+                                           client_no_context_takeover=no_takeover)
+    async with websockets.connect("ws://127.0.0.1:%d/pieces" % port, compression=None, extensions=[offer],
+                                  max_size=None) as ws:
+        print("extensions", ws.response_headers.get("Sec-WebSocket-Extensions"))
+        i = 0
+        while os.path.exists(folder + "/msg%d.bin" % i):
+            want = open(folder + "/msg%d.bin" % i, "rb").read()
+            got = await ws.recv()
+            kind = "text" if isinstance(got, str) else "binary"
+            got = got.encode() if isinstance(got, str) else got
+            print("msg", i, kind, len(got), "same" if got == want else "differs")
+            i += 1
+        await ws.close(1000, "done")
+        print("closed", ws.close_code)
+
 if mode == "handshakes": handshake_cases()
+elif mode.startswith("pieces_"): asyncio.run(pieces(mode == "pieces_notakeover"))
 elif mode == "draft76": draft76()
 elif mode.startswith("hostile_"): hostile(mode[8:])
 elif mode == "silent": silent()
@@ -368,6 +392,30 @@ ws.on("message", (data, isBinary) => {
 ws.on("close", (code) => console.log("closed " + code));
 ws.on("error", (e) => console.log("error " + e.message));
 setTimeout(() => process.exit(1), 20000).unref();
+)JS";
+
+// node-ws taking the messages msg0.bin, msg1.bin ... of its folder in order,
+// then closing. argv: port, "takeover" or "notakeover" (the
+// no_context_takeover parameters it offers).
+constexpr char kNodePiecesScript[] = R"JS(
+const fs = require("fs");
+const path = require("path");
+const WebSocket = require("ws");
+const noTakeover = process.argv[3] === "notakeover";
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/pieces",
+                         {perMessageDeflate: {serverNoContextTakeover: noTakeover, clientNoContextTakeover: noTakeover}});
+let i = 0;
+const file = (n) => path.join(__dirname, "msg" + n + ".bin");
+ws.on("upgrade", (response) => console.log("extensions " + response.headers["sec-websocket-extensions"]));
+ws.on("message", (data, isBinary) => {
+  const want = fs.readFileSync(file(i));
+  console.log("msg " + i + " " + (isBinary ? "binary" : "text") + " " + data.length + " " +
+              (Buffer.compare(data, want) === 0 ? "same" : "differs"));
+  if (!fs.existsSync(file(++i))) ws.close(1000, "done");
+});
+ws.on("close", (code) => console.log("closed " + code));
+ws.on("error", (e) => console.log("error " + e.message));
+setTimeout(() => process.exit(1), 30000).unref();
 )JS";
 
 // The page a browser loads from 127.0.0.1: it opens a WebSocket to the port
@@ -552,6 +600,7 @@ class Peer {
     std::ofstream(folder_.File("peer.py")) << kPeerScript;
     std::ofstream(folder_.File("peer.js")) << kNodeScript;
     std::ofstream(folder_.File("text.js")) << kNodeTextScript;
+    std::ofstream(folder_.File("pieces.js")) << kNodePiecesScript;
   }
   bool ok() const { return folder_.ok() && access(kPython, X_OK) == 0; }
   peer_test::PeerFolder& Folder() { return folder_; }
@@ -815,6 +864,88 @@ TEST(WSServerComponent, NonBlockingTextIsCutBetweenCharacters) {
         });
     EXPECT_EQ(out, std::string(k.summary) + "\nclosed 1000\n") << s.All().substr(0, 2000);
     EXPECT_TRUE(s.Saw("4 1 1000 done"));
+  }
+}
+
+// Non-blocking Sends of a message in pieces (MessageLength) with
+// permessage-deflate: RSV1 on its first frame only, the pieces one DEFLATE
+// stream, the deflater reset after the message only when the client asked
+// for server_no_context_takeover. python3-websockets and node-ws clients,
+// asking for it and not, take the messages of kPiecedMessages byte-identical
+// (node-ws fails a connection whose continuation frames carry RSV1).
+TEST(WSServerComponent, CompressedMessagesInPiecesArriveWhole) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets() || access("/usr/bin/node", X_OK) != 0 ||
+      access("/usr/share/nodejs/ws/package.json", R_OK) != 0) {
+    GTEST_SKIP() << "python3-websockets or node-ws is not installed";
+  }
+  std::vector<std::string> messages;
+  std::string expected;
+  for (const ws_test::PiecedMessage& m : ws_test::kPiecedMessages) {
+    std::ofstream(peer.Folder().File("msg" + std::to_string(messages.size()) + ".bin"), std::ios::binary) << m.Bytes();
+    expected += "msg " + std::to_string(messages.size()) + (m.text ? " text " : " binary ") +
+                std::to_string(m.size) + " same\n";
+    messages.push_back(m.Bytes());
+  }
+  const struct {
+    bool node;
+    bool noTakeover;
+    const char* extensions;  // the server's answer
+  } kClients[] = {
+      {false, false, "permessage-deflate"},
+      {false, true, "permessage-deflate; server_no_context_takeover; client_no_context_takeover"},
+      {true, false, "permessage-deflate"},
+      {true, true, "permessage-deflate; server_no_context_takeover; client_no_context_takeover"},
+  };
+  for (const auto& k : kClients) {
+    SCOPED_TRACE(std::string(k.node ? "node-ws" : "python3-websockets") +
+                 (k.noTakeover ? ", no context takeover" : ", context takeover"));
+    WsServer s;
+    s.echo = false;
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    // What the socket does not take goes at the next ReadyToSend, from
+    // where BytesSent says; a piece is sent by one Send.
+    int id = 0;
+    size_t index = 0, at = 0;
+    std::vector<int> failures;
+    auto sendSome = [&] {
+      while (index < messages.size()) {
+        const ws_test::PiecedMessage& m = ws_test::kPiecedMessages[index];
+        if (at == 0) {
+          s.Config("MessageLength(" + std::to_string(id) + ")=" + std::to_string(m.size));
+          s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT, m.text ? 1 : 2, id);
+        }
+        const size_t end = std::min(m.size, (at / m.pieceSize + 1) * m.pieceSize);
+        const int rc = s.SendBytes(id, messages[index].substr(at, end - at));
+        at += static_cast<size_t>(s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id));
+        if (at == m.size) {
+          ++index;
+          at = 0;
+        }
+        if (rc != 0) {
+          if (rc != 35) failures.push_back(rc);
+          return;
+        }
+      }
+    };
+    s.onConnected = [&](int connection) {
+      id = connection;
+      sendSome();
+    };
+    const auto step = [&] {
+      if (id != 0 && index < messages.size() && s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND, id)) sendSome();
+    };
+    const std::string mode = k.noTakeover ? "notakeover" : "takeover";
+    const std::string out =
+        k.node ? peer.RunArgv(s,
+                              {"/usr/bin/env", "NODE_PATH=/usr/share/nodejs", "/usr/bin/node",
+                               peer.Folder().File("pieces.js"), std::to_string(port), mode},
+                              60000, step)
+               : peer.Run(s, port, "pieces_" + mode, false, 60000, step);
+    EXPECT_EQ(out, std::string("extensions ") + k.extensions + "\n" + expected + "closed 1000\n") << s.All().substr(0, 2000);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All().substr(0, 2000);
   }
 }
 
