@@ -98,7 +98,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
 #define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message); with the connection's Timeout 0 each piece of MaxFrameSize bytes is a message of its own (without MessageLength), a text piece cut only between UTF-8 characters */
 #define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
-#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
+#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103): the file as one message; a failed read or write ends it with its code (4001 for a write), BytesSent telling what went out */
 #define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message (also an empty one) */
 #define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* (): does nothing, result 0 */
 #define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* (): stops listening and disconnects every connection */

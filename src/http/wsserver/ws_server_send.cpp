@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "crypto/random_source.h"
+#include "foundation/io/file_handle.h"
 #include "foundation/text/tick_clock.h"
 #include "http/websocket/permessage_deflate.h"
 #include "http/wsserver/ws_server_engine.h"
@@ -215,40 +216,51 @@ int WebSocketServerEngine::SendFile(int id, const char* fileName) {
     text.Format("Could not open file \"%s\".", fileName);
     return SetError(3, text.CStr());
   }
-  int opcode = s->DataFormat == 0 ? kWsBinary : s->DataFormat;
+  const int opcode = s->DataFormat == 0 ? kWsBinary : s->DataFormat;
+  // A failed read, compression or write ends the transfer with its code;
+  // BytesSent tells how much went out.
+  int rc = 0;
   if (!s->deflate) {
     size_t n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file);
     bool first = true;
-    while (n > 0) {
-      ByteString next;
-      next.Resize(chunkSize);
+    ByteString next;
+    while (n > 0 && rc == 0 && (rc = next.Resize(chunkSize)) == 0) {
       const size_t m = std::fread(next.MutableData(), 1, static_cast<size_t>(chunkSize), file);
       WebSocketFrame frame;
-      if (frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n),
-                      0) != 0) {
-        break;
-      }
+      rc = frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n), 0);
+      if (rc != 0) break;
       frame.fin = m > 0 ? 0 : 0x80;
-      if (SendFrame(*s, frame) != 0) break;
+      rc = SendFrame(*s, frame);
+      // The connection went while the frame was written.
+      if (FindConnection(id) != s) {
+        std::fclose(file);
+        return rc != 0 ? rc : kWsErrSendFailed;
+      }
+      if (rc != 0) break;
       s->BytesSent += static_cast<int32_t>(n);
       first = false;
-      buffer.CopyFrom(next);
+      std::swap(buffer, next);
       n = m;
     }
   } else {
     ByteString whole;
     size_t n = 0;
-    while ((n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file)) > 0) {
-      whole.AppendBytes(buffer.Data(), static_cast<int>(n));
+    while (rc == 0 && (n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file)) > 0) {
+      rc = whole.AppendBytes(buffer.Data(), static_cast<int>(n));
     }
-    if (!whole.IsEmpty()) {
-      if (QueueMessage(*s, opcode, whole.Data(), whole.Length()) == 0 && SendPending(*s) == 0) {
-        s->BytesSent = whole.Length();
+    if (rc == 0 && !std::ferror(file) && !whole.IsEmpty()) {
+      rc = QueueMessage(*s, opcode, whole.Data(), whole.Length());
+      if (rc == 0) rc = SendPending(*s);
+      if (FindConnection(id) != s) {
+        std::fclose(file);
+        return rc != 0 ? rc : kWsErrSendFailed;
       }
+      if (rc == 0) s->BytesSent = whole.Length();
     }
   }
+  if (rc == 0 && std::ferror(file)) rc = SetError(kFileReadFailed, "Error reading file.");
   std::fclose(file);
-  return 0;
+  return rc;
 }
 
 int WebSocketServerEngine::Ping(int id) {

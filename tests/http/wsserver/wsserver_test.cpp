@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/websocket/pieced_messages.h"
@@ -258,6 +259,18 @@ def silent():
         pass
     s.close()
 
+def vanish(deflate):
+    # Sends one message, waits for the server's answer, then resets the
+    # connection.
+    s = raw()
+    s.sendall(request(["Sec-WebSocket-Extensions: permessage-deflate"] if deflate else [])[0])
+    head(s)
+    s.sendall(frame(1, b"bye"))
+    frames = read_frames(s, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+    print("gone", len(frames))
+
 async def client(mode):
     import websockets
     uri = ("wss" if tls else "ws") + "://127.0.0.1:%d/chat?x=1" % port
@@ -329,6 +342,7 @@ elif mode.startswith("pieces_"): asyncio.run(pieces(mode == "pieces_notakeover")
 elif mode == "draft76": draft76()
 elif mode.startswith("hostile_"): hostile(mode[8:])
 elif mode == "silent": silent()
+elif mode.startswith("vanish_"): vanish(mode == "vanish_deflate")
 else: asyncio.run(client(mode))
 sys.stdout.flush()
 )PY";
@@ -1056,6 +1070,37 @@ TEST(WSServerComponent, ServerSendsPingAndDisconnect) {
             "msg str 10\nmsg str 4\nmsg str 0\nmsg bytes 200000\nclosed 4000 bye now\n")
       << s.All();
   EXPECT_TRUE(s.Saw("4 1 4000 bye now")) << s.All();
+}
+
+// SendFile to a client that has reset the connection fails with 4001, a
+// part of the file or none of it sent, compressed or not (it returned 0).
+TEST(WSServerComponent, SendFileToAVanishedClientFails) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  const std::string file = peer.Folder().File("data.bin");
+  std::ofstream(file, std::ios::binary) << ws_test::MessageOf(4 << 20, false, 9);
+  for (const char* mode : {"vanish_plain", "vanish_deflate"}) {
+    SCOPED_TRACE(mode);
+    WsServer s;
+    s.echo = false;
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    int rc = -1;
+    intptr_t sent = -1;
+    s.onDataIn = [&](int id) {
+      // The answer lets the client go; the reset arrives while this waits.
+      s.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {IntArg(id), const_cast<char*>("now")});
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT, 10, id);
+      rc = s.Do(VELQUOR_WSSERVER_METHOD_SENDFILE, {IntArg(id), const_cast<char*>(file.c_str())});
+      sent = s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id);
+    };
+    const std::string out = peer.Run(s, port, mode);
+    EXPECT_EQ(out, "gone 1\n");
+    EXPECT_EQ(rc, VELQUOR_WSSERVER_ERR_SEND_FAILED) << s.All();
+    EXPECT_GE(sent, 0);
+    EXPECT_LT(sent, 4 << 20);
+  }
 }
 
 // Disconnect without waiting for the client's close frame: the close frame
