@@ -19,8 +19,11 @@ extern "C" {
  * The opening handshake is refused with 400 (Error 4003) when its request
  * line is not HTTP/1.1 (an HTTP/1.0 one is answered in HTTP/1.0, any other
  * in HTTP/1.1), when a header line is no field line (white space before the
- * colon, a line folded onto the one before, no colon), when Host is missing
- * or comes twice, Sec-WebSocket-Key comes twice, or a body is announced.
+ * colon, a line folded onto the one before, no colon), when a line holds a
+ * bare CR or a NUL, when Host is missing, comes twice or is not a host with
+ * an optional port (name, IPv4 or [IPv6] address; no list, user
+ * information, path, blank or control byte), Sec-WebSocket-Key comes twice,
+ * or a body is announced. Such a request never reaches WebSocketOpenRequest.
  *
  * Config names beside those of the TCP server: "MaxFrameSize" (outgoing
  * frames, default 131072), "DisconnectStatusCode" and
@@ -125,7 +128,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_ERR_INVALID_SSLPROVIDER 202 /* "Invalid value for SSLProvider" */
 #define VELQUOR_WSSERVER_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WSSERVER_ERR_SEND_FAILED 4001 /* a blocking frame write failed */
-#define VELQUOR_WSSERVER_ERR_BAD_HANDSHAKE 4003 /* "Invalid handshake packet." (Error event; the request is answered 400, or 405 for a method other than GET, and the connection closed: a request that is not HTTP/1.1 or later, has no Host, a second Sec-WebSocket-Key, a Sec-WebSocket-Version other than 13, no Upgrade or Connection token, a key that is not 16 bytes, Transfer-Encoding, a Content-Length above 0 or two that differ; nothing behind such a head is read), or a refused frame */
+#define VELQUOR_WSSERVER_ERR_BAD_HANDSHAKE 4003 /* "Invalid handshake packet." (Error event; the request is answered 400, or 405 for a method other than GET, and the connection closed: a request that is not HTTP/1.1 or later, has no Host or one that is not a host with an optional port, a line with a bare CR or a NUL, a second Sec-WebSocket-Key, a Sec-WebSocket-Version other than 13, no Upgrade or Connection token, a key that is not 16 bytes, Transfer-Encoding, a Content-Length above 0 or two that differ; nothing behind such a head is read), or a refused frame */
 #define VELQUOR_WSSERVER_ERR_NOT_OPEN 4004 /* Ping on a connection that is not open */
 #define VELQUOR_WSSERVER_ERR_UNKNOWN_CONNECTION 4102 /* Error event: data for a connection without state */
 #define VELQUOR_WSSERVER_ERR_NON_BLOCKING 4103 /* "This operation cannot be performed in a non-blocking manner." */

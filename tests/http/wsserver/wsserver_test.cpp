@@ -142,6 +142,26 @@ def handshake_cases():
         "http12": request([], "GET /chat HTTP/1.2")[0],
         "http20": request([], "GET /chat HTTP/2.0")[0],
     }
+    # The Host value and field values, each request to /case-<name>.
+    def hosted(name, host, extra=()):
+        data = request(list(extra), "GET /case-%s HTTP/1.1" % name)[0]
+        return data.replace(b"Host: 127.0.0.1\r\n", b"Host: " + host + b"\r\n")
+    for name, host, extra in [
+            ("host_list", b"a, b", ()), ("host_list_tight", b"a,b", ()), ("host_userinfo", b"u@x", ()),
+            ("host_path", b"x/evil", ()), ("host_control", b"x\x01y", ()), ("host_bare_cr", b"x\rY: z", ()),
+            ("host_nul", b"x\0y", ()), ("host_blank", b"a b", ()), ("host_empty", b"", ()),
+            ("host_bad_port", b"x:8a", ()), ("host_two_ports", b"x:1:2", ()), ("host_v6_open", b"[::1", ()),
+            ("host_v4_in_brackets", b"[127.0.0.1]", ()), ("host_v6_tail", b"[::1]x", ()),
+            ("value_bare_cr", b"127.0.0.1", ("X-A: a\rInjected: 1",)),
+            ("value_nul", b"127.0.0.1", ("X-A: a\0b", "X-After: seen")),
+            ("protocol_bare_cr", b"127.0.0.1", ("Sec-WebSocket-Protocol: chat\rX-Evil: 1",)),
+            ("host_name", b"example.com", ()), ("host_port", b"example.com:8080", ()),
+            ("host_v6_port", b"[::1]:8080", ()), ("host_v6", b"[2001:db8::7]", ()),
+            ("host_v4_port", b"127.0.0.1:80", ()), ("host_trailing_blanks", b"example.com \t", ()),
+            ("value_lf", b"127.0.0.1", ("X-A: a\nX-B: b",))]:
+        cases[name] = hosted(name, host, extra)
+    # A bare CR in the request line.
+    cases["line_bare_cr"] = request([], "GET /case-line_bare_cr\rX HTTP/1.1")[0]
     for name, data in cases.items():
         s = raw()
         s.sendall(data)
@@ -528,7 +548,7 @@ struct WsServer {
         e += " " + uri + " host=" + static_cast<const char*>(argv[2]) + " origin=" +
              static_cast<const char*>(argv[3]) + " protocols=" +
              static_cast<const char*>(Velquor_EvtStr(argv[4], 0, nullptr)) + " ext=" +
-             static_cast<const char*>(argv[5]);
+             static_cast<const char*>(argv[5]) + " headers=" + static_cast<const char*>(argv[6]);
         if (uri == "/forbidden") {
           argv[7] = IntArg(403);
           Velquor_EvtStr(argv[8], 2, "X-Reason: not here");
@@ -741,8 +761,44 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
     EXPECT_EQ(headers, c.headers) << c.name;
   }
   EXPECT_EQ(LineOf(out, "accept "), "accept True");
+  // A Host value that is not a host with an optional port, and a bare CR or
+  // a NUL in a line, are answered 400 and never reach WebSocketOpenRequest
+  // (null: refused); the host forms that are one come with the value as
+  // sent, its trailing blanks cut. An LF ends a line: the host sees two.
+  const struct {
+    const char* name;
+    const char* host;
+  } kHostCases[] = {
+      {"host_list", nullptr},          {"host_list_tight", nullptr},     {"host_userinfo", nullptr},
+      {"host_path", nullptr},          {"host_control", nullptr},        {"host_bare_cr", nullptr},
+      {"host_nul", nullptr},           {"host_blank", nullptr},          {"host_empty", nullptr},
+      {"host_bad_port", nullptr},      {"host_two_ports", nullptr},      {"host_v6_open", nullptr},
+      {"host_v4_in_brackets", nullptr}, {"host_v6_tail", nullptr},       {"value_bare_cr", nullptr},
+      {"value_nul", nullptr},          {"protocol_bare_cr", nullptr},    {"line_bare_cr", nullptr},
+      {"host_name", "example.com"},    {"host_port", "example.com:8080"}, {"host_v6_port", "[::1]:8080"},
+      {"host_v6", "[2001:db8::7]"},    {"host_v4_port", "127.0.0.1:80"}, {"host_trailing_blanks", "example.com"},
+      {"value_lf", "127.0.0.1"},
+  };
+  int refused = 0;
+  for (const auto& c : kHostCases) {
+    SCOPED_TRACE(c.name);
+    std::string line = LineOf(out, std::string("case ") + c.name + " ");
+    ASSERT_FALSE(line.empty()) << out;
+    EXPECT_EQ(line.substr(std::strlen("case ") + std::strlen(c.name) + 1, 27),
+              c.host != nullptr ? "|HTTP/1.1 101 Switching Pro" : "|HTTP/1.1 400 Bad Request| ");
+    const std::string event = "12 /case-" + std::string(c.name);
+    if (c.host == nullptr) {
+      ++refused;
+      EXPECT_FALSE(s.Saw(event)) << s.All();
+    } else {
+      EXPECT_TRUE(s.Saw(event + " host=" + c.host + " ")) << s.All();
+    }
+  }
+  EXPECT_TRUE(std::any_of(s.events.begin(), s.events.end(), [](const std::string& e) {
+    return e.rfind("12 /case-value_lf ", 0) == 0 && e.find("\r\nX-A: a\r\nX-B: b\r\n") != std::string::npos;
+  })) << s.All();
   // Refusals by a check raise Error 4003; the host's refusal does not.
-  EXPECT_EQ(s.Count("5 "), 18) << s.All();
+  EXPECT_EQ(s.Count("5 "), 18 + refused) << s.All();
   EXPECT_EQ(s.Count(std::to_string(VELQUOR_WSSERVER_EVENT_DATAIN) + " "), 0) << s.All();
   EXPECT_TRUE(s.Saw("5 ") && s.Saw("12 /chat host=127.0.0.1 origin= protocols=chat, superchat ext=")) << s.All();
 }
