@@ -10,7 +10,9 @@ int DeflateMessagePiece(ZlibCodec& deflater, bool noContextTakeover, bool first,
   const uint8_t* packed = nullptr;
   int packedLength = 0;
   int rc = deflater.Compress(data, length, packed, packedLength);
-  if (rc == 0) rc = last ? ZlibCodec::TrimMessageTail(packed, packedLength, out) : out.AppendBytes(packed, packedLength);
+  if (rc == 0) {
+    rc = last ? ZlibCodec::TrimMessageTail(packed, packedLength, out) : out.AppendBytes(packed, packedLength);
+  }
   if (last && noContextTakeover) deflater.Reset();
   return rc;
 }

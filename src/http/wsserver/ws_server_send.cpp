@@ -220,6 +220,7 @@ int WebSocketServerEngine::SendFile(int id, const char* fileName) {
   // A failed read, compression or write ends the transfer with its code;
   // BytesSent tells how much went out.
   int rc = 0;
+  bool gone = false;  // the connection went while a frame was written
   if (!s->deflate) {
     size_t n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file);
     bool first = true;
@@ -227,16 +228,13 @@ int WebSocketServerEngine::SendFile(int id, const char* fileName) {
     while (n > 0 && rc == 0 && (rc = next.Resize(chunkSize)) == 0) {
       const size_t m = std::fread(next.MutableData(), 1, static_cast<size_t>(chunkSize), file);
       WebSocketFrame frame;
-      rc = frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n), 0);
+      rc = frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n),
+                       0);
       if (rc != 0) break;
       frame.fin = m > 0 ? 0 : 0x80;
       rc = SendFrame(*s, frame);
-      // The connection went while the frame was written.
-      if (FindConnection(id) != s) {
-        std::fclose(file);
-        return rc != 0 ? rc : kWsErrSendFailed;
-      }
-      if (rc != 0) break;
+      gone = FindConnection(id) != s;
+      if (rc != 0 || gone) break;
       s->BytesSent += static_cast<int32_t>(n);
       first = false;
       std::swap(buffer, next);
@@ -251,16 +249,14 @@ int WebSocketServerEngine::SendFile(int id, const char* fileName) {
     if (rc == 0 && !std::ferror(file) && !whole.IsEmpty()) {
       rc = QueueMessage(*s, opcode, whole.Data(), whole.Length());
       if (rc == 0) rc = SendPending(*s);
-      if (FindConnection(id) != s) {
-        std::fclose(file);
-        return rc != 0 ? rc : kWsErrSendFailed;
-      }
-      if (rc == 0) s->BytesSent = whole.Length();
+      gone = FindConnection(id) != s;
+      if (rc == 0 && !gone) s->BytesSent = whole.Length();
     }
   }
-  if (rc == 0 && std::ferror(file)) rc = SetError(kFileReadFailed, "Error reading file.");
+  const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
-  return rc;
+  if (gone) return rc != 0 ? rc : kWsErrSendFailed;
+  return rc == 0 && readFailed ? SetError(kFileReadFailed, "Error reading file.") : rc;
 }
 
 int WebSocketServerEngine::Ping(int id) {

@@ -16,8 +16,8 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
-#include "http/websocket/websocket_client.h"
 #include "http/websocket/pieced_messages.h"
+#include "http/websocket/websocket_client.h"
 #include "http/websocket/websocket_echo_server.h"
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
@@ -353,7 +353,8 @@ TEST(WebSocketNode, EchoCompressedAndClose) {
   client.messageOffset = 0;
   for (size_t at = 0; at < message.size();) {
     client.SetTimeout(0, true);
-    const int rc = client.SendBytes(message.data() + at, static_cast<int>(std::min<size_t>(pieceSize, message.size() - at)));
+    const int piece = static_cast<int>(std::min<size_t>(pieceSize, message.size() - at));
+    const int rc = client.SendBytes(message.data() + at, piece);
     at += static_cast<size_t>(client.bytesSent);
     client.SetTimeout(10, true);
     if (rc != 0 && rc != kWsWouldBlock) return ::testing::AssertionFailure() << "SendBytes: " << rc;

@@ -436,8 +436,9 @@ const fs = require("fs");
 const path = require("path");
 const WebSocket = require("ws");
 const noTakeover = process.argv[3] === "notakeover";
-const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/pieces",
-                         {perMessageDeflate: {serverNoContextTakeover: noTakeover, clientNoContextTakeover: noTakeover}});
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/pieces", {
+  perMessageDeflate: {serverNoContextTakeover: noTakeover, clientNoContextTakeover: noTakeover},
+});
 let i = 0;
 const file = (n) => path.join(__dirname, "msg" + n + ".bin");
 ws.on("upgrade", (response) => console.log("extensions " + response.headers["sec-websocket-extensions"]));
@@ -952,10 +953,10 @@ TEST(WSServerComponent, CompressedMessagesInPiecesArriveWhole) {
   std::vector<std::string> messages;
   std::string expected;
   for (const ws_test::PiecedMessage& m : ws_test::kPiecedMessages) {
-    std::ofstream(peer.Folder().File("msg" + std::to_string(messages.size()) + ".bin"), std::ios::binary) << m.Bytes();
-    expected += "msg " + std::to_string(messages.size()) + (m.text ? " text " : " binary ") +
-                std::to_string(m.size) + " same\n";
+    const std::string n = std::to_string(messages.size());
     messages.push_back(m.Bytes());
+    std::ofstream(peer.Folder().File("msg" + n + ".bin"), std::ios::binary) << messages.back();
+    expected += "msg " + n + (m.text ? " text " : " binary ") + std::to_string(m.size) + " same\n";
   }
   const struct {
     bool node;
@@ -1013,7 +1014,8 @@ TEST(WSServerComponent, CompressedMessagesInPiecesArriveWhole) {
                                peer.Folder().File("pieces.js"), std::to_string(port), mode},
                               60000, step)
                : peer.Run(s, port, "pieces_" + mode, false, 60000, step);
-    EXPECT_EQ(out, std::string("extensions ") + k.extensions + "\n" + expected + "closed 1000\n") << s.All().substr(0, 2000);
+    EXPECT_EQ(out, std::string("extensions ") + k.extensions + "\n" + expected + "closed 1000\n")
+        << s.All().substr(0, 2000);
     EXPECT_TRUE(failures.empty());
     EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All().substr(0, 2000);
   }
