@@ -22,7 +22,10 @@ extern "C" {
  *   "BufferMessage"       DataIn once per whole message, not per frame (0)
  *   "SinglePacketMode"    a message is sent in one write (0)
  *   "MessageLength"       the length of the message that the next sends
- *                         make up, sent in pieces (0: each send a message)
+ *                         make up with Timeout 0, sent in pieces (0: each
+ *                         send a message); with permessage-deflate the
+ *                         pieces are one compressed stream, RSV1 on the
+ *                         message's first frame only
  *   "DisconnectTimeout"   seconds Disconnect waits for the server's close
  *                         frame (60)
  *   "DisconnectStatusCode", "DisconnectStatusDescription"  the code and

@@ -19,8 +19,11 @@ extern "C" {
  * The opening handshake is refused with 400 (Error 4003) when its request
  * line is not HTTP/1.1 (an HTTP/1.0 one is answered in HTTP/1.0, any other
  * in HTTP/1.1), when a header line is no field line (white space before the
- * colon, a line folded onto the one before, no colon), when Host is missing
- * or comes twice, Sec-WebSocket-Key comes twice, or a body is announced.
+ * colon, a line folded onto the one before, no colon), when a line holds a
+ * bare CR or a NUL, when Host is missing, comes twice or is not a host with
+ * an optional port (name, IPv4 or [IPv6] address; no list, user
+ * information, path, blank or control byte), Sec-WebSocket-Key comes twice,
+ * or a body is announced. Such a request never reaches WebSocketOpenRequest.
  *
  * Config names beside those of the TCP server: "MaxFrameSize" (outgoing
  * frames, default 131072), "DisconnectStatusCode" and
@@ -33,7 +36,9 @@ extern "C" {
  * past it the connection fails with close code 1009; an unmasked client
  * frame fails it with 1002, text that is not UTF-8 with 1007), "MaxHandshakeSize" (largest request head,
  * default 16384: past it 400), and by ConnectionId "MessageLength(id)" (the
- * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
+ * non-blocking Sends of that many bytes form one message; with
+ * permessage-deflate its pieces are one compressed stream, RSV1 on its first
+ * frame only), "MaxLineLength(id)",
  * and the queries "WSConnectionList", "WSProxyConnectionList". */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */
@@ -96,7 +101,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_METHOD_PING 7 /* (int connectionId): 0 once the matching pong arrived */
 #define VELQUOR_WSSERVER_METHOD_SEND 8 /* (int connectionId, bytes data): one message (empty bytes: an empty message); with the connection's Timeout 0 each piece of MaxFrameSize bytes is a message of its own (without MessageLength), a text piece cut only between UTF-8 characters */
 #define VELQUOR_WSSERVER_METHOD_SENDBYTES 9 /* (int connectionId, bytes data): as SEND */
-#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103) */
+#define VELQUOR_WSSERVER_METHOD_SENDFILE 10 /* (int connectionId, string fileName) (blocking connections only, 4103): the file as one message; a failed read or write ends it with its code (4001 for a write), BytesSent telling what went out */
 #define VELQUOR_WSSERVER_METHOD_SENDTEXT 11 /* (int connectionId, string text): one text message (also an empty one) */
 #define VELQUOR_WSSERVER_METHOD_UNUSED12 12 /* (): does nothing, result 0 */
 #define VELQUOR_WSSERVER_METHOD_SHUTDOWN 13 /* (): stops listening and disconnects every connection */
@@ -123,7 +128,7 @@ extern "C" {
 #define VELQUOR_WSSERVER_ERR_INVALID_SSLPROVIDER 202 /* "Invalid value for SSLProvider" */
 #define VELQUOR_WSSERVER_ERR_STORE_TYPE_REFUSED 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_WSSERVER_ERR_SEND_FAILED 4001 /* a blocking frame write failed */
-#define VELQUOR_WSSERVER_ERR_BAD_HANDSHAKE 4003 /* "Invalid handshake packet." (Error event; the request is answered 400, or 405 for a method other than GET, and the connection closed: a request that is not HTTP/1.1 or later, has no Host, a second Sec-WebSocket-Key, a Sec-WebSocket-Version other than 13, no Upgrade or Connection token, a key that is not 16 bytes, Transfer-Encoding, a Content-Length above 0 or two that differ; nothing behind such a head is read), or a refused frame */
+#define VELQUOR_WSSERVER_ERR_BAD_HANDSHAKE 4003 /* "Invalid handshake packet." (Error event; the request is answered 400, or 405 for a method other than GET, and the connection closed: a request that is not HTTP/1.1 or later, has no Host or one that is not a host with an optional port, a line with a bare CR or a NUL, a second Sec-WebSocket-Key, a Sec-WebSocket-Version other than 13, no Upgrade or Connection token, a key that is not 16 bytes, Transfer-Encoding, a Content-Length above 0 or two that differ; nothing behind such a head is read), or a refused frame */
 #define VELQUOR_WSSERVER_ERR_NOT_OPEN 4004 /* Ping on a connection that is not open */
 #define VELQUOR_WSSERVER_ERR_UNKNOWN_CONNECTION 4102 /* Error event: data for a connection without state */
 #define VELQUOR_WSSERVER_ERR_NON_BLOCKING 4103 /* "This operation cannot be performed in a non-blocking manner." */

@@ -8,6 +8,7 @@
 
 #include "foundation/io/file_handle.h"
 #include "http/engine/http_client_engine.h"
+#include "http/engine/http_field_values.h"
 
 namespace velquor {
 
@@ -21,15 +22,6 @@ int Line(ByteString& head, const char* name, const char* value) {
   if (code == 0) code = head.AppendText(name);
   if (code == 0) code = head.AppendText(value);
   return code;
-}
-
-// CR, LF or NUL in a request value would end its line and start another
-// one (a header or a request of the caller's making).
-bool HoldsLineBreak(const char* text, int length) {
-  for (int i = 0; i < length; ++i) {
-    if (text[i] == '\r' || text[i] == '\n' || text[i] == 0) return true;
-  }
-  return false;
 }
 
 // OtherHeaders: lines ended by CR LF; a CR or an LF alone, or a NUL, is

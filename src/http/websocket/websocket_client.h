@@ -169,7 +169,9 @@ class WebSocketClient : public HttpClientEngine {
   // Sends the message made from data (compressed first with deflateActive),
   // masked and cut into frames of maxFrameSize, in one write. 0 or a code.
   int SendMessage(int opcode, const char* data, int length);
-  int CompressPiece(const char* data, int length, ByteString& out);
+  // A piece of a message deflated (DeflateMessagePiece); a failure sets
+  // "Compression failed." (or "Out of memory.").
+  int CompressPiece(const char* data, int length, bool first, bool last, ByteString& out);
   // A close, ping or pong from the server. stop: the connection ended.
   int HandleControl(WebSocketFrame& frame, bool& stop);
   int HandleData(bool complete);

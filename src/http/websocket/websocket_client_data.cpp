@@ -6,6 +6,7 @@
 
 #include "crypto/random_source.h"
 #include "foundation/io/file_handle.h"
+#include "http/websocket/permessage_deflate.h"
 #include "http/websocket/websocket_client.h"
 
 namespace velquor {
@@ -78,14 +79,9 @@ int WebSocketClient::SendQueued(const char* data, int length) {
   return 0;
 }
 
-int WebSocketClient::CompressPiece(const char* data, int length, ByteString& out) {
-  const uint8_t* packed = nullptr;
-  int packedLength = 0;
-  if (int rc = deflater.Compress(data, length, packed, packedLength); rc != 0) {
-    return SetError(rc, "Compression failed.");
-  }
-  out.ClearKeepCapacity();
-  return ZlibCodec::TrimMessageTail(packed, packedLength, out);
+int WebSocketClient::CompressPiece(const char* data, int length, bool first, bool last, ByteString& out) {
+  const int rc = DeflateMessagePiece(deflater, clientNoContextTakeover != 0, first, last, data, length, out);
+  return rc == 0 ? 0 : SetError(rc, rc == kOutOfMemory ? "Out of memory." : "Compression failed.");
 }
 
 int WebSocketClient::SendMessage(int opcode, const char* data, int length) {
@@ -96,15 +92,8 @@ int WebSocketClient::SendMessage(int opcode, const char* data, int length) {
     if (WebSocketFrame::AppendMessageWire(wire, opcode, 0, 1, data, length, maxFrameSize) != 0) return kOutOfMemory;
     return SendWire(wire);
   }
-  // An empty message compressed: one empty block, the deflater untouched.
-  if (length == 0) {
-    if (WebSocketFrame::AppendFrameWire(wire, 1, 1, opcode, 1, "\0", 1) != 0) return kOutOfMemory;
-    return SendWire(wire);
-  }
-  if (clientNoContextTakeover != 0) deflater.Reset();
   ByteString packed;
-  if (int rc = CompressPiece(data, length, packed); rc != 0) return rc;
-  if (clientNoContextTakeover != 0) deflater.Reset();
+  if (int rc = CompressPiece(data, length, true, true, packed); rc != 0) return rc;
   if (WebSocketFrame::AppendMessageWire(wire, opcode, 1, 1, packed.Data(), packed.Length(), maxFrameSize) != 0)
     return kOutOfMemory;
   return SendWire(wire);
@@ -129,24 +118,21 @@ int WebSocketClient::SendBytes(const char* data, int length) {
     int chunk = length - bytesSent;
     if (maxFrameSize > 0 && chunk > maxFrameSize) chunk = maxFrameSize;
     if (messageLength > 0 && chunk > messageLength - messageOffset) chunk = messageLength - messageOffset;
-    const int frameOpcode = messageOffset == 0 ? opcode : kWsContinuation;
+    const bool first = messageOffset == 0;
+    const bool last = messageLength <= 0 || messageOffset + chunk >= messageLength;
     const char* body = data + bytesSent;
     int bodyLength = chunk;
     if (deflateActive != 0) {
-      if (int rc = CompressPiece(data + bytesSent, chunk, packed); rc != 0) return rc;
-      if (clientNoContextTakeover != 0) deflater.Reset();
+      // The pieces of a message are one stream; RSV1 marks its first frame.
+      if (int rc = CompressPiece(data + bytesSent, chunk, first, last, packed); rc != 0) return rc;
       body = packed.Data();
       bodyLength = packed.Length();
     }
     bytesSent += chunk;
-    int fin = 1;
-    if (messageLength > 0) {
-      messageOffset += chunk;
-      fin = messageOffset >= messageLength ? 1 : 0;
-      if (messageOffset >= messageLength) messageOffset %= messageLength;
-    }
+    if (messageLength > 0) messageOffset = last ? 0 : messageOffset + chunk;
     wire.ClearKeepCapacity();
-    if (WebSocketFrame::AppendFrameWire(wire, fin, deflateActive != 0, frameOpcode, 1, body, bodyLength) != 0)
+    if (WebSocketFrame::AppendFrameWire(wire, last ? 1 : 0, deflateActive != 0 && first ? 1 : 0,
+                                        first ? opcode : kWsContinuation, 1, body, bodyLength) != 0)
       return kOutOfMemory;
     const int rc = SendQueued(wire.Data(), wire.Length());
     if (rc != 0) return rc;

@@ -65,10 +65,11 @@ struct WebSocketServerConnectionState {
   int32_t headBytes = 0;       // handshake bytes read so far
   bool headTooLarge = false;   // the head passed MaxHandshakeSize
   // A head RFC 6455 section 4.2.1 and RFC 9112 refuse with 400 whatever
-  // else it holds: a second Sec-WebSocket-Key or Host line, a body announced
-  // (Transfer-Encoding, a Content-Length above 0), lengths that differ, a
-  // line that is no field line (white space before the colon, folded, no
-  // colon).
+  // else it holds: a second Sec-WebSocket-Key or Host line, a Host value
+  // that is not a host with an optional port, a line with a bare CR or a
+  // NUL, a body announced (Transfer-Encoding, a Content-Length above 0),
+  // lengths that differ, a line that is no field line (white space before
+  // the colon, folded, no colon).
   bool headRefused = false;
   bool hostSeen = false;       // a Host line came
   ByteString contentLength;    // the first Content-Length value
@@ -201,7 +202,6 @@ class WebSocketServerEngine : public TcpServerBase {
   // Appends the message to pendingOutput as frames of MaxFrameSize
   // (compressed with deflate on), made straight from data.
   int QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length);
-  int Compress(WebSocketServerConnectionState& s, const char* data, int length, ByteString& out);
   int SendClose(WebSocketServerConnectionState& s, int code, const char* text);
   // How long Disconnect waits for the client's close frame, in ms.
   int64_t CloseWaitMillis(int id);

@@ -9,6 +9,7 @@
 #include "crypto/hash/md/md5.h"
 #include "crypto/hash/sha/sha1.h"
 #include "foundation/text/charset_string.h"
+#include "http/engine/http_field_values.h"
 #include "http/wsserver/ws_server_engine.h"
 
 namespace velquor {
@@ -224,6 +225,14 @@ int WebSocketServerEngine::HandshakeInput(WebSocketServerConnectionState& s) {
 int WebSocketServerEngine::ProcessHandshakeLine(WebSocketServerConnectionState& s, const char* line, int length) {
   if (s.state != kWsPhaseHandshake) return 0;
   const int id = s.ConnectionId;
+  // A bare CR or a NUL in a line (RFC 9112 section 2.2, RFC 9110 section
+  // 5.5): the request is refused with 400 and the line kept nowhere, so
+  // that no event and no property shows it.
+  if (HoldsLineBreak(line, length)) {
+    s.headRefused = true;
+    if (s.handshakeStep == 0) s.handshakeStep = 1;
+    return 0;
+  }
   if (s.handshakeStep == 0) {
     const char* first = static_cast<const char*>(std::memchr(line, ' ', static_cast<size_t>(length)));
     const int methodEnd = first != nullptr ? static_cast<int>(first - line) : length;
@@ -261,10 +270,18 @@ int WebSocketServerEngine::ProcessHandshakeLine(WebSocketServerConnectionState& 
     if (value == nullptr) return 0;
     while (*value == ' ' || *value == '\t') ++value;
     if (header.EqualsIgnoreCase("host")) {
-      // RFC 9112 section 3.2: one Host line, no more.
+      // RFC 9112 section 3.2: one Host line, no more, and its value a host
+      // with an optional port; any other is refused and not kept.
       if (s.hostSeen) s.headRefused = true;
       s.hostSeen = true;
-      s.host.Assign(value);
+      int hostLength = static_cast<int>(std::strlen(value));
+      while (hostLength > 0 && (value[hostLength - 1] == ' ' || value[hostLength - 1] == '\t')) --hostLength;
+      if (IsHostAndPort(value, hostLength)) {
+        s.host.Assign(value, hostLength);
+      } else {
+        s.headRefused = true;
+        s.host.Clear();
+      }
     } else if (header.EqualsIgnoreCase("upgrade")) {
       s.upgrade.Assign(value);
       s.upgrade.ToLowerAscii();

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "crypto/random_source.h"
+#include "foundation/io/file_handle.h"
 #include "foundation/text/tick_clock.h"
+#include "http/websocket/permessage_deflate.h"
 #include "http/wsserver/ws_server_engine.h"
 #include "platform/sockets/socket_errors.h"
 
@@ -106,17 +108,6 @@ int WebSocketServerEngine::SendPending(WebSocketServerConnectionState& s) {
   return rc;
 }
 
-int WebSocketServerEngine::Compress(WebSocketServerConnectionState& s, const char* data, int length,
-                                    ByteString& out) {
-  if (s.serverNoContextTakeover) s.deflater.Reset();
-  const uint8_t* compressed = nullptr;
-  int compressedLength = 0;
-  int rc = s.deflater.Compress(data, length, compressed, compressedLength);
-  if (rc == 0) rc = ZlibCodec::TrimMessageTail(compressed, compressedLength, out);
-  if (s.serverNoContextTakeover) s.deflater.Reset();
-  return rc;
-}
-
 int WebSocketServerEngine::QueueMessage(WebSocketServerConnectionState& s, int opcode, const char* data, int length) {
   if (s.protocolVersion == 0) {
     WebSocketFrame frame;
@@ -124,10 +115,8 @@ int WebSocketServerEngine::QueueMessage(WebSocketServerConnectionState& s, int o
     return frame.SerializeAll(s.pendingOutput);
   }
   if (!s.deflate) return WebSocketFrame::AppendMessageWire(s.pendingOutput, opcode, 0, 0, data, length, MaxFrameSize);
-  // An empty message compressed: one empty block, the deflater untouched.
-  if (length == 0) return WebSocketFrame::AppendFrameWire(s.pendingOutput, 1, 1, opcode, 0, "\0", 1);
   ByteString compressed;
-  const int rc = Compress(s, data, length, compressed);
+  const int rc = DeflateMessagePiece(s.deflater, s.serverNoContextTakeover, true, true, data, length, compressed);
   if (rc != 0) return rc;
   return WebSocketFrame::AppendMessageWire(s.pendingOutput, opcode, 1, 0, compressed.Data(), compressed.Length(),
                                            MaxFrameSize);
@@ -169,33 +158,20 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
       piece = TextPieceLength(data + done, length - done, piece);
     }
     if (piece <= 0) piece = length - done;
-    const int frameOpcode = s->messageOffset > 0 ? kWsContinuation : opcode;
-    const bool ends = s->MessageLength <= 0 || s->messageOffset + piece >= s->MessageLength;
+    const bool first = s->messageOffset == 0;
+    const bool last = s->MessageLength <= 0 || s->messageOffset + piece >= s->MessageLength;
+    const int frameOpcode = first ? opcode : kWsContinuation;
     const char* body = data + done;
     int bodyLength = piece;
     ByteString compressed;
     if (s->deflate) {
-      // The pieces of one message are one deflate stream: each is flushed,
-      // the tail trimmed from the last; RSV1 marks the first frame only.
-      if (s->serverNoContextTakeover && s->messageOffset == 0) s->deflater.Reset();
-      const uint8_t* out = nullptr;
-      int outLength = 0;
-      rc = s->deflater.Compress(data + done, piece, out, outLength);
-      if (rc == 0) rc = ends ? ZlibCodec::TrimMessageTail(out, outLength, compressed) : compressed.Assign(out, outLength);
-      if (rc == 0 && ends && s->serverNoContextTakeover) s->deflater.Reset();
+      // The pieces of a message are one stream; RSV1 marks its first frame.
+      rc = DeflateMessagePiece(s->deflater, s->serverNoContextTakeover, first, last, data + done, piece, compressed);
       if (rc != 0) return rc;
       body = compressed.Data();
       bodyLength = compressed.Length();
     }
-    int fin = 1;
-    if (s->MessageLength > 0) {
-      s->messageOffset += piece;
-      if (s->messageOffset >= s->MessageLength) {
-        s->messageOffset %= s->MessageLength;
-      } else {
-        fin = 0;
-      }
-    }
+    if (s->MessageLength > 0) s->messageOffset = last ? 0 : s->messageOffset + piece;
     s->BytesSent += piece;
     done += piece;
     ByteString wire;
@@ -204,8 +180,8 @@ int WebSocketServerEngine::Send(int id, const char* data, int length) {
       rc = frame.Reset(0, frameOpcode, 0, body, 0, bodyLength, 0);
       if (rc == 0) rc = frame.Serialize(wire);
     } else {
-      rc = WebSocketFrame::AppendFrameWire(wire, fin, s->deflate && frameOpcode != kWsContinuation, frameOpcode, 0,
-                                           body, bodyLength);
+      rc = WebSocketFrame::AppendFrameWire(wire, last ? 1 : 0, s->deflate && first ? 1 : 0, frameOpcode, 0, body,
+                                           bodyLength);
     }
     if (rc != 0) return kOutOfMemory;
     rc = SendBuffered(*s, wire.Data(), wire.Length());
@@ -240,40 +216,47 @@ int WebSocketServerEngine::SendFile(int id, const char* fileName) {
     text.Format("Could not open file \"%s\".", fileName);
     return SetError(3, text.CStr());
   }
-  int opcode = s->DataFormat == 0 ? kWsBinary : s->DataFormat;
+  const int opcode = s->DataFormat == 0 ? kWsBinary : s->DataFormat;
+  // A failed read, compression or write ends the transfer with its code;
+  // BytesSent tells how much went out.
+  int rc = 0;
+  bool gone = false;  // the connection went while a frame was written
   if (!s->deflate) {
     size_t n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file);
     bool first = true;
-    while (n > 0) {
-      ByteString next;
-      next.Resize(chunkSize);
+    ByteString next;
+    while (n > 0 && rc == 0 && (rc = next.Resize(chunkSize)) == 0) {
       const size_t m = std::fread(next.MutableData(), 1, static_cast<size_t>(chunkSize), file);
       WebSocketFrame frame;
-      if (frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n),
-                      0) != 0) {
-        break;
-      }
+      rc = frame.Reset(s->protocolVersion, first ? opcode : kWsContinuation, 0, buffer.Data(), 0, static_cast<int>(n),
+                       0);
+      if (rc != 0) break;
       frame.fin = m > 0 ? 0 : 0x80;
-      if (SendFrame(*s, frame) != 0) break;
+      rc = SendFrame(*s, frame);
+      gone = FindConnection(id) != s;
+      if (rc != 0 || gone) break;
       s->BytesSent += static_cast<int32_t>(n);
       first = false;
-      buffer.CopyFrom(next);
+      std::swap(buffer, next);
       n = m;
     }
   } else {
     ByteString whole;
     size_t n = 0;
-    while ((n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file)) > 0) {
-      whole.AppendBytes(buffer.Data(), static_cast<int>(n));
+    while (rc == 0 && (n = std::fread(buffer.MutableData(), 1, static_cast<size_t>(chunkSize), file)) > 0) {
+      rc = whole.AppendBytes(buffer.Data(), static_cast<int>(n));
     }
-    if (!whole.IsEmpty()) {
-      if (QueueMessage(*s, opcode, whole.Data(), whole.Length()) == 0 && SendPending(*s) == 0) {
-        s->BytesSent = whole.Length();
-      }
+    if (rc == 0 && !std::ferror(file) && !whole.IsEmpty()) {
+      rc = QueueMessage(*s, opcode, whole.Data(), whole.Length());
+      if (rc == 0) rc = SendPending(*s);
+      gone = FindConnection(id) != s;
+      if (rc == 0 && !gone) s->BytesSent = whole.Length();
     }
   }
+  const bool readFailed = std::ferror(file) != 0;
   std::fclose(file);
-  return 0;
+  if (gone) return rc != 0 ? rc : kWsErrSendFailed;
+  return rc == 0 && readFailed ? SetError(kFileReadFailed, "Error reading file.") : rc;
 }
 
 int WebSocketServerEngine::Ping(int id) {

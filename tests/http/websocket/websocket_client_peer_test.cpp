@@ -6,14 +6,17 @@
 // frames that break the framing rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
+#include "http/websocket/pieced_messages.h"
 #include "http/websocket/websocket_client.h"
 #include "http/websocket/websocket_echo_server.h"
 #include "net/client/scripted_peer.h"
@@ -71,7 +74,7 @@ class Client : public WebSocketClient {
   bool WaitMessages(int n) {
     StartDeadline();
     while (messages < n) {
-      if (Wait(SelectWaitMillis, nullptr) == 0) return false;
+      if (state == kWsClientClosed || Wait(SelectWaitMillis, nullptr) == 0) return false;
     }
     return true;
   }
@@ -339,6 +342,71 @@ TEST(WebSocketNode, EchoCompressedAndClose) {
     while (client.state != kWsClientClosed && client.Wait(client.SelectWaitMillis, nullptr) != 0) {
     }
     EXPECT_EQ(client.disconnects, (std::vector<std::string>{"1001 Going Away"}));
+  }
+}
+
+// Sends one message in pieces of pieceSize bytes through non-blocking
+// SendBytes calls, MessageLength set to its size; what the socket does not
+// take goes again from bytesSent once the queue has drained.
+::testing::AssertionResult SendInPieces(Client& client, const std::string& message, int pieceSize) {
+  client.messageLength = static_cast<int32_t>(message.size());
+  client.messageOffset = 0;
+  for (size_t at = 0; at < message.size();) {
+    client.SetTimeout(0, true);
+    const int piece = static_cast<int>(std::min<size_t>(pieceSize, message.size() - at));
+    const int rc = client.SendBytes(message.data() + at, piece);
+    at += static_cast<size_t>(client.bytesSent);
+    client.SetTimeout(10, true);
+    if (rc != 0 && rc != kWsWouldBlock) return ::testing::AssertionFailure() << "SendBytes: " << rc;
+    client.StartDeadline();
+    while (!client.outputQueue.IsEmpty()) {
+      if (client.Wait(client.SelectWaitMillis, nullptr) == 0) return ::testing::AssertionFailure() << "queue stuck";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A message sent in pieces (Timeout 0 and MessageLength) with
+// permessage-deflate carries RSV1 on its first frame only and its pieces
+// are one DEFLATE stream: node-ws fails a connection whose continuation
+// frames carry RSV1, python3-websockets one whose message does not
+// inflate. The messages of kPiecedMessages, one after the other on a
+// connection, come back byte-identical from both. (The client offers
+// client_no_context_takeover, so each of its messages is a stream of its
+// own.)
+TEST(WebSocketPieces, CompressedMessagesInPiecesArriveWhole) {
+  for (const bool node : {false, true}) {
+    SCOPED_TRACE(node ? "node-ws" : "python3-websockets");
+    std::unique_ptr<EchoServer> python;
+    std::unique_ptr<ws_test::NodeEchoServer> nodeServer;
+    if (node) {
+      nodeServer = std::make_unique<ws_test::NodeEchoServer>();
+    } else {
+      python = std::make_unique<EchoServer>();
+    }
+    if ((node ? nodeServer->port() : python->port()) <= 0) GTEST_SKIP() << "the echo server did not start";
+    const std::string url = node ? nodeServer->Url() : python->Url();
+    Client client;
+    ASSERT_TRUE(client.Reset());
+    client.SetTimeout(10, true);
+    client.compressionMethod = 1;
+    ASSERT_EQ(client.ConnectTo(url.c_str()), 0) << client.lastErrorText.CStr();
+    ASSERT_EQ(client.deflateActive, 1);
+    for (const ws_test::PiecedMessage& m : ws_test::kPiecedMessages) {
+      SCOPED_TRACE(std::to_string(m.size) + " bytes in pieces of " + std::to_string(m.pieceSize));
+      const std::string message = m.Bytes();
+      const size_t first = client.pieces.size();
+      const int before = client.messages;
+      ASSERT_TRUE(SendInPieces(client, message, m.pieceSize));
+      ASSERT_TRUE(client.WaitMessages(before + 1)) << client.lastErrorText.CStr();
+      std::string echoed;
+      for (size_t i = first; i < client.pieces.size(); ++i) echoed += client.pieces[i];
+      EXPECT_TRUE(echoed == message) << echoed.size() << " bytes back";
+      EXPECT_EQ(client.formats.back(), m.text ? kWsText : kWsBinary);
+    }
+    EXPECT_TRUE(client.errors.empty());
+    EXPECT_TRUE(client.disconnects.empty()) << client.disconnects.front();
+    EXPECT_EQ(client.SetOpen(false), 0);
   }
 }
 

@@ -18,8 +18,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "http/websocket/pieced_messages.h"
 #include "net/client/scripted_peer.h"
 #include "velquor/http/wsserver.h"
 
@@ -140,6 +142,26 @@ def handshake_cases():
         "http12": request([], "GET /chat HTTP/1.2")[0],
         "http20": request([], "GET /chat HTTP/2.0")[0],
     }
+    # The Host value and field values, each request to /case-<name>.
+    def hosted(name, host, extra=()):
+        data = request(list(extra), "GET /case-%s HTTP/1.1" % name)[0]
+        return data.replace(b"Host: 127.0.0.1\r\n", b"Host: " + host + b"\r\n")
+    for name, host, extra in [
+            ("host_list", b"a, b", ()), ("host_list_tight", b"a,b", ()), ("host_userinfo", b"u@x", ()),
+            ("host_path", b"x/evil", ()), ("host_control", b"x\x01y", ()), ("host_bare_cr", b"x\rY: z", ()),
+            ("host_nul", b"x\0y", ()), ("host_blank", b"a b", ()), ("host_empty", b"", ()),
+            ("host_bad_port", b"x:8a", ()), ("host_two_ports", b"x:1:2", ()), ("host_v6_open", b"[::1", ()),
+            ("host_v4_in_brackets", b"[127.0.0.1]", ()), ("host_v6_tail", b"[::1]x", ()),
+            ("value_bare_cr", b"127.0.0.1", ("X-A: a\rInjected: 1",)),
+            ("value_nul", b"127.0.0.1", ("X-A: a\0b", "X-After: seen")),
+            ("protocol_bare_cr", b"127.0.0.1", ("Sec-WebSocket-Protocol: chat\rX-Evil: 1",)),
+            ("host_name", b"example.com", ()), ("host_port", b"example.com:8080", ()),
+            ("host_v6_port", b"[::1]:8080", ()), ("host_v6", b"[2001:db8::7]", ()),
+            ("host_v4_port", b"127.0.0.1:80", ()), ("host_trailing_blanks", b"example.com \t", ()),
+            ("value_lf", b"127.0.0.1", ("X-A: a\nX-B: b",))]:
+        cases[name] = hosted(name, host, extra)
+    # A bare CR in the request line.
+    cases["line_bare_cr"] = request([], "GET /case-line_bare_cr\rX HTTP/1.1")[0]
     for name, data in cases.items():
         s = raw()
         s.sendall(data)
@@ -257,6 +279,18 @@ def silent():
         pass
     s.close()
 
+def vanish(deflate):
+    # Sends one message, waits for the server's answer, then resets the
+    # connection.
+    s = raw()
+    s.sendall(request(["Sec-WebSocket-Extensions: permessage-deflate"] if deflate else [])[0])
+    head(s)
+    s.sendall(frame(1, b"bye"))
+    frames = read_frames(s, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    s.close()
+    print("gone", len(frames))
+
 async def client(mode):
     import websockets
     uri = ("wss" if tls else "ws") + "://127.0.0.1:%d/chat?x=1" % port
@@ -301,10 +335,34 @@ async def client(mode):
                 pass
             print("closed", ws.close_code, ws.close_reason)
 
+async def pieces(no_takeover):
+    # Takes the messages msg0.bin, msg1.bin ... of the script's folder in
+    # order, then closes.
+    import websockets
+    from websockets.extensions.permessage_deflate import ClientPerMessageDeflateFactory
+    folder = os.path.dirname(os.path.abspath(sys.argv[0]))
+    offer = ClientPerMessageDeflateFactory(server_no_context_takeover=no_takeover,
+                                           client_no_context_takeover=no_takeover)
+    async with websockets.connect("ws://127.0.0.1:%d/pieces" % port, compression=None, extensions=[offer],
+                                  max_size=None) as ws:
+        print("extensions", ws.response_headers.get("Sec-WebSocket-Extensions"))
+        i = 0
+        while os.path.exists(folder + "/msg%d.bin" % i):
+            want = open(folder + "/msg%d.bin" % i, "rb").read()
+            got = await ws.recv()
+            kind = "text" if isinstance(got, str) else "binary"
+            got = got.encode() if isinstance(got, str) else got
+            print("msg", i, kind, len(got), "same" if got == want else "differs")
+            i += 1
+        await ws.close(1000, "done")
+        print("closed", ws.close_code)
+
 if mode == "handshakes": handshake_cases()
+elif mode.startswith("pieces_"): asyncio.run(pieces(mode == "pieces_notakeover"))
 elif mode == "draft76": draft76()
 elif mode.startswith("hostile_"): hostile(mode[8:])
 elif mode == "silent": silent()
+elif mode.startswith("vanish_"): vanish(mode == "vanish_deflate")
 else: asyncio.run(client(mode))
 sys.stdout.flush()
 )PY";
@@ -368,6 +426,31 @@ ws.on("message", (data, isBinary) => {
 ws.on("close", (code) => console.log("closed " + code));
 ws.on("error", (e) => console.log("error " + e.message));
 setTimeout(() => process.exit(1), 20000).unref();
+)JS";
+
+// node-ws taking the messages msg0.bin, msg1.bin ... of its folder in order,
+// then closing. argv: port, "takeover" or "notakeover" (the
+// no_context_takeover parameters it offers).
+constexpr char kNodePiecesScript[] = R"JS(
+const fs = require("fs");
+const path = require("path");
+const WebSocket = require("ws");
+const noTakeover = process.argv[3] === "notakeover";
+const ws = new WebSocket("ws://127.0.0.1:" + process.argv[2] + "/pieces", {
+  perMessageDeflate: {serverNoContextTakeover: noTakeover, clientNoContextTakeover: noTakeover},
+});
+let i = 0;
+const file = (n) => path.join(__dirname, "msg" + n + ".bin");
+ws.on("upgrade", (response) => console.log("extensions " + response.headers["sec-websocket-extensions"]));
+ws.on("message", (data, isBinary) => {
+  const want = fs.readFileSync(file(i));
+  console.log("msg " + i + " " + (isBinary ? "binary" : "text") + " " + data.length + " " +
+              (Buffer.compare(data, want) === 0 ? "same" : "differs"));
+  if (!fs.existsSync(file(++i))) ws.close(1000, "done");
+});
+ws.on("close", (code) => console.log("closed " + code));
+ws.on("error", (e) => console.log("error " + e.message));
+setTimeout(() => process.exit(1), 30000).unref();
 )JS";
 
 // The page a browser loads from 127.0.0.1: it opens a WebSocket to the port
@@ -466,7 +549,7 @@ struct WsServer {
         e += " " + uri + " host=" + static_cast<const char*>(argv[2]) + " origin=" +
              static_cast<const char*>(argv[3]) + " protocols=" +
              static_cast<const char*>(Velquor_EvtStr(argv[4], 0, nullptr)) + " ext=" +
-             static_cast<const char*>(argv[5]);
+             static_cast<const char*>(argv[5]) + " headers=" + static_cast<const char*>(argv[6]);
         if (uri == "/forbidden") {
           argv[7] = IntArg(403);
           Velquor_EvtStr(argv[8], 2, "X-Reason: not here");
@@ -552,6 +635,7 @@ class Peer {
     std::ofstream(folder_.File("peer.py")) << kPeerScript;
     std::ofstream(folder_.File("peer.js")) << kNodeScript;
     std::ofstream(folder_.File("text.js")) << kNodeTextScript;
+    std::ofstream(folder_.File("pieces.js")) << kNodePiecesScript;
   }
   bool ok() const { return folder_.ok() && access(kPython, X_OK) == 0; }
   peer_test::PeerFolder& Folder() { return folder_; }
@@ -678,8 +762,44 @@ TEST(WSServerComponent, HandshakeAnswersAndRefusals) {
     EXPECT_EQ(headers, c.headers) << c.name;
   }
   EXPECT_EQ(LineOf(out, "accept "), "accept True");
+  // A Host value that is not a host with an optional port, and a bare CR or
+  // a NUL in a line, are answered 400 and never reach WebSocketOpenRequest
+  // (null: refused); the host forms that are one come with the value as
+  // sent, its trailing blanks cut. An LF ends a line: the host sees two.
+  const struct {
+    const char* name;
+    const char* host;
+  } kHostCases[] = {
+      {"host_list", nullptr},          {"host_list_tight", nullptr},     {"host_userinfo", nullptr},
+      {"host_path", nullptr},          {"host_control", nullptr},        {"host_bare_cr", nullptr},
+      {"host_nul", nullptr},           {"host_blank", nullptr},          {"host_empty", nullptr},
+      {"host_bad_port", nullptr},      {"host_two_ports", nullptr},      {"host_v6_open", nullptr},
+      {"host_v4_in_brackets", nullptr}, {"host_v6_tail", nullptr},       {"value_bare_cr", nullptr},
+      {"value_nul", nullptr},          {"protocol_bare_cr", nullptr},    {"line_bare_cr", nullptr},
+      {"host_name", "example.com"},    {"host_port", "example.com:8080"}, {"host_v6_port", "[::1]:8080"},
+      {"host_v6", "[2001:db8::7]"},    {"host_v4_port", "127.0.0.1:80"}, {"host_trailing_blanks", "example.com"},
+      {"value_lf", "127.0.0.1"},
+  };
+  int refused = 0;
+  for (const auto& c : kHostCases) {
+    SCOPED_TRACE(c.name);
+    std::string line = LineOf(out, std::string("case ") + c.name + " ");
+    ASSERT_FALSE(line.empty()) << out;
+    EXPECT_EQ(line.substr(std::strlen("case ") + std::strlen(c.name) + 1, 27),
+              c.host != nullptr ? "|HTTP/1.1 101 Switching Pro" : "|HTTP/1.1 400 Bad Request| ");
+    const std::string event = "12 /case-" + std::string(c.name);
+    if (c.host == nullptr) {
+      ++refused;
+      EXPECT_FALSE(s.Saw(event)) << s.All();
+    } else {
+      EXPECT_TRUE(s.Saw(event + " host=" + c.host + " ")) << s.All();
+    }
+  }
+  EXPECT_TRUE(std::any_of(s.events.begin(), s.events.end(), [](const std::string& e) {
+    return e.rfind("12 /case-value_lf ", 0) == 0 && e.find("\r\nX-A: a\r\nX-B: b\r\n") != std::string::npos;
+  })) << s.All();
   // Refusals by a check raise Error 4003; the host's refusal does not.
-  EXPECT_EQ(s.Count("5 "), 18) << s.All();
+  EXPECT_EQ(s.Count("5 "), 18 + refused) << s.All();
   EXPECT_EQ(s.Count(std::to_string(VELQUOR_WSSERVER_EVENT_DATAIN) + " "), 0) << s.All();
   EXPECT_TRUE(s.Saw("5 ") && s.Saw("12 /chat host=127.0.0.1 origin= protocols=chat, superchat ext=")) << s.All();
 }
@@ -818,6 +938,89 @@ TEST(WSServerComponent, NonBlockingTextIsCutBetweenCharacters) {
   }
 }
 
+// Non-blocking Sends of a message in pieces (MessageLength) with
+// permessage-deflate: RSV1 on its first frame only, the pieces one DEFLATE
+// stream, the deflater reset after the message only when the client asked
+// for server_no_context_takeover. python3-websockets and node-ws clients,
+// asking for it and not, take the messages of kPiecedMessages byte-identical
+// (node-ws fails a connection whose continuation frames carry RSV1).
+TEST(WSServerComponent, CompressedMessagesInPiecesArriveWhole) {
+  Peer peer;
+  if (!peer.ok() || !HaveWebsockets() || access("/usr/bin/node", X_OK) != 0 ||
+      access("/usr/share/nodejs/ws/package.json", R_OK) != 0) {
+    GTEST_SKIP() << "python3-websockets or node-ws is not installed";
+  }
+  std::vector<std::string> messages;
+  std::string expected;
+  for (const ws_test::PiecedMessage& m : ws_test::kPiecedMessages) {
+    const std::string n = std::to_string(messages.size());
+    messages.push_back(m.Bytes());
+    std::ofstream(peer.Folder().File("msg" + n + ".bin"), std::ios::binary) << messages.back();
+    expected += "msg " + n + (m.text ? " text " : " binary ") + std::to_string(m.size) + " same\n";
+  }
+  const struct {
+    bool node;
+    bool noTakeover;
+    const char* extensions;  // the server's answer
+  } kClients[] = {
+      {false, false, "permessage-deflate"},
+      {false, true, "permessage-deflate; server_no_context_takeover; client_no_context_takeover"},
+      {true, false, "permessage-deflate"},
+      {true, true, "permessage-deflate; server_no_context_takeover; client_no_context_takeover"},
+  };
+  for (const auto& k : kClients) {
+    SCOPED_TRACE(std::string(k.node ? "node-ws" : "python3-websockets") +
+                 (k.noTakeover ? ", no context takeover" : ", context takeover"));
+    WsServer s;
+    s.echo = false;
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    // What the socket does not take goes at the next ReadyToSend, from
+    // where BytesSent says; a piece is sent by one Send.
+    int id = 0;
+    size_t index = 0, at = 0;
+    std::vector<int> failures;
+    auto sendSome = [&] {
+      while (index < messages.size()) {
+        const ws_test::PiecedMessage& m = ws_test::kPiecedMessages[index];
+        if (at == 0) {
+          s.Config("MessageLength(" + std::to_string(id) + ")=" + std::to_string(m.size));
+          s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONDATAFORMAT, m.text ? 1 : 2, id);
+        }
+        const size_t end = std::min(m.size, (at / m.pieceSize + 1) * m.pieceSize);
+        const int rc = s.SendBytes(id, messages[index].substr(at, end - at));
+        at += static_cast<size_t>(s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id));
+        if (at == m.size) {
+          ++index;
+          at = 0;
+        }
+        if (rc != 0) {
+          if (rc != 35) failures.push_back(rc);
+          return;
+        }
+      }
+    };
+    s.onConnected = [&](int connection) {
+      id = connection;
+      sendSome();
+    };
+    const auto step = [&] {
+      if (id != 0 && index < messages.size() && s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONREADYTOSEND, id)) sendSome();
+    };
+    const std::string mode = k.noTakeover ? "notakeover" : "takeover";
+    const std::string out =
+        k.node ? peer.RunArgv(s,
+                              {"/usr/bin/env", "NODE_PATH=/usr/share/nodejs", "/usr/bin/node",
+                               peer.Folder().File("pieces.js"), std::to_string(port), mode},
+                              60000, step)
+               : peer.Run(s, port, "pieces_" + mode, false, 60000, step);
+    EXPECT_EQ(out, std::string("extensions ") + k.extensions + "\n" + expected + "closed 1000\n")
+        << s.All().substr(0, 2000);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(s.Saw("4 1 1000 done")) << s.All().substr(0, 2000);
+  }
+}
+
 // Headless chromium as the client, with a page served on 127.0.0.1: the
 // browser's handshake (its Origin, subprotocol and deflate offer with
 // client_max_window_bits), a text and a 300000-byte binary echo, the close.
@@ -925,6 +1128,37 @@ TEST(WSServerComponent, ServerSendsPingAndDisconnect) {
             "msg str 10\nmsg str 4\nmsg str 0\nmsg bytes 200000\nclosed 4000 bye now\n")
       << s.All();
   EXPECT_TRUE(s.Saw("4 1 4000 bye now")) << s.All();
+}
+
+// SendFile to a client that has reset the connection fails with 4001, a
+// part of the file or none of it sent, compressed or not (it returned 0).
+TEST(WSServerComponent, SendFileToAVanishedClientFails) {
+  Peer peer;
+  if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
+  const std::string file = peer.Folder().File("data.bin");
+  std::ofstream(file, std::ios::binary) << ws_test::MessageOf(4 << 20, false, 9);
+  for (const char* mode : {"vanish_plain", "vanish_deflate"}) {
+    SCOPED_TRACE(mode);
+    WsServer s;
+    s.echo = false;
+    const int port = s.Listen();
+    ASSERT_GT(port, 0);
+    int rc = -1;
+    intptr_t sent = -1;
+    s.onDataIn = [&](int id) {
+      // The answer lets the client go; the reset arrives while this waits.
+      s.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {IntArg(id), const_cast<char*>("now")});
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT, 10, id);
+      rc = s.Do(VELQUOR_WSSERVER_METHOD_SENDFILE, {IntArg(id), const_cast<char*>(file.c_str())});
+      sent = s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id);
+    };
+    const std::string out = peer.Run(s, port, mode);
+    EXPECT_EQ(out, "gone 1\n");
+    EXPECT_EQ(rc, VELQUOR_WSSERVER_ERR_SEND_FAILED) << s.All();
+    EXPECT_GE(sent, 0);
+    EXPECT_LT(sent, 4 << 20);
+  }
 }
 
 // Disconnect without waiting for the client's close frame: the close frame
