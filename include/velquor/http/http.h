@@ -14,6 +14,10 @@ extern "C" {
  * https; chunked and gzip bodies both ways, cookies, Basic, Digest, NTLM and
  * Negotiate authentication. The response body goes to TransferredData, the
  * LocalFile or the download stream, and every piece of it through Transfer.
+ * An interim answer (1xx but 101), over HTTP/1.1 as over HTTP/2, is not the
+ * response: it raises no Status or Header event and leaves no trace in
+ * StatusLine, TransferredHeaders or the parsed headers; the request body
+ * goes on, and the final answer that follows is the response.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside the cookies or the parsed headers: Get "" and 432 (CookieSecure 0
