@@ -200,6 +200,7 @@ int Http2DataFrame::Parse(const char* data, int len) {
 void Http2HeaderBlockFrame::ClearBlock() {
   HeaderBlockFragment.Clear();
   DecodedHeaders.Clear();
+  MalformedField = false;
 }
 
 int Http2HeaderBlockFrame::TakeFragment() {
@@ -243,6 +244,9 @@ int Http2HeaderBlockFrame::TakeFragment() {
                                               DecodedHeaders, ErrorText);
     c.PendingHeaderBlock.Clear();
   }
+  // The decoder refuses a malformed field with PROTOCOL_ERROR only once the
+  // whole block is read.
+  MalformedField = rc == kHttp2ProtocolError;
   if (rc != kOk && rc != kOutOfMemory && SetLastErrorText(ErrorText.CStr()) != kOk) return kOutOfMemory;
   return rc;
 }

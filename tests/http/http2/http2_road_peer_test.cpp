@@ -219,17 +219,19 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
        "until(3)\n",
        {{0, "", "good"}},
        "PROTOCOL_ERROR: Receive Headers Frame on stream 5, the open stream is 1."},
-      // Refused frames change nothing and do not end the request; a PING
-      // behind them is still answered.
+      // A frame of an unknown type is skipped; the errors of streams not
+      // open (a PRIORITY of the wrong size, a WINDOW_UPDATE of 0) are
+      // refused alone and do not end the request; a PING behind them is
+      // still answered. (What breaks the connection ends it:
+      // http2_hostile_peer_test.cpp.)
       {"hostile",
        "preface()\n"
-       "c.sendall(frame(6, 0, 0, b'1234567') + frame(8, 0, 0, struct.pack('>I', 0)) + frame(4, 1, 0, b'123456') +\n"
-       "  frame(10, 0, 0, b'x') + frame(6, 0, 0, b'abcdefgh') + frame(3, 0, 0, struct.pack('>I', 2)) +\n"
-       "  frame(0, 0, 0, b'zz') + frame(1, 4, 1, block([(':status', '200')])) + frame(0, 1, 1, b'ok'))\n"
+       "c.sendall(frame(10, 0, 0, b'x') + frame(2, 0, 3, b'1234') + frame(8, 0, 7, struct.pack('>I', 0)) +\n"
+       "  frame(6, 0, 0, b'abcdefgh') + frame(1, 4, 1, block([(':status', '200')])) + frame(0, 1, 1, b'ok'))\n"
        "until(6)\n"
        "until(3)\n",
        {{0, "", "ok"}},
-       "PROTOCOL_ERROR: Receive Data Frame with StreamIdentifier is 0."},
+       "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0."},
       // A frame above the size the client allows breaks the framing: the
       // stream fails and the connection ends (GOAWAY FRAME_SIZE_ERROR).
       {"oversized",
