@@ -443,6 +443,10 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // positive TransferredDataLimit then goes on to the events, TransferredData
   // keeps its first limit bytes, and the request does not fail for it.
   bool readsBodyFromEvents = false;
+  // Bytes an engine keeps in TransferredData beyond a positive
+  // TransferredDataLimit, which it does not count (the gRPC engine's 5-byte
+  // message prefix).
+  int32_t transferredDataAllowance = 0;
   ByteString headerLine;
   int64_t ContentLength = -1;
   uint8_t KeepAlive = 0;
