@@ -15,7 +15,10 @@
 #               "not found";
 #   BadStatus   one message, then the trailers grpc-status "abc";
 #   LongPrefix  a frame whose length says 2 MiB, 64 KiB of it, then nothing
-#               for 3 s before grpc-status 0.
+#               for 3 s before grpc-status 0;
+#   Sized<n>    one message of n bytes ("m" each), then grpc-status 0;
+#   Closed      one message (08 2A), then the connection closes: no
+#               trailers, no END_STREAM.
 # Each request body is recorded; "Good" answers with the field 1 count of
 # the last request it got in grpc-message ("fields=<n>"). It ends by itself
 # after --lifetime seconds.
@@ -78,6 +81,14 @@ def answer(conn, sock, stream, path, body):
     elif name == "BadStatus":
         conn.send_data(stream, frame(MESSAGE))
         trailers = [("grpc-status", "abc")]
+    elif name.startswith("Sized"):
+        data = frame(b"m" * int(name[5:]))
+        for at in range(0, len(data), 16384):
+            conn.send_data(stream, data[at:at + 16384])
+    elif name == "Closed":
+        conn.send_data(stream, frame(MESSAGE))
+        sock.sendall(conn.data_to_send())
+        raise ConnectionError("closed after the message")
     elif name == "LongPrefix":
         conn.send_data(stream, b"\x00" + (2 << 20).to_bytes(4, "big") + b"m" * 16379)
         for i in range(3):

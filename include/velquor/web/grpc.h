@@ -25,8 +25,10 @@ extern "C" {
  * Status "13" (INTERNAL) and the same reason as StatusDescription, and
  * MessageData empty (a message announced by MessageIn before the answer
  * broke is dropped). After every call, failed or not, the request is gone:
- * MessageData holds the answer's message or nothing, and the next
- * BeginWriteMessage starts an empty message.
+ * MessageData holds the answer's message, or nothing when none came or the
+ * call failed for any reason (a message MessageIn announced before the
+ * failure is dropped), and the next BeginWriteMessage starts an empty
+ * message.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, CheckIndex 280. Each certificate
@@ -156,7 +158,7 @@ extern "C" {
 #define VELQUOR_GRPC_PROP_STATUSLINE 108 /* text, read only: the status line of the last response */
 #define VELQUOR_GRPC_PROP_TIMEOUT 109 /* int: seconds, at most 2147483 (milliseconds as given with TimeoutInMilliseconds); a negative value kept (435 below -2147483 seconds); default 60 */
 #define VELQUOR_GRPC_PROP_TRANSFERREDDATA 110 /* bytes, read only: what the response body held after the last message frame taken from it */
-#define VELQUOR_GRPC_PROP_TRANSFERREDDATALIMIT 111 /* int64, 0: through the value pointer: the most body bytes kept, 0 no limit, a negative one keeps none */
+#define VELQUOR_GRPC_PROP_TRANSFERREDDATALIMIT 111 /* int64, 0: through the value pointer: the most bytes the answer's message may hold (its frame's 5-byte prefix not counted; a longer one fails with 166), 0 no limit, a negative one keeps none of the body */
 #define VELQUOR_GRPC_PROP_TRANSFERREDHEADERS 112 /* text, read only: the header block of the last response */
 #define VELQUOR_GRPC_PROP_URL 113 /* text, "": the URL of the call (Post sets it) */
 #define VELQUOR_GRPC_PROP_XCOUNT 114 /* int, read only: the fields the current path covers (the elements of a packed step; 1 after an index); 0 without a path */
@@ -226,7 +228,7 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP component. */
 #define VELQUOR_GRPC_ERR_PROTOCOL 151 /* the server's error status, a response that breaks HTTP/2, or an answer that breaks gRPC's framing ("The answer ended inside a message frame.", "The unary answer holds a second message.", "The answer ended with no grpc-status.", "A compressed message came with no grpc-encoding.", each with Status "13"; "The answer's grpc-status is not a number.", with Status "2") */
-#define VELQUOR_GRPC_ERR_MESSAGE_TOO_LARGE 166 /* a message whose length prefix is above a TransferredDataLimit set ("The answer's message is larger than TransferredDataLimit."): refused as soon as its prefix arrives, the connection closed; memory is taken only as a message's bytes arrive, never from its prefix */
+#define VELQUOR_GRPC_ERR_MESSAGE_TOO_LARGE 166 /* a message whose length (as its prefix gives it, the 5-byte prefix not counted) is above a TransferredDataLimit set ("The answer's message is larger than TransferredDataLimit."): refused as soon as its prefix arrives, the connection closed, MessageData ""; memory is taken only as a message's bytes arrive, never from its prefix */
 #define VELQUOR_GRPC_ERR_BAD_VALUE 202 /* an SSLProvider out of range */
 #define VELQUOR_GRPC_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_GRPC_ERR_NO_PRIVATE_KEY 290 /* "SSLCert must have a private key." */

@@ -448,6 +448,10 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // own, kept through Reset): such a body held in TransferredData past this
   // many bytes is refused as RefuseBody does, nothing more of it is read.
   int64_t ErrorBodyLimit = 0;
+  // Bytes an engine keeps in TransferredData beyond a positive
+  // TransferredDataLimit, which it does not count (the gRPC engine's 5-byte
+  // message prefix).
+  int32_t transferredDataAllowance = 0;
   ByteString headerLine;
   int64_t ContentLength = -1;
   uint8_t KeepAlive = 0;

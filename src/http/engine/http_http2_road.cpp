@@ -50,7 +50,9 @@ int32_t HttpHttp2Link::Http2WriteBlockSize() {
 
 bool HttpHttp2Link::Http2Interrupted() { return engine_->interruptRequest; }
 
-bool HttpHttp2Link::Http2Connected() { return engine_->IsConnected(); }
+// A close asked for while a read runs happens when the read returns: the
+// connection counts as closed from the request on.
+bool HttpHttp2Link::Http2Connected() { return engine_->IsConnected() && !engine_->closePending; }
 
 void HttpHttp2Link::Http2Disconnect() {
   if (engine_->connected) engine_->TlsClientSocket::SetConnected(false, 0);

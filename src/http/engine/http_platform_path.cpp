@@ -352,6 +352,16 @@ int HttpClientEngine::OnHttp2Event(int32_t kind, const PackedStringList* fields,
       if (fields == nullptr || fields->Count() < 2) return 0;
       const char* name = fields->GetItem(0);
       const char* value = fields->GetItem(1);
+      // An interim answer (1xx but 101) is not the response: its block is
+      // dropped, as an HTTP/1.1 interim reply is, and the final answer
+      // follows. The session bounds what the blocks of a stream may hold.
+      if (ResponseState == kInterim) return 0;
+      int32_t status = 0;
+      if (std::strcmp(name, ":status") == 0 && ParseStatusCode(value, fields->GetItemLength(1), status) &&
+          status <= 199 && status != 101) {
+        ResponseState = kInterim;
+        return 0;
+      }
       if (TransferredHeaders.AppendFormat("%s: %s\r\n", name, value) != 0) return kOutOfMemory;
       if (LogLevel >= 3) {
         ByteString line;
@@ -361,6 +371,10 @@ int HttpClientEngine::OnHttp2Event(int32_t kind, const PackedStringList* fields,
       return ProcessResponseHeader(name, value);
     }
     case 1: {
+      if (ResponseState == kInterim) {
+        ResponseState = kAwaitStatus;
+        return 0;
+      }
       if (StatusCode == 101) SetAcceptData(false);
       if (std::strcmp(CurrentVerb.CStr(), "HEAD") == 0 || StatusCode == 101 || StatusCode == 204 ||
           StatusCode == 304) {

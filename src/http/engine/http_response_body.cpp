@@ -165,7 +165,8 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
     // 0 keeps the whole body, a negative limit none of it (the body goes
     // to the events alone, all of it).
     if (TransferredDataLimit != 0) {
-      take = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(take, TransferredDataLimit - TransferredData.Length())));
+      const int64_t room = TransferredDataLimit + (TransferredDataLimit > 0 ? transferredDataAllowance : 0);
+      take = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(take, room - TransferredData.Length())));
     }
     const char* tooLarge = nullptr;
     if (ErrorBodyLimit > 0 && (StatusCode < 200 || StatusCode > 299) &&
@@ -187,7 +188,9 @@ int HttpClientEngine::DeliverBodySegment(const char* segment, int segmentLength)
     if (result == 0 && tooLarge != nullptr) {
       // Exactly the limit is kept; the rest is not read.
       if (take > 0 && StatusCode != 401 && StatusCode != 407) OnTransfer(1, BytesTransferred, -1, segment, take);
-      return RefuseBody(tooLarge);
+      // A refusal of its own in the Transfer step stands: one failure, one
+      // Error event.
+      return responseFailure != 0 ? responseFailure : RefuseBody(tooLarge);
     }
   }
   if (StatusCode != 401 && StatusCode != 407) {

@@ -6,6 +6,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "http/http2/http2_frames.h"
+#include "platform/sockets/socket_errors.h"
 
 namespace velquor {
 
@@ -185,6 +186,14 @@ int Http2Connection::ReleaseWrites() {
 
 int Http2Connection::Write(const char* data, int length, int blockSize, int framing) {
   if (Engine == nullptr) return 0;
+  // A connection the engine closed, or is closing (it refused the response
+  // a frame carried), takes no more frames: the answers to the frames read
+  // after it (a WINDOW_UPDATE for the DATA, a PING's) would only fail, and
+  // the failed write would clear the refusal's text.
+  if (!Engine->Http2Connected()) {
+    heldWrites.Clear();
+    return platform::kErrNotConnected;
+  }
   writing = true;
   // What is held goes out whole, before the new bytes and after them (what
   // was held while they waited); writing it may hold more.

@@ -17,7 +17,9 @@
 //
 // A connection error (Session.FailConnection): the GOAWAY with its code goes
 // out at once, the open stream fails, no frame behind the one that broke
-// the rules is read, and the engine closes the connection (Failed).
+// the rules is read, and the engine closes the connection (Failed). Once
+// the engine closed the connection, or asked for its close (it refused a
+// response), nothing more is written.
 //
 // Received header blocks are bounded (kMaxHeaderListSize, announced as
 // SETTINGS_MAX_HEADER_LIST_SIZE): what one stream's blocks decode to,

@@ -35,6 +35,12 @@ int ReadRestBeforePadding(WireBuffer& in, int padding, ByteString& out) {
 
 bool PadLengthInRange(int32_t padLength) { return padLength >= 0 && padLength <= 255; }
 
+// A reader of a frame's payload where it lies: a copy could fail for
+// memory, and its fields would then read as zeros.
+struct PayloadReader : WireBuffer {
+  explicit PayloadReader(const ByteString& payload) { AttachBytes(payload.Data(), 0, payload.Length()); }
+};
+
 }  // namespace
 
 // ---- Http2Frame -------------------------------------------------------------
@@ -178,8 +184,7 @@ int Http2DataFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
   if ((Flags & kHttp2FlagPadded) == 0) return Data.CopyFrom(Payload);
-  WireBuffer in;
-  in.AttachBytes(Payload.Data(), 0, Payload.Length());
+  PayloadReader in(Payload);
   const int pad = in.ReadByte();
   PadLength = pad < 0 ? 0 : pad;
   if (pad < 0 || PadLength >= Length) {
@@ -195,6 +200,7 @@ int Http2DataFrame::Parse(const char* data, int len) {
 void Http2HeaderBlockFrame::ClearBlock() {
   HeaderBlockFragment.Clear();
   DecodedHeaders.Clear();
+  MalformedField = false;
 }
 
 int Http2HeaderBlockFrame::TakeFragment() {
@@ -238,6 +244,9 @@ int Http2HeaderBlockFrame::TakeFragment() {
                                               DecodedHeaders, ErrorText);
     c.PendingHeaderBlock.Clear();
   }
+  // The decoder refuses a malformed field with PROTOCOL_ERROR only once the
+  // whole block is read.
+  MalformedField = rc == kHttp2ProtocolError;
   if (rc != kOk && rc != kOutOfMemory && SetLastErrorText(ErrorText.CStr()) != kOk) return kOutOfMemory;
   return rc;
 }
@@ -283,7 +292,7 @@ int Http2HeadersFrame::Encode(ByteString& out) {
 int Http2HeadersFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   rc = ReadPadLength(in, PadLength, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength");
   if (rc != kOk) return rc;
   if ((Flags & kHttp2FlagPriority) != 0) {
@@ -318,7 +327,7 @@ int Http2PriorityFrame::Parse(const char* data, int len) {
   if (rc != kOk) return rc;
   rc = RequireLength(5);
   if (rc != kOk) return rc;
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   StreamDependency = ReadWord(in);
   Weight = in.ReadByte();
   return kOk;
@@ -340,7 +349,7 @@ int Http2RstStreamFrame::Parse(const char* data, int len) {
   if (rc != kOk) return rc;
   rc = RequireLength(4);
   if (rc != kOk) return rc;
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   ErrorCode = ReadWord(in);
   return kOk;
 }
@@ -369,7 +378,7 @@ int Http2SettingsFrame::Parse(const char* data, int len) {
   if ((Flags & kHttp2FlagAck) != 0 && Length != 0)
     return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: SETTINGS acknowledgement with a payload of %d bytes.",
                       Length);
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   while (in.Remaining() >= 6) {
     int id = 0, value = 0;
     in.ReadUInt16(id);
@@ -405,7 +414,7 @@ int Http2PushPromiseFrame::Encode(ByteString& out) {
 int Http2PushPromiseFrame::Parse(const char* data, int len) {
   int rc = Http2Frame::Parse(data, len);
   if (rc != kOk) return rc;
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   rc = ReadPadLength(in, PadLength, "PROTOCOL_ERROR: Receive PushPromiseFrame have padLength more than dataLength");
   if (rc != kOk) return rc;
   int promised = 0;
@@ -457,7 +466,7 @@ int Http2GoAwayFrame::Parse(const char* data, int len) {
   if (Length < 8)
     return FailFormat(kHttp2FrameSizeError, "FRAME_SIZE_ERROR: GoawayFrame payload of %d bytes, at least 8 needed.",
                       Length);
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   LastStreamId = ReadWord(in);
   ErrorCode = ReadWord(in);
   return ReadRestBeforePadding(in, 0, DebugData);
@@ -479,7 +488,7 @@ int Http2WindowUpdateFrame::Parse(const char* data, int len) {
   if (rc != kOk) return rc;
   rc = RequireLength(4);
   if (rc != kOk) return rc;
-  WireBuffer in(Payload);
+  PayloadReader in(Payload);
   WindowSizeIncrement = ReadWord(in);
   if ((WindowSizeIncrement & 0x7FFFFFFF) == 0)
     return Fail(kHttp2ProtocolError, "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0.");

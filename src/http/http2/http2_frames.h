@@ -141,6 +141,9 @@ class Http2HeaderBlockFrame : public Http2Frame {
   PackedStringList DecodedHeaders;
   // Not owned; without a session nothing is encoded or decoded by HPACK.
   Http2Session* Session;
+  // The block decoded whole, HPACK in step, but a field holds NUL, CR or
+  // LF: the message is malformed, an error of its stream alone.
+  bool MalformedField = false;
 
  protected:
   void ClearBlock();

@@ -141,7 +141,12 @@ const char* Http2Session::StatusReasonPhrase(int code) {
 }
 
 int Http2Session::Refuse(int code) {
-  if (Connection != nullptr && Connection->SetLastErrorText(ErrorText.CStr()) != 0) return kOutOfMemory;
+  // Once the stream failed, that failure is the reason: what is refused
+  // after it (the frames still on their way, the upload's next DATA frame)
+  // does not replace its text.
+  if (Connection != nullptr && Connection->lastErrorCode == 0 && Connection->SetLastErrorText(ErrorText.CStr()) != 0) {
+    return kOutOfMemory;
+  }
   return code;
 }
 
@@ -174,7 +179,7 @@ int Http2Session::FailConnection(uint32_t errorCode, const char* text) {
   int rc = 0;
   if (State != kHttp2Idle && !ResponseEnded) {
     rc = FailStream(kHttp2PeerFault, kept.CStr());
-  } else if (c.SetLastErrorText(kept.CStr()) != 0) {
+  } else if (c.lastErrorCode == 0 && c.SetLastErrorText(kept.CStr()) != 0) {
     rc = kOutOfMemory;
   }
   if (c.Engine != nullptr) c.Engine->Http2Disconnect();
@@ -187,6 +192,35 @@ int Http2Session::FailOwnStream(uint32_t errorCode, const char* text) {
   if (State != kHttp2Idle && State != kHttp2Closed) SendRstStream(errorCode);
   if (!ResponseEnded && FailStream(kHttp2PeerFault, kept.CStr()) != 0) return kOutOfMemory;
   return static_cast<int>(errorCode);
+}
+
+int Http2Session::StreamError(uint32_t streamId, uint32_t errorCode) {
+  if (OwnStream(streamId) && State != kHttp2Idle && State != kHttp2Closed && !ResponseEnded) {
+    return FailOwnStream(errorCode, ErrorText.CStr());
+  }
+  return Refuse(static_cast<int>(errorCode));
+}
+
+int Http2Session::RefuseUnparsed(int type, uint32_t streamId, int rc, bool malformedField) {
+  if (rc == kOutOfMemory) return rc;
+  const uint32_t stream = streamId & 0x7FFFFFFF;
+  // RFC 9113: a PRIORITY of the wrong size (section 6.3), a WINDOW_UPDATE
+  // of 0 on a stream (6.9) and a malformed field (8.2.1) are errors of
+  // their stream; any other frame that does not parse breaks the
+  // connection (4.2, 4.3, 6.1 to 6.10), a header block that does not
+  // decode included: HPACK is out of step with the peer.
+  if (malformedField ||
+      (stream != 0 && (type == kHttp2Priority || (type == kHttp2WindowUpdate && rc == kHttp2ProtocolError)))) {
+    return StreamError(stream, static_cast<uint32_t>(rc));
+  }
+  // A PUSH_PROMISE too short for its promised stream.
+  uint32_t code = kHttp2InternalError;
+  if (rc == kReadPastEnd) {
+    code = kHttp2FrameSizeError;
+  } else if (rc >= kHttp2ProtocolError && rc <= kHttp2Http11Required) {
+    code = static_cast<uint32_t>(rc);
+  }
+  return FailConnection(code, ErrorText.CStr());
 }
 
 void Http2Session::EndOwnResponse() {
@@ -292,10 +326,9 @@ int Http2Session::ReadFrame(const char* data, int length, int (Http2Session::*ha
       if (frame.Length > 0) ConsumeReceiveWindows(frame.Length, false);
     }
     ErrorText.CopyFrom(frame.ErrorText);
-    // Header blocks past the bound this side announced end the connection:
-    // the block was not decoded to its end, so HPACK is out of step.
-    if (rc == kHttp2EnhanceYourCalm) return FailConnection(kHttp2EnhanceYourCalm, frame.ErrorText.CStr());
-    return Refuse(rc);
+    bool malformedField = false;
+    if constexpr (std::is_base_of_v<Http2HeaderBlockFrame, Frame>) malformedField = frame.MalformedField;
+    return RefuseUnparsed(frame.Type, frame.StreamId, rc, malformedField);
   }
   return (this->*handler)(frame);
 }
@@ -370,8 +403,8 @@ int Http2Session::DeliverFields(const PackedStringList& fields, bool endHeaders)
 int Http2Session::OnDataFrame(Http2DataFrame& frame) {
   const uint32_t stream = frame.StreamId & 0x7FFFFFFF;
   if (stream == 0) {
-    FormatError("PROTOCOL_ERROR: Receive Data Frame with StreamIdentifier is 0.", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError,
+                          FormatError("PROTOCOL_ERROR: Receive Data Frame with StreamIdentifier is 0.", nullptr));
   }
   const bool own = OwnStream(stream) && (State == kHttp2Opened || State == kHttp2HalfClosedLocal);
   // RFC 9113 section 6.9.1: no more than the windows this side opened. Until
@@ -430,8 +463,7 @@ int Http2Session::OnDataFrame(Http2DataFrame& frame) {
 int Http2Session::OnHeadersFrame(Http2HeadersFrame& frame) {
   const uint32_t stream = frame.StreamId & 0x7FFFFFFF;
   if (stream == 0) {
-    FormatError("PROTOCOL_ERROR", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError, FormatError("PROTOCOL_ERROR", nullptr));
   }
   // The block has been decoded into the connection's table either way, so
   // the table stays in step with the peer's.
@@ -443,6 +475,12 @@ int Http2Session::OnHeadersFrame(Http2HeadersFrame& frame) {
   if (State == kHttp2ReservedLocal || State == kHttp2HalfClosedRemote || State == kHttp2Idle ||
       (State == kHttp2Closed && PeerFinished != 0)) {
     FormatError("PROTOCOL_ERROR: Receive Headers Frame with error state {0}.", StateName(State));
+    return Refuse(kHttp2ProtocolError);
+  }
+  // A stream whose response ended (reset by either side, or failed) takes
+  // no more fields: those on their way are dropped.
+  if (ResponseEnded) {
+    FormatError("PROTOCOL_ERROR: Receive Headers Frame with error state {0}.", StateName(kHttp2Closed));
     return Refuse(kHttp2ProtocolError);
   }
   const bool endHeaders = (frame.Flags & kHttp2FlagEndHeaders) != 0;
@@ -464,8 +502,7 @@ int Http2Session::OnHeadersFrame(Http2HeadersFrame& frame) {
 
 int Http2Session::OnPriorityFrame(Http2PriorityFrame& frame) {
   if ((frame.StreamId & 0x7FFFFFFF) == 0) {
-    FormatError("PROTOCOL_ERROR", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError, FormatError("PROTOCOL_ERROR", nullptr));
   }
   return 0;
 }
@@ -473,8 +510,8 @@ int Http2Session::OnPriorityFrame(Http2PriorityFrame& frame) {
 int Http2Session::OnRstStreamFrame(Http2RstStreamFrame& frame) {
   const uint32_t stream = frame.StreamId & 0x7FFFFFFF;
   if (stream == 0) {
-    FormatError("PROTOCOL_ERROR: Receive RstStream Frame with StreamIdentifier is 0.", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError,
+                          FormatError("PROTOCOL_ERROR: Receive RstStream Frame with StreamIdentifier is 0.", nullptr));
   }
   // A reset of an earlier stream (crossing our own RST_STREAM) changes
   // nothing here.
@@ -505,8 +542,8 @@ int Http2Session::OnSettingsFrame(Http2SettingsFrame& frame) {
   if (Connection == nullptr) return 0;
   Http2Connection& c = *Connection;
   if ((frame.StreamId & 0x7FFFFFFF) != 0) {
-    FormatError("PROTOCOL_ERROR: Receive Settings Frame with StreamIdentifier is not 0.", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError,
+                          FormatError("PROTOCOL_ERROR: Receive Settings Frame with StreamIdentifier is not 0.", nullptr));
   }
   if ((frame.Flags & kHttp2FlagAck) != 0) {
     if (frame.Length != 0) {
@@ -584,8 +621,8 @@ int Http2Session::OnPushPromiseFrame(Http2PushPromiseFrame& frame) {
 
 int Http2Session::OnPingFrame(Http2PingFrame& frame) {
   if ((frame.StreamId & 0x7FFFFFFF) != 0) {
-    FormatError("PROTOCOL_ERROR: Receive Ping Frame with StreamIdentifier is not 0.", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError,
+                          FormatError("PROTOCOL_ERROR: Receive Ping Frame with StreamIdentifier is not 0.", nullptr));
   }
   if (frame.Length != 8) {
     FormatError("FRAME_SIZE_ERROR: Receive Ping Frame with PadLen {0} differet from Ping Frame PadLen should be {1}.",
@@ -602,8 +639,8 @@ int Http2Session::OnPingFrame(Http2PingFrame& frame) {
 
 int Http2Session::OnGoAwayFrame(Http2GoAwayFrame& frame) {
   if ((frame.StreamId & 0x7FFFFFFF) != 0) {
-    FormatError("PROTOCOL_ERROR: Receive GoAway Frame with StreamIdentifier is not 0.", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError,
+                          FormatError("PROTOCOL_ERROR: Receive GoAway Frame with StreamIdentifier is not 0.", nullptr));
   }
   if (Connection == nullptr) return 0;
   Http2Connection& c = *Connection;
@@ -666,8 +703,8 @@ int Http2Session::OnWindowUpdateFrame(Http2WindowUpdateFrame& frame) {
 int Http2Session::OnContinuationFrame(Http2ContinuationFrame& frame) {
   const uint32_t stream = frame.StreamId & 0x7FFFFFFF;
   if (stream == 0) {
-    FormatError("PROTOCOL_ERROR: Receive Continuation Frame with StreamIdentifier is not 0.", nullptr);
-    return Refuse(kHttp2ProtocolError);
+    return FailConnection(kHttp2ProtocolError,
+                          FormatError("PROTOCOL_ERROR: Receive Continuation Frame with StreamIdentifier is not 0.", nullptr));
   }
   if (!OwnStream(stream)) {
     FormatError("PROTOCOL_ERROR: Receive Continuation Frame on stream {0}, the open stream is {1}.",

@@ -13,12 +13,19 @@
 // write path. A refused received frame changes no state and answers nothing.
 //
 // What RFC 9113 makes a connection error ends the connection instead
-// (FailConnection): a frame past the size this side takes, DATA past the
+// (FailConnection): a frame past the size this side takes, a frame that
+// does not parse (its size, its padding, a header block that does not
+// decode, a CONTINUATION out of place), a frame on stream 0 that belongs to
+// a stream or one on a stream that belongs to stream 0, DATA past the
 // flow-control windows this side opened (section 6.9.1), a SETTINGS value
 // outside its range (section 6.5.2), a window pushed past 2^31 - 1
 // (sections 6.9.1, 6.9.2), a PUSH_PROMISE (this side announces
 // ENABLE_PUSH 0, section 8.4), and header blocks past kMaxHeaderListSize.
-// A stream window pushed past 2^31 - 1 resets the stream alone.
+// The errors RFC 9113 makes a stream's (a stream window pushed past
+// 2^31 - 1, a WINDOW_UPDATE of 0 or a PRIORITY of the wrong size on a
+// stream, a malformed field) reset the open stream alone, and are refused
+// alone on any other. Once the stream failed, what is refused after it
+// leaves the failure's text as it is.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +138,16 @@ class Http2Session {
   // and text. Returns errorCode (200 when memory runs out); text as for
   // FailConnection.
   int FailOwnStream(uint32_t errorCode, const char* text);
+  // An error of the frame's stream: the open stream is reset with errorCode
+  // and fails with 151 and ErrorText; a frame of another stream, or of
+  // ours once its response ended, is refused alone. Returns errorCode
+  // (200 when memory runs out).
+  int StreamError(uint32_t streamId, uint32_t errorCode);
+  // A received frame that does not parse (rc, its text in ErrorText): a
+  // connection error, or for the few RFC 9113 makes errors of their stream
+  // (a PRIORITY of the wrong size, a WINDOW_UPDATE of 0 on a stream, a
+  // malformed field) a stream error. The code it ends with.
+  int RefuseUnparsed(int type, uint32_t streamId, int rc, bool malformedField);
   // WINDOW_UPDATE frames, in one write, for each receive window (the open
   // stream's, the connection's) at or below half the local window; run when
   // DATA used them, or when the write in progress then has ended. 0 or a

@@ -27,7 +27,12 @@ bool IsStatusNumber(const ByteString& text) {
 
 }  // namespace
 
-GrpcClientEngine::GrpcClientEngine() { Reset(); }
+GrpcClientEngine::GrpcClientEngine() {
+  // TransferredData holds a message's frame until it is whole: the limit
+  // counts the message, not its prefix.
+  transferredDataAllowance = kFrameHeader;
+  Reset();
+}
 
 bool GrpcClientEngine::Reset() {
   if (!HttpClientEngine::Reset()) return false;
@@ -130,13 +135,16 @@ int GrpcClientEngine::PostCall(const char* url) {
   }
   if (rc == kOk && answerFault != nullptr) {
     // gRPC's protocol makes such an answer an INTERNAL failure.
-    message.Clear();
     ResetReadState();
     if (statusText.Assign(answerFaultStatus) != kOk || statusDescription.Assign(answerFault) != kOk) {
-      return kOutOfMemory;
+      rc = kOutOfMemory;
+    } else {
+      rc = SetError(kGrpcAnswerBroken, answerFault);
     }
-    rc = SetError(kGrpcAnswerBroken, answerFault);
   }
+  // A failed call, whatever failed, leaves no message: one that came before
+  // the failure is dropped.
+  if (rc != kOk) message.Clear();
   // Whatever happened, the next message is written from empty.
   message.received = true;
   return rc;
@@ -173,7 +181,7 @@ int GrpcClientEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t perce
   // TransferredDataLimit is refused once its prefix is in, not after its
   // bytes.
   if (TransferredDataLimit > 0 && messagesTaken == 0 && responseFailure == 0 &&
-      kFrameHeader + static_cast<int64_t>(messageLength) > TransferredDataLimit) {
+      static_cast<int64_t>(messageLength) > TransferredDataLimit) {
     return RefuseBody("The answer's message is larger than TransferredDataLimit.");
   }
   // A frame that has not arrived whole is taken by a later block; one

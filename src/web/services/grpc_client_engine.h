@@ -77,11 +77,14 @@ class GrpcClientEngine : public HttpEventRaisers<HttpClientEngine, GrpcEvents> {
   // no grpc-encoding) fails with 151, Status "13" (INTERNAL) and the reason
   // as StatusDescription, and leaves MessageData empty; a grpc-status that
   // is no number fails the same way with Status "2" (UNKNOWN). A message
-  // whose length prefix is above a TransferredDataLimit set fails with 166
-  // as soon as the prefix is in: the connection closes, and what the
-  // message held was only what had arrived. After every call, failed or not, the request is gone:
-  // MessageData holds the answer's message or nothing, and the next message
-  // is written from empty.
+  // whose length is above a TransferredDataLimit set (the 5-byte prefix not
+  // counted) fails with 166 and "The answer's message is larger than
+  // TransferredDataLimit." as soon as its prefix is in: the connection
+  // closes, and what the message held was only what had arrived. After
+  // every call, failed or not, the request is gone: MessageData holds the
+  // answer's message, or nothing when none came or the call failed (a
+  // message MessageIn announced before the failure is dropped), and the
+  // next message is written from empty.
   int PostCall(const char* url);
   // "grpc-timeout" (above 0) and "te: trailers" before the HTTP lines.
   int BuildRequestHeaders(bool hasBody, ByteString& head) override;

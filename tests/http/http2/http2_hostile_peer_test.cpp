@@ -2,9 +2,11 @@
 // what the client must hold it to: header blocks past the bound the client
 // announces, SETTINGS and WINDOW_UPDATE values outside their ranges, a push
 // promise, DATA past the windows the client opened (also while the client's
-// upload waits for a peer that does not read), a connection closed while an
-// upload waits for a window, and bodies that end without END_STREAM or run
-// past their Content-Length (over TLS, with and without close_notify).
+// upload waits for a peer that does not read), frames that do not parse or
+// sit on the wrong stream, header blocks that do not decode, a connection
+// closed while an upload waits for a window, and bodies that end without
+// END_STREAM or run past their Content-Length (over TLS, with and without
+// close_notify).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,13 +129,22 @@ TEST_F(Http2Peer, HeaderBlocksPastTheBoundEndTheConnection) {
 }
 
 // What RFC 9113 makes a connection error ends the connection at once with
-// GOAWAY and the error's code, and the request with 151: SETTINGS values
-// outside their ranges (6.5.2), a window pushed past 2^31 - 1 (6.9.1), a
-// push promise after the client's ENABLE_PUSH 0 (8.4), DATA past the
-// window the client opened (6.9.1). A stream's window pushed past 2^31 - 1
-// resets that stream alone: the next request runs on the same connection.
-// An upload that waits for a window the peer keeps at 0 ends as soon as
-// the peer closes the connection, not at the timeout (10 s).
+// GOAWAY and the error's code, and the request with 151, well within a
+// second (the Timeout is 10 s): SETTINGS values outside their ranges
+// (6.5.2), a window pushed past 2^31 - 1 (6.9.1), a push promise after the
+// client's ENABLE_PUSH 0 (8.4), DATA past the window the client opened
+// (6.9.1), a header block that does not decode, a table size update above
+// the size the client announced included (4.3), frames on stream 0 that
+// belong to a stream or on a stream that belong to stream 0 (6.1 to 6.10),
+// padding past its frame (6.1, 6.2), frames of the wrong size (4.2) and a
+// CONTINUATION with no header block open (6.10). A stream's window pushed
+// past 2^31 - 1 resets that stream alone, with that reason as the text
+// whatever came after it (the response's frames, the upload's next DATA),
+// and the next request runs on the same connection; so do the other errors
+// RFC 9113 makes a stream's: a malformed field (8.2.1), a WINDOW_UPDATE of 0
+// (6.9) and a PRIORITY of the wrong size (6.3). An upload that waits
+// for a window the peer keeps at 0 ends as soon as the peer closes the
+// connection, not at the timeout.
 TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
   struct Case {
     const char* name;
@@ -142,8 +153,10 @@ TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
     int body;         // bytes of PostData, 0 for a GET
     const char* text;  // the error text begins so
     const char* sent;  // the frame of the client that says why
-    bool again;        // a second GET runs on the same connection
+    bool again;        // a second GET runs on the same connection (the
+                       // peer then waits for the reset and answers it)
   };
+  const std::string again = "until(3)\nuntil(1)\nanswer(3, '200', b'again')\nuntil(3)\n";
   const Case cases[] = {
       {"initial window size 2^31",
        "preface()\n"
@@ -165,13 +178,90 @@ TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
        "F 7 0 0 0000000000000003", false},
       {"stream window past 2^31 - 1",
        "preface()\n"
-       "c.sendall(frame(8, 0, 1, struct.pack('>I', 0x7fffffff)))\n"
-       "until(3)\n"
-       "until(1)\n"
-       "answer(3, '200', b'again')\n"
-       "until(3)\n",
+       "c.sendall(frame(8, 0, 1, struct.pack('>I', 0x7fffffff)) + frame(1, 4, 1, block([(':status', '200')])) +\n"
+       "          frame(0, 1, 1, b'late'))\n",
        0, 0, "FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream's send window to 2147549182",
        "F 3 0 1 00000003", true},
+      // Two updates of 2^30 take the window past 2^31 - 1 however much of
+      // it the upload has spent.
+      {"stream window past 2^31 - 1 during an upload",
+       "preface()\n"
+       "c.sendall(frame(8, 0, 1, struct.pack('>I', 1 << 30)) + frame(8, 0, 1, struct.pack('>I', 1 << 30)))\n",
+       0, 100000, "Cannot upload PostData: FLOW_CONTROL_ERROR: Receive WindowUpdate Frame that takes the stream's send",
+       "F 3 0 1 00000003", true},
+      // Errors of the open stream alone: it is reset with the error's code.
+      {"field with a NUL byte",
+       "preface()\n"
+       "c.sendall(frame(1, 4, 1, block([(':status', '200'), ('x-a', 'a\\x00b')])) + frame(0, 1, 1, b'body'))\n",
+       0, 0, "PROTOCOL_ERROR: header field 1 holds a NUL, CR or LF byte.", "F 3 0 1 00000001", true},
+      {"window update of 0 on the open stream",
+       "preface()\n"
+       "c.sendall(frame(8, 0, 1, struct.pack('>I', 0)) + frame(1, 4, 1, block([(':status', '200')])))\n",
+       0, 0, "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0.", "F 3 0 1 00000001", true},
+      {"priority of 4 bytes on the open stream",
+       "preface()\n"
+       "c.sendall(frame(2, 0, 1, b'\\0\\0\\0\\3'))\n",
+       0, 0, "FRAME_SIZE_ERROR: PriorityFrame payload of 4 bytes, not 5.", "F 3 0 1 00000006", true},
+      {"table size update above the announced size",
+       "preface()\n"
+       "quietly(frame(1, 4, 1, b'\\x3f\\xe1\\x3f' + block([(':status', '200')])))\n"
+       "until(7)\n",
+       0, 0, "COMPRESSION_ERROR: table size update to 8192 above the announced 4096.", "F 7 0 0 0000000000000009",
+       false},
+      {"header index beyond the table",
+       "preface()\n"
+       "quietly(frame(1, 4, 1, b'\\xff\\x00'))\n"
+       "until(7)\n",
+       0, 0, "COMPRESSION_ERROR: header index 127 beyond the table's", "F 7 0 0 0000000000000009", false},
+      {"data on stream 0",
+       "preface()\n"
+       "quietly(frame(0, 0, 0, b'zz'))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: Receive Data Frame with StreamIdentifier is 0.", "F 7 0 0 0000000000000001", false},
+      {"padding past the data frame",
+       "preface()\n"
+       "quietly(frame(1, 4, 1, block([(':status', '200')])) + frame(0, 8, 1, b'\\x05ab'))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: Receive Data Frame with PadLength 5 more than dataLen -3.", "F 7 0 0 0000000000000001",
+       false},
+      {"padding past the headers frame",
+       "preface()\n"
+       "quietly(frame(1, 12, 1, b'\\x09' + block([(':status', '200')])))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: Receive HeadersFrame have padLength more than dataLength", "F 7 0 0 0000000000000001",
+       false},
+      {"reset of stream 0",
+       "preface()\n"
+       "quietly(frame(3, 0, 0, struct.pack('>I', 2)))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: Receive RstStream Frame with StreamIdentifier is 0.", "F 7 0 0 0000000000000001", false},
+      {"ping on stream 1",
+       "preface()\n"
+       "quietly(frame(6, 0, 1, b'abcdefgh'))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: Receive Ping Frame with StreamIdentifier is not 0.", "F 7 0 0 0000000000000001", false},
+      {"ping of 7 bytes",
+       "preface()\n"
+       "quietly(frame(6, 0, 0, b'1234567'))\n"
+       "until(7)\n",
+       0, 0, "FRAME_SIZE_ERROR: PingFrame payload of 7 bytes, not 8.", "F 7 0 0 0000000000000006", false},
+      {"settings acknowledgement with a payload",
+       "preface()\n"
+       "quietly(frame(4, 1, 0, b'123456'))\n"
+       "until(7)\n",
+       0, 0, "FRAME_SIZE_ERROR: SETTINGS acknowledgement with a payload of 6 bytes.", "F 7 0 0 0000000000000006",
+       false},
+      {"connection window update of 0",
+       "preface()\n"
+       "quietly(frame(8, 0, 0, struct.pack('>I', 0)))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0.", "F 7 0 0 0000000000000001", false},
+      {"continuation with no header block open",
+       "preface()\n"
+       "quietly(frame(9, 4, 1, block([(':status', '200')])))\n"
+       "until(7)\n",
+       0, 0, "PROTOCOL_ERROR: CONTINUATION on stream 1 with no header block open.", "F 7 0 0 0000000000000001",
+       false},
       {"push promise",
        "preface()\n"
        "quietly(frame(5, 4, 1, struct.pack('>I', 2) + block([(':method', 'GET'), (':scheme', 'http'), "
@@ -190,7 +280,7 @@ TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
       {"window at 0, then closed",
        "preface()\n"
        "c.sendall(frame(4, 0, 0, struct.pack('>HI', 4, 0)))\n"
-       "c.settimeout(0.5)\n"
+       "c.settimeout(0.2)\n"
        "try:\n"
        "    while True:\n"
        "        logf(read_frame())\n"
@@ -202,7 +292,7 @@ TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PeerFolder folder;
-    ScriptedPeer peer(folder, kHostileFrames + c.script);
+    ScriptedPeer peer(folder, kHostileFrames + c.script + (c.again ? again : ""));
     REQUIRE_PEER(peer);
     ASSERT_NO_FATAL_FAILURE(ResetEngine());
     engine.KeepAlive = 1;
@@ -211,8 +301,13 @@ TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     const std::string url = Url(peer, "/c");
     EXPECT_EQ(c.body > 0 ? engine.Post(url.c_str()) : engine.Get(url.c_str()), kHttpProtocolError);
-    EXPECT_LT(SecondsSince(start), 3);
+    EXPECT_LT(SecondsSince(start), 1);
     EXPECT_EQ(std::string(engine.lastErrorText.CStr()).rfind(c.text, 0), 0u) << engine.lastErrorText.CStr();
+    // The response's frames that came after the reset reach nothing.
+    if (std::string(c.name) == "stream window past 2^31 - 1") {
+      EXPECT_EQ(engine.StatusCode, 0);
+      EXPECT_EQ(Body(), "");
+    }
     if (c.again) {
       engine.PostData.Clear();
       ASSERT_EQ(engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();

@@ -219,17 +219,19 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
        "until(3)\n",
        {{0, "", "good"}},
        "PROTOCOL_ERROR: Receive Headers Frame on stream 5, the open stream is 1."},
-      // Refused frames change nothing and do not end the request; a PING
-      // behind them is still answered.
+      // A frame of an unknown type is skipped; the errors of streams not
+      // open (a PRIORITY of the wrong size, a WINDOW_UPDATE of 0) are
+      // refused alone and do not end the request; a PING behind them is
+      // still answered. (What breaks the connection ends it:
+      // http2_hostile_peer_test.cpp.)
       {"hostile",
        "preface()\n"
-       "c.sendall(frame(6, 0, 0, b'1234567') + frame(8, 0, 0, struct.pack('>I', 0)) + frame(4, 1, 0, b'123456') +\n"
-       "  frame(10, 0, 0, b'x') + frame(6, 0, 0, b'abcdefgh') + frame(3, 0, 0, struct.pack('>I', 2)) +\n"
-       "  frame(0, 0, 0, b'zz') + frame(1, 4, 1, block([(':status', '200')])) + frame(0, 1, 1, b'ok'))\n"
+       "c.sendall(frame(10, 0, 0, b'x') + frame(2, 0, 3, b'1234') + frame(8, 0, 7, struct.pack('>I', 0)) +\n"
+       "  frame(6, 0, 0, b'abcdefgh') + frame(1, 4, 1, block([(':status', '200')])) + frame(0, 1, 1, b'ok'))\n"
        "until(6)\n"
        "until(3)\n",
        {{0, "", "ok"}},
-       "PROTOCOL_ERROR: Receive Data Frame with StreamIdentifier is 0."},
+       "PROTOCOL_ERROR: WINDOW_UPDATE with an increment of 0."},
       // A frame above the size the client allows breaks the framing: the
       // stream fails and the connection ends (GOAWAY FRAME_SIZE_ERROR).
       {"oversized",
@@ -269,6 +271,85 @@ TEST_F(Http2Peer, ResetsGoAwayStrayAndHostileFrames) {
     if (std::string(c.name) == "oversized") {
       EXPECT_NE(log.find("F 7 0 0 0000000000000006\n"), std::string::npos) << log;
     }
+  }
+}
+
+// Interim answers (1xx but 101) are not the response: a server that answers
+// 100 (Continue), or 103 with fields, and only then reads the body gets the
+// whole upload, past the 65535 bytes of its first window, and the final
+// answer is the response, with no trace of the interim ones in its status,
+// events or fields. The peer echoes the body it read.
+TEST_F(Http2Peer, InterimAnswersAreNotTheResponse) {
+  struct Case {
+    const char* name;
+    const char* interims;  // Python list of the interim header blocks
+    int bytes;             // the body, 0 for a GET
+    bool file;             // sent as AttachedFile instead of PostData
+  };
+  const Case cases[] = {
+      {"100 before a 1 MB PostData", "[[(':status', '100')]]", 1 << 20, false},
+      {"100 before a 1 MB AttachedFile", "[[(':status', '100')]]", 1 << 20, true},
+      {"100 before a 20 kB body", "[[(':status', '100')]]", 20000, false},
+      {"103 with fields, then 100", "[[(':status', '103'), ('link', '</s.css>; rel=preload')], [(':status', '100')]]",
+       300000, true},
+      {"103 before a GET's answer", "[[(':status', '103'), ('link', '</s.css>; rel=preload')]]", 0, false},
+  };
+  struct StatusEvents : HttpEventInterface {
+    void Status(const char*, int32_t code, const char*) override { codes.push_back(code); }
+    std::vector<int> codes;
+  } events;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PeerFolder folder;
+    ScriptedPeer peer(folder, kFrames + "interims = " + c.interims + R"PY(
+h = preface()
+for b in interims:
+    c.sendall(frame(1, 4, 1, block(b)))
+body = b""
+end = h[1] & 1
+while not end:
+    f = read_frame()
+    if f[0] == 0:
+        body += f[3]
+        end = f[1] & 1
+        if f[3]:
+            c.sendall(frame(8, 0, 0, struct.pack(">I", len(f[3]))) + frame(8, 0, 1, struct.pack(">I", len(f[3]))))
+log("read %d" % len(body))
+out = frame(1, 4, 1, block([(":status", "201")]))
+for at in range(0, len(body), 16384):
+    out += frame(0, 0, 1, body[at:at + 16384])
+c.sendall(out + frame(0, 1, 1, b"."))
+until(3)
+)PY");
+    REQUIRE_PEER(peer);
+    ASSERT_NO_FATAL_FAILURE(ResetEngine());
+    engine.httpEvents = &events;
+    events.codes.clear();
+    std::string upload(static_cast<size_t>(c.bytes), 0);
+    for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>((i * 131 + i / 7919) & 0xFF);
+    engine.SetOtherHeaders("Expect: 100-continue");
+    engine.PostData.Clear();
+    if (c.file) {
+      std::ofstream(folder.File("upload.bin"), std::ios::binary) << upload;
+      ASSERT_EQ(engine.SetAttachedFile(folder.File("upload.bin").c_str()), 0);
+    } else {
+      engine.PostData.Assign(upload.data(), static_cast<int>(upload.size()));
+    }
+    const std::string url = Url(peer, "/up");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(c.bytes > 0 ? engine.Post(url.c_str()) : engine.Get(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(engine.StatusCode, 201);
+    EXPECT_STREQ(engine.StatusLine.CStr(), "HTTP/2.0 201 Created");
+    EXPECT_EQ(events.codes, std::vector<int>{201});
+    EXPECT_STREQ(engine.TransferredHeaders.CStr(), ":status: 201\r\n");
+    EXPECT_STREQ(engine.GetHeader("link"), "");
+    EXPECT_TRUE(Body() == upload + ".") << Body().size();
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find("read " + std::to_string(c.bytes) + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SCRIPT"), std::string::npos) << log;
+    engine.SetAttachedFile("");
+    engine.httpEvents = nullptr;
   }
 }
 
@@ -619,59 +700,116 @@ TEST_F(Http2Peer, NghttpdWithNagleKeepsPaceWithTcpNoDelay) {
 
 // ---- apache2 with mod_http2 ---------------------------------------------------------
 
-// apache2 (mpm_event, mod_ssl, mod_http2, "Protocols h2"): two GETs and a
-// 404 on one kept connection, each logged as HTTP/2.0.
-TEST_F(Http2Peer, Apache2GetsOverH2) {
-  const std::string m = "/usr/lib/apache2/modules/";
-  if (access("/usr/sbin/apache2", X_OK) != 0 || access((m + "mod_http2.so").c_str(), R_OK) != 0 ||
-      access((m + "mod_ssl.so").c_str(), R_OK) != 0) {
-    GTEST_SKIP() << "apache2 with mod_http2 and mod_ssl is not installed";
+// apache2 (mpm_event, mod_ssl, mod_http2, "Protocols h2") over TLS with
+// ALPN h2, serving htdocs and taking PUTs into htdocs/up (mod_dav_fs).
+class Http2Apache : public Http2Peer {
+ protected:
+  void SetUp() override {
+    Http2Peer::SetUp();
+    if (IsSkipped()) return;
+    const std::string m = "/usr/lib/apache2/modules/";
+    for (const char* module : {"mod_http2.so", "mod_ssl.so", "mod_dav.so", "mod_dav_fs.so"}) {
+      if (access("/usr/sbin/apache2", X_OK) != 0 || access((m + module).c_str(), R_OK) != 0) {
+        GTEST_SKIP() << "apache2 with " << module << " is not installed";
+      }
+    }
+    if (!folder_.ok()) GTEST_SKIP() << "openssl could not make a certificate";
+    const std::string d = folder_.Path();
+    mkdir((d + "/htdocs").c_str(), 0755);
+    mkdir((d + "/htdocs/up").c_str(), 0777);
+    chmod((d + "/htdocs/up").c_str(), 0777);
+    mkdir((d + "/lock").c_str(), 0777);
+    chmod((d + "/lock").c_str(), 0777);
+    port_ = net_test::ClosedLoopbackPort();
+    std::ofstream(d + "/httpd.conf")
+        << "ServerRoot " << d << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port_ << "\nPidFile " << d
+        << "/httpd.pid\nDefaultRuntimeDir " << d << "\nErrorLog " << d << "/error.log\nLogLevel warn\n"
+        << "LoadModule mpm_event_module " << m << "mod_mpm_event.so\n"
+        << "LoadModule authz_core_module " << m << "mod_authz_core.so\n"
+        << "LoadModule ssl_module " << m << "mod_ssl.so\n"
+        << "LoadModule http2_module " << m << "mod_http2.so\n"
+        << "LoadModule dav_module " << m << "mod_dav.so\n"
+        << "LoadModule dav_fs_module " << m << "mod_dav_fs.so\n"
+        << "User nobody\nGroup nogroup\nProtocols h2 http/1.1\n"
+        << "SSLEngine on\nSSLCertificateFile " << folder_.File("cert.pem") << "\nSSLCertificateKeyFile "
+        << folder_.File("key.pem") << "\n"
+        << "LogFormat \"%r|%>s|%{remote}p\" raw\nCustomLog " << d << "/access.log raw\n"
+        << "DocumentRoot " << d << "/htdocs\nDavLockDB " << d << "/lock/DavLock\n"
+        << "<Directory " << d << "/htdocs/up>\n  Dav On\n</Directory>\n";
+    std::system(("chmod -R a+rX " + d).c_str());
+    if (!apache_.Start({"/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"}, d + "/apache.out") ||
+        !apache_.WaitUntilAccepts({port_})) {
+      GTEST_SKIP() << "apache2 did not start: " << apache_.Why() << "; error.log: " << folder_.Read("error.log");
+    }
+    engine.Http2PriorKnowledge = 0;
+    const std::string pem = folder_.Read("cert.pem");
+    engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
+    engine.KeepAlive = 1;
   }
-  PeerFolder folder;
-  REQUIRE_PEER_FOLDER(folder);
-  const std::string d = folder.Path();
-  mkdir((d + "/htdocs").c_str(), 0755);
+  std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+  PeerFolder folder_;
+  PeerProcess apache_;
+  int port_ = 0;
+};
+
+// Two GETs and a 404 on one kept connection, each logged as HTTP/2.0.
+TEST_F(Http2Apache, GetsOverH2) {
   std::string file(120000, 0);
   for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('A' + (i * 3 + i / 999) % 50);
-  std::ofstream(d + "/htdocs/a.txt") << file;
-  const int port = net_test::ClosedLoopbackPort();
-  std::ofstream(d + "/httpd.conf")
-      << "ServerRoot " << d << "\nServerName 127.0.0.1\nListen 127.0.0.1:" << port << "\nPidFile " << d
-      << "/httpd.pid\nDefaultRuntimeDir " << d << "\nErrorLog " << d << "/error.log\nLogLevel warn\n"
-      << "LoadModule mpm_event_module " << m << "mod_mpm_event.so\n"
-      << "LoadModule authz_core_module " << m << "mod_authz_core.so\n"
-      << "LoadModule ssl_module " << m << "mod_ssl.so\n"
-      << "LoadModule http2_module " << m << "mod_http2.so\n"
-      << "User nobody\nGroup nogroup\nProtocols h2 http/1.1\n"
-      << "SSLEngine on\nSSLCertificateFile " << folder.File("cert.pem") << "\nSSLCertificateKeyFile "
-      << folder.File("key.pem") << "\n"
-      << "LogFormat \"%r|%>s|%{remote}p\" raw\nCustomLog " << d << "/access.log raw\n"
-      << "DocumentRoot " << d << "/htdocs\n";
-  std::system(("chmod -R a+rX " + d).c_str());
-  PeerProcess apache;
-  if (!apache.Start({"/usr/sbin/apache2", "-X", "-f", d + "/httpd.conf"}, d + "/apache.out") ||
-      !apache.WaitUntilAccepts({port})) {
-    GTEST_SKIP() << "apache2 did not start: " << apache.Why() << "; error.log: " << folder.Read("error.log");
-  }
-  engine.Http2PriorKnowledge = 0;
-  const std::string pem = folder.Read("cert.pem");
-  engine.SetSslAcceptServerCertEncoded(pem.data(), static_cast<int>(pem.size()));
-  engine.KeepAlive = 1;
-  const std::string base = "https://127.0.0.1:" + std::to_string(port);
+  std::ofstream(folder_.Path() + "/htdocs/a.txt") << file;
+  chmod((folder_.Path() + "/htdocs/a.txt").c_str(), 0644);
   for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(engine.Get((base + "/a.txt").c_str()), 0) << engine.lastErrorText.CStr() << folder.Read("error.log");
+    ASSERT_EQ(engine.Get(Url("/a.txt").c_str()), 0) << engine.lastErrorText.CStr() << folder_.Read("error.log");
     EXPECT_STREQ(engine.NegotiatedVersion.CStr(), "2.0");
     EXPECT_TRUE(Body() == file) << Body().size();
   }
-  EXPECT_EQ(engine.Get((base + "/none").c_str()), kHttpProtocolError);
+  EXPECT_EQ(engine.Get(Url("/none").c_str()), kHttpProtocolError);
   EXPECT_STREQ(engine.StatusLine.CStr(), "HTTP/2.0 404 Not Found");
   std::string log;
   for (int i = 0; i < 100 && std::count(log.begin(), log.end(), '\n') < 3; ++i, usleep(20000)) {
-    log = folder.Read("access.log");
+    log = folder_.Read("access.log");
   }
   const std::string client = log.substr(log.rfind('|') + 1);
   EXPECT_EQ(log, "GET /a.txt HTTP/2.0|200|" + client.substr(0, client.size() - 1) + "\nGET /a.txt HTTP/2.0|200|" +
                      client.substr(0, client.size() - 1) + "\nGET /none HTTP/2.0|404|" + client);
+}
+
+// PUTs with "Expect: 100-continue": apache answers 100 (Continue) when
+// mod_dav_fs starts to read the body, long after the client's first 65535
+// bytes have spent the stream's window. The uploads go on past it and
+// arrive byte for byte, and the final answer (201 Created, 204 No Content
+// for a file replaced) is the response; all on one kept connection.
+TEST_F(Http2Apache, UploadsWithExpectContinueArriveWhole) {
+  struct Case {
+    const char* name;
+    int bytes;
+    bool file;  // AttachedFile, else PostData
+    int status;
+  };
+  const Case cases[] = {
+      {"1 MB from PostData", 1 << 20, false, 201},
+      {"1 MB from an AttachedFile", 1 << 20, true, 204},
+      {"10 MB from an AttachedFile", 10 << 20, true, 204},
+  };
+  engine.SetOtherHeaders("Expect: 100-continue");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string upload(static_cast<size_t>(c.bytes), 0);
+    for (size_t i = 0; i < upload.size(); ++i) upload[i] = static_cast<char>((i * 131 + i / 7919 + c.bytes) & 0xFF);
+    engine.PostData.Clear();
+    engine.SetAttachedFile("");
+    if (c.file) {
+      std::ofstream(folder_.File("upload.bin"), std::ios::binary) << upload;
+      ASSERT_EQ(engine.SetAttachedFile(folder_.File("upload.bin").c_str()), 0);
+    } else {
+      engine.PostData.Assign(upload.data(), static_cast<int>(upload.size()));
+    }
+    ASSERT_EQ(engine.Put(Url("/up/file.bin").c_str()), 0) << engine.lastErrorText.CStr() << folder_.Read("error.log");
+    EXPECT_EQ(engine.StatusCode, c.status);
+    EXPECT_TRUE(folder_.Read("htdocs/up/file.bin") == upload) << folder_.Read("htdocs/up/file.bin").size();
+  }
+  engine.SetAttachedFile("");
+  EXPECT_EQ(engine.Http2.NextStreamId, 7);
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ struct Host {
     Field(6), Do(VELQUOR_GRPC_METHOD_WRITESINT64, {&delta});
     ASSERT_EQ(Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE), 0) << LastError();
   }
+  // The request of the scripted peer's methods: field 1 = 7.
+  int WriteSeven() {
+    Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
+    Field(1);
+    DoInt(VELQUOR_GRPC_METHOD_WRITEINT32, 7);
+    return Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
+  }
   int Post(const std::string& url) { return DoText(VELQUOR_GRPC_METHOD_POST, url); }
   int AcceptCertificate(const std::string& pem) {
     return Velquor_GRPC_Set(handle, VELQUOR_GRPC_PROP_SSLACCEPTSERVERCERTENCODED, 0, pem.data(),
@@ -292,15 +299,9 @@ TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
       {"NotFound", 0, "5", "not found", 0},
   };
   Host h;
-  auto write = [&h] {
-    h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
-    h.Field(1);
-    h.DoInt(VELQUOR_GRPC_METHOD_WRITEINT32, 7);
-    return h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
-  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    ASSERT_EQ(write(), 0);
+    ASSERT_EQ(h.WriteSeven(), 0);
     EXPECT_EQ(h.Post(base + c.method), c.code) << h.LastError();
     if (c.code != 0) {
       EXPECT_EQ(h.LastError(), c.description);
@@ -310,7 +311,7 @@ TEST(GrpcScriptedAnswers, BrokenAnswersFailTheCall) {
     EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "");
     EXPECT_EQ(h.events, std::vector<std::string>(c.messagesIn, "MessageIn 0 2"));
     h.events.clear();
-    ASSERT_EQ(write(), 0);
+    ASSERT_EQ(h.WriteSeven(), 0);
     ASSERT_EQ(h.Post(base + "Good"), 0) << h.LastError();
     EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "fields=1");
     EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "\x08\x2a");
@@ -330,21 +331,76 @@ TEST(GrpcScriptedAnswers, MessageLongerThanTheLimitFailsAtItsPrefix) {
   ASSERT_NO_FATAL_FAILURE(StartScriptedPeer(scratch, process, base));
   Host h;
   EXPECT_EQ(h.Config("TransferredDataLimit=1048576"), "");
-  auto write = [&h] {
-    h.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
-    h.Field(1);
-    h.DoInt(VELQUOR_GRPC_METHOD_WRITEINT32, 7);
-    return h.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
-  };
-  ASSERT_EQ(write(), 0);
+  ASSERT_EQ(h.WriteSeven(), 0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(h.Post(base + "LongPrefix"), 166) << h.LastError();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(h.LastError(), "The answer's message is larger than TransferredDataLimit.");
   EXPECT_LE(h.Bytes(VELQUOR_GRPC_PROP_TRANSFERREDDATA).size(), 65536u);
   EXPECT_EQ(h.events, std::vector<std::string>{"Error 166 The answer's message is larger than TransferredDataLimit."});
-  ASSERT_EQ(write(), 0);
+  ASSERT_EQ(h.WriteSeven(), 0);
   ASSERT_EQ(h.Post(base + "Good"), 0) << h.LastError();
+  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "\x08\x2a");
+}
+
+// TransferredDataLimit bounds the message itself, not its frame: a message
+// of exactly the limit is taken whole; one byte more is refused at its
+// prefix with its own text and one Error event, also when the first piece
+// of the body already holds more than the limit, and the failed call leaves
+// no message.
+TEST(GrpcScriptedAnswers, TheLimitComparesTheMessagesOwnLength) {
+  CompiledSchema scratch;
+  peer_test::PeerProcess process;
+  std::string base;
+  ASSERT_NO_FATAL_FAILURE(StartScriptedPeer(scratch, process, base));
+  Host h;
+  const std::string refused = "The answer's message is larger than TransferredDataLimit.";
+  const struct {
+    const char* limit;
+    const char* method;
+    int code;
+    size_t message;
+  } cases[] = {
+      {"1048580", "Sized1048580", 0, 1048580},
+      {"1048580", "Sized1048581", 166, 0},
+      {"1048580", "Sized1048576", 0, 1048576},
+      {"100", "Sized100", 0, 100},
+      {"100", "Sized101", 166, 0},
+      {"100", "Sized5000", 166, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " with the limit " + c.limit);
+    EXPECT_EQ(h.Config(std::string("TransferredDataLimit=") + c.limit), "");
+    ASSERT_EQ(h.WriteSeven(), 0);
+    h.events.clear();
+    EXPECT_EQ(h.Post(base + c.method), c.code) << h.LastError();
+    EXPECT_EQ(h.LastError(), c.code != 0 ? refused : "");
+    EXPECT_EQ(h.events, std::vector<std::string>{c.code != 0 ? "Error 166 " + refused
+                                                             : "MessageIn 0 " + std::to_string(c.message)});
+    const std::string message = h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA);
+    EXPECT_EQ(message.size(), c.message);
+    EXPECT_EQ(message.find_first_not_of('m'), std::string::npos);
+  }
+}
+
+// A call whose stream is cut after its message, before the trailers (the
+// server closes the connection), fails, and MessageData is empty although
+// MessageIn announced the message when it came; the next call connects
+// again and carries only its own request.
+TEST(GrpcScriptedAnswers, ACallCutBeforeItsTrailersLeavesNoMessage) {
+  CompiledSchema scratch;
+  peer_test::PeerProcess process;
+  std::string base;
+  ASSERT_NO_FATAL_FAILURE(StartScriptedPeer(scratch, process, base));
+  Host h;
+  ASSERT_EQ(h.WriteSeven(), 0);
+  EXPECT_EQ(h.Post(base + "Closed"), 165) << h.LastError();
+  EXPECT_EQ(h.events, std::vector<std::string>{"MessageIn 0 2"});
+  EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "");
+  EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUS), "");
+  ASSERT_EQ(h.WriteSeven(), 0);
+  ASSERT_EQ(h.Post(base + "Good"), 0) << h.LastError();
+  EXPECT_EQ(h.Text(VELQUOR_GRPC_PROP_STATUSDESCRIPTION), "fields=1");
   EXPECT_EQ(h.Bytes(VELQUOR_GRPC_PROP_MESSAGEDATA), "\x08\x2a");
 }
 
