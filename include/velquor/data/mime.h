@@ -37,12 +37,13 @@
  * decoded without a boundary (a single part) is written back as a single
  * part, until the host sets PartCount: its headers are the version line, the
  * part's headers the host set again (PartEncoding, PartContentType ...) and
- * the rest of the read headers as they stand, each name once. A multipart message gets the new version and Content-Type lines
- * with the read headers after them. A body that does not decode fails the
- * encode with the decoder's code and text (26 for base64, for example), and
- * nothing is written. PartEncoding 5 writes the body uuencoded ("begin 644"
- * and PartFileName, else PartName, else "data"); PartEncoding 6 and above
- * write no body. */
+ * the rest of the read headers as they stand, each name once. A multipart
+ * message gets the new version and Content-Type lines with the read headers
+ * after them. A body that does not decode fails the encode with the
+ * decoder's code and text (26 for base64, for example), and nothing is
+ * written. PartEncoding 5 writes the body uuencoded ("begin 644" and
+ * PartFileName, else PartName, else "data"); PartEncoding 6 and above write
+ * no body. */
 #ifndef VELQUOR_MIME_H
 #define VELQUOR_MIME_H
 
