@@ -541,6 +541,20 @@ TEST_F(SmtpSession, RepeatedWordSubjectsAsPythonReadsThem) {
     expected += text + "\n";
     names += name + "\n";
   };
+  // Python reads the messages added so far, each Subject compared.
+  auto readBack = [&] {
+    std::string decoded;
+    ASSERT_TRUE(testing_oracle::RunSystemPython(script, batch, &decoded)) << decoded;
+    std::istringstream got(decoded), want(expected), name(names);
+    std::string a, b, n;
+    while (std::getline(want, b) && std::getline(name, n)) {
+      ASSERT_TRUE(std::getline(got, a)) << "Python read fewer messages";
+      EXPECT_EQ(a, b) << n;
+    }
+    batch.clear();
+    expected.clear();
+    names.clear();
+  };
   for (const bool eightBit : {false, true}) {
     Engine e;
     ASSERT_EQ(e.Reset(), 1);
@@ -568,6 +582,7 @@ TEST_F(SmtpSession, RepeatedWordSubjectsAsPythonReadsThem) {
       }
     }
   }
+  readBack();
   // Through the server: a subject whose text fills its last line exactly,
   // without 8BITMIME, and a long one with it.
   struct Session {
@@ -590,14 +605,7 @@ TEST_F(SmtpSession, RepeatedWordSubjectsAsPythonReadsThem) {
     ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
     add(folder.Read("message.1"), k.subject, std::string("through aiosmtpd, ") + k.mode);
   }
-  std::string decoded;
-  ASSERT_TRUE(testing_oracle::RunSystemPython(script, batch, &decoded)) << decoded;
-  std::istringstream got(decoded), want(expected), name(names);
-  std::string a, b, n;
-  while (std::getline(want, b) && std::getline(name, n)) {
-    ASSERT_TRUE(std::getline(got, a)) << "Python read fewer messages";
-    EXPECT_EQ(a, b) << n;
-  }
+  readBack();
 }
 
 TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {
