@@ -458,7 +458,7 @@ for x in held:
     x.settimeout(5)
     try:
         log("intruder read " + str(len(x.recv(100))))
-    except OSError as e:
+    except OSError:
         log("intruder reset")
 )PY");
     REQUIRE_PEER(peer);
