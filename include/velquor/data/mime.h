@@ -33,17 +33,18 @@
  * Encoding after a decode writes every body again from the decoded bytes. A
  * decoded body is read in the transfer encoding its message gave it, also
  * when PartEncoding has been set since: the new PartEncoding is how the part
- * is written, whether or not PartDecodedString was read first. A message
- * decoded without a boundary (a single part) is written back as a single
- * part, until the host sets PartCount: its headers are the version line, the
- * part's headers the host set again (PartEncoding, PartContentType ...) and
- * the rest of the read headers as they stand, each name once. A multipart
- * message gets the new version and Content-Type lines with the read headers
- * after them. A body that does not decode fails the encode with the
- * decoder's code and text (26 for base64, for example), and nothing is
- * written. PartEncoding 5 writes the body uuencoded ("begin 644" and
- * PartFileName, else PartName, else "data"); PartEncoding 6 and above write
- * no body. */
+ * is written, whether or not PartDecodedString was read first. Bytes set as
+ * a decoded part's PartDecodedString (none too) take the place of its body,
+ * read or not. A message decoded without a boundary (a single part) is
+ * written back as a single part, until the host sets PartCount: its headers
+ * are the version line, the part's headers the host set again (PartEncoding,
+ * PartContentType ...) and the rest of the read headers as they stand, each
+ * name once. A multipart message gets the new version and Content-Type lines
+ * with the read headers after them. A body that does not decode fails the
+ * encode with the decoder's code and text (26 for base64, for example), and
+ * nothing is written. PartEncoding 5 writes the body uuencoded ("begin 644"
+ * and PartFileName, else PartName, else "data"); PartEncoding 6 and above
+ * write no body. */
 #ifndef VELQUOR_MIME_H
 #define VELQUOR_MIME_H
 
