@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Does what a newcomer does on a fresh machine: makes a Debian 12 root
 # (debootstrap, variant minbase) from the Debian registry this machine's apt
-# uses, clones the committed checkout into it with ../shared beside it, runs
-# the two commands of the README's first block there exactly as they stand,
-# prints each one's exit status and the end of its log, and removes the root.
+# uses (none of its sources serving bookworm stops it, saying so), clones the
+# committed checkout into it with ../shared beside it, runs the two commands
+# of the README's first block there exactly as they stand, prints each one's
+# exit status and the end of its log, and removes the root.
 #
 # Of the host only the compiler cache is bound into the root. The clone sits
 # at this checkout's own path inside the root, so the cache's entries of the
@@ -34,9 +35,9 @@ test_limit=40m
 say() { echo "fresh root: $*"; }
 
 # The first URI of the host's apt sources that serves SUITE (deb822 files and
-# one-line lists alike), or FALLBACK.
+# one-line lists alike); nothing when none does.
 apt_uri() {
-  local want=$1 fallback=$2 f uri=""
+  local want=$1 f uri=""
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     uri=$(awk -v want="$want" '
@@ -50,7 +51,7 @@ apt_uri() {
     uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
       awk -v want="$want" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i == want) { print ($2 ~ /^\[/ ? $3 : $2); exit } }')
   fi
-  echo "${uri:-$fallback}"
+  echo "$uri"
 }
 
 # Processes whose root is the fresh root (daemons the tests started and left).
@@ -105,8 +106,16 @@ make_dev() {
 
 make_root() {
   local mirror security
-  mirror=$(apt_uri "$suite" http://deb.debian.org/debian)
-  security=$(apt_uri "$suite-security" http://deb.debian.org/debian-security)
+  mirror=$(apt_uri "$suite")
+  security=$(apt_uri "$suite-security")
+  # The root comes from where this machine's apt goes, never from a host
+  # named here.
+  if [ -z "$mirror" ]; then
+    say "no apt source of this machine (/etc/apt/sources.list, /etc/apt/sources.list.d) serves $suite:" \
+      "add one that does and run this again"
+    return 1
+  fi
+  [ -n "$security" ] || say "no apt source of this machine serves $suite-security: the root goes without it"
   remove_root || return 1
   mkdir -p "$work"
   say "debootstrap --variant=minbase $suite from $mirror"
@@ -115,8 +124,8 @@ make_root() {
     return 1
   }
   # The suites of an installed Debian 12: the release, its updates and security.
-  printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' \
-    "$mirror" "$suite" "$mirror" "$suite" "$security" "$suite" > "$root/etc/apt/sources.list"
+  printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$suite" "$mirror" "$suite" > "$root/etc/apt/sources.list"
+  [ -z "$security" ] || printf 'deb %s %s-security main\n' "$security" "$suite" >> "$root/etc/apt/sources.list"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mkdir -p "$root/usr/local/share/ca-certificates"
   if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then

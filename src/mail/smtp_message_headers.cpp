@@ -177,6 +177,11 @@ int EncodeTextRuns(ByteString& out, const char* v, int n, const char* charset, i
       if (next == n || IsPlainWord(v + next, wordEnd(next) - next)) break;
       end = wordEnd(next);
     }
+    // Blanks that end the value go into the run's last word: after a word
+    // that fills its line they could only stand on a line of their own.
+    int rest = end;
+    while (rest < n && (v[rest] == ' ' || v[rest] == '\t')) ++rest;
+    if (rest == n) end = n;
     // A run after a blank can be folded onto a line of its own.
     if (int rc = AppendWords(out, v + i, end - i, charset, out.Length() == 0 ? column : 1)) return rc;
     i = end;
@@ -235,9 +240,12 @@ int EncodeAddressPhrases(ByteString& out, const char* v, int n, const char* char
 
 // The value folded at blanks so that no line of the header ("Name: " on the
 // first) runs past limit where a blank allows a break; the folds already in
-// it stay.
+// it stay. The blanks that end the value stay on its last line: a fold
+// among them would leave a line of blanks alone.
 int FoldAtBlanks(ByteString& out, int column, const char* v, int n, int limit) {
   bool content = column > 0;
+  int tail = n;
+  while (tail > 0 && (v[tail - 1] == ' ' || v[tail - 1] == '\t')) --tail;
   for (int i = 0; i < n;) {
     if (v[i] == '\r' && i + 1 < n && v[i + 1] == '\n') {
       if (int rc = out.AppendBytes("\r\n", 2)) return rc;
@@ -249,7 +257,7 @@ int FoldAtBlanks(ByteString& out, int column, const char* v, int n, int limit) {
     if (v[i] == ' ' || v[i] == '\t') {
       int next = i + 1;
       while (next < n && v[next] != ' ' && v[next] != '\t' && v[next] != '\r') ++next;
-      if (content && column + (next - i) > limit) {
+      if (content && i < tail && column + (next - i) > limit) {
         if (int rc = out.AppendBytes("\r\n", 2)) return rc;
         column = 0;
       }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -501,6 +502,110 @@ TEST_F(SmtpSession, FoldedSubjectsAsPythonReadsThem) {
     ASSERT_TRUE(testing_oracle::RunSystemPython(script, stored, &decoded)) << decoded;
     EXPECT_EQ(decoded, k.subject + "|" + (k.from.empty() ? "\"Ann\"" : k.from) + " <ann@x.example>") << head;
   }
+}
+
+// Subjects set through the Subject property as a word repeated 1 to 60
+// times, with and without a blank at the end, for a server with and without
+// 8BITMIME (raw UTF-8 or UTF-8 encoded words): Python's email package reads
+// back exactly the text set, its last blank too, wherever the folds and the
+// encoded words end. The header writer gives the sweep; two of its subjects
+// go through aiosmtpd as well.
+TEST_F(SmtpSession, RepeatedWordSubjectsAsPythonReadsThem) {
+  // An engine whose server offers 8BITMIME, or not.
+  class Engine : public TrailEngine {
+   public:
+    bool RawEightBitHeaders(bool forSending) const override { return !forSending || eightBit; }
+    bool eightBit = false;
+  };
+  // Words of characters of one, two and three bytes.
+  const std::string words[] = {"Gr\xc3\xbc\xc3\x9f" "e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "a\xc3\xa9\xe2\x82\xac"};
+  auto subject = [](const std::string& word, int times, bool blank) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += (i > 0 ? " " : "") + word;
+    return blank ? text + " " : text;
+  };
+  // Each stored message (or header block) with its length before it; Python
+  // prints the Subject of each on a line of its own.
+  const std::string script =
+      "import sys,email,email.policy\n"
+      "data=open(sys.argv[1],'rb').read()\n"
+      "at=0\n"
+      "while at<len(data):\n"
+      "  end=data.index(b'\\n',at); n=int(data[at:end]); raw=data[end+1:end+1+n]; at=end+1+n\n"
+      "  if raw.startswith(b'MAIL FROM:'): raw=raw.split(b'\\n',2)[2]\n"
+      "  m=email.message_from_bytes(raw,policy=email.policy.default)\n"
+      "  sys.stdout.buffer.write(str(m['Subject']).encode()+b'\\n')\n";
+  std::string batch, expected, names;
+  auto add = [&](const std::string& message, const std::string& text, const std::string& name) {
+    batch += std::to_string(message.size()) + "\n" + message;
+    expected += text + "\n";
+    names += name + "\n";
+  };
+  // Python reads the messages added so far, each Subject compared.
+  auto readBack = [&] {
+    std::string decoded;
+    ASSERT_TRUE(testing_oracle::RunSystemPython(script, batch, &decoded)) << decoded;
+    std::istringstream got(decoded), want(expected), name(names);
+    std::string a, b, n;
+    while (std::getline(want, b) && std::getline(name, n)) {
+      ASSERT_TRUE(std::getline(got, a)) << "Python read fewer messages";
+      EXPECT_EQ(a, b) << n;
+    }
+    batch.clear();
+    expected.clear();
+    names.clear();
+  };
+  for (const bool eightBit : {false, true}) {
+    Engine e;
+    ASSERT_EQ(e.Reset(), 1);
+    e.eightBit = eightBit;
+    for (const std::string& word : words) {
+      for (int times = 1; times <= 60; ++times) {
+        for (const bool blank : {false, true}) {
+          const std::string text = subject(word, times, blank);
+          ASSERT_EQ(e.SetSubjectHeader(text.c_str()), 0);
+          ASSERT_EQ(e.BuildHeaders(true), 0);
+          const std::string block = test_util::Str(e.MessageHeadersString);
+          const std::string name =
+              word + " x " + std::to_string(times) + (blank ? " with a blank" : "") + (eightBit ? ", 8BITMIME" : "");
+          // No line of blanks alone (obsolete syntax, RFC 5322 section 4.2),
+          // no line with encoded words above 76 characters (RFC 2047).
+          for (std::size_t at = 0, end; (end = block.find("\r\n", at)) != std::string::npos && end > at; at = end + 2) {
+            const std::string line = block.substr(at, end - at);
+            EXPECT_NE(line.find_first_not_of(" \t"), std::string::npos) << name << "\n" << block;
+            if (line.find("=?") != std::string::npos) {
+              EXPECT_LE(line.size(), 76u) << name << "\n" << block;
+            }
+          }
+          add(block, text, name);
+        }
+      }
+    }
+  }
+  readBack();
+  // Through the server: a subject whose text fills its last line exactly,
+  // without 8BITMIME, and a long one with it.
+  struct Session {
+    const char* mode;  // of the sink
+    std::string subject;
+  };
+  const Session sessions[] = {
+      {"noehlo", subject(words[0], 9, true)},
+      {"plain", subject(words[1], 40, true)},
+  };
+  for (const Session& k : sessions) {
+    PeerFolder folder;
+    PeerProcess sink;
+    START_SINK_IN(folder, sink, k.mode);
+    TrailEngine e;
+    Prepare(e);
+    ASSERT_EQ(e.SetSubjectHeader(k.subject.c_str()), 0);
+    ASSERT_EQ(e.Recipients.AddAddresses("bo@y.example", 0), 0);
+    e.SetMessageText("hi");
+    ASSERT_EQ(e.PerformAction(3), 0) << test_util::Str(e.lastErrorText) << e.Trail();
+    add(folder.Read("message.1"), k.subject, std::string("through aiosmtpd, ") + k.mode);
+  }
+  readBack();
 }
 
 TEST_F(SmtpSession, QueueRunStopsAtTheFirstFailureAndReturnsIt) {

@@ -31,9 +31,13 @@
  * not fold the line (CR LF followed by a blank or tab).
  *
  * Encoding after a decode writes every body again from the decoded bytes. A
- * message decoded without a boundary (a single part) is written back as a
- * single part, until the host sets PartCount: its headers are the version
- * line, the part's headers the host set again (PartEncoding,
+ * decoded body is read in the transfer encoding its message gave it, also
+ * when PartEncoding has been set since: the new PartEncoding is how the part
+ * is written, whether or not PartDecodedString was read first. Bytes set as
+ * a decoded part's PartDecodedString (none too) take the place of its body,
+ * read or not. A message decoded without a boundary (a single part) is
+ * written back as a single part, until the host sets PartCount: its headers
+ * are the version line, the part's headers the host set again (PartEncoding,
  * PartContentType ...) and the rest of the read headers as they stand, each
  * name once. A multipart message gets the new version and Content-Type lines
  * with the read headers after them. A body that does not decode fails the
@@ -71,7 +75,7 @@ extern "C" {
 #define VELQUOR_MIME_PROP_PARTCONTENTTYPEATTR 14 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTDECODEDFILE 15 /* text, indexed: (i) read: decodes into a temporary file */
 #define VELQUOR_MIME_PROP_PARTDECODEDSTRING 16 /* bytes, indexed: (i) bytes; read: decodes into memory */
-#define VELQUOR_MIME_PROP_PARTENCODING 17 /* int, indexed: (i) VELQUOR_MIME_ENCODING_* */
+#define VELQUOR_MIME_PROP_PARTENCODING 17 /* int, indexed: (i) VELQUOR_MIME_ENCODING_*: how the part is written (a decoded body is still read as its message wrote it) */
 #define VELQUOR_MIME_PROP_PARTFILENAME 18 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTHEADERS 19 /* text, indexed: (i) the raw header block */
 #define VELQUOR_MIME_PROP_PARTNAME 20 /* text, indexed: (i) */

@@ -49,7 +49,10 @@ extern "C" {
  *   "CharsetMode"            1: Shift_JIS text goes out as ISO-2022-JP
  *   "Hello"                  the EHLO/HELO name (empty: the host name)
  *   "KeepQueue"              (False)
- *   "MaxHeaderLength"        the fold width of header values (72)
+ *   "MaxHeaderLength"        the fold width of header values (72); a
+ *                            value's text is kept whole, the blanks that
+ *                            end it on its last line (inside its last
+ *                            encoded word when it ends in one)
  *   "MessageHeadersString"   query only: the header block (header text
  *                            outside ASCII as set when Charset is "")
  *   "MessageIdAlgorithm"     the digest of generated Message-Ids ("SHA1")

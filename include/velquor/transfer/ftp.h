@@ -23,10 +23,14 @@ extern "C" {
  * address the reply names. The data connection stands idle from its connect
  * (passive) or accept (active, also when the server connects on PORT)
  * until the transfer command's preliminary reply (150 or 125): only then
- * does its TLS handshake start (PROT P) and an upload's data go.
- * TransferMode 1 (ASCII) turns the network's CR LF into LF when downloading
- * and LF into CR LF when uploading; a SIZE the server refuses leaves a
- * download without a percentage (0).
+ * does its TLS handshake start (PROT P) and an upload's data go. In active
+ * mode only a connection from the server's address is taken: any other is
+ * closed and raised as Error 311 "Refused a data connection from <address>:
+ * not the server's address.", and the listening goes on, also after the
+ * final reply, until the server's own connection comes (at most 100 steps
+ * without waiting there). TransferMode 1 (ASCII) turns the network's CR LF
+ * into LF when downloading and LF into CR LF when uploading; a SIZE the
+ * server refuses leaves a download without a percentage (0).
  *
  * Properties (Get also takes the number + 10000 and + 20000). Connected,
  * DirListCount, the DirList members, Idle, LastReply, TransferMode and every

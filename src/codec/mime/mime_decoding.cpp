@@ -222,6 +222,7 @@ int MimeEngine::Decode(int action) {
     const int64_t total = action == kMimeDecodeStream ? decodeInputStream->GetLength() - streamStart_ : source->Size();
     part->bodyOffset = source->Position();
     part->bodyLength = total > part->bodyOffset ? total - part->bodyOffset : 0;
+    part->bodyEncoding = part->encoding;
     part->size = MimeSizeEstimate(part->encoding, part->bodyLength, part->size);
     decodedSinglePart_ = true;
     return kOk;
@@ -452,6 +453,7 @@ int MimeEngine::WalkMultipart(CodecStream& source, int64_t) {
       end = 1;
     }
     current->bodyLength = bodyBytes - end;
+    current->bodyEncoding = current->encoding;
     current->size = MimeSizeEstimate(current->encoding, current->bodyLength, current->size);
     current = nullptr;
     return kOk;
@@ -639,12 +641,12 @@ int MimeEngine::GetPartDecodedString(int i, const char*& data, int& length) {
     int rc = OpenPartBody(*part, source, tempName);
     // The estimate bounds the decoded size of every encoding, so the bytes
     // go straight into a block of that size.
-    const int64_t estimate = MimeSizeEstimate(part->encoding, part->bodyLength, 0);
+    const int64_t estimate = MimeSizeEstimate(part->bodyEncoding, part->bodyLength, 0);
     if (rc == kOk && estimate >= kMaxDecodedSize) rc = SetError(kMimeReadMessage, "The file size too big(>0x7FFFFFFF).");
     if (rc == kOk && part->decodedContent.Resize(static_cast<int>(estimate)) != kOk) rc = SetOutOfMemoryText(kOutOfMemory);
     if (rc == kOk) {
       MemoryCodecStream sink(part->decodedContent.MutableData(), estimate);
-      rc = DecodePartBody(part->encoding, *source, sink);
+      rc = DecodePartBody(part->bodyEncoding, *source, sink);
       // A failed decode keeps nothing, so that the next read fails alike.
       part->decodedContent.Resize(rc == kOk ? static_cast<int>(sink.Position()) : 0);
       if (rc == kOk) part->size = part->decodedContent.Length();
@@ -686,7 +688,7 @@ const char* MimeEngine::GetPartDecodedFile(int i) {
     if (rc != kOk) {
       SetLastErrorText(CodecFunctions::ErrorText(rc));
     } else {
-      rc = DecodePartBody(part->encoding, *source, sink);
+      rc = DecodePartBody(part->bodyEncoding, *source, sink);
       const int closed = sink.Close();
       if (rc == kOk && closed != kOk) rc = SetError(closed, CodecFunctions::ErrorText(closed));
       if (rc == kOk && sink.Position() >= kMaxDecodedSize) {

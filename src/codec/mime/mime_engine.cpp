@@ -388,9 +388,14 @@ int MimeEngine::SetPartDecodedString(int i, const void* bytes, int length) {
   MimePart* part = PartAt(i, &code);
   if (part == nullptr) return code;
   if (bytes == nullptr || length < 0) length = 0;
-  if (part->decodedContent.EqualsBytes(bytes, length)) return kOk;
+  // A body a decode found but nobody read yet is not an empty content.
+  const bool bodyUnread = part->decodedContent.IsEmpty() && part->bodyLength > 0;
+  if (!bodyUnread && part->decodedContent.EqualsBytes(bytes, length)) return kOk;
   ForgetDecodedFile(*part);
   if (part->decodedContent.Assign(bytes, length) != kOk) return kOutOfMemory;
+  // The bytes set take the place of that body: it is neither read nor
+  // written again.
+  part->bodyOffset = part->bodyLength = 0;
   part->size = length;
   if (part->encoding != kMime7Bit || !part->contentType.IsEmpty()) return RebuildHeaders(*part);
   const unsigned char* p = static_cast<const unsigned char*>(bytes);

@@ -32,8 +32,12 @@ class MimePart {
 
   int32_t encoding = 0;
   int64_t size = 0;
+  // Where a decode found the body in its message, and the transfer encoding
+  // it is written in there: the body is read in that encoding whatever
+  // encoding the part is set to go out in since.
   int64_t bodyOffset = 0;
   int64_t bodyLength = 0;
+  int32_t bodyEncoding = 0;
   ByteString contentType;
   ByteString contentId;
   ByteString contentTypeParams;

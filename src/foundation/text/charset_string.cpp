@@ -86,13 +86,16 @@ int CharsetString::AssignUnfoldedHeader(const char* data, int length, int codePa
 int CharsetString::AssignFolded(const char* data, int length, int lineLength) {
   if (data == nullptr || length < 1) return Clear();
   if (lineLength == 0) return Assign(data, length);
+  // The blanks that end the text stay on their line: a fold among them
+  // would leave a line of blanks alone.
+  int tail = length;
+  while (tail > 0 && (IsBlank(data[tail - 1]) || IsLineBreak(data[tail - 1]))) --tail;
   ByteString out;
   int counter = lineLength;
   for (int i = 0; i < length; ++i) {
     char c = data[i];
     if (IsLineBreak(c)) c = ' ';
-    if (counter < 2 && IsBlank(c)) {
-      if (i == length - 1) break;
+    if (counter < 2 && IsBlank(c) && i < tail) {
       if (out.AppendBytes("\r\n", 2) != kOk || out.AppendChar(c) != kOk) return kOutOfMemory;
       counter = lineLength;
     } else {

@@ -28,7 +28,8 @@ class CharsetString : public ByteString {
 
   // Replaces the contents with the data, line breaks turned into blanks, with
   // a fold (CR LF before a blank or tab) once lineLength - 1 bytes are on a
-  // line. lineLength 0 copies the data unchanged.
+  // line; the blanks that end the data stay on the last line. lineLength 0
+  // copies the data unchanged.
   int AssignFolded(const char* data, int length, int lineLength);
 
   // Replaces the contents with the header value ready for sending: folded, and

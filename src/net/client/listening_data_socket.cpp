@@ -13,6 +13,10 @@ namespace velquor {
 namespace {
 
 constexpr int kErrAccessDenied = 13;  // EACCES: a port below 1024, or a forbidden one
+// Room for the allowed peer's connection behind a few that will be refused:
+// with room for one or two, anyone's connections hold it off (its SYN is
+// dropped until one of theirs is taken).
+constexpr int kListenBacklog = 8;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -88,7 +92,7 @@ int ListeningDataSocket::Listen(uint16_t port, const char* portRange) {
       rc = platform::Bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local));
     }
     if (rc == 0) {
-      rc = platform::Listen(fd, 1);
+      rc = platform::Listen(fd, kListenBacklog);
       if (rc == 0) {
         listeningSocket = fd;
         RegisterSocket(fd, this, kConnectionSocketMessage, kSocketAccept);

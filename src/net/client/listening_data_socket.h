@@ -33,8 +33,9 @@ class ListeningDataSocket : public TlsClientSocket {
   // Listens for one connection on port, or, with a range text, on the next
   // free port of the range after the one taken last (a port that is taken
   // or forbidden moves on to the next; the walk stops when it comes round).
-  // The socket has the family of UseIPv6 and the unspecified address. 0 or
-  // the system error number.
+  // The socket has the family of UseIPv6 and the unspecified address, and a
+  // backlog of 8, so that the allowed peer's connection finds room behind
+  // others that are refused. 0 or the system error number.
   int Listen(uint16_t port, const char* portRange);
   void CloseListening();
   bool Listening() const { return listeningSocket >= 0; }

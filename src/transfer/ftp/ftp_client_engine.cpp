@@ -25,6 +25,10 @@ constexpr int kStartAutomatic = 0;
 constexpr int kStartImplicit = 1;
 constexpr int kStartExplicit = 2;
 constexpr int kStartNone = 3;
+// The steps without waiting that deliver the data socket's queued events
+// after the final reply: as many connections as queue at the listening
+// socket (its backlog and more) are taken and judged in them.
+constexpr int kQueuedAcceptSteps = 100;
 
 bool EqualsIgnoreCase(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
@@ -488,9 +492,10 @@ int FtpClientEngine::RunTransfer(const char* verb, const char* argument, bool re
     reply.Clear();
     rc = SendAndReadReply(nullptr, nullptr, false);
   }
-  // A connection the server made just before its final reply waits to be
-  // accepted.
-  if (rc == 0 && data.Listening()) data.Wait(0, &data);
+  // The connection the server made before its final reply may still wait
+  // to be accepted, behind others that are refused (each step takes one):
+  // the steps go on until the server's own is taken, or they run out.
+  for (int step = 0; rc == 0 && data.Listening() && step < kQueuedAcceptSteps; ++step) data.Wait(0, &data);
   // The final reply can come before the last data bytes: the transfer ends
   // when the server closes the data connection.
   while (rc == 0 && data.Open() && !data.done) {

@@ -141,6 +141,31 @@ TEST(MimeEncoding, DecodedPartsAreEncodedAgain) {
             "Content-Type: multipart/mixed; boundary=old");
 }
 
+// The bytes a host sets on a decoded part, before or without reading it,
+// are its content from then on, also when they are empty: the body found
+// by the decode is neither read nor written again.
+TEST(MimeEncoding, BytesSetOnADecodedPartReplaceItsBody) {
+  const std::string message =
+      "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: text/plain\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--B--\r\n";
+  for (const std::string bytes : {"", "new body", "hello"}) {
+    SCOPED_TRACE("\"" + bytes + "\"");
+    MimeEngine e;
+    e.SetMessage(message.data(), static_cast<int>(message.size()));
+    ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
+    ASSERT_EQ(e.SetPartDecodedString(0, bytes.data(), static_cast<int>(bytes.size())), 0);
+    EXPECT_EQ(Body(e, 0), bytes);
+    ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0);
+    const std::string encoded = Str(e.Message);
+    MimeEngine d;
+    d.MessageHeadersString.CopyFrom(e.MessageHeadersString);
+    d.SetMessage(encoded.data(), static_cast<int>(encoded.size()));
+    ASSERT_EQ(d.PerformAction(kMimeDecodeString), 0);
+    ASSERT_EQ(d.GetPartCount(), 1);
+    EXPECT_EQ(Body(d, 0), bytes) << encoded;
+  }
+}
+
 class MimeEncodingFiles : public FileTestDir {};
 
 TEST_F(MimeEncodingFiles, ToFileFromFileSources) {

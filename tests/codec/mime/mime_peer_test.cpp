@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -323,6 +325,106 @@ TEST(MimePeers, UuencodedPartsAndUndecodableBodies) {
     int result = -1;
     ReencodedWithHeaders(message, &result);
     EXPECT_NE(result, 0);
+  }
+}
+
+// A decoded part whose PartEncoding the host changes without reading the
+// part first goes out in the new encoding with the bytes it held, for every
+// pair of transfer encodings, alone and inside multipart/mixed: Python reads
+// the new Content-Transfer-Encoding and the decoded bytes back. Read after
+// the change, the part gives the same bytes, in memory and as a file.
+TEST(MimePeers, AnEncodingChangedAfterADecodeWritesTheDecodedBytes) {
+  if (!testing_oracle::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  std::string binary;
+  for (int i = 0; i < 256; ++i) binary.push_back(static_cast<char>(i));
+  struct Encoding {
+    int code;
+    const char* name;
+    std::string bytes;  // what a message in it can carry
+  };
+  const Encoding encodings[] = {
+      {0, "7bit", "plain text\r\nsecond line\r\n"},
+      {1, "quoted-printable", binary},
+      {2, "base64", binary},
+      {3, "8bit", "caf\xC3\xA9 = cr\xC3\xA8me\r\nbr\xC3\xBBl\xC3\xA9" "e\r\n"},
+      {4, "binary", binary},
+      {5, "uuencode", binary},
+  };
+  // The messages and what Python must read in each, one line per message.
+  std::string batch, expected;
+  auto add = [&](const std::string& message, const std::string& listing) {
+    batch += std::to_string(message.size()) + "\n" + message;
+    expected += listing + "\n";
+  };
+  for (const bool multipart : {false, true}) {
+    for (const Encoding& from : encodings) {
+      // The source message, in the first encoding.
+      MimeEngine source;
+      const char* answer = nullptr;
+      source.Configure("IncludeHeaders=1", answer);
+      source.SetPartCount(multipart ? 2 : 1);
+      const int at = multipart ? 1 : 0;
+      if (multipart) source.SetPartDecodedString(0, "first", 5);
+      source.SetPartContentType(at, "application/octet-stream");
+      source.SetPartFileName(at, "data.bin");
+      source.SetPartEncoding(at, from.code);
+      source.SetPartDecodedString(at, from.bytes.data(), static_cast<int>(from.bytes.size()));
+      source.ForceMultipart = multipart ? 1 : 0;
+      ASSERT_EQ(source.PerformAction(kMimeEncodeString), 0) << source.lastErrorText.CStr();
+      const std::string message = Str(source.Message);
+      const std::string first = multipart ? "7bit:" + Hex("first") + "," : "";
+      add(message, first + from.name + ":" + Hex(from.bytes));
+      for (const Encoding& to : encodings) {
+        if (to.code == from.code) continue;
+        SCOPED_TRACE(std::string(multipart ? "multipart, " : "alone, ") + from.name + " to " + to.name);
+        MimeEngine e;
+        e.Configure("IncludeHeaders=1", answer);
+        e.SetMessage(message.data(), static_cast<int>(message.size()));
+        ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0) << e.lastErrorText.CStr();
+        ASSERT_EQ(e.GetPartCount(), multipart ? 2 : 1);
+        ASSERT_EQ(e.GetPartEncoding(at), from.code);
+        ASSERT_EQ(e.SetPartEncoding(at, to.code), 0);
+        ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0) << e.lastErrorText.CStr();
+        add(Str(e.Message), first + to.name + ":" + Hex(from.bytes));
+
+        MimeEngine reader;
+        reader.SetMessage(message.data(), static_cast<int>(message.size()));
+        ASSERT_EQ(reader.PerformAction(kMimeDecodeString), 0);
+        ASSERT_EQ(reader.SetPartEncoding(at, to.code), 0);
+        const std::string path = reader.GetPartDecodedFile(at);
+        ASSERT_FALSE(path.empty()) << reader.lastErrorText.CStr();
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), from.bytes);
+        const char* data = nullptr;
+        int length = 0;
+        ASSERT_EQ(reader.GetPartDecodedString(at, data, length), 0);
+        EXPECT_EQ(std::string(data, static_cast<std::size_t>(length)), from.bytes);
+      }
+    }
+  }
+  const char kListing[] = R"(
+import sys, email
+from email import policy
+data = open(sys.argv[1], 'rb').read()
+at = 0
+while at < len(data):
+    end = data.index(b'\n', at)
+    n = int(data[at:end])
+    m = email.message_from_bytes(data[end + 1:end + 1 + n], policy=policy.default)
+    at = end + 1 + n
+    print(','.join(p.get('Content-Transfer-Encoding', '7bit') + ':' + p.get_payload(decode=True).hex()
+                   for p in m.walk() if not p.is_multipart()))
+)";
+  std::string listing;
+  ASSERT_TRUE(testing_oracle::RunPython(kListing, batch, &listing));
+  // Line by line, so that a failure names its case.
+  std::istringstream got(listing), want(expected);
+  std::string a, b;
+  int line = 0;
+  while (std::getline(want, b)) {
+    ++line;
+    ASSERT_TRUE(std::getline(got, a)) << "Python read fewer messages";
+    EXPECT_EQ(a, b) << "message " << line;
   }
 }
 

@@ -87,7 +87,10 @@ TEST(CharsetString, AssignFolded) {
   };
   const Case cases[] = {
       {"abcd efg", 5, "abcd\r\n efg"},
-      {"abcd ", 5, "abcd"},
+      // Blanks that end the text stay, on the last line.
+      {"abcd ", 5, "abcd "},
+      {"abcd  \r\n", 5, "abcd    "},
+      {"ab cd ", 3, "ab\r\n cd "},
       {"Subject line with several words here", 10, "Subject line\r\n with several\r\n words here"},
       {"a\r\nb", 10, "a  b"},
       {"a\r\nb", 0, "a\r\nb"},

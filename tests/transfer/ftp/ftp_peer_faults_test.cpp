@@ -10,10 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "net/client/scripted_peer.h"
 #include "test_util.h"
@@ -398,6 +402,101 @@ except OSError:
   const std::string log = peer.Log();
   EXPECT_EQ(log.find("DELE"), std::string::npos) << log;
   EXPECT_EQ(log.rfind("USER u\nSIZE x\n", 0), 0u) << log;
+}
+
+// Active mode on a slow client: by the time it reads the final reply, the
+// server's data connection waits at the listening socket behind one or two
+// from another address (127.0.0.2). Every one of those is refused (311) and
+// the server's is still taken after the final reply: the download comes
+// whole. The listening socket has room for the server's connection behind
+// them, so that it does not wait for the retry of a SYN a full queue
+// dropped.
+TEST(FtpPeerFaults, ActiveModeTakesTheServersConnectionBehindIntruders) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
+  for (const int intruders : {1, 2}) {
+    SCOPED_TRACE(std::to_string(intruders) + " intruders");
+    PeerFolder folder;
+    REQUIRE_PEER_FOLDER(folder);
+    std::ofstream(folder.File("data"), std::ios::binary) << bytes;
+    std::ofstream(folder.File("intruders")) << intruders;
+    // After its 150 the server lets the client fall asleep over it, then
+    // queues the intruders and its own connection with the whole file on
+    // it, and sends 226.
+    ScriptedPeer peer(folder, R"PY(
+data = open(folder + "/data", "rb").read()
+intruders = int(open(folder + "/intruders").read())
+held = []
+c.sendall(b"220 hi\r\n")
+while True:
+    command = line()
+    if not command: break
+    verb = command.split(b" ")[0]
+    if verb == b"PORT":
+        n = [int(x) for x in command.split(b" ")[1].split(b",")]
+        port = n[4] * 256 + n[5]
+        c.sendall(b"200 ok\r\n")
+    elif verb == b"RETR":
+        c.sendall(b"150 here\r\n")
+        time.sleep(0.1)
+        try:
+            for i in range(intruders):
+                x = socket.socket(); x.bind(("127.0.0.2", 0)); x.connect(("127.0.0.1", port))
+                x.sendall(b"injected bytes"); held.append(x)
+        except OSError as e:
+            log("no intruder from 127.0.0.2: " + str(e))
+        d = socket.socket(); started = time.time(); d.connect(("127.0.0.1", port))
+        if time.time() - started > 0.5:
+            log("the server's connection waited for room")
+        d.sendall(data); d.close()
+        c.sendall(b"226 done\r\n")
+    elif verb == b"QUIT":
+        c.sendall(b"221 bye\r\n"); break
+    else:
+        c.sendall(b"200 ok\r\n")
+for x in held:
+    x.settimeout(5)
+    try:
+        log("intruder read " + str(len(x.recv(100))))
+    except OSError:
+        log("intruder reset")
+)PY");
+    REQUIRE_PEER(peer);
+    // A host that takes its time over the preliminary reply.
+    class SlowHost : public TrailEngine {
+     public:
+      int FirePITrail(int direction, const char* text) override {
+        if (direction == 1 && std::strncmp(text, "150", 3) == 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+        return TrailEngine::FirePITrail(direction, text);
+      }
+    };
+    SlowHost ftp;
+    ftp.Aim(peer.port(), "u");
+    ftp.Passive = false;
+    ftp.TransferMode = 2;
+    ftp.CalculatePercentDone = 0;
+    ftp.RemoteFile.Assign("f");
+    ftp.LocalFile.SetFileName(folder.File("got").c_str());
+    const int rc = ftp.PerformAction(kActionDownload);
+    EXPECT_EQ(ftp.PerformAction(kActionLogoff), 0);
+    const std::string log = peer.Log();
+    if (log.find("no intruder") != std::string::npos) GTEST_SKIP() << log;
+    EXPECT_EQ(rc, 0) << ftp.lastErrorText.CStr() << ftp.Trail();
+    EXPECT_EQ(folder.Read("got"), bytes);
+    const std::vector<std::string> refused(static_cast<std::size_t>(intruders),
+                                           "311 Refused a data connection from 127.0.0.2: not the server's address.");
+    EXPECT_EQ(ftp.errors, refused);
+    // Each intruder's connection was closed without a byte (reset, as its
+    // own bytes went unread).
+    std::istringstream lines(log);
+    int ended = 0;
+    for (std::string l; std::getline(lines, l); ++ended) {
+      EXPECT_TRUE(l == "intruder reset" || l == "intruder read 0") << l;
+    }
+    EXPECT_EQ(ended, intruders) << log;
+  }
 }
 
 // RemoteHost "::1" is an IPv6 address whatever UseIPv6 says, and whether
