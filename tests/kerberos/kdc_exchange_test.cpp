@@ -29,6 +29,7 @@
 #include "kerberos/kerberos_token_provider.h"
 #include "net/netns_run.h"
 #include "net/socket_component_base.h"
+#include "test_util.h"
 #include "tool_oracle.h"
 
 namespace velquor {
@@ -493,7 +494,7 @@ TEST(KdcDefaultPort, ReachedWithTheHostAlone) {
 
 // A relay between client and KDC (UDP and TCP on one port) that hands
 // every message on and, in an AS-REP, replaces the first occurrence of
-// argv[2] by argv[3] (hex): the cleartext crealm and cname are covered by
+// argv[2] by argv[3] (hex, blanks between the bytes): the cleartext crealm and cname are covered by
 // nothing, so a relay can make them name another principal.
 constexpr char kEditingRelay[] = R"PY(
 import select, socket, struct, sys
@@ -537,16 +538,6 @@ while True:
         c.close()
 )PY";
 
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
-
 // An AS-REP relayed with its cleartext cname or crealm changed is refused,
 // where MIT's kinit through the same relay says "KDC reply did not match
 // expectations"; relayed unchanged it is taken. Over UDP and TCP.
@@ -567,8 +558,9 @@ TEST(KdcRelay, AnAsRepForAnotherClientIsRefused) {
     SCOPED_TRACE(c.what);
     const std::string script = testing_oracle::WriteTemp(kEditingRelay);
     peer_test::PeerProcess relay;
-    ASSERT_TRUE(relay.Start({"/usr/bin/python3", script, std::to_string(kdc.port()), Hex(c.from), Hex(c.to)},
-                            kdc.Path("relay.out")));
+    const std::string from = test_util::SpacedHex(c.from.data(), static_cast<int>(c.from.size()));
+    const std::string to = test_util::SpacedHex(c.to.data(), static_cast<int>(c.to.size()));
+    ASSERT_TRUE(relay.Start({"/usr/bin/python3", script, std::to_string(kdc.port()), from, to}, kdc.Path("relay.out")));
     const int port = relay.WaitForNumberAfter("PORT ");
     std::remove(script.c_str());
     ASSERT_GT(port, 0) << relay.Output();

@@ -51,6 +51,22 @@ void HoldTgt(KerberosClient& c) {
   c.CurrentEncryptionType = 18;
 }
 
+// A client whose TGS-REQ for HTTP/www.example.com is sent, and the TGS-REP
+// that answers it.
+mit::Reply TgsSent(KerberosClient& t) {
+  HoldTgt(t);
+  ByteString request;
+  EXPECT_EQ(0, t.BuildKdcRequest(12, request, false));
+  t.ExchangeState = kExchangeTgsSent;
+  mit::Reply tgs;
+  tgs.as = false;
+  tgs.client = "svc/web1@EXAMPLE.COM";
+  tgs.nonce = static_cast<int32_t>(t.RequestNonce);
+  tgs.replyKey = kSessionKey;
+  tgs.server = "HTTP/www.example.com@EXAMPLE.COM";
+  return tgs;
+}
+
 std::vector<std::string> Components(krb5_const_principal p) {
   std::vector<std::string> out;
   for (int i = 0; i < p->length; ++i) out.emplace_back(p->data[i].data, p->data[i].length);
@@ -335,15 +351,7 @@ TEST(KdcReplies, RepliesThatDoNotAnswerTheRequestAreRefused) {
 
   // A service ticket for another service than the one asked for.
   KerberosClient t;
-  HoldTgt(t);
-  ByteString request;
-  ASSERT_EQ(0, t.BuildKdcRequest(12, request, false));
-  t.ExchangeState = kExchangeTgsSent;
-  mit::Reply tgs;
-  tgs.as = false;
-  tgs.client = "svc/web1@EXAMPLE.COM";
-  tgs.nonce = static_cast<int32_t>(t.RequestNonce);
-  tgs.replyKey = kSessionKey;
+  mit::Reply tgs = TgsSent(t);
   tgs.server = "HTTP/evil.example.com@EXAMPLE.COM";
   EXPECT_EQ(953, t.ProcessKdcReply(ByteStringOf(mit::EncodeReply(tgs))));
   EXPECT_STREQ("The KDC reply is for another service than the one requested.", t.lastErrorText.CStr());
@@ -389,16 +397,8 @@ TEST(KdcReplies, RepliesForAnotherClientAreRefused) {
   }
   // A service ticket names the client of the ticket-granting ticket.
   KerberosClient t;
-  HoldTgt(t);
-  ByteString request;
-  ASSERT_EQ(0, t.BuildKdcRequest(12, request, false));
-  t.ExchangeState = kExchangeTgsSent;
-  mit::Reply tgs;
-  tgs.as = false;
+  mit::Reply tgs = TgsSent(t);
   tgs.client = "mallory@EXAMPLE.COM";
-  tgs.nonce = static_cast<int32_t>(t.RequestNonce);
-  tgs.replyKey = kSessionKey;
-  tgs.server = "HTTP/www.example.com@EXAMPLE.COM";
   EXPECT_EQ(953, t.ProcessKdcReply(ByteStringOf(mit::EncodeReply(tgs))));
   EXPECT_STREQ("The KDC reply is for another client than the one requested.", t.lastErrorText.CStr());
 }

@@ -91,7 +91,8 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
   if (code < kLdapBind || code > kLdapStartTls) return SetError(kLdapInvalidAction, "Invalid Action code");
   const RequestKind& kind = kRequests[code];
   trail.Clear();
-  message.Clear();
+  // Emptied with the elements it may have left open.
+  message = DerBuffer();
   ByteString hex;
   int rc = kind.label[0] != 0 ? AppendTrailName(kind.label, messageId, trail) : kOk;
   if (rc == kOk && code != kLdapAbandon && code != kLdapUnbind && code < kLdapExtended) {

@@ -458,13 +458,7 @@ TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
     ScriptedPeer peer(folder_, std::string(xmpp_test::kPrelude) + script);
     if (!peer.ok()) GTEST_SKIP() << "python3 did not start";
     EndingEngine e;
-    e.SetSslStartMode(kSslStartNone);
-    e.RemotePort = peer.port();
-    e.IMServer.Assign("127.0.0.1");
-    e.ServerDomain.Assign("localhost");
-    e.RetrieveRoster = false;
-    e.SetTimeout(5, true);
-    ASSERT_EQ(e.SetAuthMethods("SASL/PLAIN", e.authMethods), 0);
+    PointAt(e, peer.port(), "SASL/PLAIN");
     ASSERT_EQ(e.Connect("alice", "pw"), 0) << Str(e.lastErrorText) << "\n" << e.trail;
     for (int i = 0; i < 250 && e.disconnected.empty(); ++i) e.Wait(20, &e);
     EXPECT_FALSE(e.IsConnected());
