@@ -18,7 +18,8 @@ extern "C" {
  * first and unbinds afterwards (sendData too): a message the centre took
  * returns 0 with its id, and a failure of the unbind after it (the centre
  * hanging up, say) is raised as the Error event with its code and text
- * instead, so that an accepted message is never sent twice. While a request waits for its response,
+ * instead, so that an accepted message is never sent twice. While a
+ * request waits for its response,
  * enquire_link and deliver_sm from the centre are answered at once and
  * raise their events (also from doEvents). A request made from an event
  * handler while another one waits is sent and waits in turn, each ending
