@@ -315,30 +315,34 @@ TEST_P(KdcExchange, GssServerAcceptsTheToken) {
     std::ifstream in(log + ".out");
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  int fd = -1;
-  // A port picked free may be taken before gss-server binds it: then it is
-  // tried again on another.
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    const int port = krb5_peers::FreeUdpAndTcpPort();
+  // A port picked free may be taken before gss-server binds it (by another
+  // test's peer too, which would then get the token): the server is talked
+  // to only once its own process listens there, else another port is tried.
+  peer_test::PeerProcess server;
+  int port = 0;
+  for (int attempt = 0; attempt < 3 && port == 0; ++attempt) {
+    port = krb5_peers::FreeUdpAndTcpPort();
     std::remove(log.c_str());
     std::remove((log + ".out").c_str());
-    const std::string command = kdc_->Env() + " KRB5RCACHETYPE=none /usr/bin/gss-server -once -port " +
-                                std::to_string(port) + " -keytab " + kdc_->Path("service.keytab") + " -logfile " +
-                                log + " HTTP@web.test > " + log + ".out 2>&1 &";
-    ASSERT_EQ(0, std::system(command.c_str()));
     // Up to 15 s: a loaded machine may take its time to start the server.
-    for (int i = 0; i < 750 && fd < 0 && output().find("Address already in use") == std::string::npos; ++i) {
-      fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        fd = -1;
-        usleep(20000);
-      }
+    if (!server.StartShell("env " + kdc_->Env() + " KRB5RCACHETYPE=none /usr/bin/gss-server -once -port " +
+                               std::to_string(port) + " -keytab " + kdc_->Path("service.keytab") + " -logfile " +
+                               log + " HTTP@web.test",
+                           log + ".out") ||
+        !server.WaitListening(port, 15000)) {
+      server.Stop();
+      port = 0;
     }
+  }
+  ASSERT_GT(port, 0) << "gss-server did not start: " << output();
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    fd = -1;
   }
   ASSERT_GE(fd, 0) << "gss-server did not start: " << output();
   auto frame = [](int flags, const std::string& body) {
