@@ -1,7 +1,9 @@
 // LDAP responses fed as bytes: framing, results, entries, pages, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "directory/ldap/ldap_client_engine.h"
@@ -103,6 +105,68 @@ TEST(LdapResponses, SplitAndBatchedMessages) {
   EXPECT_EQ(f.Feed(batch), 0);
   EXPECT_EQ(f.events.log.size(), 4u);
   EXPECT_EQ(f.events.log[2], "SearchResult 2 ldap://h/dc=y");
+}
+
+// A message of 64 KiB and more is read where it lies in the receive buffer
+// (it takes the buffer over) rather than from a copy: the same entries,
+// values and trail dumps come whatever the message's size around that
+// boundary, the messages before and after it in the buffer, and the pieces
+// the bytes arrive in.
+TEST(LdapResponses, LargeMessagesReadInPlaceAsCopied) {
+  struct Values : Recorder {
+    int FireSearchResult(int id, const char* dn) override {
+      const char* value = nullptr;
+      int length = 0;
+      engine->GetAttrValue(0, value, length);
+      log.push_back(std::string(dn) + " " + std::to_string(id) + " " + std::string(value, static_cast<size_t>(length)));
+      return 0;
+    }
+    int FirePITrail(int, const char*, const char* dump) override {
+      dumps.emplace_back(dump);
+      return 0;
+    }
+    std::vector<std::string> dumps;
+  };
+  // An entry of cn=<dn> whose one value makes its message total bytes long.
+  auto entry = [](const std::string& dn, size_t total) {
+    std::string value(total, 'v');
+    for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>('a' + i % 26);
+    for (;;) {
+      const std::string message = Message(2, E(0x64, Octets(dn) + Seq(Seq(Octets("o") + E(0x31, Octets(value))))));
+      if (message.size() <= total) return std::make_pair(message, value);
+      value.pop_back();
+    }
+  };
+  for (const size_t total : {size_t{65535}, size_t{65536}, size_t{200000}}) {
+    const auto [first, firstValue] = entry("cn=first", total);
+    const auto [second, secondValue] = entry("cn=second", total);
+    const auto [small, smallValue] = entry("cn=small", 100);
+    const std::string done = Message(2, Result(0x65, 0));
+    const std::vector<std::string> expected = {"cn=small 2 " + smallValue, "cn=first 2 " + firstValue,
+                                               "cn=second 2 " + secondValue, "SearchComplete 2 0 [ok]"};
+    for (const size_t piece : {size_t{1000}, size_t{65537}, std::string::npos}) {
+      SCOPED_TRACE(std::to_string(total) + " bytes in pieces of " + std::to_string(piece));
+      Values v;
+      LdapClientEngine engine;
+      v.engine = &engine;
+      engine.SetEventInterface(&v);
+      engine.CurrentAction = 3;
+      engine.PendingMessageId = 2;
+      const std::string bytes = small + first + second + done;
+      for (size_t at = 0; at < bytes.size(); at += piece) {
+        ASSERT_EQ(engine.OnDataIn(bytes.data() + at, static_cast<int>(std::min(piece, bytes.size() - at))), 0);
+      }
+      EXPECT_TRUE(v.log == expected) << v.log.size() << " events";
+      // Each entry's dump shows the contents of its attribute list.
+      ASSERT_EQ(v.dumps.size(), 4u);
+      for (const auto& [index, value] : {std::make_pair(1, firstValue), std::make_pair(2, secondValue)}) {
+        ByteString dump;
+        const std::string list = Seq(Octets("o") + E(0x31, Octets(value)));
+        LdapClientEngine::AppendHexDump(list.data(), static_cast<int>(list.size()), dump);
+        EXPECT_TRUE(v.dumps[index] == test_util::Str(dump)) << "the dump of entry " << index;
+      }
+    }
+  }
 }
 
 TEST(LdapResponses, ResultTexts) {

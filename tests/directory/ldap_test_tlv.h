@@ -17,9 +17,14 @@ inline std::string E(uint8_t tag, const std::string& content) {
   } else if (n < 256) {
     out += '\x81';
     out += static_cast<char>(n);
-  } else {
+  } else if (n < 65536) {
     out += '\x82';
     out += static_cast<char>(n >> 8);
+    out += static_cast<char>(n & 0xFF);
+  } else {
+    out += '\x83';
+    out += static_cast<char>(n >> 16);
+    out += static_cast<char>((n >> 8) & 0xFF);
     out += static_cast<char>(n & 0xFF);
   }
   return out + content;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "kerberos/kerberos_token_provider.h"
 #include "net/netns_run.h"
 #include "net/socket_component_base.h"
+#include "test_util.h"
 #include "tool_oracle.h"
 
 namespace velquor {
@@ -313,30 +315,34 @@ TEST_P(KdcExchange, GssServerAcceptsTheToken) {
     std::ifstream in(log + ".out");
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  int fd = -1;
-  // A port picked free may be taken before gss-server binds it: then it is
-  // tried again on another.
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-    const int port = krb5_peers::FreeUdpAndTcpPort();
+  // A port picked free may be taken before gss-server binds it (by another
+  // test's peer too, which would then get the token): the server is talked
+  // to only once its own process listens there, else another port is tried.
+  peer_test::PeerProcess server;
+  int port = 0;
+  for (int attempt = 0; attempt < 3 && port == 0; ++attempt) {
+    port = krb5_peers::FreeUdpAndTcpPort();
     std::remove(log.c_str());
     std::remove((log + ".out").c_str());
-    const std::string command = kdc_->Env() + " KRB5RCACHETYPE=none /usr/bin/gss-server -once -port " +
-                                std::to_string(port) + " -keytab " + kdc_->Path("service.keytab") + " -logfile " +
-                                log + " HTTP@web.test > " + log + ".out 2>&1 &";
-    ASSERT_EQ(0, std::system(command.c_str()));
     // Up to 15 s: a loaded machine may take its time to start the server.
-    for (int i = 0; i < 750 && fd < 0 && output().find("Address already in use") == std::string::npos; ++i) {
-      fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        fd = -1;
-        usleep(20000);
-      }
+    if (!server.StartShell("env " + kdc_->Env() + " KRB5RCACHETYPE=none /usr/bin/gss-server -once -port " +
+                               std::to_string(port) + " -keytab " + kdc_->Path("service.keytab") + " -logfile " +
+                               log + " HTTP@web.test",
+                           log + ".out") ||
+        !server.WaitListening(port, 15000)) {
+      server.Stop();
+      port = 0;
     }
+  }
+  ASSERT_GT(port, 0) << "gss-server did not start: " << output();
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    fd = -1;
   }
   ASSERT_GE(fd, 0) << "gss-server did not start: " << output();
   auto frame = [](int flags, const std::string& body) {
@@ -486,6 +492,123 @@ TEST(KdcDefaultPort, ReachedWithTheHostAlone) {
       const std::string accepted = AcceptedBy(kdc, TokenOf(client));
       EXPECT_EQ("alice@PORT.TEST", accepted.substr(0, accepted.find('|'))) << tcp;
       client.TcpTransport.Connect(false);
+    }
+  }
+}
+
+// A relay between client and KDC (UDP and TCP on one port) that hands
+// every message on and, in an AS-REP, replaces the first occurrence of
+// argv[2] by argv[3] (hex, blanks between the bytes): the cleartext crealm and cname are covered by
+// nothing, so a relay can make them name another principal.
+constexpr char kEditingRelay[] = R"PY(
+import select, socket, struct, sys
+kdc, old, new = int(sys.argv[1]), bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3])
+def edit(reply):
+    return reply.replace(old, new, 1) if reply[:1] == b"\x6b" else reply
+u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+u.bind(("127.0.0.1", 0))
+t = socket.socket()
+t.bind(("127.0.0.1", u.getsockname()[1]))
+t.listen(4)
+print("PORT", u.getsockname()[1], flush=True)
+def read(c, n):
+    data = b""
+    while len(data) < n:
+        piece = c.recv(n - len(data))
+        if not piece:
+            raise EOFError
+        data += piece
+    return data
+while True:
+    ready, _, _ = select.select([u, t], [], [], 60)
+    if not ready:
+        break
+    if u in ready:
+        request, client = u.recvfrom(65536)
+        k = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        k.settimeout(10)
+        k.sendto(request, ("127.0.0.1", kdc))
+        u.sendto(edit(k.recv(65536)), client)
+    if t in ready:
+        c, _ = t.accept()
+        try:
+            request = read(c, struct.unpack(">I", read(c, 4))[0])
+            k = socket.create_connection(("127.0.0.1", kdc), 10)
+            k.sendall(struct.pack(">I", len(request)) + request)
+            reply = edit(read(k, struct.unpack(">I", read(k, 4))[0]))
+            c.sendall(struct.pack(">I", len(reply)) + reply)
+        except (EOFError, OSError):
+            pass
+        c.close()
+)PY";
+
+// An AS-REP relayed with its cleartext cname or crealm changed is refused,
+// where MIT's kinit through the same relay says "KDC reply did not match
+// expectations"; relayed unchanged it is taken. Over UDP and TCP.
+TEST(KdcRelay, AnAsRepForAnotherClientIsRefused) {
+  Realm& r = SharedRealm(KdcPeer::kMit);
+  if (r.kdc == nullptr) GTEST_SKIP() << r.why;
+  KdcPeer& kdc = *r.kdc;
+  const struct {
+    const char* what;
+    std::string from, to;  // GeneralStrings of the AS-REP
+    int code;
+  } cases[] = {
+      {"unchanged", "\x1b\x05" "nobody", "\x1b\x05" "nobody", 0},
+      {"cname alice to carol", "\x1b\x05" "alice", "\x1b\x05" "carol", 953},
+      {"crealm MIT.TEST to EVI.TEST", "\x1b\x08" "MIT.TEST", "\x1b\x08" "EVI.TEST", 953},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string script = testing_oracle::WriteTemp(kEditingRelay);
+    peer_test::PeerProcess relay;
+    const std::string from = test_util::SpacedHex(c.from.data(), static_cast<int>(c.from.size()));
+    const std::string to = test_util::SpacedHex(c.to.data(), static_cast<int>(c.to.size()));
+    ASSERT_TRUE(relay.Start({"/usr/bin/python3", script, std::to_string(kdc.port()), from, to}, kdc.Path("relay.out")));
+    const int port = relay.WaitForNumberAfter("PORT ");
+    std::remove(script.c_str());
+    ASSERT_GT(port, 0) << relay.Output();
+
+    // kinit through the relay, as the oracle.
+    std::ifstream in(kdc.Krb5Conf());
+    std::string conf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string kdcLine = "127.0.0.1:" + std::to_string(kdc.port());
+    conf.replace(conf.find(kdcLine), kdcLine.size(), "127.0.0.1:" + std::to_string(port));
+    std::ofstream(kdc.Path("relay-krb5.conf")) << conf;
+    const std::string password = testing_oracle::WriteTemp("alice-secret\n");
+    std::string said;
+    const std::string command = "KRB5_CONFIG=" + kdc.Path("relay-krb5.conf") + " kinit -c FILE:" +
+                                kdc.Path("relay.ccache") + " alice@MIT.TEST 2>&1 < " + password + "; echo rc=$?";
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buffer[512];
+      for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) said.append(buffer, n);
+      pclose(p);
+    }
+    std::remove(password.c_str());
+    if (c.code == 0) {
+      EXPECT_NE(said.find("rc=0"), std::string::npos) << said;
+    } else {
+      EXPECT_NE(said.find("KDC reply did not match expectations"), std::string::npos) << said;
+    }
+
+    for (const bool tcp : {false, true}) {
+      SCOPED_TRACE(tcp ? "TCP" : "UDP");
+      KerberosClient client;
+      ASSERT_EQ(1, client.Reset());
+      client.UseTcp = tcp ? 1 : 0;
+      ASSERT_EQ(0, client.SetRemoteHost("127.0.0.1"));
+      ASSERT_EQ(0, client.SetRemotePort(port));
+      client.SetSpn(kService);
+      client.SetUser("alice@MIT.TEST");
+      client.SetPassword("alice-secret");
+      EXPECT_EQ(c.code, client.Authenticate()) << client.lastErrorText.CStr();
+      if (c.code != 0) {
+        EXPECT_STREQ("The KDC reply is for another client than the one requested.", client.lastErrorText.CStr());
+        EXPECT_TRUE(TokenOf(client).empty());
+      } else {
+        EXPECT_EQ("alice@MIT.TEST", AcceptedBy(kdc, TokenOf(client)).substr(0, 14));
+      }
+      client.SetActive(false);
     }
   }
 }

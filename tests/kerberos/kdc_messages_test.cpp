@@ -51,6 +51,22 @@ void HoldTgt(KerberosClient& c) {
   c.CurrentEncryptionType = 18;
 }
 
+// A client whose TGS-REQ for HTTP/www.example.com is sent, and the TGS-REP
+// that answers it.
+mit::Reply TgsSent(KerberosClient& t) {
+  HoldTgt(t);
+  ByteString request;
+  EXPECT_EQ(0, t.BuildKdcRequest(12, request, false));
+  t.ExchangeState = kExchangeTgsSent;
+  mit::Reply tgs;
+  tgs.as = false;
+  tgs.client = "svc/web1@EXAMPLE.COM";
+  tgs.nonce = static_cast<int32_t>(t.RequestNonce);
+  tgs.replyKey = kSessionKey;
+  tgs.server = "HTTP/www.example.com@EXAMPLE.COM";
+  return tgs;
+}
+
 std::vector<std::string> Components(krb5_const_principal p) {
   std::vector<std::string> out;
   for (int i = 0; i < p->length; ++i) out.emplace_back(p->data[i].data, p->data[i].length);
@@ -335,21 +351,56 @@ TEST(KdcReplies, RepliesThatDoNotAnswerTheRequestAreRefused) {
 
   // A service ticket for another service than the one asked for.
   KerberosClient t;
-  HoldTgt(t);
-  ByteString request;
-  ASSERT_EQ(0, t.BuildKdcRequest(12, request, false));
-  t.ExchangeState = kExchangeTgsSent;
-  mit::Reply tgs;
-  tgs.as = false;
-  tgs.client = "svc/web1@EXAMPLE.COM";
-  tgs.nonce = static_cast<int32_t>(t.RequestNonce);
-  tgs.replyKey = kSessionKey;
+  mit::Reply tgs = TgsSent(t);
   tgs.server = "HTTP/evil.example.com@EXAMPLE.COM";
   EXPECT_EQ(953, t.ProcessKdcReply(ByteStringOf(mit::EncodeReply(tgs))));
   EXPECT_STREQ("The KDC reply is for another service than the one requested.", t.lastErrorText.CStr());
   tgs.server = "HTTP/www.example.com@EXAMPLE.COM";
   t.SessionKey.Assign(kSessionKey.data(), 32);
   EXPECT_EQ(0, t.ProcessKdcReply(ByteStringOf(mit::EncodeReply(tgs))));
+}
+
+// The reply's cleartext crealm and cname must name the client that asked:
+// the encrypted part does not carry them, so a relay could otherwise pass
+// off another principal's reply. An AS-REQ that let the KDC canonicalize
+// the name takes the one given.
+TEST(KdcReplies, RepliesForAnotherClientAreRefused) {
+  const struct {
+    const char* client;
+    uint32_t kdcOptions;
+    int code;
+  } cases[] = {
+      {"alice@EXAMPLE.COM", 0, 0},
+      {"carol@EXAMPLE.COM", 0, 953},
+      {"alice@EVIL.COM", 0, 953},
+      {"alice/admin@EXAMPLE.COM", 0, 953},
+      {"ALICE@EXAMPLE.COM", 0, 953},
+      {"carol@EXAMPLE.COM", 0x00010000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.client);
+    KerberosClient k;
+    AsSent(k);
+    k.KdcOptions = c.kdcOptions;
+    k.CurrentEncryptionType = 18;
+    mit::Reply reply;
+    reply.client = c.client;
+    reply.server = "krbtgt/EXAMPLE.COM@EXAMPLE.COM";
+    reply.replyKey = Key(18, "secret", "EXAMPLE.COMalice", nullptr);
+    reply.nonce = static_cast<int32_t>(k.RequestNonce);
+    EXPECT_EQ(c.code, k.ProcessKdcReply(ByteStringOf(mit::EncodeReply(reply))));
+    if (c.code != 0) {
+      EXPECT_STREQ("The KDC reply is for another client than the one requested.", k.lastErrorText.CStr());
+      EXPECT_TRUE(k.SessionKey.IsEmpty());
+      EXPECT_TRUE(k.Ticket.IsEmpty());
+    }
+  }
+  // A service ticket names the client of the ticket-granting ticket.
+  KerberosClient t;
+  mit::Reply tgs = TgsSent(t);
+  tgs.client = "mallory@EXAMPLE.COM";
+  EXPECT_EQ(953, t.ProcessKdcReply(ByteStringOf(mit::EncodeReply(tgs))));
+  EXPECT_STREQ("The KDC reply is for another client than the one requested.", t.lastErrorText.CStr());
 }
 
 // The TCP records of replies: a record is handed on once, when its last byte

@@ -21,6 +21,14 @@ extern "C" {
  * when none of its own responses came for Timeout (from the request, with
  * AbsoluteTimeout).
  *
+ * Memory: a request is built once, in place, while it is sent; an entry is
+ * held twice while it is read (as received and in the attribute rows).
+ * PITrail carries each message with a hex dump of it (of an entry, of its
+ * attribute list), about 4.9 times its size: made only for a component
+ * created with a sink, so that one without pays nothing for it. A value
+ * in the attribute rows holds at most 16,777,215 bytes: a longer one is
+ * refused (200), and a received entry holding one fails as undecodable.
+ *
  * Properties (Get also takes the number + 10000 and + 20000). AcceptData,
  * Connected, Idle, ReferenceCount, ReferenceURL, ResultCode,
  * ResultDescription, ResultDN and every certificate member but Store,

@@ -15,7 +15,11 @@ extern "C" {
  * the recipients (submit_sm for one address, submit_multi otherwise; texts
  * of 255 bytes and more in message_payload) and, with "SplitLargeMessages",
  * splits a long text into concatenated parts; a send while not bound binds
- * first and unbinds afterwards. While a request waits for its response,
+ * first and unbinds afterwards (sendData too): a message the centre took
+ * returns 0 with its id, and a failure of the unbind after it (the centre
+ * hanging up, say) is raised as the Error event with its code and text
+ * instead, so that an accepted message is never sent twice. While a
+ * request waits for its response,
  * enquire_link and deliver_sm from the centre are answered at once and
  * raise their events (also from doEvents). A request made from an event
  * handler while another one waits is sent and waits in turn, each ending

@@ -15,6 +15,16 @@ extern "C" {
  * presence, roster pushes, IQs and file offers raise their events from
  * inside the wait of any operation or from doEvents. Files go over in-band
  * bytestreams. Every stanza is raised as PITrail, passwords as "******".
+ * A received stream that can no longer be read (not well formed, a DTD, a
+ * stanza over 4 MiB, nesting deeper than 128, an unknown top-level
+ * element) is over, at login as after it: this side's stream closes (with
+ * the stream error restricted-xml or policy-violation for a DTD or the
+ * nesting), Error comes with 603 and its text, and the connection closes
+ * (Disconnected); what the server sent after it is dropped. The server's
+ * closing tag ends the stream and the connection the same way, without
+ * Error. Until the next login nothing is sent on such a stream: a stanza
+ * fails with 603 and its text (601 "Server disconnected." while the
+ * connection is still open, else the connection's not-connected code).
  *
  * Properties (Get also takes the number + 10000 and + 20000). Read only
  * (Set -1): BuddyCount, BuddyGroup, BuddyId, BuddyRealName,

@@ -286,7 +286,10 @@ class LdapClientEngine : public ProtocolClient {
   int HandleMessage(const DerBuffer& message);
   int HandleResult(int32_t id, uint8_t tag, const DerBuffer& op, const DerBuffer& message, ByteString& trail);
   int HandleSearchEnd(int32_t id, const DerBuffer& message, ByteString& trail);
-  int HandleEntry(int32_t id, const DerBuffer& op, ByteString& trail, DerBuffer& dumped);
+  // A searchResultEntry, read where it lies (op, opLength: the operation's
+  // contents); list and listLength tell where its attribute list is.
+  int HandleEntry(int32_t id, const uint8_t* op, int32_t opLength, ByteString& trail, const uint8_t*& list,
+                  int32_t& listLength);
   int CollectReferrals(const DerBuffer& uris, int32_t id, bool report);
   int ReadResult(const DerBuffer& op, ByteString& trail);
   // Ends processing after a message that cannot be read: Error event, the

@@ -80,6 +80,8 @@ class LdapComponentEngine : public LdapClientEngine {
     int FireGroupList(const char* name, const char* description, const char* dn) override {
       return ldap_events::kGroupList.Fire(e, name, description, dn);
     }
+    // Only a host with a sink is given the trail.
+    bool WantsPITrail() override { return e.eventsReachHost; }
     int FirePITrail(int direction, const char* description, const char* message) override {
       return ldap_events::kPITrail.Fire(e, direction, description, message);
     }

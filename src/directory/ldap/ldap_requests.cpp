@@ -54,44 +54,36 @@ int AppendControl(DerBuffer& out, const char* oid, int oidLength, const char* va
 }  // namespace
 
 int LdapClientEngine::EncodeAttributeList(DerBuffer& out, bool withOperations) {
-  DerBuffer list, values;
-  ByteString type;
-  int op = 0;
+  // Each element opens in out and gets its length when it closes: a value
+  // is copied once, however large.
+  int rc = out.BeginIndefinite(0x30);
   bool open = false;
-  auto finish = [&]() -> int {
-    DerBuffer attribute;
-    int rc = AppendString(attribute, type);
-    if (rc == kOk) rc = values.WrapContentsAnyLength(0x31);
-    if (rc == kOk) rc = AppendBuffer(attribute, values);
-    if (rc == kOk) rc = attribute.WrapContentsAnyLength(0x30);
-    if (rc == kOk && withOperations) {
-      DerBuffer change;
-      rc = change.AppendInteger(op, 0x0A);
-      if (rc == kOk) rc = AppendBuffer(change, attribute);
-      if (rc == kOk) rc = change.WrapContentsAnyLength(0x30);
-      if (rc == kOk) rc = AppendBuffer(list, change);
-    } else if (rc == kOk) {
-      rc = AppendBuffer(list, attribute);
-    }
-    values.Clear();
-    return rc;
+  // The value set, the attribute and, in a changes list, the change.
+  auto close = [&]() -> int {
+    int r = out.EndConstructed(0);
+    if (r == kOk) r = out.EndConstructed(0);
+    if (r == kOk && withOperations) r = out.EndConstructed(0);
+    return r;
   };
-  int rc = kOk;
   for (int i = 0; rc == kOk && i < AttrCount(); ++i) {
     const int rowOp = GetAttrModOp(i);
     if (AttrType.GetItemLength(i) > 0 || !open) {
-      if (open) rc = finish();
-      if (rc == kOk) rc = type.Assign(AttrType.GetItem(i), AttrType.GetItemLength(i));
-      op = rowOp;
+      if (open) rc = close();
+      if (rc == kOk && withOperations) {
+        rc = out.BeginIndefinite(0x30);
+        if (rc == kOk) rc = out.AppendInteger(rowOp, 0x0A);
+      }
+      if (rc == kOk) rc = out.BeginIndefinite(0x30);
+      if (rc == kOk) rc = out.AppendElement(AttrType.GetItem(i), AttrType.GetItemLength(i), 0x04);
+      if (rc == kOk) rc = out.BeginIndefinite(0x31);
       open = true;
     }
     // Deleting a whole attribute sends an empty value set.
     const bool wholeDelete = withOperations && rowOp == 1 && AttrValue.GetItemLength(i) == 0;
-    if (rc == kOk && !wholeDelete) rc = values.AppendElement(AttrValue.GetItem(i), AttrValue.GetItemLength(i), 0x04);
+    if (rc == kOk && !wholeDelete) rc = out.AppendElement(AttrValue.GetItem(i), AttrValue.GetItemLength(i), 0x04);
   }
-  if (rc == kOk && open) rc = finish();
-  if (rc == kOk) rc = list.WrapContentsAnyLength(0x30);
-  return rc == kOk ? AppendBuffer(out, list) : rc;
+  if (rc == kOk && open) rc = close();
+  return rc == kOk ? out.EndConstructed(0) : rc;
 }
 
 int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteString& password, DerBuffer& message,
@@ -99,22 +91,29 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
   if (code < kLdapBind || code > kLdapStartTls) return SetError(kLdapInvalidAction, "Invalid Action code");
   const RequestKind& kind = kRequests[code];
   trail.Clear();
-  message.Clear();
+  // Emptied with the elements it may have left open.
+  message = DerBuffer();
   ByteString hex;
   int rc = kind.label[0] != 0 ? AppendTrailName(kind.label, messageId, trail) : kOk;
   if (rc == kOk && code != kLdapAbandon && code != kLdapUnbind && code < kLdapExtended) {
     rc = AppendTrailAttribute("", DN.CStr(), trail, true);
   }
 
-  DerBuffer op;
+  // The message is written in place: SEQUENCE { messageID, protocolOp,
+  // controls }, each constructed element getting its length as it closes.
+  rc = message.BeginIndefinite(0x30);
+  if (rc == kOk) rc = message.AppendInteger(messageId);
+  const bool constructed = code != kLdapDelete && code != kLdapAbandon;
+  if (rc == kOk && constructed) rc = message.BeginIndefinite(kind.tag);
+  if (rc != kOk) return rc;
   switch (code) {
     case kLdapBind: {
-      rc = op.AppendInteger(LDAPVersion & 0xFF);
+      rc = message.AppendInteger(LDAPVersion & 0xFF);
       // A SASL bind names its user inside the mechanism's messages; the
       // name field stays empty, as servers that check its DN syntax expect.
-      if (rc == kOk) rc = AppendString(op, AuthMechanism == 0 ? DN : ByteString());
+      if (rc == kOk) rc = AppendString(message, AuthMechanism == 0 ? DN : ByteString());
       if (AuthMechanism == 0) {
-        if (rc == kOk) rc = AppendString(op, password, 0x80);
+        if (rc == kOk) rc = AppendString(message, password, 0x80);
         if (rc == kOk) rc = AppendTrailAttribute("simple", "", trail, false);
         break;
       }
@@ -127,7 +126,7 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
       if (rc == kOk) rc = sasl.AppendElement(mechanism, -1, 0x04);
       if (rc == kOk && (AuthMechanism == 7 || !SaslCredentials.IsEmpty())) rc = AppendString(sasl, SaslCredentials);
       if (rc == kOk) rc = sasl.WrapContentsAnyLength(0xA3);
-      if (rc == kOk) rc = AppendBuffer(op, sasl);
+      if (rc == kOk) rc = AppendBuffer(message, sasl);
       ByteString label;
       if (rc == kOk) rc = label.Format("sasl %s", mechanism);
       if (rc == kOk) rc = AppendTrailAttribute(label.CStr(), "", trail, false);
@@ -138,17 +137,17 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
     case kLdapUnbind:
       break;
     case kLdapSearch: {
-      rc = AppendString(op, DN);
-      if (rc == kOk) rc = op.AppendInteger(SearchScope, 0x0A);
-      if (rc == kOk) rc = op.AppendInteger(SearchDerefAliases, 0x0A);
-      if (rc == kOk) rc = op.AppendInteger(SearchSizeLimit);
-      if (rc == kOk) rc = op.AppendInteger(SearchTimeLimit);
-      if (rc == kOk) rc = AppendBoolean(op, SearchReturnValues == 0);
-      const int before = op.Length();
-      if (rc == kOk) rc = EncodeLdapFilter(op, SearchFilter);
+      rc = AppendString(message, DN);
+      if (rc == kOk) rc = message.AppendInteger(SearchScope, 0x0A);
+      if (rc == kOk) rc = message.AppendInteger(SearchDerefAliases, 0x0A);
+      if (rc == kOk) rc = message.AppendInteger(SearchSizeLimit);
+      if (rc == kOk) rc = message.AppendInteger(SearchTimeLimit);
+      if (rc == kOk) rc = AppendBoolean(message, SearchReturnValues == 0);
+      const int before = message.Length();
+      if (rc == kOk) rc = EncodeLdapFilter(message, SearchFilter);
       // A filter text that yields no element (empty or blank) would make a
       // request that no server can read.
-      if (rc == kOk && op.Length() == before) rc = kLdapFilterError;
+      if (rc == kOk && message.Length() == before) rc = kLdapFilterError;
       if (rc == kOk) rc = AppendTrailAttribute("filter", SearchFilter.CStr(), trail, true);
       DerBuffer attributes;
       if (PagingContinues == 0) {
@@ -168,31 +167,31 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
         if (rc == kOk) rc = AppendTrailAttribute("pageCookie", hex.CStr(), trail, true);
       }
       if (rc == kOk) rc = attributes.WrapContentsAnyLength(0x30);
-      if (rc == kOk) rc = AppendBuffer(op, attributes);
+      if (rc == kOk) rc = AppendBuffer(message, attributes);
       break;
     }
     case kLdapModify:
     case kLdapAdd:
-      rc = AppendString(op, DN);
-      if (rc == kOk) rc = EncodeAttributeList(op, code == kLdapModify);
+      rc = AppendString(message, DN);
+      if (rc == kOk) rc = EncodeAttributeList(message, code == kLdapModify);
       break;
     case kLdapModifyDn:
-      rc = AppendString(op, DN);
-      if (rc == kOk) rc = AppendString(op, NewRDN);
-      if (rc == kOk) rc = AppendBoolean(op, DeleteOldRDN != 0);
-      if (rc == kOk && !NewSuperior.IsEmpty()) rc = AppendString(op, NewSuperior, 0x80);
+      rc = AppendString(message, DN);
+      if (rc == kOk) rc = AppendString(message, NewRDN);
+      if (rc == kOk) rc = AppendBoolean(message, DeleteOldRDN != 0);
+      if (rc == kOk && !NewSuperior.IsEmpty()) rc = AppendString(message, NewSuperior, 0x80);
       if (rc == kOk) rc = AppendTrailAttribute("newRDN", NewRDN.CStr(), trail, true);
       break;
     case kLdapDelete:
       break;  // the DN is the primitive element itself
     case kLdapCompare: {
-      rc = AppendString(op, DN);
+      rc = AppendString(message, DN);
       DerBuffer ava;
       const bool rows = AttrCount() > 0;
       if (rc == kOk) rc = ava.AppendElement(rows ? AttrType.GetItem(0) : "", rows ? AttrType.GetItemLength(0) : 0, 0x04);
       if (rc == kOk) rc = ava.AppendElement(rows ? AttrValue.GetItem(0) : "", rows ? AttrValue.GetItemLength(0) : 0, 0x04);
       if (rc == kOk) rc = ava.WrapContentsAnyLength(0x30);
-      if (rc == kOk) rc = AppendBuffer(op, ava);
+      if (rc == kOk) rc = AppendBuffer(message, ava);
       break;
     }
     case kLdapAbandon: {
@@ -202,8 +201,8 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
       break;
     }
     default:  // extended requests, StartTLS among them
-      rc = AppendString(op, ExtendedRequestName, 0x80);
-      if (rc == kOk && !ExtendedRequestValue.IsEmpty()) rc = AppendString(op, ExtendedRequestValue, 0x81);
+      rc = AppendString(message, ExtendedRequestName, 0x80);
+      if (rc == kOk && !ExtendedRequestValue.IsEmpty()) rc = AppendString(message, ExtendedRequestValue, 0x81);
       break;
   }
   if (rc != kOk) return rc;
@@ -213,8 +212,7 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
   } else if (code == kLdapAbandon) {
     rc = message.AppendInteger(AbandonMessageId, kind.tag);
   } else {
-    rc = op.WrapContentsAnyLength(kind.tag);
-    if (rc == kOk) rc = AppendBuffer(message, op);
+    rc = message.EndConstructed(0);
   }
 
   DerBuffer controls;
@@ -230,14 +228,7 @@ int LdapClientEngine::EncodeRequest(int code, int32_t messageId, const ByteStrin
     rc = controls.WrapContentsAnyLength(0xA0);
     if (rc == kOk) rc = AppendBuffer(message, controls);
   }
-  // The message id goes in front: INTEGER, protocolOp, controls.
-  DerBuffer envelope;
-  if (rc == kOk) rc = envelope.AppendInteger(messageId);
-  if (rc == kOk) rc = AppendBuffer(envelope, message);
-  if (rc == kOk) rc = envelope.WrapContentsAnyLength(0x30);
-  if (rc != kOk) return rc;
-  message.Clear();
-  return AppendBuffer(message, envelope);
+  return rc == kOk ? message.EndConstructed(0) : rc;
 }
 
 int LdapClientEngine::SendRequest(int code) {

@@ -1,6 +1,7 @@
 // LDAP responses: messages cut from the receive buffer, their results,
 // entries, references and extended results, and the steps they continue.
 #include <cstring>
+#include <utility>
 
 #include "directory/ldap/ldap_client_engine.h"
 #include "foundation/core/result_codes.h"
@@ -101,6 +102,9 @@ Frame FrameElement(const uint8_t* p, int32_t available, int32_t* total, int32_t*
   return *total <= available ? Frame::kComplete : Frame::kIncomplete;
 }
 
+// From this size on a message takes the receive buffer over (see OnDataIn).
+constexpr int32_t kTakeOverBytes = 64 * 1024;
+
 const char* FindTrailName(uint8_t tag) {
   for (const auto& kind : kResponses) {
     if (kind.tag == tag) return kind.trail;
@@ -160,9 +164,22 @@ int LdapClientEngine::OnDataIn(const char* data, int length) {
       rc = FailDecoding(kDerMalformed);
       break;
     }
-    // The LDAPMessage's content: message id, operation, controls.
-    rc = message.Assign(front + header, total - header);
-    readOffset_ += total;
+    // The LDAPMessage's content: message id, operation, controls. A large
+    // message with little behind it takes the buffer over rather than a
+    // copy of it, so that an entry of many megabytes is held once; what
+    // follows it moves to a buffer of its own. (Handlers may receive more
+    // while a message is handled: it must not lie in that buffer.)
+    const int32_t rest = available - total;
+    if (total >= kTakeOverBytes && rest < total) {
+      static_cast<ByteString&>(message) = std::move(receive_);
+      rc = receive_.Assign(message.Data() + readOffset_ + total, rest);
+      message.DropFrontKeepCapacity(readOffset_ + header);
+      message.Resize(total - header);
+      readOffset_ = 0;
+    } else {
+      rc = message.Assign(front + header, total - header);
+      readOffset_ += total;
+    }
     if (rc == kOk) rc = HandleMessage(message);
     if (rc == kOk && layerStarting_) rc = StartSecurityLayer();
     if (rc != kOk) {
@@ -203,9 +220,14 @@ int LdapClientEngine::FailDecoding(int code) {
 int LdapClientEngine::HandleMessage(const DerBuffer& message) {
   int64_t id64 = 0;
   int rc = message.GetInteger(0, id64);
-  DerBuffer op;
+  const uint8_t* opBytes = nullptr;
+  int32_t opLength = 0;
   uint8_t tag = 0;
-  if (rc == kOk) rc = message.GetElement(1, op, &tag);
+  if (rc == kOk) rc = message.LocateContents(1, &opBytes, &opLength, &tag);
+  // An entry, nearly all of its message, is read where it lies; the other
+  // responses are small.
+  DerBuffer op;
+  if (rc == kOk && tag != 0x64) rc = op.Assign(opBytes, opLength);
   if (rc != kOk) return rc;
   const auto id = static_cast<int32_t>(id64);
   // Only the awaited request's responses are read (RFC 4511 section
@@ -223,10 +245,12 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
   ByteString trail;
   const char* name = FindTrailName(tag);
   if (name != nullptr && tracing_) AppendTrailName(name, id, trail);
-  DerBuffer entryAttributes;
+  // What the trail's dump shows: the message, or an entry's attribute list.
+  const uint8_t* shown = message.Bytes();
+  int32_t shownLength = message.Length();
   switch (tag) {
     case 0x64:
-      rc = HandleEntry(id, op, trail, entryAttributes);
+      rc = HandleEntry(id, opBytes, opLength, trail, shown, shownLength);
       break;
     case 0x73:
       rc = CollectReferrals(op, id, true);
@@ -277,8 +301,7 @@ int LdapClientEngine::HandleMessage(const DerBuffer& message) {
   if (CurrentAction == 0 && !notice) PendingMessageId = -1;
   if (tracing_) {
     ByteString dump;
-    const DerBuffer& shown = tag == 0x64 ? entryAttributes : message;
-    AppendHexDump(shown.Data(), shown.Length(), dump);
+    AppendHexDump(shown, shownLength, dump);
     FirePITrail(1, trail.CStr(), dump.CStr());
   }
   // The request a response continues goes out after the response's trail.
@@ -381,22 +404,25 @@ int LdapClientEngine::HandleSearchEnd(int32_t id, const DerBuffer& message, Byte
   return kOk;
 }
 
-int LdapClientEngine::HandleEntry(int32_t id, const DerBuffer& op, ByteString& trail, DerBuffer& attributes) {
-  int rc = op.GetElement(0, ResultDN);
+int LdapClientEngine::HandleEntry(int32_t id, const uint8_t* op, int32_t opLength, ByteString& trail,
+                                  const uint8_t*& list, int32_t& listLength) {
+  // objectName, then the attribute list.
+  int32_t dnLength = opLength;
+  uint8_t tag = 0;
+  const uint8_t* dn = DecodeDerHeader(op, &dnLength, &tag);
+  if (dn == nullptr) return kDerElementMissing;
+  int rc = ResultDN.Assign(dn, dnLength);
   if (rc != kOk) return rc;
-  // The attribute list is read where it lies in the operation.
-  int32_t offset = 0;
-  if (op.SkipElementAt(offset) != 0 || offset >= op.Length()) return kDerElementMissing;
-  int32_t listLength = op.Length() - offset;
-  uint8_t listTag = 0;
-  const uint8_t* list = DecodeDerHeader(op.Bytes() + offset, &listLength, &listTag);
-  if (list == nullptr) return kDerMalformed;
-  rc = ParseEntryAttributes(list, listLength);
+  const int32_t offset = static_cast<int32_t>(dn + dnLength - op);
+  if (offset >= opLength) return kDerElementMissing;
+  int32_t length = opLength - offset;
+  const uint8_t* attributes = DecodeDerHeader(op + offset, &length, &tag);
+  if (attributes == nullptr) return kDerMalformed;
+  rc = ParseEntryAttributes(attributes, length);
   if (rc != kOk) return rc;
-  if (tracing_) {
-    AppendTrailAttribute("", ResultDN.CStr(), trail, true);
-    attributes.Assign(list, listLength);
-  }
+  list = attributes;
+  listLength = length;
+  if (tracing_) AppendTrailAttribute("", ResultDN.CStr(), trail, true);
   if (events_ != nullptr) {
     switch (CurrentAction) {
       case 12:

@@ -97,6 +97,10 @@ class DerBuffer : public ByteString {
   int GetBitString(int index, ByteString& content, int& bits, uint8_t* tag = nullptr) const;
   // The INTEGER's content with one leading 00 removed; 446 when the tag is not 02.
   int GetUnsignedInteger(int index, ByteString& magnitude) const;
+  // Where the contents of the index-th top-level element lie in the data,
+  // their length and the tag (may be null), for a reader that takes them
+  // in place; valid until the data changes. 0, 446 or 447 as above.
+  int LocateContents(int index, const uint8_t** contents, int32_t* length, uint8_t* tag) const;
 
   // Removes the first element's header, keeping its content and what follows.
   int StripHeader(uint8_t* tag = nullptr);
@@ -118,9 +122,6 @@ class DerBuffer : public ByteString {
 
  private:
   int Locate(int index, int32_t start, int32_t* offset) const;
-  // The contents of element `index`, their length and the tag; 0, Locate's
-  // error or kDerMalformed.
-  int LocateContents(int index, const uint8_t** contents, int32_t* length, uint8_t* tag) const;
   int AppendEncoded(const uint8_t* header, int32_t headerLength, uint8_t lead, bool hasLead,
                     const void* content, int32_t count);
   int InsertHeader(const uint8_t* header, int32_t headerLength);

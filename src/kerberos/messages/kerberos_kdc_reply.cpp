@@ -20,6 +20,8 @@ constexpr uint8_t kTagTgsRep = 0x6D;
 constexpr int kUsageAsRep = 3;
 constexpr int kUsageTgsRep = 8;
 constexpr int kPreauthRequired = 25;
+// kdc-options bit 15, canonicalize (RFC 6806), as KdcOptions holds it.
+constexpr uint32_t kKdcOptionCanonicalize = 0x00010000;
 constexpr const char* kErrorResponseText = "Error response";
 // The most iterations a KDC may ask of string-to-key (MIT's limit too): a
 // count from a reply would otherwise hold the client for hours.
@@ -115,6 +117,24 @@ static int CheckKdcParams(KerberosClient& client, const ByteString& s2kparams) {
   return client.SetError(kerberos_codes::kInvalid, "Invalid string-to-key parameters");
 }
 
+// The reply's crealm and cname (the fields at position and after it) must
+// be the client's that asked (RFC 4120 section 3.1.5): a relay could
+// otherwise pass off another principal's ticket. An AS-REQ that let the KDC
+// canonicalize the name (RFC 6806) takes the name the KDC gives. 0, 446,
+// 447 or 953.
+static int CheckReplyClient(KerberosClient& client, const DerBuffer& sequence, int position, bool asReply) {
+  DerBuffer field, name;
+  ByteString realm;
+  int rc = KerberosClient::GetDerField(sequence, field, position, nullptr);
+  if (rc == kOk) rc = TaggedContent(field, realm);
+  if (rc == kOk) rc = KerberosClient::GetDerField(sequence, field, position + 1, nullptr);
+  if (rc == kOk) rc = TaggedContent(field, name);
+  if (rc != kOk) return rc;
+  if (asReply && (client.KdcOptions & kKdcOptionCanonicalize) != 0) return kOk;
+  if (realm.Equals(client.Realm) && SamePrincipal(name, client.User)) return kOk;
+  return client.SetError(kerberos_codes::kIntegrityError, "The KDC reply is for another client than the one requested.");
+}
+
 int KerberosClient::GetDerField(const DerBuffer& source, ByteString& target, int index, uint8_t* tagOut) {
   return source.GetElement(index, target, tagOut);
 }
@@ -146,15 +166,11 @@ int KerberosClient::ProcessKdcReply(const ByteString& reply) {
     return SetOutOfMemoryText(rc);
   }
   if ((rc = GetDerField(sequence, field, 2, &tag)) != kOk) return rc;
-  int position = 2;
-  if (tag == ContextTag(2)) {
-    if ((rc = ProcessPaData(field, S2kParams, true)) != kOk) return rc;
-    position = 3;
-  }
-  // crealm and cname must be there; the ticket follows them.
-  for (int i = 0; i < 2; ++i) {
-    if ((rc = GetDerField(sequence, field, position + i, nullptr)) != kOk) return rc;
-  }
+  // crealm and cname follow the padata, when there is one; the ticket
+  // follows them. They are judged before anything of the reply is taken.
+  const int position = tag == ContextTag(2) ? 3 : 2;
+  if ((rc = CheckReplyClient(*this, sequence, position, asReply)) != kOk) return rc;
+  if (position == 3 && (rc = ProcessPaData(field, S2kParams, true)) != kOk) return rc;
   if ((rc = GetDerField(sequence, field, position + 2, nullptr)) != kOk) return rc;
   if ((rc = TaggedContentWithHeader(field, Ticket)) != kOk) return rc;
   if (LogLine.Format("Decrypting %s", asReply ? "Encrypted AS Reply Part" : "Encrypted TGS Reply Part") == kOk) {

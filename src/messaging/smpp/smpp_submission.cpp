@@ -268,6 +268,15 @@ int SmsGatewayClientEngine::DataSm(const char* data, int length) {
   return rc != kOk ? rc : ReadResponseMessageId();
 }
 
+void SmsGatewayClientEngine::AutomaticLogoff() {
+  const int rc = Disconnect();
+  if (rc == kOk) return;
+  ByteString text;
+  text.CopyFrom(lastErrorText);
+  ClearLastError();
+  FireError(rc, text.CStr());
+}
+
 int SmsGatewayClientEngine::SendMessagePart(const char* text, int length, int binary, int udhFlag, int esmUdhi,
                                             const char*& messageId) {
   messageId = MessageId.CStr();
@@ -286,10 +295,7 @@ int SmsGatewayClientEngine::SendMessagePart(const char* text, int length, int bi
     rc = SubmitSm(text, length, esmUdhi);
   }
   if (rc != kOk) return rc;
-  if (automatic) {
-    rc = Disconnect();
-    if (rc != kOk) return rc;
-  }
+  if (automatic) AutomaticLogoff();
   messageId = MessageId.CStr();
   return kOk;
 }
@@ -311,10 +317,7 @@ int SmsGatewayClientEngine::SendData(const char* data, int length, const char*& 
     rc = SendCimd2Data(data, length);
   }
   if (rc != kOk) return rc;
-  if (automatic) {
-    rc = Disconnect();
-    if (rc != kOk) return rc;
-  }
+  if (automatic) AutomaticLogoff();
   messageId = MessageId.CStr();
   return kOk;
 }

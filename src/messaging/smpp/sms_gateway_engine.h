@@ -141,10 +141,19 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   // ---- Submission ---------------------------------------------------------------
   int SendMessage(const char* text, int length, const char*& messageId);
   int SendLongMessage(const char* text, int length, int binary, int udhFlag, const char*& messageId);
+  // Sends one part; without a bound session (and SendSubmitPDU on) it
+  // logs on first and off afterwards. A part the centre took is sent: 0
+  // with its id also when the logoff after it fails (AutomaticLogoff).
   int SendMessagePart(const char* text, int length, int binary, int udhFlag, int esmUdhi, const char*& messageId);
   // The connection's raw send keeps its name beside the message operation.
   using TcpClientSocket::SendData;
+  // As SendMessagePart, logging on whatever SendSubmitPDU says.
   int SendData(const char* data, int length, const char*& messageId);
+  // The logoff after an automatic logon, once the centre has taken the
+  // message: a failure of it (the centre hanging up on unbind, say) is
+  // raised as the Error event with its code and text, not returned, so
+  // that a host never sends an accepted message again.
+  void AutomaticLogoff();
   int SubmitSm(const char* text, int length, int gsmFeatures);
   int DataSm(const char* data, int length);
   // The "DoSplitLargeMessages" answer: the parts as hexadecimal header ","

@@ -86,6 +86,9 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int Disconnect() override;
   int Login();
   int CloseStream();
+  // This side's closing tag, once, when the stream is open; the stream is
+  // closed from then on. 0 or the send's code.
+  int EndOwnStream();
   // The server's stream refused (RFC 6120 section 4.9): the stream error
   // with condition and the closing tag go out. 0 or the send's code.
   int SendStreamError(const char* condition);
@@ -270,11 +273,14 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   XmppStreamFeatures features;
   bool version1Stream = false;
   bool streamHeaderSent = false;
+  // This side's stream has ended (its closing tag sent, or the connection
+  // gone) since it was last opened: nothing more is sent on it.
+  bool streamClosed = false;
   bool streamHeaderReceived = false;
   int32_t implicitTlsState = 0;
   ByteString streamId;
   int32_t streamErrorCode = 0;
-  // The text the stream error was set with.
+  // The text the stream or parse error was set with.
   ByteString streamErrorText;
   int32_t parseErrorCode = 0;
   bool awaiting = false;
@@ -351,13 +357,27 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
     streamErrorText.CopyFrom(lastErrorText);
     return code;
   }
-  // The stream error with its text (a reset or close of the connection
-  // that followed it, as a server ends it, does not replace that), else
-  // the parse error, else 0.
+  // The stream error, else the parse error, with the text it was set with
+  // (a reset or close of the connection that followed it, as a server ends
+  // it, does not replace that); 0.
   int StreamOrParseError() {
-    if (streamErrorCode == 0) return parseErrorCode;
-    if (!streamErrorText.IsEmpty()) lastErrorText.CopyFrom(streamErrorText);
-    return streamErrorCode;
+    const int code = streamErrorCode != 0 ? streamErrorCode : parseErrorCode;
+    if (code != 0 && !streamErrorText.IsEmpty()) lastErrorText.CopyFrom(streamErrorText);
+    return code;
+  }
+  // The received stream can no longer be read: parseError stands with
+  // parseText (or the text of the stream error the dispatcher set) and the
+  // stream is over. This side's stream ends (with the stream error of
+  // condition when there is one), the host hears Error with the code and
+  // text, and the connection closes (Disconnected).
+  void EndUnreadableStream(int parseError, const char* parseText, const char* condition);
+  // Closes the connection after this side's stream: what Nagle holds of
+  // the closing tag goes out first (a close with unread data resets the
+  // connection, which would drop it). From inside a receive the connection
+  // closes once the handler returns. 0 or the close's code.
+  int CloseConnection() {
+    PushSentBytes();
+    return ProtocolClient::Disconnect();
   }
   void MatchReply(const char* name, const char* uri);
   int Trail(const char* text) { return FirePITrail(kTrailNote, text); }

@@ -88,7 +88,7 @@ void XmppClientEngine::ResetStreamState() {
   incoming.Clear();
   outgoing.Clear();
   streamId.Clear();
-  streamHeaderSent = streamHeaderReceived = false;
+  streamHeaderSent = streamHeaderReceived = streamClosed = false;
   version1Stream = false;
   features.Clear();
   lastIqId.Clear();
@@ -175,6 +175,7 @@ int XmppClientEngine::OpenStream() {
                                     : Send(header.Data(), header.Length(), true, 0);
   if (sent != 0) return sent;
   streamHeaderSent = true;
+  streamClosed = false;
   int rc = WaitForFlag(streamHeaderReceived);
   if (rc == 0) rc = WaitForFeatures();
   return rc;
@@ -309,24 +310,30 @@ int XmppClientEngine::SetAvailable(bool on) {
 int XmppClientEngine::CloseStream() {
   incoming.Clear();
   outgoing.Clear();
-  int rc = 0;
-  if (IsConnected() && streamHeaderSent) rc = SendStanza("</stream:stream>");
-  streamHeaderSent = false;
+  const int rc = EndOwnStream();
   if (zlib.Active != 0) zlib.Reset();
   return rc;
 }
 
+int XmppClientEngine::EndOwnStream() {
+  int rc = 0;
+  if (IsConnected() && streamHeaderSent) rc = SendStanza("</stream:stream>");
+  streamHeaderSent = false;
+  streamClosed = true;
+  return rc;
+}
+
 int XmppClientEngine::Disconnect() {
+  CloseAllTransfers();
+  StartDeadline();
   if (streamHeaderSent && IsConnected()) {
-    StartDeadline();
-    CloseAllTransfers();
     SetAvailable(false);
     CloseStream();
-    return ProtocolClient::Disconnect();
   }
   streamHeaderSent = streamHeaderReceived = false;
-  CloseAllTransfers();
-  return 0;
+  // A connection whose stream has ended already (closed by the server, or
+  // refused) is closed too.
+  return CloseConnection();
 }
 
 int XmppClientEngine::OnConnectComplete(int code) {
@@ -345,6 +352,7 @@ int XmppClientEngine::OnConnectComplete(int code) {
 
 int XmppClientEngine::OnDisconnectComplete(int code) {
   streamHeaderSent = streamHeaderReceived = false;
+  streamClosed = true;
   if (zlib.Active != 0) zlib.Reset();
   return TlsClientSocket::OnDisconnectComplete(code);
 }

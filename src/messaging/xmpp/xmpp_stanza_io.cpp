@@ -32,6 +32,9 @@ int XmppClientEngine::ReportDataIn(char* data, int length, bool eol) {
 }
 
 int XmppClientEngine::OnDataIn(const char* data, int length) {
+  // A stream that could not be read, or that either side closed, is over:
+  // what follows is dropped.
+  if (parseErrorCode != 0 || streamClosed) return 0;
   if (!AbsoluteTimeout) StartDeadline();
   if (zlib.Active != 0) {
     const uint8_t* out = nullptr;
@@ -41,9 +44,8 @@ int XmppClientEngine::OnDataIn(const char* data, int length) {
     // as XML.
     zlib.MaxOutput = maxInflatedBytes;
     if (zlib.Decompress(data, length, out, outLength) != 0) {
-      parseErrorCode = kXmppInvalidXml;
-      SetErrorParts(kXmppInvalidXml, "XML data is invalid: the compressed stream cannot be decompressed.", nullptr,
-                    nullptr);
+      EndUnreadableStream(kXmppInvalidXml, "XML data is invalid: the compressed stream cannot be decompressed.",
+                          nullptr);
       return 0;
     }
     data = reinterpret_cast<const char*>(out);
@@ -51,12 +53,33 @@ int XmppClientEngine::OnDataIn(const char* data, int length) {
   }
   const int rc = incoming.Feed(data, length);
   if (rc != 0 && parseErrorCode == 0) {
-    parseErrorCode = rc;
-    // A stream error the dispatcher set keeps its own text.
-    if (streamErrorCode == 0) SetErrorParts(rc, incoming.lastErrorText.CStr(), nullptr, nullptr);
-    if (incoming.StreamErrorCondition() != nullptr) SendStreamError(incoming.StreamErrorCondition());
+    ByteString text;
+    text.CopyFrom(incoming.lastErrorText);
+    EndUnreadableStream(rc, text.CStr(), incoming.StreamErrorCondition());
   }
   return 0;
+}
+
+void XmppClientEngine::EndUnreadableStream(int parseError, const char* parseText, const char* condition) {
+  parseErrorCode = parseError;
+  // A stream error the dispatcher set keeps its own text.
+  if (streamErrorCode == 0) {
+    SetErrorParts(parseError, parseText, nullptr, nullptr);
+    streamErrorText.CopyFrom(lastErrorText);
+  }
+  const int code = StreamOrParseError();
+  // Nothing more is sent on this stream (SendStanza refuses once its
+  // closing tag is out), also from inside the Error event.
+  if (condition != nullptr) {
+    SendStreamError(condition);
+  } else {
+    EndOwnStream();
+  }
+  available = false;
+  ByteString text;
+  text.CopyFrom(streamErrorText);
+  FireError(code, text.CStr());
+  CloseConnection();
 }
 
 int XmppClientEngine::SendStreamError(const char* condition) {
@@ -69,6 +92,7 @@ int XmppClientEngine::SendStreamError(const char* condition) {
   int rc = SendStanza(error.CStr());
   if (rc == 0) rc = SendStanza("</stream:stream>");
   streamHeaderSent = false;
+  streamClosed = true;
   lastErrorText.CopyFrom(kept);
   return rc;
 }
@@ -99,7 +123,12 @@ int XmppClientEngine::OnStreamClose(const ByteString& text) {
   streamHeaderReceived = false;
   ByteString kept;
   kept.CopyFrom(lastErrorText);
-  CloseStream();
+  // The incoming parser, whose callback this is, stops at the closing tag
+  // by itself; the compression stream ends with the connection.
+  EndOwnStream();
+  available = false;
+  // Both streams are closed: so is the connection (Disconnected).
+  CloseConnection();
   lastErrorText.CopyFrom(kept);
   return 0;
 }
@@ -171,6 +200,13 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
 
 int XmppClientEngine::SendStanza(const char* text, bool maskContent) {
   if (text == nullptr) text = "";
+  // Nothing goes out after this side's closing tag: a stream that ended
+  // with an error reports that error, one the server closed 601.
+  if (streamClosed) {
+    const int ended = StreamOrParseError();
+    if (ended != 0) return ended;
+    if (IsConnected()) return SetErrorParts(kXmppServerDisconnected, "Server disconnected.", nullptr, nullptr);
+  }
   const int length = static_cast<int>(std::strlen(text));
   // The check parses the stanza inside a stream of its own.
   static const char kCheckHeader[] = "<stream:stream xmlns:stream='http://etherx.jabber.org/streams'>";

@@ -43,7 +43,8 @@ class XmppStreamParser : public XmlDomReader {
   // stream is not well formed, holds a DTD (RFC 6120 section 11.1), nests
   // deeper than kMaxDepth, its first element is not the stream tag, a
   // stanza outgrows the limit or the owner failed (the owner's code then).
-  // A failed stream refuses further bytes with the same code.
+  // A failed stream refuses further bytes with the same code; after the
+  // stream's closing tag further bytes are dropped (0).
   int Feed(const char* data, int len);
   // Depth 0, stanza text empty, no error, parser state cleared.
   void Clear();
@@ -79,6 +80,7 @@ class XmppStreamParser : public XmlDomReader {
   bool pieceIsAscii_ = false;  // its bytes reached the parser's input unchanged
   ByteString failureText_;  // a stream-tag error's text, kept over the parser's
   const char* condition_ = nullptr;
+  bool closed_ = false;  // the stream's closing tag has been read
 };
 
 }  // namespace velquor

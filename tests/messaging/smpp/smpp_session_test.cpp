@@ -459,6 +459,35 @@ TEST(SmppSession, AutomaticLogonAroundASend) {
   EXPECT_EQ(Smsc::Command(log[2]), "unbind");
 }
 
+// The centre takes the message and then hangs up on the unbind of the
+// automatic logoff: the message is sent (0 and its id, so a host does not
+// send it again), and the failed logoff comes as the Error event.
+TEST(SmppSession, AutomaticLogoffFailingAfterAnAcceptedMessage) {
+  const struct {
+    const char* what;
+    const char* command;
+  } cases[] = {{"sendMessage", "submit_sm"}, {"sendData", "data_sm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    START_SMSC(smsc, "expect\nrespond\nexpect\nrespond\nexpect\nclose\n");
+    RecordingEngine e;
+    PointAt(e, smsc.Port());
+    e.AddRecipient(0, "42");
+    const char* id = nullptr;
+    const int rc = std::string(c.command) == "submit_sm" ? e.SendMessage("taken", 5, id) : e.SendData("taken", 5, id);
+    EXPECT_EQ(rc, 0) << e.lastErrorText.CStr();
+    EXPECT_STREQ(id, "id2");
+    EXPECT_STREQ(e.lastErrorText.CStr(), "");
+    EXPECT_EQ(e.errors, std::vector<std::string>{"671 Server disconnected."});
+    EXPECT_FALSE(e.IsConnected());
+    const auto log = smsc.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(Smsc::Command(log[0]), "bind_transceiver");
+    EXPECT_EQ(Smsc::Command(log[1]), c.command);
+    EXPECT_EQ(Smsc::Command(log[2]), "unbind");
+  }
+}
+
 // SSLStartMode: automatic takes TLS on every port but 2775, the plain SMPP
 // port; implicit always; explicit and none never. The centre is a scripted
 // python3 peer that answers one bind, over TLS when the mode asks for it.

@@ -100,13 +100,7 @@ class XmppScriptedServer : public ::testing::Test {
             const char* password = "pw", int mode = kSslStartNone) {
     ScriptedPeer peer(folder_, std::string(kPrelude) + script);
     if (!peer.ok()) return -1;
-    e.SetSslStartMode(mode);
-    e.RemotePort = peer.port();
-    e.IMServer.Assign("127.0.0.1");
-    e.ServerDomain.Assign("localhost");
-    e.RetrieveRoster = false;
-    e.SetTimeout(5, true);
-    EXPECT_EQ(e.SetAuthMethods(methods, e.authMethods), 0);
+    PointAt(e, peer.port(), methods, mode);
     const int rc = e.Connect("alice", password);
     // The login's text, before the disconnect below writes its own.
     e.loginError = Str(e.lastErrorText);
@@ -114,6 +108,17 @@ class XmppScriptedServer : public ::testing::Test {
     e.Disconnect();
     *log = peer.Log();
     return rc;
+  }
+  // The engine set to log in at port of 127.0.0.1 (domain localhost) with
+  // the methods given, without asking for the roster.
+  static void PointAt(XmppClientEngine& e, int port, const char* methods, int mode = kSslStartNone) {
+    e.SetSslStartMode(mode);
+    e.RemotePort = port;
+    e.IMServer.Assign("127.0.0.1");
+    e.ServerDomain.Assign("localhost");
+    e.RetrieveRoster = false;
+    e.SetTimeout(5, true);
+    EXPECT_EQ(e.SetAuthMethods(methods, e.authMethods), 0);
   }
   std::function<void(TracingEngine&)> after = [](TracingEngine&) {};
   PeerFolder folder_;

@@ -3,13 +3,17 @@
 // answers to IQs that the server sends.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "messaging/xmpp/xmpp_scripted_server.h"
 
 namespace velquor {
 namespace {
 
+using test_util::Str;
+using xmpp_test::ScriptedPeer;
 using xmpp_test::TracingEngine;
 using xmpp_test::XmppScriptedServer;
 
@@ -397,6 +401,91 @@ TEST_F(XmppScriptedServer, ZlibCompression) {
   rc = Login(start + "zsend(' ' * (1 << 20))\nzuntil(b'</stream:stream>')\n", "SASL/PLAIN", bomb, &log);
   EXPECT_EQ(rc, 603) << bomb.trail;
   EXPECT_EQ(bomb.loginError, "XML data is invalid: the compressed stream cannot be decompressed.");
+}
+
+// After an honest login the server sends something that ends the stream
+// and a valid message behind it, and keeps the connection open. A stream
+// that can no longer be read is over: Error with its code and text, this
+// side's stream closed (with the stream error a DTD asks for), the
+// connection closed, Disconnected; the message is never delivered, and
+// every later call fails without sending anything. The server's closing
+// tag ends the stream the same way, without an Error.
+TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
+  class EndingEngine : public TracingEngine {
+   public:
+    int FireDisconnected(int code, const char* text) override {
+      disconnected.push_back(std::to_string(code) + " " + text);
+      return 0;
+    }
+    int FireMessageIn(const char*, const char*, const char*, const char*, int, const char*, const char*,
+                      const char* text, const char*, const char*) override {
+      messages.push_back(text);
+      return 0;
+    }
+    std::vector<std::string> disconnected;
+    std::vector<std::string> messages;
+  };
+  const struct {
+    const char* what;
+    std::string stanza;
+    const char* error;  // the Error event, or null for none
+    const char* after;  // what the client writes after the stanza
+  } cases[] = {
+      {"a mismatched tag", "<message from='bob@localhost/x'><body>hi</bodx></message>",
+       "603 Unbalanced element tag: bodx", "</stream:stream>"},
+      {"a 5 MiB body", "<message from='bob@localhost/x'><body>" + std::string(5 << 20, 'a') + "</body></message>",
+       "603 XML data is invalid: stanza exceeds the size limit.", "</stream:stream>"},
+      {"a DTD", "<!DOCTYPE message [<!ENTITY e 'x'>]><message from='bob@localhost/x'><body>&e;</body></message>",
+       "603 XML data is invalid: a DTD is not allowed in an XMPP stream.",
+       "<stream:error><restricted-xml xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
+       "</stream:stream>"},
+      {"the server's closing tag", "</stream:stream>", nullptr, "</stream:stream>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(folder_.File("stanza.xml"), std::ios::binary) << c.stanza;
+    const std::string script =
+        "open_stream(mechanisms('PLAIN'))\nuntil(b'</auth>')\nsend(SUCCESS)\nopen_stream('')\n"
+        "until(b'</presence>')\n"
+        "send(open(folder + '/stanza.xml', 'rb').read())\n"
+        "send(\"<message from='bob@localhost/x'><body>after</body></message>\")\n"
+        "rest = buf[0]\n"
+        "while True:\n"
+        "    try:\n        d = c.recv(65536)\n    except OSError:\n        break\n"
+        "    if not d:\n        break\n"
+        "    rest += d\n"
+        "log(b'after [' + rest + b']')\n";
+    ScriptedPeer peer(folder_, std::string(xmpp_test::kPrelude) + script);
+    if (!peer.ok()) GTEST_SKIP() << "python3 did not start";
+    EndingEngine e;
+    PointAt(e, peer.port(), "SASL/PLAIN");
+    ASSERT_EQ(e.Connect("alice", "pw"), 0) << Str(e.lastErrorText) << "\n" << e.trail;
+    for (int i = 0; i < 250 && e.disconnected.empty(); ++i) e.Wait(20, &e);
+    EXPECT_FALSE(e.IsConnected());
+    ASSERT_EQ(e.disconnected.size(), 1u) << e.trail;
+    EXPECT_TRUE(e.messages.empty());
+    if (c.error != nullptr) {
+      EXPECT_EQ(e.errors, std::vector<std::string>{c.error});
+    } else {
+      EXPECT_TRUE(e.errors.empty()) << e.errors[0];
+    }
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find(std::string("after [") + c.after + "]"), std::string::npos) << log.substr(0, 2000);
+
+    // Nothing more is sent: the calls fail with the stream's error (a
+    // closed one as not connected), and the message's own login finds no
+    // server.
+    for (const int rc : {e.RequestRoster(), e.SendStanza("<presence/>")}) {
+      if (c.error != nullptr) {
+        EXPECT_EQ(std::to_string(rc) + " " + Str(e.lastErrorText), c.error);
+      } else {
+        EXPECT_NE(rc, 0);
+      }
+    }
+    e.MessageText.Assign("hello");
+    EXPECT_NE(e.SendMessage("bob@localhost"), 0);
+    EXPECT_EQ(e.trail.find("hello"), std::string::npos) << e.trail;
+  }
 }
 
 }  // namespace
