@@ -16,6 +16,7 @@ class AlgorithmIdentifier;
 class AsymmetricKey;
 class Certificate;
 class CertificateStore;
+class DerElement;
 class PemArmor;
 class WireBuffer;
 class DsaKey;
@@ -408,6 +409,16 @@ class CertificateFormats {
   // extension the library interprets does not decode (Certificate::
   // InterpretedExtensionsDecode), the subjectAltName above all.
   static int MatchPeerHostName(Certificate& certificate, const char* hostName);
+  // The one reading of a Name attribute value (a common name) as a host
+  // name, for the host-name check and for the name-constraint check alike:
+  // out := its characters decoded from its string type (PrintableString
+  // within its repertoire, so with no "*" or "_"; IA5String, VisibleString
+  // and TeletexString in ASCII; UTF8String as it is; BMPString and
+  // UniversalString whose code points are all ASCII), when there is at
+  // least one and none is a control byte, space or DEL. false for any other
+  // value: it names no host, so the constraint check has no name to judge
+  // in it.
+  static bool ReadHostNameValue(const DerElement& value, ByteString& out);
 };
 
 }  // namespace velquor
