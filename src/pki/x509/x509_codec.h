@@ -84,6 +84,12 @@ class X509Codec {
   // the text holds the whole value. 0, -1 (odd item count), 434 (bad
   // BMPString), 446/447 or 200.
   static int FormatAttributePairs(const PackedStringList& pairs, ByteString& out);
+  // Appends the bytes of a name so that the text shows the whole value: a
+  // control byte (NUL included) or DEL as \xHH, and each byte that occurs in
+  // backslashed (null for none) after a backslash; every other byte as it
+  // is. The subject and issuer texts and the alternative names show their
+  // values through it. 0 or 200.
+  static int AppendShownBytes(ByteString& out, const char* bytes, int length, const char* backslashed);
   // Whether the byte belongs to the PrintableString repertoire: letters,
   // digits, space and ' ( ) + , - . / : = ?.
   static bool IsPrintableStringByte(uint8_t c);
@@ -244,8 +250,9 @@ class X509Codec {
 
   // Prints a GeneralNames SEQUENCE: "," between entries with prefixes
   // ("dns:", "email:", "uri:", "ip:", "dirname:", "rid:"), ", " without.
-  // Values are escaped ("\\", "\,", "\xHH" for control bytes) so that an
-  // entry cannot pose as two; a dNSName holding a NUL byte is left out.
+  // Values are shown whole, escaped by AppendShownBytes ("\\", "\,", "\xHH"
+  // for control bytes and DEL) so that an entry cannot pose as two or end
+  // early.
   static int FormatGeneralNames(const ByteString& der, ByteString& out, int withPrefixes);
   // Appends the subjectAltName Extension of a prefixed text (items split at
   // unescaped commas, prefixes in either letter case, empty items skipped).

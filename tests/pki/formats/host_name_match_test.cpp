@@ -176,9 +176,9 @@ std::string Wide(const std::string& text, int width) {
 // certificates that openssl signed after a name was set: a NUL, or a byte
 // the name's string type does not allow (a PrintableString "_", an IA5String
 // dNSName byte above 0x7F), names no host, whatever follows it, and the
-// subject text shows the whole value. The verdict is the TLS client's: the
-// chain check, whose intermediate constrains the names, and the host-name
-// check. A common name is read for both in one form, decoded from its string
+// subject and alternative-name texts show the whole value. The verdict is
+// the TLS client's: the chain check, whose intermediate constrains the
+// names, and the host-name check. A common name is read for both in one form, decoded from its string
 // type, so that one the host check would match is judged by the name
 // constraints whatever its type (BMPString, UniversalString, a UTF8String
 // with "_"), and one the constraint check passes by names no host. `openssl
@@ -200,6 +200,7 @@ TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
     bool opensslAgrees;
     const char* subjectText;  // null: not compared
     bool trusted = true;      // the chain check
+    const char* altNamesText = nullptr;  // SubjectAltNames; null: not compared
   } cases[] = {
       {"UTF8String common name", {"root", "/CN=localhost", "", "localhost", "localhost"}, "localhost", 1, true,
        "CN=localhost"},
@@ -216,9 +217,9 @@ TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
        {"root", "/CN=under-score.example", "", "under-score", "under_score", "default"}, "under_score.example", 0,
        false, "CN=under_score.example"},
       {"NUL in a dNSName", {"root", "/CN=Leaf", "DNS:localhost~.evil.test", "localhost~", "localhost" + nul},
-       "localhost", 0, true, "CN=Leaf"},
+       "localhost", 0, true, "CN=Leaf", true, "localhost\\x00.evil.test"},
       {"dNSName byte above 0x7F", {"root", "/CN=Leaf", "DNS:caf~.example", "caf~", "caf\xe9"}, "caf\xe9.example", 0,
-       false, "CN=Leaf"},
+       false, "CN=Leaf", true, "caf\xe9.example"},
       {"dNSName", {"root", "/CN=Leaf", "DNS:cafe.example", "cafe", "cafe"}, "cafe.example", 1, true, "CN=Leaf"},
 
       // Common names of each string type that holds a host name.
@@ -321,6 +322,9 @@ TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
     EXPECT_EQ(trusted, c.trusted);
     if (c.subjectText != nullptr) {
       EXPECT_EQ(pki_test::Bytes(certificate.tbs.subject), c.subjectText);
+    }
+    if (c.altNamesText != nullptr) {
+      EXPECT_STREQ(certificate.GetSubjectAltNames(0), c.altNamesText);
     }
     const std::string openssl = ca.Verify(leaf, c.host);
     const bool accepted = trusted && matched == 1;
