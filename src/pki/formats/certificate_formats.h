@@ -65,7 +65,9 @@ class CertificateFormats {
                              const AlgorithmIdentifier& algorithm);
   // VerifySignature of the certificate's signature over its to-be-signed
   // bytes with the issuer certificate's public key (any key type the
-  // verifier knows, Edwards keys included).
+  // verifier knows, Edwards keys included); -1 without a check when the
+  // certificate's signatureAlgorithm is not the signature identifier of its
+  // TBS part (the same OID and parameters bytes).
   static int VerifyIssuedBy(Certificate& certificate, Certificate& issuer);
 
   // --- Chain building (pki/store/chain_building.cpp) -----------------------

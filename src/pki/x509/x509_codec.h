@@ -153,11 +153,12 @@ class X509Codec {
   // 447 without exactly those two elements, 1401 for an EC point off its
   // curve.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
-  // Whether the parameters of an RSA key's AlgorithmIdentifier (present or
-  // not, their tag and contents length) fit its OID: NULL or absent for
-  // rsaEncryption (RFC 3279, 2.3.1), a SEQUENCE or absent for id-RSASSA-PSS
-  // (RFC 4055, 3.1).
-  static bool IsRsaKeyParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
+  // Whether the parameters of an AlgorithmIdentifier (present or not, their
+  // tag and contents length) fit its OID as the RSA key readers and the
+  // certificate reader (for the outer signatureAlgorithm) take them: a
+  // SEQUENCE or absent for id-RSASSA-PSS (RFC 4055, 3.1), NULL or absent
+  // for every other OID (RFC 3279, 2.2 and 2.3.1).
+  static bool FitsNullOrPssParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
