@@ -32,6 +32,15 @@ struct EditedLeaf {
   const char* stringMask = "utf8only";
 };
 
+// The characters of a text as BMPString (width 2, UTF-16BE) or
+// UniversalString (width 4, UCS-4BE) contents; the text is Latin-1, one
+// byte a character.
+inline std::string Wide(const std::string& text, int width) {
+  std::string out;
+  for (char c : text) out += std::string(static_cast<std::size_t>(width - 1), '\0') + c;
+  return out;
+}
+
 // A leaf whose common name is the value element of tag with the contents
 // (at most 64 bytes): openssl writes a UTF8String of as many bytes, whose
 // element the value's element replaces.

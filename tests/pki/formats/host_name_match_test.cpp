@@ -164,14 +164,6 @@ TEST(HostNameMatchTest, CommonNameOnlyWithoutAlternativeNames) {
   pki_test::Run(std::string("rm -rf ") + dir);
 }
 
-// The characters of a text as BMPString (UTF-16BE) or UniversalString
-// (UCS-4BE) contents; the text is Latin-1, one byte a character.
-std::string Wide(const std::string& text, int width) {
-  std::string out;
-  for (char c : text) out += std::string(static_cast<std::size_t>(width - 1), '\0') + c;
-  return out;
-}
-
 // Names read from the certificate as counted bytes of their type, in
 // certificates that openssl signed after a name was set: a NUL, or a byte
 // the name's string type does not allow (a PrintableString "_", an IA5String
@@ -189,8 +181,8 @@ TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
   test_ca::EditedNameCertificates ca;
   if (!ca.Ok()) GTEST_SKIP() << "openssl could not make the test CA";
   const std::string nul(1, '\0');
-  const auto Bmp = [](const std::string& text) { return Wide(text, 2); };
-  const auto Ucs4 = [](const std::string& text) { return Wide(text, 4); };
+  const auto Bmp = [](const std::string& text) { return test_ca::Wide(text, 2); };
+  const auto Ucs4 = [](const std::string& text) { return test_ca::Wide(text, 4); };
   using test_ca::CommonNameLeaf;
   const struct {
     const char* name;

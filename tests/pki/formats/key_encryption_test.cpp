@@ -572,7 +572,9 @@ TEST_F(KeyEncryption, Pkcs8PaddingIsCheckedAsOpensslChecksIt) {
         {"a count above the block", plain + pad(n - 1, n) + pad(1, k.block + 1), false},
         {"a count that takes a byte of the key", plain.substr(0, plain.size() - 1) + pad(n + 1, n + 1), false},
     };
-    if (n >= 2) variants.push_back({"a shorter padding after a byte more", plain + pad(1, 0) + pad(n - 1, n - 1), true});
+    if (n >= 2) {
+      variants.push_back({"a shorter padding after a byte more", plain + pad(1, 0) + pad(n - 1, n - 1), true});
+    }
     for (std::size_t i = 0; i + 1 < n; ++i) {
       std::string changed = plain + pad(n, n);
       changed[plain.size() + i] = static_cast<char>(n ^ 1);

@@ -250,7 +250,8 @@ TEST(CertificateSignaturesTest, OuterSignatureAlgorithmIsTheSignedOne) {
     if (c.decoded == 0) {
       EXPECT_EQ(CertificateFormats::VerifyIssuedBy(certificate, issuer.certificate) == 0, c.verifies);
     }
-    const std::string issuerPem = pki_test::OpensslOnBytes("openssl x509 -inform DER -in {}", CertificateFixture(c.issuer));
+    const std::string issuerPem =
+        pki_test::OpensslOnBytes("openssl x509 -inform DER -in {}", CertificateFixture(c.issuer));
     const std::string verdict = pki_test::OpensslOnBytes(
         "openssl x509 -inform DER -in {} -out {}.pem 2>/dev/null && printf '%s' '" + issuerPem +
             "' > {}.ca && openssl verify -no_check_time -partial_chain -CAfile {}.ca {}.pem 2>/dev/null; "

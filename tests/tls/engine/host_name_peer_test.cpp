@@ -18,13 +18,6 @@ namespace {
 using tls_test::Connection;
 using tls_test::MemoryOwner;
 
-// The characters of an ASCII text as BMPString or UniversalString contents.
-std::string Wide(const std::string& text, int width) {
-  std::string out;
-  for (char c : text) out += std::string(static_cast<std::size_t>(width - 1), '\0') + c;
-  return out;
-}
-
 constexpr const char* kNameMismatch = "[0x113] Server name does not match server certificate";
 constexpr const char* kUntrusted =
     "[0x800b0109] A certification chain processed correctly but terminated in a root certificate not trusted by the "
@@ -35,6 +28,7 @@ TEST(HostNamePeers, NamesJudgedAsOpensslJudgesThem) {
   if (!ca.Ok()) GTEST_SKIP() << "openssl could not make the test CA";
   const std::string nul(1, '\0');
   using test_ca::CommonNameLeaf;
+  using test_ca::Wide;
   const struct {
     const char* name;
     test_ca::EditedLeaf leaf;

@@ -3,9 +3,8 @@
 // AES-128 or AES-256 in CBC mode; and the PKCS#12 PBE schemes, decrypted as
 // in PKCS#12 files. The reader and the writer. The reader holds every
 // structure to its tags and lengths and the CBC padding to PKCS#7, every
-// byte of it. Scheme readers answer 0,
-// 446 for a malformed identifier, 2001 for a scheme, key derivation, PRF or
-// cipher this library does not have.
+// byte of it. Scheme readers answer 0, 446 for a malformed identifier, 2001
+// for a scheme, key derivation, PRF or cipher this library does not have.
 
 #include <cstring>
 #include <iterator>
@@ -88,17 +87,25 @@ int NextOctets(DerElement*& cursor, ByteString& out) {
   return rc != 0 ? rc : element->GetElement(0, out);
 }
 
+// The SEQUENCE { salt OCTET STRING, iterationCount INTEGER, ... } that
+// PBEParameter, pkcs-12PbeParams and PBKDF2-params begin with, split;
+// cursor := the element after the count.
+int ReadSaltAndCount(DerElement* parameters, ByteString& salt, int32_t& iterations, DerElement*& cursor) {
+  if (parameters == nullptr) return kDerElementMissing;
+  int rc = SplitTagged(*parameters, kTagSequence);
+  cursor = parameters->FirstChild();
+  DerElement* count = nullptr;
+  if (rc == 0) rc = NextOctets(cursor, salt);
+  if (rc == 0) rc = Next(cursor, kTagInteger, &count);
+  return rc != 0 ? rc : ReadCount(count, 1, INT32_MAX, iterations);
+}
+
 // PBKDF2-params ::= SEQUENCE { salt OCTET STRING, iterationCount INTEGER,
 // keyLength INTEGER OPTIONAL, prf AlgorithmIdentifier DEFAULT hmacWithSHA1 }
 // (the otherSource choice of the salt is not read).
 int ReadPbkdf2Parameters(DerElement* parameters, Pkcs8EncryptionScheme& scheme, int32_t& keyLength) {
-  if (parameters == nullptr) return kDerElementMissing;
-  int rc = SplitTagged(*parameters, kTagSequence);
-  DerElement* cursor = parameters->FirstChild();
-  DerElement* count = nullptr;
-  if (rc == 0) rc = NextOctets(cursor, scheme.salt);
-  if (rc == 0) rc = Next(cursor, kTagInteger, &count);
-  if (rc == 0) rc = ReadCount(count, 1, INT32_MAX, scheme.iterations);
+  DerElement* cursor = nullptr;
+  int rc = ReadSaltAndCount(parameters, scheme.salt, scheme.iterations, cursor);
   keyLength = 0;
   if (rc == 0 && cursor != nullptr && cursor->Tag() == kTagInteger) {
     rc = ReadCount(cursor, 1, 64, keyLength);
@@ -197,13 +204,8 @@ int AsKeyCode(int rc) {
 }  // namespace
 
 int PrivateKeyEncryption::ReadPbeParameters(DerElement* parameters, ByteString& salt, int32_t& iterations) {
-  if (parameters == nullptr) return kDerElementMissing;
-  int rc = SplitTagged(*parameters, kTagSequence);
-  DerElement* cursor = parameters->FirstChild();
-  DerElement* count = nullptr;
-  if (rc == 0) rc = NextOctets(cursor, salt);
-  if (rc == 0) rc = Next(cursor, kTagInteger, &count);
-  if (rc == 0) rc = ReadCount(count, 1, INT32_MAX, iterations);
+  DerElement* cursor = nullptr;
+  const int rc = ReadSaltAndCount(parameters, salt, iterations, cursor);
   return rc == 0 && cursor != nullptr ? kDerMalformed : rc;
 }
 
