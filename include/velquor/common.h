@@ -290,7 +290,8 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
  *   N+16 StorePassword        string: the password of the store ("")
  *   N+17 StoreType            int: how Store is read ([TLS] store types; 0)
  *   N+18 SubjectAltNames      string: ","-separated names of the SAN
- *                              extension
+ *                              extension, each whole (a control byte, NUL
+ *                              included, shown as \xHH, as in Subject)
  *   N+19 ThumbprintMD5        string: hex MD5 of the encoded certificate
  *   N+20 ThumbprintSHA1       string: hex SHA-1 of it
  *   N+21 ThumbprintSHA256     string: hex SHA-256 of it

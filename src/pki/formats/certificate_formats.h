@@ -16,6 +16,7 @@ class AlgorithmIdentifier;
 class AsymmetricKey;
 class Certificate;
 class CertificateStore;
+class DerElement;
 class PemArmor;
 class WireBuffer;
 class DsaKey;
@@ -64,7 +65,9 @@ class CertificateFormats {
                              const AlgorithmIdentifier& algorithm);
   // VerifySignature of the certificate's signature over its to-be-signed
   // bytes with the issuer certificate's public key (any key type the
-  // verifier knows, Edwards keys included).
+  // verifier knows, Edwards keys included); -1 without a check when the
+  // certificate's signatureAlgorithm is not the signature identifier of its
+  // TBS part (the same OID and parameters bytes).
   static int VerifyIssuedBy(Certificate& certificate, Certificate& issuer);
 
   // --- Chain building (pki/store/chain_building.cpp) -----------------------
@@ -408,6 +411,16 @@ class CertificateFormats {
   // extension the library interprets does not decode (Certificate::
   // InterpretedExtensionsDecode), the subjectAltName above all.
   static int MatchPeerHostName(Certificate& certificate, const char* hostName);
+  // The one reading of a Name attribute value (a common name) as a host
+  // name, for the host-name check and for the name-constraint check alike:
+  // out := its characters decoded from its string type (PrintableString
+  // within its repertoire, so with no "*" or "_"; IA5String, VisibleString
+  // and TeletexString in ASCII; UTF8String as it is; BMPString and
+  // UniversalString whose code points are all ASCII), when there is at
+  // least one and none is a control byte, space or DEL. false for any other
+  // value: it names no host, so the constraint check has no name to judge
+  // in it.
+  static bool ReadHostNameValue(const DerElement& value, ByteString& out);
 };
 
 }  // namespace velquor

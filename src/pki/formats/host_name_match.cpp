@@ -88,25 +88,24 @@ constexpr const char* kCommonNameOid = "2.5.4.3";
 constexpr uint8_t kTagDnsName = 0x82;     // [2] IMPLICIT IA5String
 constexpr uint8_t kTagIpAddress = 0x87;   // [7] IMPLICIT OCTET STRING
 
-// out := the characters of a Name attribute value when each of them is one
-// its string type allows and an ASCII character or UTF-8 (which a host name
-// could be): PrintableString in its repertoire, IA5String, VisibleString and
-// TeletexString in ASCII, UTF8String as it is, BMPString and UniversalString
-// whose code points are all ASCII. false for any other value or type.
-bool HostNameCharacters(const DerElement& value, ByteString& out) {
+}  // namespace
+
+bool CertificateFormats::ReadHostNameValue(const DerElement& value, ByteString& out) {
   ByteString contents;
   if (value.GetElement(0, contents) != 0) return false;
   const uint8_t* bytes = contents.Bytes();
   const int length = contents.Length();
-  int width = 1;
+  int width = 1;      // bytes a character
+  bool ascii = true;  // characters above 0x7F name no host
   switch (value.Tag()) {
     case 0x0C:  // UTF8String, whose well-formedness the Name reader checked
-      return out.CopyFrom(contents) == 0;
+      ascii = false;
+      break;
     case 0x13:  // PrintableString
       for (int i = 0; i < length; ++i) {
         if (!X509Codec::IsPrintableStringByte(bytes[i])) return false;
       }
-      return out.CopyFrom(contents) == 0;
+      break;
     case 0x14:  // TeletexString
     case 0x16:  // IA5String
     case 0x1A:  // VisibleString
@@ -120,16 +119,18 @@ bool HostNameCharacters(const DerElement& value, ByteString& out) {
     default:
       return false;
   }
-  if (length % width != 0 || out.Clear() != 0) return false;
+  if (length == 0 || length % width != 0 || out.Clear() != 0) return false;
   for (int i = 0; i < length; i += width) {
     for (int j = 0; j + 1 < width; ++j) {
       if (bytes[i + j] != 0) return false;
     }
     const uint8_t c = bytes[i + width - 1];
-    if (c >= 0x80 || out.AppendChar(static_cast<char>(c)) != 0) return false;
+    if ((ascii && c >= 0x80) || out.AppendChar(static_cast<char>(c)) != 0) return false;
   }
-  return true;
+  return !HasForbiddenByte(out.Data(), out.Length());
 }
+
+namespace {
 
 // The first common name of a DER Name, read as counted characters; false
 // when there is none or it can name no host.
@@ -141,7 +142,9 @@ bool FirstCommonName(const ByteString& nameDer, ByteString& out) {
     for (const DerElement* atv = set->FirstChild(); atv != nullptr; atv = atv->NextSibling()) {
       const DerElement* type = atv->FirstChild();
       if (type == nullptr || type->NextSibling() == nullptr || der_tree::ReadOid(type, oid) != 0) return false;
-      if (std::strcmp(oid.CStr(), kCommonNameOid) == 0) return HostNameCharacters(*type->NextSibling(), out);
+      if (std::strcmp(oid.CStr(), kCommonNameOid) == 0) {
+        return CertificateFormats::ReadHostNameValue(*type->NextSibling(), out);
+      }
     }
   }
   return false;

@@ -1,9 +1,10 @@
 // PrivateKeyEncryption: the password decryption of the key readers (static
 // members only). One cipher table serves the DEK-Info headers of PEM blocks,
 // SSH2 key files and the PKCS#5 schemes of encrypted PKCS#8; the PEM block
-// reader and the EncryptedPrivateKeyInfo reader sit on top of it. Plaintexts
-// keep the padding of their encryption: the DER readers that take them stop
-// at the end of the first element.
+// reader and the EncryptedPrivateKeyInfo reader sit on top of it. The
+// plaintexts of DEK-Info headers and SSH2 files keep the padding of their
+// encryption (the DER readers that take them stop at the end of the first
+// element); those of PKCS#8 and PKCS#12 have it checked and removed.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace velquor {
 
 class DerBuffer;
+class DerElement;
 class DsaKey;
 class EcKey;
 class RsaKey;
@@ -100,13 +102,28 @@ class PrivateKeyEncryption {
                              ByteString& key, ByteString& iv, int keyLength = 32);
 
   // Reads the scheme of an encryptionAlgorithm AlgorithmIdentifier (the
-  // complete element) of PBES1 or PBES2; encryptedData is not touched. 0,
-  // 2001 for a scheme, key derivation (scrypt), PRF or cipher (AES-192)
-  // outside the tables, or 1424 for a malformed identifier.
+  // complete element, the first of the bytes) of PBES1 or PBES2;
+  // encryptedData is not touched. Every element must carry its tag and
+  // nothing may follow the last one: PBES1's PBEParameter, PBES2-params,
+  // PBKDF2-params (salt, iteration count, keyLength, prf) and the cipher's
+  // IV (an OCTET STRING of its block); the prf's parameters are NULL or
+  // absent. 0, 2001 for a scheme, key derivation (scrypt), PRF or cipher
+  // (AES-192) outside the tables, or 1424 for a malformed identifier.
   static int ReadEncryptionAlgorithm(const char* der, int length, Pkcs8EncryptionScheme& scheme);
-  // Reads the scheme of an EncryptedPrivateKeyInfo; PBKDF2-params are read
-  // whole (salt, iteration count, keyLength, prf). 0, 2001 or 1424 as above.
+  // Reads the scheme of an EncryptedPrivateKeyInfo (SEQUENCE {
+  // AlgorithmIdentifier, OCTET STRING }, the first element of the bytes) as
+  // ReadEncryptionAlgorithm does. 0, 2001 or 1424 as above.
   static int ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme);
+  // PBEParameter and pkcs-12PbeParams: SEQUENCE { salt OCTET STRING,
+  // iterationCount INTEGER (1..2^31-1) }, split. 0, 447 for a null element,
+  // 446 for another form.
+  static int ReadPbeParameters(DerElement* parameters, ByteString& salt, int32_t& iterations);
+  // data := the encryptedData of a PBES1 or PBES2 scheme decrypted under the
+  // password, its PKCS#7 padding checked (every byte of the last block is
+  // looked at, whatever the count says) and removed. 0, 1425 for an
+  // iteration count above the budget, 2004 for a wrong padding (a wrong
+  // password or damaged data), or the cipher's or derivation's code.
+  static int DecryptScheme(const Pkcs8EncryptionScheme& scheme, const char* password, PemArmor& data);
   // plain := cipherText decrypted under an encryptionAlgorithm identifier
   // (the complete element) of a PKCS#12 container: the PKCS#12 PBE schemes
   // (SHA-1 with RC4, triple DES or RC2), PBES1 and PBES2, the padding
@@ -146,13 +163,14 @@ class PrivateKeyEncryption {
   static int EncryptPbes2(const char* cipherOid, int hmacId, int iterations, const char* password, const void* data,
                           int length, DerBuffer& algorithm, ByteString& cipherText);
 
-  // out := the PrivateKeyInfo DER (with its padding under PBES1 and PBES2)
-  // of an EncryptedPrivateKeyInfo: PBES1, PBES2, or a PKCS#12 PBE scheme
-  // decrypted as DecryptPkcs12Content does; out may hold the input. 0, 2001
-  // for a scheme this library does not decrypt, 1425 for an iteration count
-  // above the budget, 200, or 1424 for every other failure, a wrong padding
-  // of a PKCS#12 scheme included (out unchanged). A wrong password under
-  // PBES1 or PBES2 gives 0 and wrong bytes.
+  // out := the PrivateKeyInfo DER of an EncryptedPrivateKeyInfo (read as
+  // ReadPkcs8Scheme does; the first element of the bytes): PBES1, PBES2, or
+  // a PKCS#12 PBE scheme decrypted as DecryptPkcs12Content does, the padding
+  // checked and removed; out may hold the input. 0, 2001 for a scheme this
+  // library does not decrypt, 1425 for an iteration count above the budget,
+  // 200, or 1424 for every other failure, a wrong padding included (out
+  // unchanged). A wrong password fails as a wrong padding, or (1 time in
+  // 256 or so) gives 0 and bytes that do not read as a key.
   static int DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password);
 };
 

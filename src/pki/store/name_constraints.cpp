@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/der/der_element.h"
+#include "pki/formats/certificate_formats.h"
 #include "pki/x509/certificate.h"
 
 namespace velquor::name_constraints {
@@ -212,10 +213,11 @@ class Constraints {
   int64_t budget_ = kMaxComparisons;
 };
 
-// Calls visit with each e-mail address and, when commonNames, each common
-// name of a Name element; false when the Name does not decode.
-template <class Visit>
-bool VisitSubjectNames(const ByteString& nameDer, bool commonNames, Visit visit) {
+// Whether the constraints allow each e-mail address of a Name element and,
+// when commonNames, each common name that reads as a host name, in the form
+// the host-name check reads it; false too when the Name does not decode. A
+// common name that does not read as one names no host and is passed by.
+bool SubjectNamesAllowed(const ByteString& nameDer, bool commonNames, Constraints& constraints) {
   if (nameDer.IsEmpty()) return true;
   DerElement name;
   if (name.Assign(nameDer.Data(), nameDer.Length()) != kOk || name.Parse(0) != kOk) return false;
@@ -225,30 +227,18 @@ bool VisitSubjectNames(const ByteString& nameDer, bool commonNames, Visit visit)
     for (const DerElement* atv = set->FirstChild(); atv != nullptr; atv = atv->NextSibling()) {
       const DerElement* type = atv->FirstChild();
       if (type == nullptr || type->NextSibling() == nullptr || type->GetOid(0, oid) != kOk) return false;
-      const bool email = std::strcmp(oid.CStr(), kEmailAddressOid) == 0;
-      if (!email && !(commonNames && std::strcmp(oid.CStr(), kCommonNameOid) == 0)) continue;
-      if (type->NextSibling()->GetElement(0, value) != kOk) return false;
-      if (!visit(email ? kEmail : kDns, value)) return false;
+      uint8_t kind = 0;
+      if (std::strcmp(oid.CStr(), kEmailAddressOid) == 0) {
+        if (type->NextSibling()->GetElement(0, value) != kOk) return false;
+        kind = kEmail;
+      } else if (commonNames && std::strcmp(oid.CStr(), kCommonNameOid) == 0 &&
+                 CertificateFormats::ReadHostNameValue(*type->NextSibling(), value)) {
+        kind = kDns;
+      }
+      if (kind != 0 && !constraints.Allows(Name{kind, value.Data(), value.Length()})) return false;
     }
   }
   return true;
-}
-
-// A common name that reads as a host name: letters, digits, hyphens and at
-// least one dot between labels (a "*" as the first label allowed).
-bool LooksLikeHostName(const ByteString& text) {
-  bool dot = false;
-  for (int i = 0; i < text.Length(); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      if (i == 0 || text[i - 1] == '.') return false;
-      dot = true;
-    } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                 (c == '*' && i == 0))) {
-      return false;
-    }
-  }
-  return dot;
 }
 
 }  // namespace
@@ -282,10 +272,7 @@ bool Permit(const Certificate& ca, const Certificate& certificate, bool isLeaf) 
   // The subject's e-mail addresses, and the common names a leaf without
   // alternative names is matched by.
   const bool commonNames = isLeaf && altNames == nullptr && constraints.Constrains(kDns);
-  return VisitSubjectNames(certificate.tbs.subjectDer, commonNames, [&](uint8_t kind, const ByteString& text) {
-    if (kind == kDns && !LooksLikeHostName(text)) return true;
-    return constraints.Allows(Name{kind, text.Data(), text.Length()});
-  });
+  return SubjectNamesAllowed(certificate.tbs.subjectDer, commonNames, constraints);
 }
 
 }  // namespace velquor::name_constraints

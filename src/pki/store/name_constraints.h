@@ -2,8 +2,12 @@
 // it in a chain: permitted and excluded subtrees of dNSName, iPAddress and
 // rfc822Name names, judged against the subjectAltName entries of those
 // kinds, the subject's emailAddress attributes and, for a leaf without a
-// subjectAltName (whose common name the host-name check then reads), a
-// common name that has the form of a host name.
+// subjectAltName (whose common name the host-name check then reads), every
+// common name in the one form both checks read it
+// (CertificateFormats::ReadHostNameValue): a BMPString, UniversalString or
+// UTF8String with "_" as much as a PrintableString, one of a single label
+// too. A common name that does not read as a host name names no host and is
+// not judged.
 #pragma once
 
 namespace velquor {

@@ -91,14 +91,18 @@ int ReadTime(DerElement& element, ByteString& out) {
   return X509Codec::DecodeTime(contents, out, tag, "yyyyMMddHHmmss", 0, nullptr);
 }
 
+// X509Codec::FitsNullOrPssParameters of an identifier's parameters element
+// (null when absent).
+bool ParametersFit(const ByteString& oid, const DerElement* parameters) {
+  return X509Codec::FitsNullOrPssParameters(oid.CStr(), parameters != nullptr,
+                                            parameters != nullptr ? parameters->Tag() : 0,
+                                            parameters != nullptr ? parameters->ContentLengthAt(0) : 0);
+}
+
 // RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }; the
 // contents of both as encoded.
 int ReadRsaKey(const ByteString& oid, const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
-  if (!X509Codec::IsRsaKeyParameters(oid.CStr(), parameters != nullptr,
-                                     parameters != nullptr ? parameters->Tag() : 0,
-                                     parameters != nullptr ? parameters->ContentLengthAt(0) : 0)) {
-    return kDerMalformed;
-  }
+  if (!ParametersFit(oid, parameters)) return kDerMalformed;
   ByteString bits;
   int count = 0;
   DerElement sequence;
@@ -344,7 +348,9 @@ int X509Codec::DecodeCertificateParts(const DerElement& certificate, Certificate
   // The shape checked, then the parameters read too: an RSASSA-PSS
   // signature is checked with them.
   ByteString oid;
-  if (rc == 0) rc = ReadAlgorithm(*algorithm, oid, nullptr, nullptr);
+  DerElement* parameters = nullptr;
+  if (rc == 0) rc = ReadAlgorithm(*algorithm, oid, nullptr, &parameters);
+  if (rc == 0 && !ParametersFit(oid, parameters)) rc = kDerMalformed;
   if (rc == 0) rc = DecodeAlgorithmIdentifier(*algorithm, &target.signatureAlgorithm);
   int bits = 0;
   if (rc == 0) rc = signature->GetBitString(0, target.signatureValue, bits);
@@ -535,7 +541,7 @@ int X509Codec::DecodeNameText(const ByteString& nameDer, ByteString* out) {
 
 // --- SubjectPublicKeyInfo -----------------------------------------------------------
 
-bool X509Codec::IsRsaKeyParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength) {
+bool X509Codec::FitsNullOrPssParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength) {
   if (!present) return true;
   if (std::strcmp(oid, kRsaPssOid) == 0) return tag == kTagSequence;
   return tag == 0x05 && contentsLength == 0;

@@ -139,6 +139,13 @@ int CertificateFormats::VerifySignature(AsymmetricKey& key, const ByteString& si
 }
 
 int CertificateFormats::VerifyIssuedBy(Certificate& certificate, Certificate& issuer) {
+  // The identifier beside the signature is the one the issuer signed (RFC
+  // 5280, 4.1.1.2).
+  const AlgorithmIdentifier& inner = certificate.tbs.signature;
+  if (!certificate.signatureAlgorithm.algorithm.Equals(inner.algorithm) ||
+      !certificate.signatureAlgorithm.parameters.Equals(inner.parameters)) {
+    return kInvalid;
+  }
   return VerifySignature(issuer.tbs.subjectPublicKeyInfo.key, certificate.signatureValue, certificate.tbsEncoding,
                          certificate.signatureAlgorithm);
 }

@@ -156,19 +156,26 @@ int ValueText(const char* element, int length, ByteString& value) {
 // Control bytes (NUL included) of a printed value as \xHH, so that the
 // value is shown whole and no byte of it ends or bends the text.
 int EscapeControlBytes(ByteString& value) {
-  bool any = false;
-  for (int i = 0; i < value.Length() && !any; ++i) any = value.Bytes()[i] < 0x20 || value.Bytes()[i] == 0x7F;
-  if (!any) return 0;
-  ByteString escaped;
-  int rc = 0;
-  for (int i = 0; rc == 0 && i < value.Length(); ++i) {
-    const uint8_t c = value.Bytes()[i];
-    rc = c < 0x20 || c == 0x7F ? escaped.AppendFormat("\\x%02x", c) : escaped.AppendChar(static_cast<char>(c));
-  }
-  return rc != 0 ? rc : value.CopyFrom(escaped);
+  ByteString shown;
+  const int rc = X509Codec::AppendShownBytes(shown, value.Data(), value.Length(), nullptr);
+  return rc != 0 ? rc : value.CopyFrom(shown);
 }
 
 }  // namespace
+
+int X509Codec::AppendShownBytes(ByteString& out, const char* bytes, int length, const char* backslashed) {
+  int rc = 0;
+  for (int i = 0; rc == 0 && i < length; ++i) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    if (c < 0x20 || c == 0x7F) {
+      rc = out.AppendFormat("\\x%02x", c);
+      continue;
+    }
+    if (backslashed != nullptr && std::strchr(backslashed, c) != nullptr) rc = out.AppendChar('\\');
+    if (rc == 0) rc = out.AppendChar(static_cast<char>(c));
+  }
+  return rc;
+}
 
 bool X509Codec::IsPrintableStringByte(uint8_t c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ') return true;

@@ -39,24 +39,10 @@ constexpr KeyUsageName kKeyUsages[] = {
 constexpr const char* kPrefixes[] = {"", "email:", "dns:", "", "dirname:", "", "uri:", "ip:", "rid:"};
 
 // Appends value so that it reads as one entry: backslash and comma are
-// escaped with a backslash and control bytes (NUL included) become \xHH.
-int AppendEscaped(ByteString& out, const char* value, int length) {
-  int rc = 0;
-  for (int i = 0; rc == 0 && i < length; ++i) {
-    const auto c = static_cast<uint8_t>(value[i]);
-    if (c == '\\' || c == ',') {
-      rc = out.AppendChar('\\');
-      if (rc == 0) rc = out.AppendChar(static_cast<char>(c));
-    } else if (c < 0x20 || c == 0x7F) {
-      rc = out.AppendFormat("\\x%02x", c);
-    } else {
-      rc = out.AppendChar(static_cast<char>(c));
-    }
-  }
-  return rc;
+// escaped with a backslash, control bytes (NUL included) become \xHH.
+int AppendEscaped(ByteString& out, const ByteString& value) {
+  return X509Codec::AppendShownBytes(out, value.Data(), value.Length(), "\\,");
 }
-
-int AppendEscaped(ByteString& out, const ByteString& value) { return AppendEscaped(out, value.Data(), value.Length()); }
 
 // The RFC 5952 text of a 16-byte address: lowercase groups without leading
 // zeros, the longest run (first of equals) of two or more zero groups as
@@ -106,11 +92,8 @@ int OidText(const ByteString& contents, ByteString& dotted) {
 // entry empty for a value that must not be shown.
 int AppendName(ByteString& out, int number, uint8_t tag, const ByteString& contents) {
   switch (number) {
-    case 2:
-      // A host name with a NUL byte would match as the text before it.
-      if (std::memchr(contents.Data(), 0, static_cast<std::size_t>(contents.Length())) != nullptr) return 0;
-      return AppendEscaped(out, contents);
     case 1:
+    case 2:
     case 6:
       return AppendEscaped(out, contents);
     case 4: {

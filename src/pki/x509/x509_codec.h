@@ -84,6 +84,12 @@ class X509Codec {
   // the text holds the whole value. 0, -1 (odd item count), 434 (bad
   // BMPString), 446/447 or 200.
   static int FormatAttributePairs(const PackedStringList& pairs, ByteString& out);
+  // Appends the bytes of a name so that the text shows the whole value: a
+  // control byte (NUL included) or DEL as \xHH, and each byte that occurs in
+  // backslashed (null for none) after a backslash; every other byte as it
+  // is. The subject and issuer texts and the alternative names show their
+  // values through it. 0 or 200.
+  static int AppendShownBytes(ByteString& out, const char* bytes, int length, const char* backslashed);
   // Whether the byte belongs to the PrintableString repertoire: letters,
   // digits, space and ' ( ) + , - . / : = ?.
   static bool IsPrintableStringByte(uint8_t c);
@@ -147,11 +153,12 @@ class X509Codec {
   // 447 without exactly those two elements, 1401 for an EC point off its
   // curve.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
-  // Whether the parameters of an RSA key's AlgorithmIdentifier (present or
-  // not, their tag and contents length) fit its OID: NULL or absent for
-  // rsaEncryption (RFC 3279, 2.3.1), a SEQUENCE or absent for id-RSASSA-PSS
-  // (RFC 4055, 3.1).
-  static bool IsRsaKeyParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
+  // Whether the parameters of an AlgorithmIdentifier (present or not, their
+  // tag and contents length) fit its OID as the RSA key readers and the
+  // certificate reader (for the outer signatureAlgorithm) take them: a
+  // SEQUENCE or absent for id-RSASSA-PSS (RFC 4055, 3.1), NULL or absent
+  // for every other OID (RFC 3279, 2.2 and 2.3.1).
+  static bool FitsNullOrPssParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);
@@ -244,8 +251,9 @@ class X509Codec {
 
   // Prints a GeneralNames SEQUENCE: "," between entries with prefixes
   // ("dns:", "email:", "uri:", "ip:", "dirname:", "rid:"), ", " without.
-  // Values are escaped ("\\", "\,", "\xHH" for control bytes) so that an
-  // entry cannot pose as two; a dNSName holding a NUL byte is left out.
+  // Values are shown whole, escaped by AppendShownBytes ("\\", "\,", "\xHH"
+  // for control bytes and DEL) so that an entry cannot pose as two or end
+  // early.
   static int FormatGeneralNames(const ByteString& der, ByteString& out, int withPrefixes);
   // Appends the subjectAltName Extension of a prefixed text (items split at
   // unescaped commas, prefixes in either letter case, empty items skipped).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "pki/edited_name_certificates.h"
@@ -162,23 +164,35 @@ TEST(HostNameMatchTest, CommonNameOnlyWithoutAlternativeNames) {
   pki_test::Run(std::string("rm -rf ") + dir);
 }
 
-// Names read from the certificate as counted bytes, in certificates that
-// openssl signed after a byte of a name was set: a NUL, or a byte the
-// name's string type does not allow (a PrintableString "_", an IA5String
+// Names read from the certificate as counted bytes of their type, in
+// certificates that openssl signed after a name was set: a NUL, or a byte
+// the name's string type does not allow (a PrintableString "_", an IA5String
 // dNSName byte above 0x7F), names no host, whatever follows it, and the
-// subject text shows the whole value. `openssl verify -verify_hostname`
-// agrees on the NULs; it does not judge the string types.
+// subject and alternative-name texts show the whole value. The verdict is
+// the TLS client's: the chain check, whose intermediate constrains the
+// names, and the host-name check. A common name is read for both in one form, decoded from its string
+// type, so that one the host check would match is judged by the name
+// constraints whatever its type (BMPString, UniversalString, a UTF8String
+// with "_"), and one the constraint check passes by names no host. `openssl
+// verify -verify_hostname` (-verify_ip for an address) agrees but where it
+// judges no string type, decodes names beyond ASCII, and leaves out of the
+// name constraints a common name of one label or with a "*".
 TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
   test_ca::EditedNameCertificates ca;
   if (!ca.Ok()) GTEST_SKIP() << "openssl could not make the test CA";
   const std::string nul(1, '\0');
+  const auto Bmp = [](const std::string& text) { return test_ca::Wide(text, 2); };
+  const auto Ucs4 = [](const std::string& text) { return test_ca::Wide(text, 4); };
+  using test_ca::CommonNameLeaf;
   const struct {
     const char* name;
     test_ca::EditedLeaf leaf;
     const char* host;
-    int expected;
+    int expected;  // the host-name check
     bool opensslAgrees;
-    const char* subjectText;
+    const char* subjectText;  // null: not compared
+    bool trusted = true;      // the chain check
+    const char* altNamesText = nullptr;  // SubjectAltNames; null: not compared
   } cases[] = {
       {"UTF8String common name", {"root", "/CN=localhost", "", "localhost", "localhost"}, "localhost", 1, true,
        "CN=localhost"},
@@ -195,12 +209,98 @@ TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
        {"root", "/CN=under-score.example", "", "under-score", "under_score", "default"}, "under_score.example", 0,
        false, "CN=under_score.example"},
       {"NUL in a dNSName", {"root", "/CN=Leaf", "DNS:localhost~.evil.test", "localhost~", "localhost" + nul},
-       "localhost", 0, true, "CN=Leaf"},
+       "localhost", 0, true, "CN=Leaf", true, "localhost\\x00.evil.test"},
       {"dNSName byte above 0x7F", {"root", "/CN=Leaf", "DNS:caf~.example", "caf~", "caf\xe9"}, "caf\xe9.example", 0,
-       false, "CN=Leaf"},
+       false, "CN=Leaf", true, "caf\xe9.example"},
       {"dNSName", {"root", "/CN=Leaf", "DNS:cafe.example", "cafe", "cafe"}, "cafe.example", 1, true, "CN=Leaf"},
+
+      // Common names of each string type that holds a host name.
+      {"BMPString common name", CommonNameLeaf("root", 0x1E, Bmp("victim.test")), "victim.test", 1, true,
+       "CN=victim.test"},
+      {"UniversalString common name", CommonNameLeaf("root", 0x1C, Ucs4("victim.test")), "victim.test", 1, true,
+       nullptr},
+      {"TeletexString common name", CommonNameLeaf("root", 0x14, "victim.test"), "victim.test", 1, true,
+       "CN=victim.test"},
+      {"IA5String common name", CommonNameLeaf("root", 0x16, "victim.test"), "victim.test", 1, true, "CN=victim.test"},
+      {"UTF8String common name with an underscore", CommonNameLeaf("root", 0x0C, "a_b.test"), "a_b.test", 1, true,
+       "CN=a_b.test"},
+      {"UTF8String common name beyond ASCII", CommonNameLeaf("root", 0x0C, "caf\xc3\xa9.test"), "caf\xc3\xa9.test", 1,
+       true, "CN=caf\xc3\xa9.test"},
+      {"NUL in a BMPString common name", CommonNameLeaf("root", 0x1E, Bmp("victim.test" + nul + ".x")), "victim.test",
+       0, true, "CN=victim.test\\x00.x"},
+      {"NUL in a UniversalString common name", CommonNameLeaf("root", 0x1C, Ucs4("victim.test" + nul)), "victim.test",
+       0, true, nullptr},
+      {"NUL in an IA5String common name", CommonNameLeaf("root", 0x16, "victim.test" + nul + ".x"), "victim.test", 0,
+       true, "CN=victim.test\\x00.x"},
+      {"NUL in a TeletexString common name", CommonNameLeaf("root", 0x14, "victim.test" + nul + ".x"), "victim.test",
+       0, true, "CN=victim.test\\x00.x"},
+      {"DEL in an IA5String common name", CommonNameLeaf("root", 0x16, "victim.test\x7f"), "victim.test", 0, true,
+       "CN=victim.test\\x7f"},
+      // openssl reads TeletexString as Latin-1 and BMPString beyond ASCII as
+      // UTF-8; here only their ASCII characters can name a host.
+      {"TeletexString common name beyond ASCII", CommonNameLeaf("root", 0x14, "caf\xe9.test"), "caf\xc3\xa9.test", 0,
+       false, nullptr},
+      {"BMPString common name beyond ASCII", CommonNameLeaf("root", 0x1E, Bmp("caf\xe9.test")), "caf\xc3\xa9.test", 0,
+       false, "CN=caf\xe9.test"},
+
+      // Under the intermediate that permits example.com and excludes
+      // bad.example.com: the common names as the host check reads them.
+      {"constrained BMPString common name", CommonNameLeaf("inter", 0x1E, Bmp("victim.test")), "victim.test", 1, true,
+       "CN=victim.test", false},
+      {"constrained UniversalString common name", CommonNameLeaf("inter", 0x1C, Ucs4("victim.test")), "victim.test",
+       1, true, nullptr, false},
+      {"constrained UTF8String common name with an underscore", CommonNameLeaf("inter", 0x0C, "a_b.test"), "a_b.test",
+       1, true, "CN=a_b.test", false},
+      {"BMPString common name in the excluded subtree", CommonNameLeaf("inter", 0x1E, Bmp("bad.example.com")),
+       "bad.example.com", 1, true, "CN=bad.example.com", false},
+      {"constrained BMPString common name within", CommonNameLeaf("inter", 0x1E, Bmp("ok.example.com")),
+       "ok.example.com", 1, true, "CN=ok.example.com"},
+      {"constrained UniversalString common name within", CommonNameLeaf("inter", 0x1C, Ucs4("ok.example.com")),
+       "ok.example.com", 1, true, nullptr},
+      {"constrained UTF8String common name with an underscore within",
+       CommonNameLeaf("inter", 0x0C, "a_b.example.com"), "a_b.example.com", 1, true, "CN=a_b.example.com"},
+      // The same names as dNSNames.
+      {"constrained dNSName", {"inter", "/CN=Leaf", "DNS:victim.test", "", ""}, "victim.test", 1, true,
+       "CN=Leaf", false},
+      {"constrained dNSName with an underscore", {"inter", "/CN=Leaf", "DNS:a_b.test", "", ""}, "a_b.test", 1,
+       true, "CN=Leaf", false},
+      {"dNSName in the excluded subtree", {"inter", "/CN=Leaf", "DNS:bad.example.com", "", ""},
+       "bad.example.com", 1, true, "CN=Leaf", false},
+      {"constrained BMPString common name beside a dNSName",
+       CommonNameLeaf("inter", 0x1E, Bmp("victim.test"), "DNS:ok.example.com"), "victim.test", 0, true,
+       "CN=victim.test"},
+      // A PrintableString cannot hold "*": it names no host, and is no name
+      // to constrain. openssl matches it, and judges no common name with a
+      // "*" or of one label against the constraints.
+      {"constrained PrintableString wildcard common name", CommonNameLeaf("inter", 0x13, "*.bad.example.com"),
+       "www.bad.example.com", 0, false, "CN=*.bad.example.com"},
+      {"constrained wildcard common name over the excluded subtree",
+       CommonNameLeaf("inter", 0x0C, "*.bad.example.com"), "www.bad.example.com", 1, false, "CN=*.bad.example.com",
+       false},
+      {"constrained common name of one label", CommonNameLeaf("inter", 0x0C, "localhost"), "localhost", 1, false,
+       "CN=localhost", false},
+
+      // Addresses: by iPAddress names alone, in the family's own length.
+      {"iPAddress", {"root", "/CN=Leaf", "IP:127.0.0.1", "", ""}, "127.0.0.1", 1, true, "CN=Leaf"},
+      {"IPv6 iPAddress", {"root", "/CN=Leaf", "IP:2001:db8::1", "", ""}, "2001:db8::1", 1, true, "CN=Leaf"},
+      {"IPv4-mapped iPAddress", {"root", "/CN=Leaf", "IP:::ffff:127.0.0.1", "", ""}, "127.0.0.1", 0, true, "CN=Leaf"},
+      {"iPAddress of five bytes",
+       {"root", "/CN=Leaf", "DNS:qqqqq", "\x82\x05qqqqq", std::string("\x87\x05\x7f\x00\x00\x01\x01", 7)},
+       "127.0.0.1", 0, true, "CN=Leaf"},
+      {"address in the common name", CommonNameLeaf("root", 0x0C, "127.0.0.1"), "127.0.0.1", 0, true, "CN=127.0.0.1"},
+      {"address in a dNSName", {"root", "/CN=Leaf", "DNS:127.0.0.1", "", ""}, "127.0.0.1", 0, true, "CN=Leaf"},
+      {"constrained iPAddress in 127/8", {"inter", "/CN=Leaf", "IP:127.0.0.1", "", ""}, "127.0.0.1", 1, true,
+       "CN=Leaf"},
+      {"constrained iPAddress in 10/8", {"inter", "/CN=Leaf", "IP:10.1.2.3", "", ""}, "10.1.2.3", 1, true, "CN=Leaf"},
+      {"constrained iPAddress outside", {"inter", "/CN=Leaf", "IP:192.168.1.1", "", ""}, "192.168.1.1", 1, true,
+       "CN=Leaf", false},
+      {"constrained IPv6 iPAddress where IPv4 is permitted", {"inter", "/CN=Leaf", "IP:::1", "", ""}, "::1", 1, true,
+       "CN=Leaf", false},
+      {"constrained address in the common name", CommonNameLeaf("inter", 0x0C, "127.0.0.1"), "127.0.0.1", 0, true,
+       "CN=127.0.0.1", false},
   };
   int serial = 0;
+  int agreed = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string leaf = "leaf" + std::to_string(++serial);
@@ -208,11 +308,22 @@ TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
     const std::string der = ca.Read(leaf + ".edited.der");
     Certificate certificate;
     ASSERT_EQ(X509Codec::DecodeCertificate(der.data(), static_cast<int>(der.size()), certificate), 0);
-    EXPECT_EQ(CertificateFormats::MatchPeerHostName(certificate, c.host), c.expected);
-    EXPECT_EQ(pki_test::Bytes(certificate.tbs.subject), c.subjectText);
+    const int matched = CertificateFormats::MatchPeerHostName(certificate, c.host);
+    const bool trusted = ca.ChainTrusted(leaf);
+    EXPECT_EQ(matched, c.expected);
+    EXPECT_EQ(trusted, c.trusted);
+    if (c.subjectText != nullptr) {
+      EXPECT_EQ(pki_test::Bytes(certificate.tbs.subject), c.subjectText);
+    }
+    if (c.altNamesText != nullptr) {
+      EXPECT_STREQ(certificate.GetSubjectAltNames(0), c.altNamesText);
+    }
     const std::string openssl = ca.Verify(leaf, c.host);
-    EXPECT_EQ(openssl == "OK" ? 1 : 0, c.opensslAgrees ? c.expected : 1 - c.expected) << openssl;
+    const bool accepted = trusted && matched == 1;
+    EXPECT_EQ(openssl == "OK", c.opensslAgrees ? accepted : !accepted) << openssl;
+    agreed += (openssl == "OK") == accepted ? 1 : 0;
   }
+  std::printf("openssl verify agrees on %d of %zu leaves\n", agreed, std::size(cases));
 }
 
 // Certificates made by openssl req -x509 with -addext subjectAltName.

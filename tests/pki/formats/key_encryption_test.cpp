@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/der/der_buffer.h"
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/pem_armor.h"
 #include "pki/formats/private_key_encryption.h"
+#include "pki/x509/asymmetric_key.h"
 #include "pki/pki_test_support.h"
 
 namespace velquor {
@@ -170,24 +175,23 @@ TEST_F(KeyEncryption, Pkcs8SchemesOfOpenssl) {
   const struct {
     const char* file;
     const char* password;
-    std::size_t block;
   } cases[] = {
-      {"pem/rsa.pbes2.des3.pem", "secret", 8},
-      {"pem/rsa.pbes2.aes-128-cbc.pem", "secret", 16},
-      {"pem/rsa.pbes2.aes-256-cbc.pem", "secret", 16},
-      {"pem/rsa.pbes2.hmacWithSHA1.pem", "secret", 16},
-      {"pem/rsa.pbes2.hmacWithSHA224.pem", "secret", 16},
-      {"pem/rsa.pbes2.hmacWithSHA256.pem", "secret", 16},
-      {"pem/rsa.pbes2.hmacWithSHA384.pem", "secret", 16},
-      {"pem/rsa.pbes2.hmacWithSHA512.pem", "secret", 16},
-      {"pem/rsa.pbes1.PBE-MD5-DES.pem", "secret", 8},
-      {"pem/rsa.pbes1.PBE-SHA1-DES.pem", "secret", 8},
-      {"pem/rsa.pbes1.PBE-MD5-RC2-64.pem", "secret", 8},
-      {"pem/rsa.pbes1.PBE-SHA1-RC2-64.pem", "secret", 8},
-      {"pem/ec.pbes2.pem", "secret", 16},
-      {"pem/dsa.pbes2.pem", "secret", 8},
-      {"pem/corpus/enc2-rsa-pkcs8.pem", "baz", 16},
-      {"pem/corpus/ec-pkcs8-encrypted.pem", "123456", 16},
+      {"pem/rsa.pbes2.des3.pem", "secret"},
+      {"pem/rsa.pbes2.aes-128-cbc.pem", "secret"},
+      {"pem/rsa.pbes2.aes-256-cbc.pem", "secret"},
+      {"pem/rsa.pbes2.hmacWithSHA1.pem", "secret"},
+      {"pem/rsa.pbes2.hmacWithSHA224.pem", "secret"},
+      {"pem/rsa.pbes2.hmacWithSHA256.pem", "secret"},
+      {"pem/rsa.pbes2.hmacWithSHA384.pem", "secret"},
+      {"pem/rsa.pbes2.hmacWithSHA512.pem", "secret"},
+      {"pem/rsa.pbes1.PBE-MD5-DES.pem", "secret"},
+      {"pem/rsa.pbes1.PBE-SHA1-DES.pem", "secret"},
+      {"pem/rsa.pbes1.PBE-MD5-RC2-64.pem", "secret"},
+      {"pem/rsa.pbes1.PBE-SHA1-RC2-64.pem", "secret"},
+      {"pem/ec.pbes2.pem", "secret"},
+      {"pem/dsa.pbes2.pem", "secret"},
+      {"pem/corpus/enc2-rsa-pkcs8.pem", "baz"},
+      {"pem/corpus/ec-pkcs8-encrypted.pem", "123456"},
   };
   for (const auto& c : cases) {
     const std::string text = pki_test::ReadFixture(c.file);
@@ -195,7 +199,7 @@ TEST_F(KeyEncryption, Pkcs8SchemesOfOpenssl) {
     ASSERT_EQ(CertificateFormats::DecodePem(text.c_str(), "ENCRYPTED PRIVATE KEY", der, nullptr), 0) << c.file;
     PemArmor out;
     ASSERT_EQ(PrivateKeyEncryption::DecryptPrivateKeyInfo(out, der.Data(), der.Length(), c.password), 0) << c.file;
-    ExpectPadded(Bytes(out), OpensslDer(c.file, c.password, false), c.block, c.file);
+    EXPECT_EQ(Bytes(out), OpensslDer(c.file, c.password, false)) << c.file;
     // The input may be the output buffer itself.
     PemArmor inPlace;
     inPlace.Assign(der.Data(), der.Length());
@@ -288,7 +292,7 @@ TEST_F(KeyEncryption, Pkcs8ParametersAreReadWhole) {
               c.code)
         << c.name;
     if (c.code == 0) {
-      ExpectPadded(Bytes(out), plain, 16, c.name);
+      EXPECT_EQ(Bytes(out), plain) << c.name;
     } else {
       EXPECT_EQ(Bytes(out), "unchanged") << c.name;
     }
@@ -327,7 +331,7 @@ TEST_F(KeyEncryption, Pkcs8Md2Schemes) {
     d.EndConstructed(0);
     PemArmor out;
     ASSERT_EQ(PrivateKeyEncryption::DecryptPrivateKeyInfo(out, d.Data(), d.Length(), "secret"), 0) << c.encName;
-    ExpectPadded(Bytes(out), plain, 8, c.encName);
+    EXPECT_EQ(Bytes(out), plain) << c.encName;
   }
 }
 
@@ -365,8 +369,7 @@ TEST_F(KeyEncryption, Pkcs8SchemesOfPkcs12AndUnsupportedOnes) {
         EXPECT_EQ(Bytes(out), "unchanged");
       } else if (std::string(password) == "secret") {
         ASSERT_EQ(rc, 0);
-        // PKCS#12 schemes take the padding off; PBES2 leaves it.
-        EXPECT_EQ(Bytes(out).substr(0, plain.size()), plain);
+        EXPECT_EQ(Bytes(out), plain);
       } else if (std::string(c.options).rfind("-v1", 0) == 0) {
         // RC4 has no padding to show a wrong password: the bytes then do
         // not read as a key.
@@ -406,6 +409,190 @@ TEST_F(KeyEncryption, Pkcs8Refusals) {
   EXPECT_EQ(PrivateKeyEncryption::DecryptPrivateKeyInfo(out, cut.data(), static_cast<int>(cut.size()), "secret"), 1424);
 }
 
+// The encrypted keys openssl made (PBES2 with AES-256-CBC and with 3DES,
+// PBES1 with SHA-1 and DES) as DER, and whether openssl reads one with the
+// password: `openssl pkey` on the bytes.
+const char* const kWrappedKeys[] = {"pem/ec.pbes2.pem", "pem/dsa.pbes2.pem", "pem/rsa.pbes1.PBE-SHA1-DES.pem"};
+
+std::string WrappedKeyDer(const char* file) {
+  ByteString der;
+  CertificateFormats::DecodePem(pki_test::ReadFixture(file).c_str(), "ENCRYPTED PRIVATE KEY", der, nullptr);
+  return Bytes(der);
+}
+
+bool OpensslReads(const std::string& der) {
+  return pki_test::OpensslOnBytes(std::string("openssl pkey -inform DER -in {} -passin pass:secret -noout") + kLegacy +
+                                      " 2>/dev/null && echo read",
+                                  der) == "read\n";
+}
+
+bool WeRead(const std::string& der) {
+  AsymmetricKey key;
+  return CertificateFormats::ReadPkcs8PrivateKey(key, der.data(), static_cast<int>(der.size()), 0, 1, "secret") == 0;
+}
+
+// The size of the header (tag and length) of the DER element at the bytes.
+std::size_t HeaderSize(const std::string& der, std::size_t at) {
+  const auto first = static_cast<uint8_t>(der[at + 1]);
+  return 2 + ((first & 0x80) != 0 ? first & 0x7F : 0);
+}
+
+// Appends the offsets of the header bytes of every element of a DER tree.
+void HeaderBytes(const std::string& der, std::size_t start, std::size_t end, std::vector<std::size_t>& headers) {
+  for (std::size_t at = start; at + 2 <= end;) {
+    const std::size_t header = HeaderSize(der, at);
+    std::size_t length = header == 2 ? static_cast<uint8_t>(der[at + 1]) : 0;
+    for (std::size_t i = at + 2; i < at + header; ++i) length = length << 8 | static_cast<uint8_t>(der[i]);
+    for (std::size_t i = at; i < at + header; ++i) headers.push_back(i);
+    if ((der[at] & 0x20) != 0) HeaderBytes(der, at + header, at + header + length, headers);
+    at += header + length;
+  }
+}
+
+// Every byte of the wrapper, the encryptedData header included, set to
+// three other values: where openssl refuses the edit the key is not read. An
+// edit of a tag or a length is read exactly where openssl reads it, but for
+// the prf's parameters, NULL here (RFC 8018, B.1) while openssl takes any
+// element; an edit of the contents (an OID, the salt, the iteration count,
+// the IV) may be refused where openssl reads it, since the IV's first block
+// is the key's own first bytes, whose version number the key reader holds to
+// 0 or 1.
+TEST_F(KeyEncryption, Pkcs8WrapperEditsAreRefusedAsOpensslRefusesThem) {
+  int edits = 0;
+  int agreed = 0;
+  for (const char* file : kWrappedKeys) {
+    SCOPED_TRACE(file);
+    const std::string der = WrappedKeyDer(file);
+    ASSERT_FALSE(der.empty());
+    ASSERT_TRUE(OpensslReads(der));
+    ASSERT_TRUE(WeRead(der));
+    std::vector<std::size_t> headers;
+    HeaderBytes(der, 0, der.size(), headers);
+    // Up to the contents of encryptedData, the last element.
+    const std::size_t dataAt = der.size() - pki_test::ElementAt(der, {1}).size();
+    const std::size_t encryptedData = dataAt + HeaderSize(der, dataAt);
+    // The NULL after hmacWithSHA256.
+    const std::size_t prfNull = der.find(std::string("\x2a\x86\x48\x86\xf7\x0d\x02\x09\x05\x00", 10)) + 8;
+    for (std::size_t at = 0; at < encryptedData; ++at) {
+      const auto byte = static_cast<uint8_t>(der[at]);
+      const bool header = std::find(headers.begin(), headers.end(), at) != headers.end();
+      for (const uint8_t value : {static_cast<uint8_t>(byte ^ 0x01), static_cast<uint8_t>(byte ^ 0x80),
+                                  static_cast<uint8_t>(byte + 1)}) {
+        if (value == byte) continue;
+        std::string edited = der;
+        edited[at] = static_cast<char>(value);
+        const bool openssl = OpensslReads(edited);
+        const bool ours = WeRead(edited);
+        ++edits;
+        agreed += openssl == ours ? 1 : 0;
+        if (at == prfNull || at == prfNull + 1) {
+          EXPECT_FALSE(ours) << "prf parameters byte " << at << " set to " << int{value};
+        } else if (header) {
+          EXPECT_EQ(ours, openssl) << "header byte " << at << " set to " << int{value};
+        } else if (!openssl) {
+          EXPECT_FALSE(ours) << "contents byte " << at << " set to " << int{value};
+        }
+      }
+    }
+  }
+  std::printf("openssl agrees on %d of %d wrapper edits\n", agreed, edits);
+}
+
+// The contents of the DER element at the path.
+std::string ContentsAt(const std::string& der, std::initializer_list<int> path) {
+  const std::string element = pki_test::ElementAt(der, path);
+  return element.empty() ? "" : element.substr(HeaderSize(element, 0));
+}
+
+std::string Hex(const std::string& bytes) {
+  ByteString out;
+  out.AppendHex(bytes.data(), static_cast<int>(bytes.size()));
+  return Bytes(out);
+}
+
+// The CBC padding of the keys openssl encrypted, set to each wrong form: the
+// key and IV of the fixture from `openssl kdf` (PBKDF2) or Python's SHA-1
+// (PBES1), the body decrypted and encrypted again without padding by
+// `openssl enc -nopad`. Every padding byte is checked, as openssl checks
+// them; a padding of another length that is whole still reads.
+TEST_F(KeyEncryption, Pkcs8PaddingIsCheckedAsOpensslChecksIt) {
+  const struct {
+    const char* file;
+    const char* cipher;  // of openssl enc
+    int keyLength;
+    std::size_t block;
+    bool pbes1;
+  } keys[] = {
+      {"pem/ec.pbes2.pem", "aes-256-cbc", 32, 16, false},
+      {"pem/dsa.pbes2.pem", "des-ede3-cbc", 24, 8, false},
+      {"pem/rsa.pbes1.PBE-SHA1-DES.pem", "des-cbc", 8, 8, true},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.file);
+    const std::string der = WrappedKeyDer(k.file);
+    const std::string salt = Hex(ContentsAt(der, k.pbes1 ? std::initializer_list<int>{0, 1, 0}
+                                                         : std::initializer_list<int>{0, 1, 0, 1, 0}));
+    const std::string count = ContentsAt(der, k.pbes1 ? std::initializer_list<int>{0, 1, 1}
+                                                      : std::initializer_list<int>{0, 1, 0, 1, 1});
+    int iterations = 0;
+    for (char c : count) iterations = iterations << 8 | static_cast<uint8_t>(c);
+    std::string key;
+    std::string iv;
+    if (k.pbes1) {
+      const std::string derived = pki_test::Run(
+          "/usr/bin/python3 -c \"import hashlib;d=b'secret'+bytes.fromhex('" + salt + "')\nfor _ in range(" +
+          std::to_string(iterations) + "): d=hashlib.sha1(d).digest()\nprint(d[:16].hex())\"");
+      key = derived.substr(0, 16);
+      iv = derived.substr(16, 16);
+    } else {
+      const std::string derived = pki_test::Run("openssl kdf -keylen " + std::to_string(k.keyLength) +
+                                                " -kdfopt digest:SHA256 -kdfopt pass:secret -kdfopt hexsalt:" + salt +
+                                                " -kdfopt iter:" + std::to_string(iterations) + " PBKDF2");
+      for (char c : derived) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) key += static_cast<char>(std::tolower(c));
+      }
+      iv = Hex(ContentsAt(der, {0, 1, 1, 1}));
+    }
+    ASSERT_EQ(key.size(), static_cast<std::size_t>(2 * k.keyLength));
+    const std::string enc = std::string("openssl enc -") + k.cipher + kLegacy + " -nopad -K " + key + " -iv " + iv;
+    const std::string padded = pki_test::OpensslOnBytes(enc + " -d -in {}", ContentsAt(der, {1}));
+    ASSERT_FALSE(padded.empty());
+    const std::size_t n = static_cast<uint8_t>(padded.back());
+    ASSERT_TRUE(n >= 1 && n <= k.block) << n;
+    const std::string plain = padded.substr(0, padded.size() - n);
+    const auto pad = [](std::size_t count, std::size_t value) { return std::string(count, static_cast<char>(value)); };
+    struct Variant {
+      std::string name;
+      std::string plain;
+      bool read;
+    };
+    std::vector<Variant> variants = {
+        {"as openssl made it", plain + pad(n, n), true},
+        {"a count of 0", plain + pad(n - 1, n) + pad(1, 0), false},
+        {"a count above the block", plain + pad(n - 1, n) + pad(1, k.block + 1), false},
+        {"a count that takes a byte of the key", plain.substr(0, plain.size() - 1) + pad(n + 1, n + 1), false},
+    };
+    if (n >= 2) {
+      variants.push_back({"a shorter padding after a byte more", plain + pad(1, 0) + pad(n - 1, n - 1), true});
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      std::string changed = plain + pad(n, n);
+      changed[plain.size() + i] = static_cast<char>(n ^ 1);
+      variants.push_back({"padding byte " + std::to_string(i + 1) + " of " + std::to_string(n) + " changed", changed,
+                          false});
+    }
+    for (const Variant& v : variants) {
+      const std::string body = pki_test::OpensslOnBytes(enc + " -in {}", v.plain);
+      ASSERT_EQ(body.size(), padded.size()) << v.name;
+      DerBuffer data;
+      data.AppendElement(body.data(), static_cast<int>(body.size()), 0x04);
+      const std::string edited = pki_test::ReplaceElementAt(der, {1}, Bytes(data));
+      EXPECT_EQ(OpensslReads(edited), v.read) << v.name;
+      EXPECT_EQ(WeRead(edited), v.read) << v.name;
+    }
+  }
+}
+
 TEST_F(KeyEncryption, EncryptedPrivateKeyInfoIsReadByOpenssl) {
   const std::string info = OpensslDer("pem/rsa.pkcs8.pem", "", false);
   ByteString first;
@@ -433,7 +620,7 @@ TEST_F(KeyEncryption, EncryptedPrivateKeyInfoIsReadByOpenssl) {
   EXPECT_EQ(Bytes(s.hashName), "HMAC-SHA1");
   PemArmor back;
   ASSERT_EQ(PrivateKeyEncryption::DecryptPrivateKeyInfo(back, der.Data(), der.Length(), "secret"), 0);
-  ExpectPadded(Bytes(back), info, 8, "round trip");
+  EXPECT_EQ(Bytes(back), info);
 }
 
 }  // namespace

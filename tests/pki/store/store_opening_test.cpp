@@ -332,12 +332,13 @@ TEST_F(StoreOpening, WrongPasswordsAndDerivationLimits) {
     int code;
     std::string error;
   } cases[] = {
-      {"PBES2, wrong password", pki_test::ReadFixture("pem/rsa.pbes2.aes-256-cbc.pem"), "wrong", kDerCode,
-       wrongPassword},
-      {"PBES2 over an EC key, wrong password", pki_test::ReadFixture("pem/ec.pbes2.pem"), "wrong", kDerCode,
-       wrongPassword},
-      {"PBES1, wrong password", pki_test::ReadFixture("pem/rsa.pbes1.PBE-SHA1-DES.pem"), "wrong", kDerCode,
-       wrongPassword},
+      // The padding does not fit the key of a wrong password.
+      {"PBES2, wrong password", pki_test::ReadFixture("pem/rsa.pbes2.aes-256-cbc.pem"), "wrong",
+       key_encryption_codes::kNoPemBlock, wrongPassword},
+      {"PBES2 over an EC key, wrong password", pki_test::ReadFixture("pem/ec.pbes2.pem"), "wrong",
+       key_encryption_codes::kNoPemBlock, wrongPassword},
+      {"PBES1, wrong password", pki_test::ReadFixture("pem/rsa.pbes1.PBE-SHA1-DES.pem"), "wrong",
+       key_encryption_codes::kNoPemBlock, wrongPassword},
       {"DEK-Info AES-256, wrong password", pki_test::ReadFixture("pem/rsa.trad.aes256.pem"), "wrong", kDerCode,
        wrongPassword},
       {"DEK-Info DES-EDE3, wrong password", pki_test::ReadFixture("pem/rsa.trad.des3.pem"), "wrong", kDerCode,

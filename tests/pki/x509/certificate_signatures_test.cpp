@@ -196,6 +196,71 @@ void SignAndCheck(AsymmetricKey& key, const char* signatureOid, const char* hash
   EXPECT_EQ(Verify(b, b, b.signatureValue, b.tbsEncoding), 0);
 }
 
+// The outer signatureAlgorithm of openssl's certificates (an RSA leaf of the
+// test CA, whose identifier holds a NULL, and a self-signed P-256 one,
+// whose holds nothing) set to other forms: its parameters are NULL or
+// absent, or the certificate does not read, and it is the identifier the
+// issuer signed, or the signature does not verify. openssl verify refuses
+// every changed form as well: it reads a parameters element of another type
+// (an empty BIT STRING aside), then refuses an identifier other than the
+// signed one.
+TEST(CertificateSignaturesTest, OuterSignatureAlgorithmIsTheSignedOne) {
+  if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl is not installed";
+  const auto Identifier = [](const char* oid, const std::string& parameters) {
+    DerBuffer d;
+    d.AppendOid(oid);
+    d.AppendBytes(parameters.data(), static_cast<int>(parameters.size()));
+    d.WrapContentsAnyLength(0x30);
+    return Bytes(d);
+  };
+  const char* rsaSha256 = "1.2.840.113549.1.1.11";
+  const char* ecdsaSha256 = "1.2.840.10045.4.3.2";
+  const struct {
+    const char* name;
+    const char* certificate;
+    const char* issuer;
+    std::string identifier;
+    int decoded;
+    bool verifies;
+  } cases[] = {
+      {"RSA as issued", "leaf", "ca", Identifier(rsaSha256, std::string("\x05\x00", 2)), 0, true},
+      {"RSA, an empty BIT STRING for the NULL", "leaf", "ca", Identifier(rsaSha256, std::string("\x03\x00", 2)), 446,
+       false},
+      {"RSA, an empty OCTET STRING for the NULL", "leaf", "ca", Identifier(rsaSha256, std::string("\x04\x00", 2)),
+       446, false},
+      {"RSA, a context tag for the NULL", "leaf", "ca", Identifier(rsaSha256, std::string("\x85\x00", 2)), 446, false},
+      {"RSA, an INTEGER for the NULL", "leaf", "ca", Identifier(rsaSha256, std::string("\x02\x01\x00", 3)), 446,
+       false},
+      {"RSA, a NULL with contents", "leaf", "ca", Identifier(rsaSha256, std::string("\x05\x01\x00", 3)), 446, false},
+      {"RSA, two NULLs", "leaf", "ca", Identifier(rsaSha256, std::string("\x05\x00\x05\x00", 4)), 446, false},
+      {"RSA, the NULL left out", "leaf", "ca", Identifier(rsaSha256, ""), 0, false},
+      {"RSA, another hash", "leaf", "ca", Identifier("1.2.840.113549.1.1.12", std::string("\x05\x00", 2)), 0, false},
+      {"ECDSA as issued", "p256", "p256", Identifier(ecdsaSha256, ""), 0, true},
+      {"ECDSA, a NULL added", "p256", "p256", Identifier(ecdsaSha256, std::string("\x05\x00", 2)), 0, false},
+      {"ECDSA, an empty BIT STRING added", "p256", "p256", Identifier(ecdsaSha256, std::string("\x03\x00", 2)), 446,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string edited = pki_test::ReplaceElementAt(CertificateFixture(c.certificate), {1}, c.identifier);
+    Certificate certificate;
+    ASSERT_EQ(X509Codec::DecodeCertificate(edited.data(), static_cast<int>(edited.size()), certificate), c.decoded);
+    Parsed issuer(CertificateFixture(c.issuer));
+    ASSERT_EQ(issuer.rc, 0);
+    if (c.decoded == 0) {
+      EXPECT_EQ(CertificateFormats::VerifyIssuedBy(certificate, issuer.certificate) == 0, c.verifies);
+    }
+    const std::string issuerPem =
+        pki_test::OpensslOnBytes("openssl x509 -inform DER -in {}", CertificateFixture(c.issuer));
+    const std::string verdict = pki_test::OpensslOnBytes(
+        "openssl x509 -inform DER -in {} -out {}.pem 2>/dev/null && printf '%s' '" + issuerPem +
+            "' > {}.ca && openssl verify -no_check_time -partial_chain -CAfile {}.ca {}.pem 2>/dev/null; "
+            "rm -f {}.pem {}.ca",
+        edited);
+    EXPECT_EQ(verdict.find(": OK") != std::string::npos, c.decoded == 0 && c.verifies) << verdict;
+  }
+}
+
 TEST(CertificateSignaturesTest, SignedCertificatesVerifyInOpenssl) {
   {
     SCOPED_TRACE("RSA");

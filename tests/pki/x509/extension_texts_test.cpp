@@ -69,8 +69,14 @@ TEST(ExtensionTextsTest, PrintingAlternativeNames) {
       {"otherName", Name(0xA0, Name(0x06, "\x2b\x06\x01\x04\x01\x82\x37\x14\x02\x03") + Name(0xA0, Name(0x0c, "upn"))),
        "upn", "upn"},
       {"otherName without [0]", Name(0xA0, Name(0x06, "\x2a") + Name(0x04, "x")), "", ""},
-      // A NUL byte would make "good.com" match: the host name is left out.
-      {"NUL in dNSName", Name(0x82, std::string("good.com\0.evil", 14)), "dns:", ""},
+      // The whole name, its NUL shown as the subject shows one.
+      {"NUL in dNSName", Name(0x82, std::string("good.com\0.evil", 14)), "dns:good.com\\x00.evil",
+       "good.com\\x00.evil"},
+      {"NUL at the end of a dNSName", Name(0x82, std::string("evil.test\0", 10)) + Name(0x82, "localhost"),
+       "dns:evil.test\\x00,dns:localhost", "evil.test\\x00, localhost"},
+      {"control bytes and DEL", Name(0x82, "a\x01\x1f\x7f.test"), "dns:a\\x01\\x1f\\x7f.test",
+       "a\\x01\\x1f\\x7f.test"},
+      {"a byte above 0x7F as the subject shows it", Name(0x82, "caf\xff.test"), "dns:caf\xff.test", "caf\xff.test"},
       {"NUL in rfc822Name", Name(0x81, std::string("a@b\0c", 5)), "email:a@b\\x00c", "a@b\\x00c"},
       {"comma cannot split an entry", Name(0x82, "good.com,evil.com"), "dns:good.com\\,evil.com",
        "good.com\\,evil.com"},

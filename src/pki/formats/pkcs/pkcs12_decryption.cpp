@@ -8,6 +8,7 @@
 #include "crypto/kdf/pkcs12_kdf.h"
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/der/der_element.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/formats/private_key_encryption.h"
 #include "pki/x509/x509_codec.h"
 
@@ -40,22 +41,6 @@ const Pkcs12Scheme* FindPkcs12Scheme(const ByteString& oid) {
     if (oid[static_cast<int>(prefix)] == scheme.arc) return &scheme;
   }
   return nullptr;
-}
-
-// pkcs-12PbeParams: SEQUENCE { salt OCTET STRING, iterations INTEGER }.
-int ReadPbeParameters(const ByteString& parameters, ByteString& salt, int32_t& iterations) {
-  DerBuffer der;
-  uint8_t tag = 0;
-  int64_t value = 0;
-  int rc = der.Assign(parameters.Data(), parameters.Length());
-  if (rc == 0) rc = der.StripHeader(&tag);
-  if (rc == 0 && tag != 0x30) rc = kDerMalformed;
-  if (rc == 0) rc = der.GetElement(0, salt, &tag);
-  if (rc == 0 && tag != 0x04) rc = kDerMalformed;
-  if (rc == 0) rc = der.GetInteger(1, value, &tag);
-  if (rc == 0 && (tag != 0x02 || value < 1 || value > INT32_MAX)) rc = kDerMalformed;
-  if (rc == 0) iterations = static_cast<int32_t>(value);
-  return rc;
 }
 
 // out := the input run through the scheme's cipher, decrypting or
@@ -95,23 +80,14 @@ int DecryptPkcs12Pbe(const Pkcs12Scheme& scheme, const ByteString& salt, int32_t
 int PrivateKeyEncryption::DecryptPkcs12Content(const ByteString& algorithm, const ByteString& cipherText,
                                                const ByteString& password, WipingStringBuffer& plain) {
   plain.Clear();
-  DerBuffer identifier;
+  DerElement identifier;
   ByteString oid;
-  ByteString parameters;
-  uint8_t tag = 0;
+  DerElement* parameters = nullptr;
   int rc = identifier.Assign(algorithm.Data(), algorithm.Length());
-  if (rc == 0) rc = identifier.StripHeader(&tag);
-  if (rc == 0 && tag != 0x30) rc = kDerMalformed;
-  if (rc == 0) rc = identifier.GetOid(0, oid);
+  if (rc == 0) rc = der_tree::ReadAlgorithm(identifier, oid, nullptr, &parameters);
   if (rc != 0) return rc;
 
   if (const Pkcs12Scheme* scheme = FindPkcs12Scheme(oid)) {
-    // The parameters element whole, tag and length included.
-    int32_t offset = 0;
-    if (identifier.SkipElementAt(offset) != 0) return kDerMalformed;
-    const int32_t size = GetDerElementSize(identifier.Bytes() + offset, identifier.Length() - offset);
-    if (size == 0) return kDerElementMissing;
-    if ((rc = parameters.Assign(identifier.Data() + offset, size)) != 0) return rc;
     ByteString salt;
     int32_t iterations = 1;
     if ((rc = ReadPbeParameters(parameters, salt, iterations)) != 0) return rc;
@@ -125,12 +101,9 @@ int PrivateKeyEncryption::DecryptPkcs12Content(const ByteString& algorithm, cons
 
   Pkcs8EncryptionScheme scheme;
   if (ReadEncryptionAlgorithm(algorithm.Data(), algorithm.Length(), scheme) != 0) return pkcs12_codes::kCannotOpen;
-  if ((rc = CheckDerivationWork(scheme.iterations)) != 0) return rc;
   PemArmor data;
-  if ((rc = data.Assign(cipherText.Data(), cipherText.Length())) != 0) return rc;
-  rc = DecryptWithPassword(scheme.cipherName, data, password.CStr(), scheme.salt.Data(), scheme.salt.Length(), 0,
-                           scheme.hashName.CStr(), scheme.iterations, &scheme.iv, CipherPadding::PKCS7);
-  if (rc != 0) return AsPasswordCode(rc);
+  if ((rc = scheme.encryptedData.CopyFrom(cipherText)) != 0) return rc;
+  if ((rc = DecryptScheme(scheme, password.CStr(), data)) != 0) return AsPasswordCode(rc);
   return plain.Assign(data.Data(), data.Length());
 }
 

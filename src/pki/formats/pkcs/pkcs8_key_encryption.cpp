@@ -1,9 +1,10 @@
 // EncryptedPrivateKeyInfo (RFC 5958) under the PKCS#5 (RFC 8018) schemes:
 // PBES1 with MD2, MD5 or SHA-1 and DES or RC2; PBES2 with PBKDF2 and 3DES,
 // AES-128 or AES-256 in CBC mode; and the PKCS#12 PBE schemes, decrypted as
-// in PKCS#12 files. The reader and the writer. Scheme readers answer 0,
-// 446 for a malformed identifier, 2001 for a scheme, key derivation, PRF or
-// cipher this library does not have.
+// in PKCS#12 files. The reader and the writer. The reader holds every
+// structure to its tags and lengths and the CBC padding to PKCS#7, every
+// byte of it. Scheme readers answer 0, 446 for a malformed identifier, 2001
+// for a scheme, key derivation, PRF or cipher this library does not have.
 
 #include <cstring>
 #include <iterator>
@@ -12,7 +13,9 @@
 #include "crypto/provider/crypto_provider.h"
 #include "foundation/core/result_codes.h"
 #include "foundation/der/der_buffer.h"
+#include "foundation/der/der_element.h"
 #include "pki/formats/certificate_formats.h"
+#include "pki/formats/der_tree_reading.h"
 #include "pki/formats/private_key_encryption.h"
 
 namespace velquor {
@@ -46,135 +49,148 @@ constexpr OidName kPrfs[] = {
     {"1.2.840.113549.2.11", nullptr, "HMAC-SHA512"},
 };
 
+// The PBES2 ciphers, read and written.
 struct SchemeCipher {
   const char* oid;
   const char* cipher;
+  int cipherId;
   int keyLength;
+  int ivLength;
 };
 
 constexpr SchemeCipher kPbes2Ciphers[] = {
-    {kDesEde3Cbc, "DES-EDE3-CBC", 24},
-    {"2.16.840.1.101.3.4.1.2", "AES-128-CBC", 16},
-    {"2.16.840.1.101.3.4.1.42", "AES-256-CBC", 32},
+    {"2.16.840.1.101.3.4.1.42", "AES-256-CBC", kCipherAes, 32, 16},
+    {"2.16.840.1.101.3.4.1.2", "AES-128-CBC", kCipherAes, 16, 16},
+    {kDesEde3Cbc, "DES-EDE3-CBC", kCipher3Des, 24, 8},
 };
+
+constexpr uint8_t kTagInteger = 0x02;
+constexpr uint8_t kTagOctetString = 0x04;
+constexpr uint8_t kTagNull = 0x05;
+constexpr uint8_t kTagSequence = 0x30;
+
+using der_tree::Next;
+using der_tree::SplitTagged;
 
 bool Is(const ByteString& oid, const char* dotted) { return std::strcmp(oid.CStr(), dotted) == 0; }
 
-int ReadIterations(const DerBuffer& der, int index, int32_t& out) {
-  int64_t value = 0;
-  uint8_t tag = 0;
-  if (der.GetInteger(index, value, &tag) != 0 || tag != 0x02 || value < 1 || value > INT32_MAX) return kDerMalformed;
-  out = static_cast<int32_t>(value);
-  return 0;
+// An INTEGER element of at least low and at most high. 0 or 446.
+int ReadCount(const DerElement* element, int32_t low, int32_t high, int32_t& out) {
+  const int rc = der_tree::ReadInteger(element, out);
+  return rc != 0 ? rc : out < low || out > high ? kDerMalformed : 0;
 }
 
-// PBKDF2-params: salt OCTET STRING, iterationCount, then keyLength and prf,
-// each optional, in this order and nothing after them.
-int ReadPbkdf2Parameters(const ByteString& content, Pkcs8EncryptionScheme& scheme, int32_t& keyLength) {
-  DerBuffer params;
-  uint8_t tag = 0;
-  if (params.Assign(content.Data(), content.Length()) != 0) return kDerMalformed;
-  if (params.GetElement(0, scheme.salt, &tag) != 0 || tag != 0x04) return kDerMalformed;
-  if (ReadIterations(params, 1, scheme.iterations) != 0) return kDerMalformed;
+// The contents of the next element of a SEQUENCE, an OCTET STRING.
+int NextOctets(DerElement*& cursor, ByteString& out) {
+  DerElement* element = nullptr;
+  const int rc = Next(cursor, kTagOctetString, &element);
+  return rc != 0 ? rc : element->GetElement(0, out);
+}
+
+// The SEQUENCE { salt OCTET STRING, iterationCount INTEGER, ... } that
+// PBEParameter, pkcs-12PbeParams and PBKDF2-params begin with, split;
+// cursor := the element after the count.
+int ReadSaltAndCount(DerElement* parameters, ByteString& salt, int32_t& iterations, DerElement*& cursor) {
+  if (parameters == nullptr) return kDerElementMissing;
+  int rc = SplitTagged(*parameters, kTagSequence);
+  cursor = parameters->FirstChild();
+  DerElement* count = nullptr;
+  if (rc == 0) rc = NextOctets(cursor, salt);
+  if (rc == 0) rc = Next(cursor, kTagInteger, &count);
+  return rc != 0 ? rc : ReadCount(count, 1, INT32_MAX, iterations);
+}
+
+// PBKDF2-params ::= SEQUENCE { salt OCTET STRING, iterationCount INTEGER,
+// keyLength INTEGER OPTIONAL, prf AlgorithmIdentifier DEFAULT hmacWithSHA1 }
+// (the otherSource choice of the salt is not read).
+int ReadPbkdf2Parameters(DerElement* parameters, Pkcs8EncryptionScheme& scheme, int32_t& keyLength) {
+  DerElement* cursor = nullptr;
+  int rc = ReadSaltAndCount(parameters, scheme.salt, scheme.iterations, cursor);
   keyLength = 0;
-  int index = 2;
-  ByteString element;
-  if (params.GetElement(index, element, &tag) == 0 && tag == 0x02) {
-    int64_t value = 0;
-    if (params.GetInteger(index, value) != 0 || value < 1 || value > 64) return kDerMalformed;
-    keyLength = static_cast<int32_t>(value);
-    ++index;
+  if (rc == 0 && cursor != nullptr && cursor->Tag() == kTagInteger) {
+    rc = ReadCount(cursor, 1, 64, keyLength);
+    cursor = cursor->NextSibling();
   }
   const char* hash = "HMAC-SHA1";
-  if (params.GetElement(index, element, &tag) == 0) {
-    DerBuffer prf;
+  if (rc == 0 && cursor != nullptr && cursor->Tag() == kTagSequence) {
+    // The HMAC's parameters are NULL or absent (RFC 8018, B.1).
     ByteString oid;
-    if (tag != 0x30 || prf.Assign(element.Data(), element.Length()) != 0 || prf.GetOid(0, oid) != 0) {
-      return kDerMalformed;
-    }
+    DerElement* null = nullptr;
+    rc = der_tree::ReadAlgorithm(*cursor, oid, nullptr, &null);
+    if (rc == 0 && null != nullptr && (null->Tag() != kTagNull || null->ContentLengthAt(0) != 0)) rc = kDerMalformed;
     hash = nullptr;
     for (const OidName& row : kPrfs) {
       if (Is(oid, row.oid)) hash = row.hash;
     }
-    if (hash == nullptr) return kUnsupportedAlgorithm;
-    ++index;
+    if (rc == 0 && hash == nullptr) rc = kUnsupportedAlgorithm;
+    cursor = cursor->NextSibling();
   }
-  if (params.GetElement(index, element) != kDerElementMissing) return kDerMalformed;
-  return scheme.hashName.Assign(hash);
+  if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
+  return rc != 0 ? rc : scheme.hashName.Assign(hash);
 }
 
-int ReadPbes2(const ByteString& content, Pkcs8EncryptionScheme& scheme) {
-  DerBuffer params;
-  DerBuffer kdf;
-  DerBuffer encryption;
-  ByteString element;
+// PBES2-params ::= SEQUENCE { keyDerivationFunc AlgorithmIdentifier,
+// encryptionScheme AlgorithmIdentifier }; the scheme's parameters are the
+// IV, an OCTET STRING of the cipher's block.
+int ReadPbes2(DerElement* parameters, Pkcs8EncryptionScheme& scheme) {
+  if (parameters == nullptr) return kDerElementMissing;
+  int rc = SplitTagged(*parameters, kTagSequence);
+  DerElement* cursor = parameters->FirstChild();
+  DerElement* kdf = nullptr;
+  DerElement* encryption = nullptr;
+  if (rc == 0) rc = Next(cursor, kTagSequence, &kdf);
+  if (rc == 0) rc = Next(cursor, kTagSequence, &encryption);
+  if (rc == 0 && cursor != nullptr) rc = kDerMalformed;
   ByteString oid;
-  if (params.Assign(content.Data(), content.Length()) != 0) return kDerMalformed;
-  if (params.GetElement(0, element) != 0 || kdf.Assign(element.Data(), element.Length()) != 0) return kDerMalformed;
-  if (params.GetElement(1, element) != 0 || encryption.Assign(element.Data(), element.Length()) != 0) {
-    return kDerMalformed;
-  }
-  if (kdf.GetOid(0, oid) != 0) return kDerMalformed;
-  if (!Is(oid, kPbkdf2)) return kUnsupportedAlgorithm;  // scrypt and others
-  if (kdf.GetElement(1, element) != 0) return kDerMalformed;
-  int32_t keyLength = 0;
-  int rc = ReadPbkdf2Parameters(element, scheme, keyLength);
+  DerElement* kdfParameters = nullptr;
+  if (rc == 0) rc = der_tree::ReadAlgorithm(*kdf, oid, nullptr, &kdfParameters);
   if (rc != 0) return rc;
-  if (encryption.GetOid(0, oid) != 0) return kDerMalformed;
+  if (!Is(oid, kPbkdf2)) return kUnsupportedAlgorithm;  // scrypt and others
+  int32_t keyLength = 0;
+  DerElement* iv = nullptr;
+  if ((rc = ReadPbkdf2Parameters(kdfParameters, scheme, keyLength)) != 0) return rc;
+  if ((rc = der_tree::ReadAlgorithm(*encryption, oid, nullptr, &iv)) != 0) return rc;
   for (const SchemeCipher& row : kPbes2Ciphers) {
     if (!Is(oid, row.oid)) continue;
-    uint8_t tag = 0;
-    if (encryption.GetElement(1, scheme.iv, &tag) != 0 || tag != 0x04) return kDerMalformed;
+    if ((rc = NextOctets(iv, scheme.iv)) != 0) return rc;
     // A keyLength other than the cipher's own would derive a key of another
     // size.
-    if (keyLength != 0 && keyLength != row.keyLength) return kDerMalformed;
+    if (scheme.iv.Length() != row.ivLength || (keyLength != 0 && keyLength != row.keyLength)) return kDerMalformed;
     return scheme.cipherName.Assign(row.cipher);
   }
   return kUnsupportedAlgorithm;
 }
 
-int ReadPbes1(const OidName& row, const ByteString& content, Pkcs8EncryptionScheme& scheme) {
-  DerBuffer params;
-  if (params.Assign(content.Data(), content.Length()) != 0 || params.GetElement(0, scheme.salt) != 0) {
-    return kDerMalformed;
-  }
-  if (ReadIterations(params, 1, scheme.iterations) != 0) return kDerMalformed;
-  scheme.iv.Clear();
-  int rc = scheme.cipherName.Assign(row.cipher);
-  return rc != 0 ? rc : scheme.hashName.Assign(row.hash);
-}
-
-// algorithm: the contents of the encryptionAlgorithm SEQUENCE.
-int ReadAlgorithm(const DerBuffer& algorithm, Pkcs8EncryptionScheme& scheme) {
-  ByteString element;
+// An AlgorithmIdentifier of PBES1 or PBES2, split.
+int ReadSchemeIdentifier(DerElement& identifier, Pkcs8EncryptionScheme& scheme) {
   ByteString oid;
-  if (algorithm.GetOid(0, oid) != 0 || algorithm.GetElement(1, element) != 0) return kDerMalformed;
-  if (Is(oid, kPbes2)) return ReadPbes2(element, scheme);
+  DerElement* parameters = nullptr;
+  int rc = der_tree::ReadAlgorithm(identifier, oid, nullptr, &parameters);
+  if (rc != 0) return rc;
+  if (Is(oid, kPbes2)) return ReadPbes2(parameters, scheme);
   for (const OidName& row : kPbes1Schemes) {
-    if (Is(oid, row.oid)) return ReadPbes1(row, element, scheme);
+    if (!Is(oid, row.oid)) continue;
+    scheme.iv.Clear();
+    rc = PrivateKeyEncryption::ReadPbeParameters(parameters, scheme.salt, scheme.iterations);
+    if (rc == 0) rc = scheme.cipherName.Assign(row.cipher);
+    return rc != 0 ? rc : scheme.hashName.Assign(row.hash);
   }
   return kUnsupportedAlgorithm;
 }
 
-// The two elements of an EncryptedPrivateKeyInfo: the complete
-// encryptionAlgorithm element and the encryptedData octets. 0 or 446.
-int SplitEncryptedPrivateKeyInfo(const char* der, int length, ByteString& algorithm, ByteString& encryptedData) {
-  DerBuffer outer;
-  DerBuffer first;
-  uint8_t tag = 0;
-  if (der == nullptr || length < 1 || outer.Assign(der, length) != 0 || outer.StripHeader() != 0) return kDerMalformed;
-  if (outer.TakeFirstElement(first, &tag) != 0 || tag != 0x30) return kDerMalformed;
-  if (outer.GetElement(0, encryptedData, &tag) != 0 || tag != 0x04) return kDerMalformed;
-  return algorithm.CopyFrom(first);
-}
-
-int ReadScheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
-  ByteString algorithm;
-  int rc = SplitEncryptedPrivateKeyInfo(der, length, algorithm, scheme.encryptedData);
-  DerBuffer contents;
-  if (rc == 0) rc = contents.Assign(algorithm.Data(), algorithm.Length());
-  if (rc == 0) rc = contents.StripHeader();
-  return rc != 0 ? kDerMalformed : ReadAlgorithm(contents, scheme);
+// EncryptedPrivateKeyInfo ::= SEQUENCE { encryptionAlgorithm
+// AlgorithmIdentifier, encryptedData OCTET STRING }, the first element of
+// the bytes, split: algorithm := its first element, encryptedData := the
+// octets. 0, 446 or 447.
+int SplitEncryptedPrivateKeyInfo(const char* der, int length, DerElement& info, DerElement*& algorithm,
+                                 ByteString& encryptedData) {
+  if (der == nullptr || length < 1) return kDerElementMissing;
+  int rc = info.Assign(der, length);
+  if (rc == 0) rc = SplitTagged(info, kTagSequence);
+  DerElement* cursor = info.FirstChild();
+  if (rc == 0) rc = Next(cursor, kTagSequence, &algorithm);
+  if (rc == 0) rc = NextOctets(cursor, encryptedData);
+  return rc == 0 && cursor != nullptr ? kDerMalformed : rc;
 }
 
 // The reader's codes as this file's callers answer them: 2001 stays, 1425
@@ -187,69 +203,69 @@ int AsKeyCode(int rc) {
 
 }  // namespace
 
+int PrivateKeyEncryption::ReadPbeParameters(DerElement* parameters, ByteString& salt, int32_t& iterations) {
+  DerElement* cursor = nullptr;
+  const int rc = ReadSaltAndCount(parameters, salt, iterations, cursor);
+  return rc == 0 && cursor != nullptr ? kDerMalformed : rc;
+}
+
 int PrivateKeyEncryption::ReadEncryptionAlgorithm(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
-  DerBuffer algorithm;
-  uint8_t tag = 0;
-  if (der == nullptr || length < 1 || algorithm.Assign(der, length) != 0 || algorithm.StripHeader(&tag) != 0 ||
-      tag != 0x30) {
-    return key_encryption_codes::kNoPemBlock;
-  }
-  return AsKeyCode(ReadAlgorithm(algorithm, scheme));
+  DerElement identifier;
+  int rc = der == nullptr || length < 1 ? kDerElementMissing : identifier.Assign(der, length);
+  if (rc == 0) rc = ReadSchemeIdentifier(identifier, scheme);
+  return AsKeyCode(rc);
 }
 
 int PrivateKeyEncryption::ReadPkcs8Scheme(const char* der, int length, Pkcs8EncryptionScheme& scheme) {
-  return AsKeyCode(ReadScheme(der, length, scheme));
+  DerElement info;
+  DerElement* algorithm = nullptr;
+  int rc = SplitEncryptedPrivateKeyInfo(der, length, info, algorithm, scheme.encryptedData);
+  if (rc == 0) rc = ReadSchemeIdentifier(*algorithm, scheme);
+  return AsKeyCode(rc);
+}
+
+int PrivateKeyEncryption::DecryptScheme(const Pkcs8EncryptionScheme& scheme, const char* password, PemArmor& data) {
+  int rc = CheckDerivationWork(scheme.iterations);
+  if (rc == 0) rc = data.Assign(scheme.encryptedData.Data(), scheme.encryptedData.Length());
+  if (rc != 0) return rc;
+  // Unpad looks at every byte of the last block whatever the count says.
+  return DecryptWithPassword(scheme.cipherName, data, password, scheme.salt.Data(), scheme.salt.Length(), 0,
+                             scheme.hashName.CStr(), scheme.iterations, &scheme.iv, CipherPadding::PKCS7);
 }
 
 int PrivateKeyEncryption::DecryptPrivateKeyInfo(PemArmor& out, const char* der, int length, const char* password) {
-  ByteString algorithm;
-  ByteString encryptedData;
-  if (SplitEncryptedPrivateKeyInfo(der, length, algorithm, encryptedData) != 0) {
-    return key_encryption_codes::kNoPemBlock;
-  }
-  DerBuffer identifier;
+  DerElement info;
+  DerElement* algorithm = nullptr;
+  Pkcs8EncryptionScheme scheme;
   ByteString oid;
-  if (identifier.Assign(algorithm.Data(), algorithm.Length()) != 0 || identifier.StripHeader() != 0 ||
-      identifier.GetOid(0, oid) != 0) {
-    return key_encryption_codes::kNoPemBlock;
-  }
+  int rc = SplitEncryptedPrivateKeyInfo(der, length, info, algorithm, scheme.encryptedData);
+  if (rc == 0) rc = der_tree::ReadAlgorithm(*algorithm, oid, nullptr, nullptr);
+  if (rc != 0) return key_encryption_codes::kNoPemBlock;
+  WipingStringBuffer plain;
   if (std::strncmp(oid.CStr(), kPkcs12PbePrefix, std::strlen(kPkcs12PbePrefix)) == 0) {
     // The PKCS#12 PBE schemes (RFC 7292, appendix C) as PKCS#12 files use them.
     WipingStringBuffer secret;
-    WipingStringBuffer plain;
-    int rc = secret.Assign(password != nullptr ? password : "");
-    if (rc == 0) rc = DecryptPkcs12Content(algorithm, encryptedData, secret, plain);
+    rc = secret.Assign(password != nullptr ? password : "");
+    if (rc == 0) rc = DecryptPkcs12Content(*algorithm, scheme.encryptedData, secret, plain);
     if (rc == pkcs12_codes::kCannotOpen) return kUnsupportedAlgorithm;
-    if (rc == 0) rc = out.Assign(plain.Data(), plain.Length());
-    return AsKeyCode(rc);
+  } else {
+    PemArmor data;
+    if ((rc = ReadSchemeIdentifier(*algorithm, scheme)) != 0) return AsKeyCode(rc);
+    rc = DecryptScheme(scheme, password, data);
+    if (rc == 0) rc = plain.Assign(data.Data(), data.Length());
   }
-  Pkcs8EncryptionScheme scheme;
-  if (const int rc = ReadPkcs8Scheme(der, length, scheme); rc != 0) return rc;
-  if (const int work = CheckDerivationWork(scheme.iterations); work != 0) return work;
-  PemArmor data;
-  if (data.Assign(scheme.encryptedData.Data(), scheme.encryptedData.Length()) != 0) {
-    return key_encryption_codes::kNoPemBlock;
-  }
-  const int rc = DecryptWithPassword(scheme.cipherName, data, password, scheme.salt.Data(), scheme.salt.Length(), 0,
-                                     scheme.hashName.CStr(), scheme.iterations, &scheme.iv);
-  if (rc != 0 || out.Assign(data.Data(), data.Length()) != 0) return key_encryption_codes::kNoPemBlock;
-  return 0;
+  if (rc == 0) rc = out.Assign(plain.Data(), plain.Length());
+  return AsKeyCode(rc);
 }
 
 int PrivateKeyEncryption::EncryptPbes2(const char* cipherOid, int hmacId, int iterations, const char* password,
                                        const void* data, int length, DerBuffer& algorithm, ByteString& cipherText) {
-  static const struct {
-    const char* oid;
-    int cipherId;
-    int keyLength;
-    int ivLength;
-  } kCiphers[] = {{"2.16.840.1.101.3.4.1.42", kCipherAes, 32, 16},
-                  {"2.16.840.1.101.3.4.1.2", kCipherAes, 16, 16},
-                  {kDesEde3Cbc, kCipher3Des, 24, 8}};
-  const auto* cipher = &kCiphers[0];
-  while (cipher != std::end(kCiphers) && std::strcmp(cipher->oid, cipherOid != nullptr ? cipherOid : "") != 0) ++cipher;
+  const SchemeCipher* cipher = &kPbes2Ciphers[0];
+  while (cipher != std::end(kPbes2Ciphers) && std::strcmp(cipher->oid, cipherOid != nullptr ? cipherOid : "") != 0) {
+    ++cipher;
+  }
   const char* prfOid = hmacId == kHmacSha1Id ? nullptr : hmacId == kHmacSha256Id ? "1.2.840.113549.2.9" : "";
-  if (cipher == std::end(kCiphers) || (prfOid != nullptr && prfOid[0] == 0)) return pkcs12_codes::kCannotOpen;
+  if (cipher == std::end(kPbes2Ciphers) || (prfOid != nullptr && prfOid[0] == 0)) return pkcs12_codes::kCannotOpen;
   if (password == nullptr) password = "";
   ByteString salt;
   ByteString iv;

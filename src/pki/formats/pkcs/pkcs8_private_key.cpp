@@ -127,7 +127,7 @@ int X509Codec::DecodePrivateKeyInfo(const void* data, int32_t length, int32_t& v
   // An id-RSASSA-PSS key is an RSA key that signs with PSS alone; its
   // certificate says so to the code that signs.
   if (std::strcmp(oid, kRsaOid) == 0 || std::strcmp(oid, kRsaPssOid) == 0) {
-    if (!IsRsaKeyParameters(oid, hasParameters, parametersTag, parameters.Length())) return kDerMalformed;
+    if (!FitsNullOrPssParameters(oid, hasParameters, parametersTag, parameters.Length())) return kDerMalformed;
     type = AsymmetricKey::kRsa;
     rc = ReadRsa(info, key);
     if (rc == 0) rc = ReadTrailingElements(info, key, nullptr);
