@@ -73,6 +73,13 @@ extern "C" {
  * this is sent when OtherHeaders holds an If, If-Match, If-None-Match or
  * If-Unmodified-Since line of the host's.
  *
+ * Calls from a handler. A method that sends a request or reads iCalendar
+ * text (all but AddCookie, AddCustomProperty, Config, DoEvents, ExportICS,
+ * Interrupt and Reset; of Config, the "ListCalendars" setting does),
+ * called from an event of the one under way, is refused with 143 "Busy
+ * performing current action." before it changes anything: the call under
+ * way goes on and ends as if it had not been made.
+ *
  * Memory per answer. A calendar-query answer is read while it arrives, one
  * response element at a time: besides TransferredData (the HTTP level's
  * copy of the body, up to TransferredDataLimit) it holds the element at
@@ -383,6 +390,7 @@ extern "C" {
 #define VELQUOR_CALDAV_EVENT_TRANSFER 16 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
+#define VELQUOR_CALDAV_ERR_BUSY 143 /* "Busy performing current action.": a request or an import asked for from an event of another (see above) */
 #define VELQUOR_CALDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
 #define VELQUOR_CALDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Calendar index", "Invalid index", "Invalid URL: ...", "Invalid response received", "A property name is required."; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag); "Invalid LockScope: ..." or "Invalid LockType: ..." for a lock name that is no XML name */
 #define VELQUOR_CALDAV_ERR_BAD_VALUE 222 /* "Invalid value for EventType.", "Invalid EventType.", "You cannot Put VFREEBUSY events.", an AlarmAction above 3 */

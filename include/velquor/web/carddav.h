@@ -53,6 +53,13 @@ extern "C" {
  * sent when OtherHeaders holds an If, If-Match, If-None-Match or
  * If-Unmodified-Since line of the host's.
  *
+ * Calls from a handler. A method that sends a request or reads a vCard
+ * (all but AddCookie, AddCustomProperty, Config, DoEvents, ExportVCF,
+ * Interrupt and Reset), called from an event of the one under way, is
+ * refused with 143 "Busy performing current action." before it changes
+ * anything: the call under way goes on and ends as if it had not been
+ * made.
+ *
  * Memory per answer. A REPORT answer is read while it arrives, one response
  * element at a time: besides TransferredData (the HTTP level's copy of the
  * body, up to TransferredDataLimit) it holds the element at hand, its vCard
@@ -323,6 +330,7 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP and WebDAV
  * components (http.h, webdav.h). */
+#define VELQUOR_CARDDAV_ERR_BUSY 143 /* "Busy performing current action.": a request or an import asked for from an event of another (see above) */
 #define VELQUOR_CARDDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Addressbook index", "Invalid URL: " and the URL, "Invalid response received", "A property name is required."; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
 #define VELQUOR_CARDDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_CARDDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit.": an answer, or a response element of a REPORT, the limit cuts */

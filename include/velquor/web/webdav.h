@@ -30,6 +30,13 @@ extern "C" {
  * OtherHeaders holds an If, If-Match, If-None-Match or If-Unmodified-Since
  * line of the host's, carry none of this; Reset forgets what was got.
  *
+ * Calls from a handler. A method that sends a request (all but AddCookie,
+ * AddNamespace, Config, DoEvents, GetProperty, Interrupt, Reset,
+ * SetDownloadStream, SetProperty and SetUploadStream), called from an event
+ * of the one under way, is refused with 143 "Busy performing current
+ * action." before it changes anything: the call under way goes on and ends
+ * as if it had not been made.
+ *
  * Texts of answers are UTF-8 with their XML references resolved: hrefs
  * (ResourceURI, the resourceURI of the events), the live properties of a
  * listing, and property values of character data; a property value that
@@ -272,6 +279,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_ERR_BAD_VALUE 202 /* "Invalid character in <name>: ...": a value with CR or LF (a lock token also with < or >) for a header line; "Invalid LockScope: the value is not an XML name (such as exclusive, shared or write)." (or LockType) for a lock name that would put markup into the LOCK body */
 #define VELQUOR_WEBDAV_ERR_NEGATIVE_SIZE 231 /* "Array size cannot be negative." */
 #define VELQUOR_WEBDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
+#define VELQUOR_WEBDAV_ERR_BUSY 143 /* "Busy performing current action.": a request asked for from an event of another (see above) */
 #define VELQUOR_WEBDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
 #define VELQUOR_WEBDAV_ERR_STATUS 471 /* a 207 (or for LOCK another status than 200 or 201) where the request expects none: the status line */
 #define VELQUOR_WEBDAV_ERR_NO_SUCH_PROPERTY 472 /* "No such property." */

@@ -110,6 +110,22 @@ class WebDavClientEngine : public HttpClientEngine {
                           const char* contentType, const char* lastModified);
   virtual int FireResourceProperties(const char* uri, const char* responseText);
 
+  // ---- Calls of the host that start an action ------------------------------------
+  // A request (or an import) the host asks for: while another runs, the
+  // call coming from one of its events or from an event between its
+  // requests, it is refused with 143 "Busy performing current action."
+  // before anything of the engine changes, and the running one goes on as
+  // if it had not been made; otherwise action runs, the engine busy until
+  // it returns.
+  template <class Action>
+  int RunHostAction(Action&& action) {
+    if (hostAction_ || Busy != 0) return SetError(kHttpBusy, kHttpBusyText);
+    hostAction_ = true;
+    const int rc = action();
+    hostAction_ = false;
+    return rc;
+  }
+
   // ---- Requests ------------------------------------------------------------------
   int FindProperties(const char* url);
   int FindPropertyNames(const char* url);
@@ -326,6 +342,7 @@ class WebDavClientEngine : public HttpClientEngine {
   int32_t readerFailure_ = 0;
   int32_t readerEndFailure_ = 0;
   ByteString readerFailureText_;
+  bool hostAction_ = false;  // a call of RunHostAction runs
 };
 
 // Sets the engine's AnswerReadWhole for its lifetime.
