@@ -86,8 +86,12 @@ extern "C" {
  * hand, its iCalendar text and what is read from it, a few times that
  * element. A 100 MB REPORT of 100,000 events peaked at 1.0 times its size
  * without a limit (nearly all of it TransferredData) and at 13 MB with a
- * TransferredDataLimit of 10 MB; a response element longer than the limit
- * fails with 474 (and an Error event). A GetEvent body, a free-busy answer
+ * TransferredDataLimit of 10 MB; a response element longer than the limit,
+ * or namespace declarations whose list (the texts of its entries and 4
+ * bytes each) passes it, fail with 474 (and an Error event). A REPORT of
+ * responses each within the limit is read to its end however long it is,
+ * one response held at a time (Interrupt from EventDetails ends it). A
+ * GetEvent body, a free-busy answer
  * and a discovery answer are read whole: one that passes the limit fails
  * with 474 "The answer is larger than TransferredDataLimit." and nothing
  * of it is read. Without a limit a property value (a calendar-data) whose

@@ -48,23 +48,28 @@ extern "C" {
  *
  * Memory per answer. A multistatus is read while it arrives: the reader
  * holds the lists it fills (a listing's resources, about 0.1 times the
- * answer) and one response element at a time, at most about 3 times that
- * element (its text and its values). TransferredData, the HTTP level's copy
- * of the body, comes on top: 100 MB answers of 100,000 responses peaked at
- * 1.04 (PROPFIND) and 1.13 (listing) times their size, nearly all of it
- * TransferredData, one response of 100 MB of values at 3.2 times. With a
- * positive TransferredDataLimit the body is kept up to the limit and no
- * response element, value or text longer than the limit is held: such an
- * answer fails with 474 (and an Error event) once about 4 times the limit
- * is in use; with a 10 MB limit the same answers peaked at 12 MB (PROPFIND)
- * and 21 MB (listing). A value longer than 16777215 bytes, what a property
- * entry holds, fails with 474 as well, once its text in the answer passes
- * that. Either way the request stops there: nothing more of the answer is
- * read and the connection closes (an answer without end ends then). A
- * GetResource body kept in memory (no LocalFile or download stream) that
- * passes the limit fails with 474 "The answer is larger than
- * TransferredDataLimit." as soon as it does. An answer of many elements
- * each within the limit is read to its end.
+ * answer, and the namespaces the answer declares) and one response element
+ * at a time, at most about 3 times that element (its text and its values).
+ * TransferredData, the HTTP level's copy of the body, comes on top: 100 MB
+ * answers of 100,000 responses peaked at 1.04 (PROPFIND) and 1.13 (listing)
+ * times their size, nearly all of it TransferredData, one response of 100
+ * MB of values at 3.2 times. With a positive TransferredDataLimit the body
+ * is kept up to the limit, and no response element, value or text longer
+ * than the limit is held, nor a resource list or namespace list (the texts
+ * of its entries and 4 bytes each) that passes it: such an answer fails
+ * with 474 (and an Error event) once about 4 times the limit is in use;
+ * with a 10 MB limit the same answers peaked at 12 MB (PROPFIND) and 21 MB
+ * (listing), and a listing without end, with a limit of 1 MB, ended with
+ * 474 after 4.6 MB of it had been read, resident memory grown by 3 MB. A
+ * value longer than 16777215 bytes, what a property entry holds, fails
+ * with 474 as well, once its text in the answer passes that. Either way
+ * the request stops there: nothing more of the answer is read and the
+ * connection closes (an answer without end ends then). A GetResource body
+ * kept in memory (no LocalFile or download stream) that passes the limit
+ * fails with 474 "The answer is larger than TransferredDataLimit." as soon
+ * as it does. An answer of many elements each within the limit that adds
+ * nothing to what is held (the responses of a PROPFIND, which replace one
+ * another) is read to its end.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the texts
@@ -283,7 +288,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
 #define VELQUOR_WEBDAV_ERR_STATUS 471 /* a 207 (or for LOCK another status than 200 or 201) where the request expects none: the status line */
 #define VELQUOR_WEBDAV_ERR_NO_SUCH_PROPERTY 472 /* "No such property." */
-#define VELQUOR_WEBDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit." (or than what a property holds, 16777215 bytes) */
+#define VELQUOR_WEBDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit." (or than what a property holds, 16777215 bytes): a body, a response element, a value, a text, the resource list or the namespace list */
 #define VELQUOR_WEBDAV_ERR_BAD_OPERATION 475 /* "Invalid property operation: operation not supported." */
 #define VELQUOR_WEBDAV_ERR_NO_LOCK_TOKEN 476 /* "Server did not return a locktoken value." */
 #define VELQUOR_WEBDAV_ERR_NO_OPERATIONS 477 /* PatchProperties with no property to set or remove */

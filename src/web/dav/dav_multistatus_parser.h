@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/pod_array.h"
 #include "foundation/frame/config_setting.h"
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
@@ -124,6 +125,13 @@ class DavMultistatusParser : public XmlDomReader {
   // The namespace declarations in scope, each prefix once, as start-tag
   // text. 0 or 200.
   int AppendScopeDeclarations(ByteString& out);
+  // The index of the engine's namespace URIs: uriSlots_ holds, at the slot
+  // of a URI's hash (and the free ones after it), its entry + 1; 0 is free.
+  // Built for indexedUris_ entries (-1: none).
+  uint32_t UriSlot(const char* uri) const;
+  bool IndexUris();
+  PodArray<uint32_t> uriSlots_;
+  int indexedUris_ = -1;
 
   uint64_t responseFrom_ = 0;
   // Where the current response's text after its start tag begins, in the

@@ -4,6 +4,9 @@
 // start tags, and the same lists for every split of one answer into blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,78 @@ TEST(DavMultistatus, SameListsForEveryBlockSplit) {
     }
   }
   }
+}
+
+// Every namespace an answer declares is in the list once, with the first
+// prefix it came with, also when the host changes the list from an event
+// while the answer is read; and an answer of many declarations is read in
+// time linear in it: one of distinct URIs takes a few times one of the same
+// URI declared again as often (a walk of the list per declaration made the
+// first 300 times slower at 80,000).
+TEST(DavMultistatus, EachDeclaredNamespaceOnceInLinearTime) {
+  // Response i declares urn:u(i mod half) with the prefix p<i>: the second
+  // half declares the first half's URIs again.
+  auto answer = [](int n, bool distinct) {
+    std::string text = "<D:multistatus xmlns:D=\"DAV:\">";
+    for (int i = 0; i < n; ++i) {
+      const std::string uri = distinct ? "urn:u" + std::to_string(i % (n / 2)) : "urn:same";
+      text += "<D:response xmlns:p" + std::to_string(i) + "=\"" + uri + "\"><D:href>/" + std::to_string(i) +
+              "</D:href></D:response>";
+    }
+    return text + "</D:multistatus>";
+  };
+  struct Clearing : Recorder {
+    WebDavClientEngine* engine = nullptr;
+    int responses = 0;
+    int clearAt = -1;
+    void ResourceProperties(const char*, const char*) override {
+      if (responses++ == clearAt) engine->SetNamespaceCount(0);
+    }
+  };
+  constexpr int kCount = 400;
+  for (int clearAt : {-1, 0, 99, 250}) {
+    SCOPED_TRACE(clearAt);
+    WebDavClientEngine e;
+    Clearing r;
+    r.engine = &e;
+    r.clearAt = clearAt;
+    e.SetEventInterface(&r);
+    ASSERT_EQ(Feed(e, answer(kCount, true), {37}), 0) << e.MultistatusReader.lastErrorText.CStr();
+    // What the list holds: every URI declared since the host emptied it,
+    // first come, once (a response's declaration comes before its event).
+    std::vector<std::string> expected = clearAt < 0 ? std::vector<std::string>{"D=DAV:"} : std::vector<std::string>{};
+    for (int i = clearAt + 1; i < kCount; ++i) {
+      const std::string uri = "urn:u" + std::to_string(i % (kCount / 2));
+      bool seen = false;
+      for (const std::string& entry : expected) seen = seen || entry.substr(entry.find('=') + 1) == uri;
+      if (!seen) expected.push_back("p" + std::to_string(i) + "=" + uri);
+    }
+    std::vector<std::string> held;
+    for (int i = 0; i < e.NamespaceCount(); ++i) {
+      held.push_back(std::string(e.NamespacePrefixes.GetItem(i)) + "=" + e.NamespaceUris.GetItem(i));
+    }
+    EXPECT_EQ(held, expected);
+  }
+  auto best = [](const std::function<void()>& read) {
+    double fastest = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      read();
+      fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+  };
+  double ms[2] = {};
+  for (bool distinct : {false, true}) {
+    const std::string text = answer(80000, distinct);
+    ms[distinct] = best([&] {
+      WebDavClientEngine e;
+      ASSERT_EQ(Feed(e, text, {65536}), 0);
+      ASSERT_EQ(e.NamespaceCount(), distinct ? 40001 : 2);
+    });
+  }
+  std::printf("[ time     ] 80,000 declarations: %.1f ms of one URI, %.1f ms of 40,000 distinct ones\n", ms[0], ms[1]);
+  EXPECT_LT(ms[1], 10 * ms[0]);
 }
 
 }  // namespace
