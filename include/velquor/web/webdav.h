@@ -41,8 +41,13 @@ extern "C" {
  * (ResourceURI, the resourceURI of the events), the live properties of a
  * listing, and property values of character data; a property value that
  * holds elements is its XML, as is the responseXML of ResourceProperties.
- * A value written by PatchProperties is text, escaped once (a CR as
- * &#13;, which a reader would take for LF): what is set reads back the same. The values that reach a header line (a destination,
+ * Their line ends are XML's (section 2.11), as every XML reader takes
+ * them: CR LF and a lone CR read as one LF, a "&#13;" as a CR (a value of
+ * XML keeps the reference); the responseXML is the answer's text as it
+ * came. A value written by PatchProperties is text, escaped once (a CR as
+ * &#13;): what is set reads back the same from a server that escapes it
+ * again (apache answers the CRs it stores raw, so "a\r\nb" reads back as
+ * "a\nb"). The values that reach a header line (a destination,
  * LockToken, LockTimeout) are refused with 202 when they hold CR or LF (a
  * token also "<" or ">"), and nothing is sent.
  *

@@ -249,7 +249,7 @@ void DavMultistatusParser::Reset() {
   AttributeText.ClearKeepCapacity();
   // What an answer that ended early left behind goes too.
   for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
-                           &ContentType, &LastModified, &ResponseText, &value_}) {
+                           &ContentType, &LastModified, &ResponseText, &value_, &lineEnds_}) {
     text->Clear();
   }
   PropstatStart = -1;
@@ -713,10 +713,18 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
     int length = static_cast<int>(end - valueFrom_);
     while (length > 0 && text[length - 1] != '<') --length;
     length = length > 0 ? length - 1 : 0;
+    int rc = kOk;
+    // The line ends as the XML parser reads them everywhere else, before a
+    // reference is resolved: CR LF and a lone CR one LF, "&#13;" a CR.
+    if (std::memchr(text, '\r', static_cast<size_t>(length)) != nullptr) {
+      rc = lineEnds_.Assign(text, length);
+      if (rc != kOk) return Fail(rc, "Out of memory.");
+      length = static_cast<int>(XmlParser::NormaliseLineEnds(lineEnds_.MutableData(), static_cast<uint32_t>(length)));
+      text = lineEnds_.Data();
+    }
     // Plain text, the most of them, goes as it is.
     const bool plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr &&
                        std::memchr(text, '<', static_cast<size_t>(length)) == nullptr;
-    int rc = kOk;
     if (!plain) {
       value_.ClearKeepCapacity();
       rc = AppendPropertyValue(value_, text, length);

@@ -243,19 +243,22 @@ TEST_P(WebDavServers, PropertyUpdates) {
   // A value is text, escaped once: UTF-8 goes as it is, markup adds no
   // property of its own, and what apache stores reads back as written. A CR
   // goes as a reference, which apache's reader keeps (a raw one it would
-  // store as a LF): apache stores the CRs and answers them as they are.
+  // store as a LF): apache stores the CRs, but answers them raw, which XML
+  // (libxml2 as well) reads as line ends, one LF each.
   const struct {
     const char* value;
     const char* sent;
     const char* answered;  // in apache's answer, when checked
+    const char* read;      // what reads back, when not the value
   } values[] = {
-      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</", nullptr},
-      {"a&lt;b", ":color>a&amp;lt;b</", nullptr},
-      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;", nullptr},
-      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;", nullptr},
-      {"a\r\nb\rc", ":color>a&#13;\nb&#13;c</", ":color>a\r\nb\rc</"},
+      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</", nullptr, nullptr},
+      {"a&lt;b", ":color>a&amp;lt;b</", nullptr, nullptr},
+      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;", nullptr,
+       nullptr},
+      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;", nullptr, nullptr},
+      {"a\r\nb\rc", ":color>a&#13;\nb&#13;c</", ":color>a\r\nb\rc</", "a\nb\nc"},
   };
-  for (const auto& [value, sent, answered] : values) {
+  for (const auto& [value, sent, answered, read] : values) {
     SCOPED_TRACE(value);
     engine.SetPropertyCount(0);
     engine.AddNamespace("V", "urn:vq:test");
@@ -274,7 +277,7 @@ TEST_P(WebDavServers, PropertyUpdates) {
     if (answered != nullptr) {
       EXPECT_NE(recorder.received.find(answered), std::string::npos) << recorder.received;
     }
-    EXPECT_EQ(Property("color"), value);
+    EXPECT_EQ(Property("color"), read != nullptr ? read : value);
     EXPECT_EQ(Property("evil"), "<none>");
   }
 }
