@@ -46,9 +46,13 @@ extern "C" {
  * "If: <url> ([W/...])", which compares it weakly (RFC 4918 section 10.4),
  * with If-Unmodified-Since and the Last-Modified of the GET or PUT answer
  * that gave it; an answer with a Last-Modified and no ETag gives
- * If-Unmodified-Since alone; one with neither (or a REPORT response without
- * getetag) gives no condition: the update then writes over whatever is
- * there. An ETag set by the host goes with the next update or delete
+ * If-Unmodified-Since alone. A PUT answered with neither (apache's
+ * mod_dav_fs, nginx) is followed by a HEAD of its URL, one request more,
+ * whose ETag and Last-Modified are held instead (StatusLine and the parsed
+ * headers stay the PUT's; the HEAD raises its own events). A GET (or that
+ * HEAD) answered with neither, or a REPORT response without getetag, gives
+ * no condition: the update then writes over whatever is there, as it does
+ * on a server that checks no condition of a PUT (nginx). An ETag set by the host goes with the next update or delete
  * whatever its URL ("*" writes over whatever is there). None of this is
  * sent when OtherHeaders holds an If, If-Match, If-None-Match or
  * If-Unmodified-Since line of the host's.
@@ -297,7 +301,7 @@ extern "C" {
 #define VELQUOR_CARDDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CARDDAV_METHOD_COPYCONTACT 5 /* (string sourceURL, string destinationURL): COPY */
 #define VELQUOR_CARDDAV_METHOD_CREATEADDRESSBOOK 6 /* (string url, string displayName, string description): MKCOL of an address book (the two texts sent when not empty) */
-#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with the condition of the contact held (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with the condition of the contact held (see above); ETag gets the answer's, or a HEAD's after an answer without validators (see above; a refusal keeps it) */
 #define VELQUOR_CARDDAV_METHOD_DELETEADDRESSBOOK 8 /* (string url): DELETE of the address book */
 #define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with the condition of the contact held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CARDDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */

@@ -24,9 +24,15 @@ extern "C" {
  * header, "If: <url> ([W/...])", which compares it weakly (RFC 4918
  * section 10.4; with a lock token held, in the token's header), with
  * If-Unmodified-Since and the answer's Last-Modified; a Last-Modified
- * alone goes as If-Unmodified-Since; an answer with neither gives no
- * condition, and the PUT or DELETE then acts on whatever is there. The
- * server's 412 fails the request (151). Other URLs, and every request while
+ * alone goes as If-Unmodified-Since. A PUT answered with neither (apache's
+ * mod_dav_fs and nginx answer so) is followed by a HEAD of its URL, one
+ * request more, whose ETag and Last-Modified are held instead; the HEAD
+ * raises its own events, while StatusLine, the parsed headers,
+ * TransferredHeaders, TransferredData and "SentHeaders" stay the PUT's. A
+ * GET (or a HEAD after a PUT) answered with neither gives no condition,
+ * and the PUT or DELETE then acts on whatever is there; so does a server
+ * that checks no condition of a PUT (nginx). The server's 412 fails the
+ * request (151). Other URLs, and every request while
  * OtherHeaders holds an If, If-Match, If-None-Match or If-Unmodified-Since
  * line of the host's, carry none of this; Reset forgets what was got.
  *
@@ -259,7 +265,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_MOVERESOURCE 17 /* (string source, string destination): MOVE; a destination with CR or LF: 202, nothing sent */
 #define VELQUOR_WEBDAV_METHOD_PATCHPROPERTIES 18 /* (string url): PROPPATCH of the properties whose operation is set or remove (477 when none is) */
 #define VELQUOR_WEBDAV_METHOD_POSTTORESOURCE 19 /* (string url): POST of ResourceData */
-#define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData, with the condition of what was got or put (see above) */
+#define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData, with the condition of what was got or put; a HEAD after an answer without validators (see above) */
 #define VELQUOR_WEBDAV_METHOD_RESET 21 /* (): the request and response fields, the lists and the lock fields (LockType too) emptied; Timeout 60 */
 #define VELQUOR_WEBDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method; an empty body sends LocalFile; a body that begins with "<" goes as "application/xml; charset=utf-8" unless OtherHeaders has a Content-Type line, another body with no type */
 #define VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM 23 /* (pointer stream): GetResource writes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream); a LocalFile name takes precedence */
