@@ -70,7 +70,6 @@ constexpr int kUploadStreamBlockSize = 65536;
 
 // Error codes of the request road.
 constexpr int kHttpBusy = 143;
-inline constexpr char kHttpBusyText[] = "Busy performing current action.";
 constexpr int kHttpNoServer = 152;
 constexpr int kHttpBadScheme = 153;
 constexpr int kHttpNoHttp2 = 161;

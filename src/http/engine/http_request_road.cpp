@@ -29,7 +29,7 @@ int HttpClientEngine::PerformAction(int32_t action) {
   LogVerbose("URL: ", URL.CStr(), "Info");
   // The library has no FIPS-only mode.
   LogDebug("UseFIPSCompliantAPI: False", "Info");
-  if (action != kHttpInterrupt && Busy != 0) return SetError(kHttpBusy, kHttpBusyText);
+  if (action != kHttpInterrupt && Busy != 0) return SetError(kHttpBusy, "Busy performing current action.");
   // A request that follows one the object was reset under (a redirect, an
   // authentication round) is not made.
   if (action != kHttpInterrupt && resetPending) return FinishResetUnderRequest();

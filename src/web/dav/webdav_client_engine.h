@@ -119,7 +119,7 @@ class WebDavClientEngine : public HttpClientEngine {
   // it returns.
   template <class Action>
   int RunHostAction(Action&& action) {
-    if (hostAction_ || Busy != 0) return SetError(kHttpBusy, kHttpBusyText);
+    if (hostAction_ || Busy != 0) return SetError(kHttpBusy, "Busy performing current action.");
     hostAction_ = true;
     const int rc = action();
     hostAction_ = false;
