@@ -7,8 +7,8 @@
 #include "foundation/frame/component_api.h"
 #include "http/engine/http_component_events.h"
 #include "velquor/web/caldav.h"
-#include "web/dav/dav_action_rows.h"
 #include "web/dav/caldav_client_engine.h"
+#include "web/dav/dav_action_rows.h"
 #include "web/services/web_service_properties.h"
 
 namespace velquor {

@@ -6,8 +6,8 @@
 #include "foundation/frame/component_api.h"
 #include "http/engine/http_component_events.h"
 #include "velquor/web/carddav.h"
-#include "web/dav/dav_action_rows.h"
 #include "web/dav/carddav_client_engine.h"
+#include "web/dav/dav_action_rows.h"
 #include "web/services/web_service_properties.h"
 
 namespace velquor {

@@ -20,9 +20,9 @@
 // What the reader holds is bounded: the response element, a property value,
 // every text of an answer and the resource and namespace lists it fills at
 // most TransferredDataLimit bytes when the engine has a positive one, a
-// value at most 16777215 bytes (what a
-// property entry holds; checked as the value grows, on its text in the
-// answer); a larger one ends the answer with 474.
+// value at most 16777215 bytes (what a property entry holds; checked as the
+// value grows, on its text in the answer); a larger one ends the answer
+// with 474.
 #pragma once
 
 #include <cstdint>

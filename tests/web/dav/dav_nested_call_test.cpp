@@ -161,7 +161,7 @@ std::string Server(Objects objects) {
   const std::string error = objects == Objects::kResources
                                 ? "<D:multistatus xmlns:D=\"DAV:\"><D:response></D:nope></D:multistatus>"
                                 : "";
-  return "answers = {b'/c/': " + testing::PrintToString(Multistatus(objects)) + ".encode(), b'/e/': " +
+  return kReadRequestFunction + "answers = {b'/c/': " + testing::PrintToString(Multistatus(objects)) + ".encode(), b'/e/': " +
          testing::PrintToString(error) + ".encode()}\n"
          "def chunk(b):\n"
          "    return b'%x\\r\\n' % len(b) + b + b'\\r\\n'\n"
@@ -172,19 +172,9 @@ std::string Server(Objects objects) {
          "        c.settimeout(10)\n"
          "        pending[0] = b''\n"
          "    first = False\n"
-         "    head = []\n"
-         "    while True:\n"
-         "        l = line()\n"
-         "        if not l: break\n"
-         "        head.append(l)\n"
+         "    head, data = read_request()\n"
          "    if head:\n"
          "        log(head[0])\n"
-         "        n = 0\n"
-         "        for h in head:\n"
-         "            if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
-         "        data = pending[0]\n"
-         "        while len(data) < n:\n"
-         "            data += c.recv(65536)\n"
          "        path = head[0].split(b' ')[1]\n"
          "        if path == b'/r/':\n"
          "            c.sendall(b'HTTP/1.1 307 Temporary Redirect\\r\\nLocation: /c/\\r\\nContent-Length: 0\\r\\n'\n"
