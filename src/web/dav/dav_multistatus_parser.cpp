@@ -792,12 +792,15 @@ bool DavMultistatusParser::IndexUris() {
 }
 
 int DavMultistatusParser::StartPrefixMapping(const char* prefix, const char* uri) {
-  // Every URI the answer declares, once: looked up by its hash, so that an
-  // answer of many declarations is read in time linear in it (the list is
-  // indexed again when the host changed it from an event, or it fills).
+  // Every URI the answer declares, once: a short list (what answers have) is
+  // walked, a longer one looked up by the URI's hash, so that an answer of
+  // many declarations is read in time linear in it (the list is indexed
+  // again when the host changed it from an event, or when it fills).
   PackedStringList& uris = Engine->NamespaceUris;
-  if ((indexedUris_ != uris.Count() || 2 * (uris.Count() + 1) > uriSlots_.Count()) && !IndexUris()) {
+  if (uris.Count() <= kWalkedNamespaces ||
+      ((indexedUris_ != uris.Count() || 2 * (uris.Count() + 1) > uriSlots_.Count()) && !IndexUris())) {
     if (uris.IndexOf(uri, 0) >= 0) return kOk;
+    indexedUris_ = -1;
   } else {
     uint32_t at = UriSlot(uri);
     for (uint32_t entry; (entry = uriSlots_.Get(static_cast<int>(at))) != 0;) {

@@ -130,7 +130,9 @@ class DavMultistatusParser : public XmlDomReader {
   int AppendScopeDeclarations(ByteString& out);
   // The index of the engine's namespace URIs: uriSlots_ holds, at the slot
   // of a URI's hash (and the free ones after it), its entry + 1; 0 is free.
-  // Built for indexedUris_ entries (-1: none).
+  // Built for indexedUris_ entries (-1: none), for a list longer than
+  // kWalkedNamespaces.
+  static constexpr int kWalkedNamespaces = 8;
   uint32_t UriSlot(const char* uri) const;
   bool IndexUris();
   PodArray<uint32_t> uriSlots_;
