@@ -150,6 +150,9 @@ class XmlParser {
   // Appends the expansion of one reference (the name between '&' and ';',
   // "amp" or "#233") as UTF-8; nothing for an unknown name.
   static void DecodeReference(const char* name, uint32_t length, ByteString& out) { DecodeEntity(name, length, out); }
+  // Turns each CR LF pair and each lone CR of [text, text + length) into one
+  // LF in place (XML 1.0 section 2.11); the new length.
+  static uint32_t NormaliseLineEnds(char* text, uint32_t length);
 
   // Options.
   XmlSaxHandler* handler = nullptr;
@@ -315,9 +318,6 @@ class XmlParser {
   // textScratch_, *length set; view_ + start when it holds no CR, null when
   // memory runs out.
   const char* NormalisedCharacterData(uint32_t start, uint32_t end, uint32_t* length);
-  // Turns each CR LF pair and each lone CR of [text, text + length) into one
-  // LF in place; the new length.
-  static uint32_t NormaliseLineEnds(char* text, uint32_t length);
   // inInput: text lies in the input (view_), where it stays while the state
   // machine runs.
   int DeliverCharacters(const char* text, uint32_t length, bool inInput = false);

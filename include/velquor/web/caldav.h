@@ -66,12 +66,23 @@ extern "C" {
  * ([W/...])", which compares it weakly (RFC 4918 section 10.4), with
  * If-Unmodified-Since and the Last-Modified of the GET or PUT answer that
  * gave it; an answer with a Last-Modified and no ETag gives
- * If-Unmodified-Since alone; one with neither (or a report response
- * without getetag) gives no condition: the update then writes over
- * whatever is there. An ETag set by the host goes with the next update or
+ * If-Unmodified-Since alone. A PUT answered with neither (apache's
+ * mod_dav_fs, nginx) is followed by a HEAD of its URL, one request more,
+ * whose ETag and Last-Modified are held instead (StatusLine and the parsed
+ * headers stay the PUT's; the HEAD raises its own events). A GET (or that
+ * HEAD) answered with neither, or a report response without getetag, gives
+ * no condition: the update then writes over whatever is there, as it does
+ * on a server that checks no condition of a PUT (nginx). An ETag set by the host goes with the next update or
  * delete whatever its URL ("*" writes over whatever is there). None of
  * this is sent when OtherHeaders holds an If, If-Match, If-None-Match or
  * If-Unmodified-Since line of the host's.
+ *
+ * Calls from a handler. A method that sends a request or reads iCalendar
+ * text (all but AddCookie, AddCustomProperty, Config, DoEvents, ExportICS,
+ * Interrupt and Reset; of Config, the "ListCalendars" setting does),
+ * called from an event of the one under way, is refused with 143 "Busy
+ * performing current action." before it changes anything: the call under
+ * way goes on and ends as if it had not been made.
  *
  * Memory per answer. A calendar-query answer is read while it arrives, one
  * response element at a time: besides TransferredData (the HTTP level's
@@ -79,8 +90,12 @@ extern "C" {
  * hand, its iCalendar text and what is read from it, a few times that
  * element. A 100 MB REPORT of 100,000 events peaked at 1.0 times its size
  * without a limit (nearly all of it TransferredData) and at 13 MB with a
- * TransferredDataLimit of 10 MB; a response element longer than the limit
- * fails with 474 (and an Error event). A GetEvent body, a free-busy answer
+ * TransferredDataLimit of 10 MB; a response element longer than the limit,
+ * or namespace declarations whose list (the texts of its entries and 4
+ * bytes each) passes it, fail with 474 (and an Error event). A REPORT of
+ * responses each within the limit is read to its end however long it is,
+ * one response held at a time (Interrupt from EventDetails ends it). A
+ * GetEvent body, a free-busy answer
  * and a discovery answer are read whole: one that passes the limit fails
  * with 474 "The answer is larger than TransferredDataLimit." and nothing
  * of it is read. Without a limit a property value (a calendar-data) whose
@@ -344,7 +359,7 @@ extern "C" {
 #define VELQUOR_CALDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CALDAV_METHOD_COPYEVENT 5 /* (string source, string destination): COPY */
 #define VELQUOR_CALDAV_METHOD_CREATECALENDAR 6 /* (string url, string displayName, string description): MKCALENDAR (with the time zone when one is set) */
-#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with the condition of the event held (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CALDAV_METHOD_CREATEEVENT 7 /* (string url): PUT of the event as text/calendar, with the condition of the event held (see above); ETag gets the answer's, or a HEAD's after an answer without validators (see above; a refusal keeps it) */
 #define VELQUOR_CALDAV_METHOD_DELETECALENDAR 8 /* (string url): DELETE of a calendar */
 #define VELQUOR_CALDAV_METHOD_DELETEEVENT 9 /* (string url): DELETE of an event, with the condition of the event held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CALDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
@@ -383,6 +398,7 @@ extern "C" {
 #define VELQUOR_CALDAV_EVENT_TRANSFER 16 /* (int direction, int64& bytesTransferred, int percentDone, bytes text) */
 
 /* Result codes beside the shared ones and those of the HTTP component. */
+#define VELQUOR_CALDAV_ERR_BUSY 143 /* "Busy performing current action.": a request or an import asked for from an event of another (see above) */
 #define VELQUOR_CALDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
 #define VELQUOR_CALDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Calendar index", "Invalid index", "Invalid URL: ...", "Invalid response received", "A property name is required."; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag); "Invalid LockScope: ..." or "Invalid LockType: ..." for a lock name that is no XML name */
 #define VELQUOR_CALDAV_ERR_BAD_VALUE 222 /* "Invalid value for EventType.", "Invalid EventType.", "You cannot Put VFREEBUSY events.", an AlarmAction above 3 */

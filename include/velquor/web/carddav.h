@@ -46,12 +46,23 @@ extern "C" {
  * "If: <url> ([W/...])", which compares it weakly (RFC 4918 section 10.4),
  * with If-Unmodified-Since and the Last-Modified of the GET or PUT answer
  * that gave it; an answer with a Last-Modified and no ETag gives
- * If-Unmodified-Since alone; one with neither (or a REPORT response without
- * getetag) gives no condition: the update then writes over whatever is
- * there. An ETag set by the host goes with the next update or delete
+ * If-Unmodified-Since alone. A PUT answered with neither (apache's
+ * mod_dav_fs, nginx) is followed by a HEAD of its URL, one request more,
+ * whose ETag and Last-Modified are held instead (StatusLine and the parsed
+ * headers stay the PUT's; the HEAD raises its own events). A GET (or that
+ * HEAD) answered with neither, or a REPORT response without getetag, gives
+ * no condition: the update then writes over whatever is there, as it does
+ * on a server that checks no condition of a PUT (nginx). An ETag set by the host goes with the next update or delete
  * whatever its URL ("*" writes over whatever is there). None of this is
  * sent when OtherHeaders holds an If, If-Match, If-None-Match or
  * If-Unmodified-Since line of the host's.
+ *
+ * Calls from a handler. A method that sends a request or reads a vCard
+ * (all but AddCookie, AddCustomProperty, Config, DoEvents, ExportVCF,
+ * Interrupt and Reset), called from an event of the one under way, is
+ * refused with 143 "Busy performing current action." before it changes
+ * anything: the call under way goes on and ends as if it had not been
+ * made.
  *
  * Memory per answer. A REPORT answer is read while it arrives, one response
  * element at a time: besides TransferredData (the HTTP level's copy of the
@@ -59,8 +70,11 @@ extern "C" {
  * and what is read from it, a few times that element. A 100 MB REPORT of
  * 100,000 contacts peaked at 1.0 times its size without a limit (nearly all
  * of it TransferredData) and at 12 MB with a TransferredDataLimit of 10 MB;
- * a response element longer than the limit fails with 474 (and an Error
- * event). A GetContact body or a discovery answer is read whole: one
+ * a response element longer than the limit, or namespace declarations
+ * whose list (the texts of its entries and 4 bytes each) passes it, fail
+ * with 474 (and an Error event). A REPORT of responses each within the
+ * limit is read to its end however long it is, one response held at a
+ * time (Interrupt from ContactDetails ends it). A GetContact body or a discovery answer is read whole: one
  * that passes the limit fails with 474 "The answer is larger than
  * TransferredDataLimit." and nothing of it is read. Without a limit a
  * property value (an address-data) whose text passes 16777215 bytes fails
@@ -287,7 +301,7 @@ extern "C" {
 #define VELQUOR_CARDDAV_METHOD_CONFIG 4 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_CARDDAV_METHOD_COPYCONTACT 5 /* (string sourceURL, string destinationURL): COPY */
 #define VELQUOR_CARDDAV_METHOD_CREATEADDRESSBOOK 6 /* (string url, string displayName, string description): MKCOL of an address book (the two texts sent when not empty) */
-#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with the condition of the contact held (see above); ETag gets the answer's (a refusal keeps it) */
+#define VELQUOR_CARDDAV_METHOD_CREATECONTACT 7 /* (string url): PUT of the contact as text/vcard (the kept vCard text while no property changed), with the condition of the contact held (see above); ETag gets the answer's, or a HEAD's after an answer without validators (see above; a refusal keeps it) */
 #define VELQUOR_CARDDAV_METHOD_DELETEADDRESSBOOK 8 /* (string url): DELETE of the address book */
 #define VELQUOR_CARDDAV_METHOD_DELETECONTACT 9 /* (string url): DELETE, with the condition of the contact held when ETag is url's (see above); ETag gets the answer's ("" without one); a refusal keeps it */
 #define VELQUOR_CARDDAV_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
@@ -323,6 +337,7 @@ extern "C" {
 
 /* Result codes beside the shared ones and those of the HTTP and WebDAV
  * components (http.h, webdav.h). */
+#define VELQUOR_CARDDAV_ERR_BUSY 143 /* "Busy performing current action.": a request or an import asked for from an event of another (see above) */
 #define VELQUOR_CARDDAV_ERR_BAD_ARGUMENT 202 /* "Invalid Addressbook index", "Invalid URL: " and the URL, "Invalid response received", "A property name is required."; "Invalid character in <name>: ..." for a value with CR or LF that would reach a header line (a destination, LockToken, LockTimeout, ETag) */
 #define VELQUOR_CARDDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
 #define VELQUOR_CARDDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit.": an answer, or a response element of a REPORT, the limit cuts */

@@ -24,40 +24,63 @@ extern "C" {
  * header, "If: <url> ([W/...])", which compares it weakly (RFC 4918
  * section 10.4; with a lock token held, in the token's header), with
  * If-Unmodified-Since and the answer's Last-Modified; a Last-Modified
- * alone goes as If-Unmodified-Since; an answer with neither gives no
- * condition, and the PUT or DELETE then acts on whatever is there. The
- * server's 412 fails the request (151). Other URLs, and every request while
+ * alone goes as If-Unmodified-Since. A PUT answered with neither (apache's
+ * mod_dav_fs and nginx answer so) is followed by a HEAD of its URL, one
+ * request more, whose ETag and Last-Modified are held instead; the HEAD
+ * raises its own events, while StatusLine, the parsed headers,
+ * TransferredHeaders, TransferredData and "SentHeaders" stay the PUT's. A
+ * GET (or a HEAD after a PUT) answered with neither gives no condition,
+ * and the PUT or DELETE then acts on whatever is there; so does a server
+ * that checks no condition of a PUT (nginx). The server's 412 fails the
+ * request (151). Other URLs, and every request while
  * OtherHeaders holds an If, If-Match, If-None-Match or If-Unmodified-Since
  * line of the host's, carry none of this; Reset forgets what was got.
+ *
+ * Calls from a handler. A method that sends a request (all but AddCookie,
+ * AddNamespace, Config, DoEvents, GetProperty, Interrupt, Reset,
+ * SetDownloadStream, SetProperty and SetUploadStream), called from an event
+ * of the one under way, is refused with 143 "Busy performing current
+ * action." before it changes anything: the call under way goes on and ends
+ * as if it had not been made.
  *
  * Texts of answers are UTF-8 with their XML references resolved: hrefs
  * (ResourceURI, the resourceURI of the events), the live properties of a
  * listing, and property values of character data; a property value that
  * holds elements is its XML, as is the responseXML of ResourceProperties.
- * A value written by PatchProperties is text, escaped once (a CR as
- * &#13;, which a reader would take for LF): what is set reads back the same. The values that reach a header line (a destination,
+ * Their line ends are XML's (section 2.11), as every XML reader takes
+ * them: CR LF and a lone CR read as one LF, a "&#13;" as a CR (a value of
+ * XML keeps the reference); the responseXML is the answer's text as it
+ * came. A value written by PatchProperties is text, escaped once (a CR as
+ * &#13;): what is set reads back the same from a server that escapes it
+ * again (apache answers the CRs it stores raw, so "a\r\nb" reads back as
+ * "a\nb"). The values that reach a header line (a destination,
  * LockToken, LockTimeout) are refused with 202 when they hold CR or LF (a
  * token also "<" or ">"), and nothing is sent.
  *
  * Memory per answer. A multistatus is read while it arrives: the reader
  * holds the lists it fills (a listing's resources, about 0.1 times the
- * answer) and one response element at a time, at most about 3 times that
- * element (its text and its values). TransferredData, the HTTP level's copy
- * of the body, comes on top: 100 MB answers of 100,000 responses peaked at
- * 1.04 (PROPFIND) and 1.13 (listing) times their size, nearly all of it
- * TransferredData, one response of 100 MB of values at 3.2 times. With a
- * positive TransferredDataLimit the body is kept up to the limit and no
- * response element, value or text longer than the limit is held: such an
- * answer fails with 474 (and an Error event) once about 4 times the limit
- * is in use; with a 10 MB limit the same answers peaked at 12 MB (PROPFIND)
- * and 21 MB (listing). A value longer than 16777215 bytes, what a property
- * entry holds, fails with 474 as well, once its text in the answer passes
- * that. Either way the request stops there: nothing more of the answer is
- * read and the connection closes (an answer without end ends then). A
- * GetResource body kept in memory (no LocalFile or download stream) that
- * passes the limit fails with 474 "The answer is larger than
- * TransferredDataLimit." as soon as it does. An answer of many elements
- * each within the limit is read to its end.
+ * answer, and the namespaces the answer declares) and one response element
+ * at a time, at most about 3 times that element (its text and its values).
+ * TransferredData, the HTTP level's copy of the body, comes on top: 100 MB
+ * answers of 100,000 responses peaked at 1.04 (PROPFIND) and 1.13 (listing)
+ * times their size, nearly all of it TransferredData, one response of 100
+ * MB of values at 3.2 times. With a positive TransferredDataLimit the body
+ * is kept up to the limit, and no response element, value or text longer
+ * than the limit is held, nor a resource list or namespace list (the texts
+ * of its entries and 4 bytes each) that passes it: such an answer fails
+ * with 474 (and an Error event) once about 4 times the limit is in use;
+ * with a 10 MB limit the same answers peaked at 12 MB (PROPFIND) and 21 MB
+ * (listing), and a listing without end, with a limit of 1 MB, ended with
+ * 474 after 4.6 MB of it had been read, resident memory grown by 3 MB. A
+ * value longer than 16777215 bytes, what a property entry holds, fails
+ * with 474 as well, once its text in the answer passes that. Either way
+ * the request stops there: nothing more of the answer is read and the
+ * connection closes (an answer without end ends then). A GetResource body
+ * kept in memory (no LocalFile or download stream) that passes the limit
+ * fails with 474 "The answer is larger than TransferredDataLimit." as soon
+ * as it does. An answer of many elements each within the limit that adds
+ * nothing to what is held (the responses of a PROPFIND, which replace one
+ * another) is read to its end.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" and 432, Set 432, CheckIndex 280; the texts
@@ -242,7 +265,7 @@ extern "C" {
 #define VELQUOR_WEBDAV_METHOD_MOVERESOURCE 17 /* (string source, string destination): MOVE; a destination with CR or LF: 202, nothing sent */
 #define VELQUOR_WEBDAV_METHOD_PATCHPROPERTIES 18 /* (string url): PROPPATCH of the properties whose operation is set or remove (477 when none is) */
 #define VELQUOR_WEBDAV_METHOD_POSTTORESOURCE 19 /* (string url): POST of ResourceData */
-#define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData, with the condition of what was got or put (see above) */
+#define VELQUOR_WEBDAV_METHOD_PUTRESOURCE 20 /* (string url): PUT of LocalFile, the upload stream or ResourceData, with the condition of what was got or put; a HEAD after an answer without validators (see above) */
 #define VELQUOR_WEBDAV_METHOD_RESET 21 /* (): the request and response fields, the lists and the lock fields (LockType too) emptied; Timeout 60 */
 #define VELQUOR_WEBDAV_METHOD_SENDCUSTOMREQUEST 22 /* (string method, string url, string body): a request of any method; an empty body sends LocalFile; a body that begins with "<" goes as "application/xml; charset=utf-8" unless OtherHeaders has a Content-Type line, another body with no type */
 #define VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM 23 /* (pointer stream): GetResource writes to a stream: 0 none, 1 the host sink's stream events 500-509, else a stream object (Velquor_Stream); a LocalFile name takes precedence */
@@ -272,10 +295,11 @@ extern "C" {
 #define VELQUOR_WEBDAV_ERR_BAD_VALUE 202 /* "Invalid character in <name>: ...": a value with CR or LF (a lock token also with < or >) for a header line; "Invalid LockScope: the value is not an XML name (such as exclusive, shared or write)." (or LockType) for a lock name that would put markup into the LOCK body */
 #define VELQUOR_WEBDAV_ERR_NEGATIVE_SIZE 231 /* "Array size cannot be negative." */
 #define VELQUOR_WEBDAV_ERR_STORE_TYPE 278 /* "The SecurityKey store type is not supported for this operation." */
+#define VELQUOR_WEBDAV_ERR_BUSY 143 /* "Busy performing current action.": a request asked for from an event of another (see above) */
 #define VELQUOR_WEBDAV_ERR_PROTOCOL 151 /* the server's error status: "HTTP protocol error. " and the status line */
 #define VELQUOR_WEBDAV_ERR_STATUS 471 /* a 207 (or for LOCK another status than 200 or 201) where the request expects none: the status line */
 #define VELQUOR_WEBDAV_ERR_NO_SUCH_PROPERTY 472 /* "No such property." */
-#define VELQUOR_WEBDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit." (or than what a property holds, 16777215 bytes) */
+#define VELQUOR_WEBDAV_ERR_TOO_LARGE 474 /* "... of the answer is larger than TransferredDataLimit." (or than what a property holds, 16777215 bytes): a body, a response element, a value, a text, the resource list or the namespace list */
 #define VELQUOR_WEBDAV_ERR_BAD_OPERATION 475 /* "Invalid property operation: operation not supported." */
 #define VELQUOR_WEBDAV_ERR_NO_LOCK_TOKEN 476 /* "Server did not return a locktoken value." */
 #define VELQUOR_WEBDAV_ERR_NO_OPERATIONS 477 /* PatchProperties with no property to set or remove */

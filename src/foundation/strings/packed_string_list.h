@@ -27,6 +27,8 @@ class PackedStringList {
   static constexpr int64_t kMaxStorage = INT32_MAX - 1;
   // Whether bytes more fit the storage (nothing is allocated).
   bool CanGrowBy(int64_t bytes) const { return bytes <= kMaxStorage - storage_.Length(); }
+  // The bytes the items take in the storage (4 an item beyond their texts).
+  int StorageLength() const { return storage_.Length(); }
 
   // Appends an item of len bytes (zeroes when data is null). 200 when len
   // exceeds 0xFFFFFF or memory runs out; the list is then unchanged.

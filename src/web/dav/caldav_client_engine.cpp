@@ -289,7 +289,7 @@ int CalDavClientEngine::Config(ConfigSetting* setting, const char*& result) {
     return SetDepth(setting->GetIntValue());
   }
   // A query lists from an empty URL, which names no server and fails.
-  if (setting->NameIs("ListCalendars")) return ListCalendars(query ? "" : value);
+  if (setting->NameIs("ListCalendars")) return RunHostAction([&] { return ListCalendars(query ? "" : value); });
   // The result names answer queries only; a value goes on down the chain.
   if (query && setting->NameIs("ListCalendarsResultCount")) return ReturnConfigValue(result, CalendarCount());
   if (query && (setting->NameIs("ListCalendarsResultURL") || setting->NameIs("ListCalendarsResultDisplayName"))) {

@@ -8,6 +8,7 @@
 #include "http/engine/http_component_events.h"
 #include "velquor/web/caldav.h"
 #include "web/dav/caldav_client_engine.h"
+#include "web/dav/dav_action_rows.h"
 #include "web/services/web_service_properties.h"
 
 namespace velquor {
@@ -266,17 +267,16 @@ constexpr PropertyInfo<E> kProperties[] = {
     WEB(USER)
 };
 
-// A request to the URL of argument 0.
-#define URL_REQUEST(NAME, name, request) \
-  {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.request(c.Text(0)); }},
+#define ACTION(NAME, name, ...) VELQUOR_DAV_ACTION(CALDAV, NAME, name, __VA_ARGS__)
+// A request (or an import) of the text of argument 0.
+#define URL_REQUEST(NAME, name, request) ACTION(NAME, name, e.request(c.Text(0)))
 
 constexpr MethodInfo<E> kMethods[] = {
     VELQUOR_WEB_METHOD(CALDAV, ADDCOOKIE)
     {METHOD(ADDCUSTOMPROPERTY, "AddCustomProperty"),
      [](E& e, MethodCall& c) { return e.AddCustomProperty(c.Text(0), c.Text(1), ""); }},
-    {METHOD(COPYEVENT, "CopyEvent"), [](E& e, MethodCall& c) { return e.CopyEvent(c.Text(0), c.Text(1)); }},
-    {METHOD(CREATECALENDAR, "CreateCalendar"),
-     [](E& e, MethodCall& c) { return e.CreateCalendar(c.Text(0), c.Text(1), c.Text(2)); }},
+    ACTION(COPYEVENT, "CopyEvent", e.CopyEvent(c.Text(0), c.Text(1)))
+    ACTION(CREATECALENDAR, "CreateCalendar", e.CreateCalendar(c.Text(0), c.Text(1), c.Text(2)))
     URL_REQUEST(CREATEEVENT, "CreateEvent", PutEvent)
     URL_REQUEST(DELETECALENDAR, "DeleteCalendar", DeleteCalendar)
     URL_REQUEST(DELETEEVENT, "DeleteEvent", DeleteEvent)
@@ -296,17 +296,16 @@ constexpr MethodInfo<E> kMethods[] = {
     VELQUOR_WEB_METHOD(CALDAV, INTERRUPT)
     URL_REQUEST(LISTCALENDARS, "ListCalendars", ListCalendars)
     URL_REQUEST(LOCKCALENDAR, "LockCalendar", LockCalendar)
-    {METHOD(MOVEEVENT, "MoveEvent"), [](E& e, MethodCall& c) { return e.MoveEvent(c.Text(0), c.Text(1)); }},
+    ACTION(MOVEEVENT, "MoveEvent", e.MoveEvent(c.Text(0), c.Text(1)))
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.ResetComponent(); }},
-    {METHOD(SENDCUSTOMREQUEST, "SendCustomRequest"),
-     [](E& e, MethodCall& c) { return e.CustomRequest(c.Text(0), c.Text(1), c.Text(2)); }},
+    ACTION(SENDCUSTOMREQUEST, "SendCustomRequest", e.CustomRequest(c.Text(0), c.Text(1), c.Text(2)))
     URL_REQUEST(UNLOCKCALENDAR, "UnLockCalendar", UnlockCalendar)
-    {METHOD(UPDATECALENDAR, "UpdateCalendar"),
-     [](E& e, MethodCall& c) { return e.UpdateCalendar(c.Text(0), c.Int(1)); }},
+    ACTION(UPDATECALENDAR, "UpdateCalendar", e.UpdateCalendar(c.Text(0), c.Int(1)))
     URL_REQUEST(UPDATEEVENT, "UpdateEvent", PutEvent)
 };
 
 #undef URL_REQUEST
+#undef ACTION
 #undef LOCK
 #undef CUSTOM
 #undef CALENDAR

@@ -7,6 +7,7 @@
 #include "http/engine/http_component_events.h"
 #include "velquor/web/carddav.h"
 #include "web/dav/carddav_client_engine.h"
+#include "web/dav/dav_action_rows.h"
 #include "web/services/web_service_properties.h"
 
 namespace velquor {
@@ -217,17 +218,16 @@ constexpr PropertyInfo<E> kProperties[] = {
     FIELD(VCARDVERSION, "VCardVersion", VCardVersion, SetVCardVersion)
 };
 
-// A request to the URL of argument 0.
-#define URL_REQUEST(NAME, name, request) \
-  {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.request(c.Text(0)); }},
+#define ACTION(NAME, name, ...) VELQUOR_DAV_ACTION(CARDDAV, NAME, name, __VA_ARGS__)
+// A request (or an import) of the text of argument 0.
+#define URL_REQUEST(NAME, name, request) ACTION(NAME, name, e.request(c.Text(0)))
 
 constexpr MethodInfo<E> kMethods[] = {
     VELQUOR_WEB_METHOD(CARDDAV, ADDCOOKIE)
     {METHOD(ADDCUSTOMPROPERTY, "AddCustomProperty"),
      [](E& e, MethodCall& c) { return e.AddCustomProperty(c.Text(0), c.Text(1), ""); }},
-    {METHOD(COPYCONTACT, "CopyContact"), [](E& e, MethodCall& c) { return e.CopyContact(c.Text(0), c.Text(1)); }},
-    {METHOD(CREATEADDRESSBOOK, "CreateAddressbook"),
-     [](E& e, MethodCall& c) { return e.CreateAddressbook(c.Text(0), c.Text(1), c.Text(2)); }},
+    ACTION(COPYCONTACT, "CopyContact", e.CopyContact(c.Text(0), c.Text(1)))
+    ACTION(CREATEADDRESSBOOK, "CreateAddressbook", e.CreateAddressbook(c.Text(0), c.Text(1), c.Text(2)))
     URL_REQUEST(CREATECONTACT, "CreateContact", PutContact)
     URL_REQUEST(DELETEADDRESSBOOK, "DeleteAddressbook", DeleteAddressbook)
     URL_REQUEST(DELETECONTACT, "DeleteContact", DeleteContact)
@@ -245,16 +245,15 @@ constexpr MethodInfo<E> kMethods[] = {
     URL_REQUEST(IMPORTVCF, "ImportVCF", ImportVcf)
     VELQUOR_WEB_METHOD(CARDDAV, INTERRUPT)
     URL_REQUEST(LISTADDRESSBOOKS, "ListAddressbooks", ListAddressbooks)
-    {METHOD(MOVECONTACT, "MoveContact"), [](E& e, MethodCall& c) { return e.MoveContact(c.Text(0), c.Text(1)); }},
+    ACTION(MOVECONTACT, "MoveContact", e.MoveContact(c.Text(0), c.Text(1)))
     {METHOD(RESET, "Reset"), [](E& e, MethodCall&) { return e.ResetComponent(); }},
-    {METHOD(SENDCUSTOMREQUEST, "SendCustomRequest"),
-     [](E& e, MethodCall& c) { return e.CustomRequest(c.Text(0), c.Text(1), c.Text(2)); }},
-    {METHOD(UPDATEADDRESSBOOK, "UpdateAddressbook"),
-     [](E& e, MethodCall& c) { return e.UpdateAddressbook(c.Text(0), c.Int(1)); }},
+    ACTION(SENDCUSTOMREQUEST, "SendCustomRequest", e.CustomRequest(c.Text(0), c.Text(1), c.Text(2)))
+    ACTION(UPDATEADDRESSBOOK, "UpdateAddressbook", e.UpdateAddressbook(c.Text(0), c.Int(1)))
     URL_REQUEST(UPDATECONTACT, "UpdateContact", PutContact)
 };
 
 #undef URL_REQUEST
+#undef ACTION
 #undef FILTER_TEXT
 #undef CONTACT_PROPERTY
 #undef CONTACT_LIST

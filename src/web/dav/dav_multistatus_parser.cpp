@@ -249,10 +249,11 @@ void DavMultistatusParser::Reset() {
   AttributeText.ClearKeepCapacity();
   // What an answer that ended early left behind goes too.
   for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
-                           &ContentType, &LastModified, &ResponseText, &value_}) {
+                           &ContentType, &LastModified, &ResponseText, &value_, &lineEnds_}) {
     text->Clear();
   }
   PropstatStart = -1;
+  indexedUris_ = -1;
   head_.Clear();
   headState_ = 0;
   failure_ = 0;
@@ -634,6 +635,9 @@ int DavMultistatusParser::PropstatEnded() {
     const int64_t length = ContentLength.IsEmpty() ? 0 : ParseInt64(ContentLength.CStr());
     rc = Engine->AddResource(Href.CStr(), DisplayName.CStr(), ContentLanguage.CStr(), length, ContentType.CStr(),
                              LastModified.CStr(), IsCollection);
+    // The resources are what a listing holds of its answer: bounded by the
+    // limit as one text is, so that an endless listing ends there.
+    if (rc == kOk && Engine->Resources.StorageLength() > Bound()) return FailTooLarge("The resource list");
   } else {
     FillStatuses();
   }
@@ -709,10 +713,18 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
     int length = static_cast<int>(end - valueFrom_);
     while (length > 0 && text[length - 1] != '<') --length;
     length = length > 0 ? length - 1 : 0;
+    int rc = kOk;
+    // The line ends as the XML parser reads them everywhere else, before a
+    // reference is resolved: CR LF and a lone CR one LF, "&#13;" a CR.
+    if (std::memchr(text, '\r', static_cast<size_t>(length)) != nullptr) {
+      rc = lineEnds_.Assign(text, length);
+      if (rc != kOk) return Fail(rc, "Out of memory.");
+      length = static_cast<int>(XmlParser::NormaliseLineEnds(lineEnds_.MutableData(), static_cast<uint32_t>(length)));
+      text = lineEnds_.Data();
+    }
     // Plain text, the most of them, goes as it is.
     const bool plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr &&
                        std::memchr(text, '<', static_cast<size_t>(length)) == nullptr;
-    int rc = kOk;
     if (!plain) {
       value_.ClearKeepCapacity();
       rc = AppendPropertyValue(value_, text, length);
@@ -755,8 +767,54 @@ int DavMultistatusParser::SpecialSection(const char* kind, const char* text) {
   return std::strcmp(kind, "CDATA") == 0 ? AppendTargetText(text, true) : kOk;
 }
 
+uint32_t DavMultistatusParser::UriSlot(const char* uri) const {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(uri); *p != 0; ++p) hash = (hash ^ *p) * 16777619u;
+  return hash & static_cast<uint32_t>(uriSlots_.Count() - 1);
+}
+
+bool DavMultistatusParser::IndexUris() {
+  const PackedStringList& uris = Engine->NamespaceUris;
+  int slots = 64;
+  while (slots < 4 * uris.Count() && slots < (1 << 28)) slots *= 2;
+  indexedUris_ = -1;
+  if (uriSlots_.SetCount(0) != kOk || uriSlots_.SetCount(slots) != kOk) return false;
+  const char* text = nullptr;
+  int length = 0;
+  int i = 0;
+  for (int offset = 0; (offset = uris.NextItem(offset, text, length)) >= 0; ++i) {
+    uint32_t at = UriSlot(text);
+    while (uriSlots_.Get(static_cast<int>(at)) != 0) at = (at + 1) & static_cast<uint32_t>(slots - 1);
+    uriSlots_.Set(static_cast<int>(at), static_cast<uint32_t>(i) + 1);
+  }
+  indexedUris_ = i;
+  return true;
+}
+
 int DavMultistatusParser::StartPrefixMapping(const char* prefix, const char* uri) {
-  if (Engine->NamespaceUris.IndexOf(uri, 0) < 0) Engine->AddNamespace(prefix, uri);
+  // Every URI the answer declares, once: a short list (what answers have) is
+  // walked, a longer one looked up by the URI's hash, so that an answer of
+  // many declarations is read in time linear in it (the list is indexed
+  // again when the host changed it from an event, or when it fills).
+  PackedStringList& uris = Engine->NamespaceUris;
+  if (uris.Count() <= kWalkedNamespaces ||
+      ((indexedUris_ != uris.Count() || 2 * (uris.Count() + 1) > uriSlots_.Count()) && !IndexUris())) {
+    if (uris.IndexOf(uri, 0) >= 0) return kOk;
+    indexedUris_ = -1;
+  } else {
+    uint32_t at = UriSlot(uri);
+    for (uint32_t entry; (entry = uriSlots_.Get(static_cast<int>(at))) != 0;) {
+      if (std::strcmp(uris.GetItem(static_cast<int>(entry) - 1), uri) == 0) return kOk;
+      at = (at + 1) & static_cast<uint32_t>(uriSlots_.Count() - 1);
+    }
+    uriSlots_.Set(static_cast<int>(at), static_cast<uint32_t>(uris.Count()) + 1);
+  }
+  if (Engine->AddNamespace(prefix, uri) != kOk) return Fail(kOutOfMemory, "Out of memory.");
+  indexedUris_ = indexedUris_ >= 0 ? uris.Count() : -1;
+  // What the list holds is bounded as a text of the answer is.
+  if (static_cast<int64_t>(uris.StorageLength()) + Engine->NamespacePrefixes.StorageLength() > Bound()) {
+    return FailTooLarge("The namespace list");
+  }
   return kOk;
 }
 

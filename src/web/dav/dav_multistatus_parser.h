@@ -13,17 +13,21 @@
 // tags. Blocks may end anywhere; the lists are the same for every split of
 // the same bytes. Texts come out as UTF-8: the hrefs and live properties,
 // and values of character data only, with their references resolved; values
-// that hold elements, and the response text, as XML.
+// that hold elements, and the response text, as XML. Line ends are read as
+// the XML parser reads them (CR LF and a lone CR as one LF) in every text
+// but the response text, which is the answer's as it came.
 //
-// What the reader holds is bounded: the response element, a property value
-// and every text of an answer at most TransferredDataLimit bytes when the
-// engine has a positive one, a value at most 16777215 bytes (what a
-// property entry holds; checked as the value grows, on its text in the
-// answer); a larger one ends the answer with 474.
+// What the reader holds is bounded: the response element, a property value,
+// every text of an answer and the resource and namespace lists it fills at
+// most TransferredDataLimit bytes when the engine has a positive one, a
+// value at most 16777215 bytes (what a property entry holds; checked as the
+// value grows, on its text in the answer); a larger one ends the answer
+// with 474.
 #pragma once
 
 #include <cstdint>
 
+#include "foundation/containers/pod_array.h"
 #include "foundation/frame/config_setting.h"
 #include "foundation/strings/inline_string.h"
 #include "xml/xml_dom_reader.h"
@@ -124,6 +128,15 @@ class DavMultistatusParser : public XmlDomReader {
   // The namespace declarations in scope, each prefix once, as start-tag
   // text. 0 or 200.
   int AppendScopeDeclarations(ByteString& out);
+  // The index of the engine's namespace URIs: uriSlots_ holds, at the slot
+  // of a URI's hash (and the free ones after it), its entry + 1; 0 is free.
+  // Built for indexedUris_ entries (-1: none), for a list longer than
+  // kWalkedNamespaces.
+  static constexpr int kWalkedNamespaces = 8;
+  uint32_t UriSlot(const char* uri) const;
+  bool IndexUris();
+  PodArray<uint32_t> uriSlots_;
+  int indexedUris_ = -1;
 
   uint64_t responseFrom_ = 0;
   // Where the current response's text after its start tag begins, in the
@@ -131,7 +144,8 @@ class DavMultistatusParser : public XmlDomReader {
   uint64_t responseStart_ = 0;
   int responseTagLength_ = 0;
   uint64_t valueFrom_ = 0;
-  ByteString value_;  // a value decoded
+  ByteString value_;      // a value decoded
+  ByteString lineEnds_;   // a value with its line ends normalised
   ByteString head_;       // bytes held until the encoding can be told
   int32_t headState_ = 0;  // 0 detecting, 1 in the XML declaration, 2 done
   int32_t headFed_ = 0;    // bytes of the head given to the parser

@@ -110,6 +110,22 @@ class WebDavClientEngine : public HttpClientEngine {
                           const char* contentType, const char* lastModified);
   virtual int FireResourceProperties(const char* uri, const char* responseText);
 
+  // ---- Calls of the host that start an action ------------------------------------
+  // A request (or an import) the host asks for: while another runs, the
+  // call coming from one of its events or from an event between its
+  // requests, it is refused with 143 "Busy performing current action."
+  // before anything of the engine changes, and the running one goes on as
+  // if it had not been made; otherwise action runs, the engine busy until
+  // it returns.
+  template <class Action>
+  int RunHostAction(Action&& action) {
+    if (hostAction_ || Busy != 0) return SetError(kHttpBusy, "Busy performing current action.");
+    hostAction_ = true;
+    const int rc = action();
+    hostAction_ = false;
+    return rc;
+  }
+
   // ---- Requests ------------------------------------------------------------------
   int FindProperties(const char* url);
   int FindPropertyNames(const char* url);
@@ -249,10 +265,9 @@ class WebDavClientEngine : public HttpClientEngine {
   // none, If-Unmodified-Since alone; nothing when the answers gave neither.
   // A PUT of a url whose object is not held sends If-None-Match: * with
   // guardNew (a new object must not replace one made meanwhile). Nothing of
-  // this when the host's extra lines carry a condition (If, If-Match,
-  // If-None-Match, If-Unmodified-Since). withLock: the lock token's If
-  // (AppendLockTokenIf) in the same header. 0, 202 (a line break in a
-  // held value), 200.
+  // this when the host's extra lines carry a condition (HostSetsCondition).
+  // withLock: the lock token's If (AppendLockTokenIf) in the same header.
+  // 0, 202 (a line break in a held value), 200.
   int AppendWriteCondition(ByteString& out, const char* url, bool put, bool guardNew, bool withLock);
   // What is held, saved before a write.
   struct HeldObject {
@@ -260,12 +275,21 @@ class WebDavClientEngine : public HttpClientEngine {
   };
   int SaveHeldObject(HeldObject& out) const;
   // What is held after a PUT (put) or DELETE of url that gave result: on
-  // success the answer's ETag and, for a PUT, Last-Modified (empty without
-  // them), for url (nothing held after a DELETE that gave no ETag); on
-  // failure what was held before, the ETag replaced by the answer's when it
-  // has one and is no 412 (the current object's: the next write would
-  // replace the change it refused). 0 or 200.
+  // success the answer's ETag and, for a PUT, Last-Modified, for url
+  // (nothing held after a DELETE that gave no ETag); a PUT whose answer has
+  // neither learns them with LearnValidators, unless the host's lines carry
+  // a condition. On failure what was held before, the ETag replaced by the
+  // answer's when it has one and is no 412 (the current object's: the next
+  // write would replace the change it refused). 0 or 200.
   int KeepHeldObjectAfterWrite(const HeldObject& before, const char* url, int result, bool put);
+  // A HEAD of url, whose ETag and Last-Modified become what is held (empty
+  // without them, or when it fails); what was sent (SentHeaders, SentBody),
+  // StatusLine, StatusCode, the answer's headers and TransferredData stay
+  // those of the request before (the write). 0 or 200.
+  int LearnValidators(const char* url);
+  // Whether the host's extra lines carry a condition (If, If-Match,
+  // If-None-Match, If-Unmodified-Since).
+  bool HostSetsCondition() const;
 
   // ---- Fields ---------------------------------------------------------------------
   bool ListingMode = false;
@@ -326,6 +350,7 @@ class WebDavClientEngine : public HttpClientEngine {
   int32_t readerFailure_ = 0;
   int32_t readerEndFailure_ = 0;
   ByteString readerFailureText_;
+  bool hostAction_ = false;  // a call of RunHostAction runs
 };
 
 // Sets the engine's AnswerReadWhole for its lifetime.

@@ -7,6 +7,7 @@
 #include "foundation/frame/host_streams.h"
 #include "http/engine/http_component_events.h"
 #include "velquor/web/webdav.h"
+#include "web/dav/dav_action_rows.h"
 #include "web/dav/webdav_client_engine.h"
 #include "web/services/web_service_properties.h"
 
@@ -164,21 +165,24 @@ constexpr PropertyInfo<E> kProperties[] = {
     WEB(USER)
 };
 
+#define ACTION(NAME, name, ...) VELQUOR_DAV_ACTION(WEBDAV, NAME, name, __VA_ARGS__)
 // A request to the URL of argument 0.
-#define URL_REQUEST(NAME, name, request) \
-  {METHOD(NAME, name), [](E& e, MethodCall& c) { return e.request(c.Text(0)); }},
+#define URL_REQUEST(NAME, name, request) ACTION(NAME, name, e.request(c.Text(0)))
 
 constexpr MethodInfo<E> kMethods[] = {
     VELQUOR_WEB_METHOD(WEBDAV, ADDCOOKIE)
     {METHOD(ADDNAMESPACE, "AddNamespace"), [](E& e, MethodCall& c) { return e.AddNamespace(c.Text(0), c.Text(1)); }},
     {METHOD(CHECKFILEEXISTS, "CheckFileExists"), [](E& e, MethodCall& c) {
-       int32_t exists = 0;
-       const int rc = e.CheckFileExists(c.Text(0), exists);
-       c.ReturnInt(exists != 0 ? 1 : 0);
+       // A refused call leaves the result slot as it came.
+       int32_t exists = -1;
+       const int rc = e.RunHostAction([&] {
+         exists = 0;
+         return e.CheckFileExists(c.Text(0), exists);
+       });
+       if (exists >= 0) c.ReturnInt(exists != 0 ? 1 : 0);
        return rc;
      }},
-    {METHOD(COPYRESOURCE, "CopyResource"),
-     [](E& e, MethodCall& c) { return e.CopyOrMoveResource("COPY", c.Text(0), c.Text(1)); }},
+    ACTION(COPYRESOURCE, "CopyResource", e.CopyOrMoveResource("COPY", c.Text(0), c.Text(1)))
     URL_REQUEST(DELETERESOURCE, "DeleteResource", DeleteResource)
     VELQUOR_WEB_METHOD(WEBDAV, DOEVENTS)
     URL_REQUEST(FINDPROPERTIES, "FindProperties", FindProperties)
@@ -195,8 +199,7 @@ constexpr MethodInfo<E> kMethods[] = {
     URL_REQUEST(LISTDIRECTORY, "ListDirectory", ListDirectory)
     URL_REQUEST(LOCKRESOURCE, "LockResource", LockResource)
     URL_REQUEST(MAKEDIRECTORY, "MakeDirectory", MakeDirectory)
-    {METHOD(MOVERESOURCE, "MoveResource"),
-     [](E& e, MethodCall& c) { return e.CopyOrMoveResource("MOVE", c.Text(0), c.Text(1)); }},
+    ACTION(MOVERESOURCE, "MoveResource", e.CopyOrMoveResource("MOVE", c.Text(0), c.Text(1)))
     URL_REQUEST(PATCHPROPERTIES, "PatchProperties", PatchProperties)
     URL_REQUEST(POSTTORESOURCE, "PostToResource", PostToResource)
     URL_REQUEST(PUTRESOURCE, "PutResource", PutResource)
@@ -204,8 +207,7 @@ constexpr MethodInfo<E> kMethods[] = {
        if (!e.Reset()) return static_cast<int>(kFailed);
        return e.PerformAction(kHttpResetRequest);
      }},
-    {METHOD(SENDCUSTOMREQUEST, "SendCustomRequest"),
-     [](E& e, MethodCall& c) { return e.SendCustomRequest(c.Text(0), c.Text(1), c.Text(2)); }},
+    ACTION(SENDCUSTOMREQUEST, "SendCustomRequest", e.SendCustomRequest(c.Text(0), c.Text(1), c.Text(2)))
     {METHOD(SETDOWNLOADSTREAM, "SetDownloadStream"),
      [](E& e, MethodCall& c) {
        return SelectHostResponseStream(e, c.Pointer(0), VELQUOR_WEBDAV_METHOD_SETDOWNLOADSTREAM);
@@ -217,6 +219,7 @@ constexpr MethodInfo<E> kMethods[] = {
 };
 
 #undef URL_REQUEST
+#undef ACTION
 #undef RESOURCE_TEXT
 #undef LIST_TEXT
 #undef LOCK_TEXT

@@ -61,13 +61,17 @@ int WebDavClientEngine::AppendIfHeader(ByteString& out, const char* url, const c
   return out.AppendFormat("If: <%s> (<%s> [%s])\r\n", url, LockToken.CStr(), etag);
 }
 
+bool WebDavClientEngine::HostSetsCondition() const {
+  for (const char* name : {"If-Match", "If-None-Match", "If", "If-Unmodified-Since"}) {
+    if (HasHeaderLine(DavOtherHeaders, name)) return true;
+  }
+  return false;
+}
+
 int WebDavClientEngine::AppendWriteCondition(ByteString& out, const char* url, bool put, bool guardNew,
                                              bool withLock) {
   url = url != nullptr ? url : "";
-  bool hostCondition = false;
-  for (const char* name : {"If-Match", "If-None-Match", "If", "If-Unmodified-Since"}) {
-    hostCondition = hostCondition || HasHeaderLine(DavOtherHeaders, name);
-  }
+  const bool hostCondition = HostSetsCondition();
   const bool held = ETagUrl.IsEmpty() ? !ETag.IsEmpty() : std::strcmp(ETagUrl.CStr(), url) == 0;
   const char* weak = nullptr;
   int rc = kOk;
@@ -96,9 +100,52 @@ int WebDavClientEngine::SaveHeldObject(HeldObject& out) const {
   return rc;
 }
 
+int WebDavClientEngine::LearnValidators(const char* url) {
+  // The write stays the call's exchange: what was sent (KeepSentRequest),
+  // the answer's status, headers and body.
+  ByteString statusLine, headerText, body, sentHeaders, sentBody;
+  PackedStringList fields;
+  const int32_t status = StatusCode;
+  int rc = statusLine.Assign(StatusLine.CStr());
+  if (rc == kOk) rc = headerText.CopyFrom(TransferredHeaders);
+  if (rc == kOk) rc = body.CopyFrom(TransferredData);
+  if (rc == kOk) rc = sentHeaders.CopyFrom(SentHeaders);
+  if (rc == kOk) rc = sentBody.CopyFrom(SentBody);
+  for (int i = 0; rc == kOk && i < HeaderCount(); ++i) {
+    rc = fields.AppendText(HeaderName(i));
+    if (rc == kOk) rc = fields.AppendText(HeaderValue(i));
+  }
+  ByteString headers;
+  if (rc == kOk) rc = AppendCommonHeaders(headers);
+  if (rc == kOk) rc = HttpClientEngine::SetOtherHeaders(headers.CStr());
+  if (rc == kOk) rc = SetHttpMethod("");
+  if (rc != kOk) return rc;
+  // A HEAD that fails (the object gone meanwhile, a server without HEAD)
+  // leaves nothing learned; the write stands either way.
+  if (Head(url) == kOk && StatusCode >= 200 && StatusCode <= 299) {
+    rc = TakeAnswerValidators(true);
+  } else {
+    ClearLastError();
+  }
+  StatusCode = status;
+  if (rc == kOk) rc = StatusLine.Assign(statusLine.CStr());
+  if (rc == kOk) rc = TransferredHeaders.CopyFrom(headerText);
+  if (rc == kOk) rc = TransferredData.CopyFrom(body);
+  if (rc == kOk) rc = SentHeaders.CopyFrom(sentHeaders);
+  if (rc == kOk) rc = SentBody.CopyFrom(sentBody);
+  HeaderList::Clear();
+  for (int i = 0; rc == kOk && i + 1 < fields.Count(); i += 2) AddHeader(fields.GetItem(i), fields.GetItem(i + 1));
+  return rc;
+}
+
 int WebDavClientEngine::KeepHeldObjectAfterWrite(const HeldObject& before, const char* url, int result, bool put) {
   if (result == kOk) {
-    const int rc = TakeAnswerValidators(put);
+    int rc = TakeAnswerValidators(put);
+    // An answer without a validator (apache's and nginx's to a PUT) leaves
+    // nothing for the next update's condition: the object's are asked for.
+    if (rc == kOk && put && ETag.IsEmpty() && ObjectLastModified.IsEmpty() && !HostSetsCondition()) {
+      rc = LearnValidators(url);
+    }
     return rc == kOk ? ETagUrl.Assign(put || !ETag.IsEmpty() ? (url != nullptr ? url : "") : "") : rc;
   }
   // A refusal keeps what was held, with the ETag the answer names, but not

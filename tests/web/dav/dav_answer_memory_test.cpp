@@ -181,6 +181,33 @@ TEST(DavAnswerMemory, AnAnswerWithinASmallMultipleAndTheLimitKept) {
   }
 }
 
+// A peer that reads the request, then answers with the status, the python
+// bytes first and the python bytes block again and again (64 MiB of them;
+// block may use n, the count of blocks sent before), chunked or up to its
+// close.
+std::string EndlessAnswer(const char* status, const std::string& first, const std::string& block, bool chunked) {
+  const std::string framing = chunked ? "Transfer-Encoding: chunked" : "Connection: close";
+  return kReadRequest + "def part(b):\n" +
+         (chunked ? "    return b'%x\\r\\n' % len(b) + b + b'\\r\\n' if b else b''\n" : "    return b\n") +
+         "c.sendall(b'HTTP/1.1 " + status + "\\r\\nContent-Type: text/xml\\r\\n" + framing + "\\r\\n\\r\\n')\n"
+         "c.sendall(part(" + first + "))\n"
+         "sent = 0\n"
+         "n = 0\n"
+         "while sent < 64 << 20:\n"
+         "    block = part(" + block + ")\n"
+         "    c.sendall(block)\n"
+         "    sent += len(block)\n"
+         "    n += 1\n";
+}
+
+const std::string kMultistatusStart =
+    "b'<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\" "
+    "xmlns:C=\"urn:ietf:params:xml:ns:carddav\">'";
+// One small response of a listing (python bytes).
+const std::string kSmallResponse =
+    "b'<D:response><D:href>/p/</D:href><D:propstat><D:prop><D:displayname>x</D:displayname></D:prop>"
+    "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>'";
+
 // An answer without end is not read further than what can be held of it:
 // the request stops there and fails with 474, with a TransferredDataLimit
 // at the limit (a body read whole, a response element, a discovery answer)
@@ -192,15 +219,11 @@ TEST(DavAnswerMemory, AnEndlessAnswerStopsAtWhatCanBeHeld) {
   REQUIRE_PEER_FOLDER(folder);
   constexpr int64_t kSmall = 1 << 20;
   constexpr int64_t kValue = PackedStringList::kMaxItemLength;
-  const std::string multistatus =
-      "b'<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\" "
-      "xmlns:C=\"urn:ietf:params:xml:ns:carddav\">'";
+  const std::string& multistatus = kMultistatusStart;
   const std::string contactValue =
       multistatus + " + b'<D:response><D:href>/ab/c.vcf</D:href><D:propstat><D:prop><C:address-data>"
                     "BEGIN:VCARD\\r\\nVERSION:4.0\\r\\nNOTE:'";
-  const std::string response =
-      "b'<D:response><D:href>/p/</D:href><D:propstat><D:prop><D:displayname>x</D:displayname></D:prop>"
-      "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>'";
+  const std::string& response = kSmallResponse;
   using Engine = WebDavClientEngine;
   const struct {
     const char* what;
@@ -239,21 +262,24 @@ TEST(DavAnswerMemory, AnEndlessAnswerStopsAtWhatCanBeHeld) {
        [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).ListAddressbooks(url); },
        "207 Multi-Status", multistatus, response + " * 200", true, kSmall,
        "The answer is larger than TransferredDataLimit."},
+      // Small responses, each within the limit: the resources they add are
+      // what the listing holds (about a quarter of what they take in the
+      // answer).
+      {"a listing with the limit", kSmall, [] { return std::make_unique<WebDavClientEngine>(); },
+       [](Engine& e, const char* url) { return e.ListDirectory(url); }, "207 Multi-Status", multistatus,
+       response + " * 200", true, 5 * kSmall, "The resource list of the answer is larger than TransferredDataLimit."},
+      // Small valid responses of a REPORT, each declaring a namespace of
+      // its own, which the namespace list keeps.
+      {"a REPORT of new namespaces with the limit", kSmall, [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) { return static_cast<CardDavClientEngine&>(e).GetAddressbookReport(url); },
+       "207 Multi-Status", multistatus,
+       "b''.join(b'<D:response xmlns:n=\"urn:n%d\"><D:href>/ab/%d.vcf</D:href></D:response>' % (n * 200 + i, i) "
+       "for i in range(200))",
+       true, 4 * kSmall, "The namespace list of the answer is larger than TransferredDataLimit."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string framing = c.chunked ? "Transfer-Encoding: chunked" : "Connection: close";
-    const std::string script =
-        kReadRequest + "def part(b):\n" +
-        (c.chunked ? "    return b'%x\\r\\n' % len(b) + b + b'\\r\\n' if b else b''\n" : "    return b\n") +
-        "c.sendall(b'HTTP/1.1 " + c.status + "\\r\\nContent-Type: text/xml\\r\\n" + framing + "\\r\\n\\r\\n')\n"
-        "c.sendall(part(" + c.first + "))\n"
-        "block = part(" + c.block + ")\n"
-        "sent = 0\n"
-        "while sent < 64 << 20:\n"
-        "    c.sendall(block)\n"
-        "    sent += len(block)\n";
-    peer_test::ScriptedPeer peer(folder, script);
+    peer_test::ScriptedPeer peer(folder, EndlessAnswer(c.status, c.first, c.block, c.chunked));
     REQUIRE_PEER(peer);
     std::unique_ptr<Engine> engine = c.make();
     engine->SetTimeout(60, true);
@@ -264,6 +290,51 @@ TEST(DavAnswerMemory, AnEndlessAnswerStopsAtWhatCanBeHeld) {
     // The block at hand and the socket's buffers beyond the bound.
     EXPECT_LT(engine->BytesTransferred, c.bound + (4 << 20));
     EXPECT_LT(engine->TransferredData.Length(), c.bound + (4 << 20));
+  }
+}
+
+// The peak of an endless listing of small responses with a limit of 1 MB,
+// in a child process: the request ends with 474 once the resources pass the
+// limit, holding them, TransferredData (at most the limit) and the block at
+// hand; without the bound it read on to the peer's end (1.24 GB in 12 s,
+// resident memory growing by 25 MB a second).
+TEST(DavAnswerMemory, AnEndlessListingWithALimitEndsAtAFewTimesIt) {
+  peer_test::PeerFolder folder;
+  REQUIRE_PEER_FOLDER(folder);
+  constexpr int64_t kListingLimit = 1000000;
+  peer_test::ScriptedPeer peer(folder, EndlessAnswer("207 Multi-Status", kMultistatusStart, kSmallResponse + " * 200", true));
+  REQUIRE_PEER(peer);
+  const std::string url = "http://127.0.0.1:" + std::to_string(peer.port()) + "/p/";
+  const std::string answer = test_util::InChildProcess([&] {
+    int code = 0;
+    int64_t read = 0;
+    int resources = 0;
+    const long growth = test_util::PeakResidentGrowthKib([&] {
+      WebDavClientEngine e;
+      e.SetTimeout(60, true);
+      e.TransferredDataLimit = kListingLimit;
+      code = e.ListDirectory(url.c_str());
+      read = e.BytesTransferred;
+      resources = e.ResourceCount();
+    });
+    return std::to_string(code) + " " + std::to_string(read) + " " + std::to_string(resources) + " " +
+           std::to_string(growth);
+  });
+  long code = -1;
+  long long read = -1;
+  long resources = -1;
+  long growthKib = -1;
+  ASSERT_EQ(std::sscanf(answer.c_str(), "%ld %lld %ld %ld", &code, &read, &resources, &growthKib), 4) << answer;
+  EXPECT_EQ(code, kDavAnswerTooLarge);
+  // A resource of this answer takes 34 bytes of the list, its response 135
+  // bytes of the answer.
+  EXPECT_GT(resources, kListingLimit / 40);
+  EXPECT_LT(resources, kListingLimit / 30);
+  EXPECT_LT(read, 6 * kListingLimit) << answer;
+  std::printf("[ memory   ] endless listing, 1 MB limit: %ld resources, %lld bytes read, peak growth %ld KiB\n",
+              resources, read, growthKib);
+  if (kMeasured) {
+    EXPECT_LT(growthKib, 8 * kListingLimit / 1024) << answer;
   }
 }
 

@@ -3,7 +3,12 @@
 // the collection marker), answers out of shape, well-formed reconstructed
 // start tags, and the same lists for every split of one answer into blocks.
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,6 +298,152 @@ TEST(DavMultistatus, SameListsForEveryBlockSplit) {
       ASSERT_EQ(Snapshot(e, r), whole) << "blocks of " << block;
     }
   }
+  }
+}
+
+// Every namespace an answer declares is in the list once, with the first
+// prefix it came with, also when the host changes the list from an event
+// while the answer is read; and an answer of many declarations is read in
+// time linear in it: one of distinct URIs takes a few times one of the same
+// URI declared again as often (a walk of the list per declaration made the
+// first 300 times slower at 80,000).
+TEST(DavMultistatus, EachDeclaredNamespaceOnceInLinearTime) {
+  // Response i declares urn:u(i mod half) with the prefix p<i>: the second
+  // half declares the first half's URIs again.
+  auto answer = [](int n, bool distinct) {
+    std::string text = "<D:multistatus xmlns:D=\"DAV:\">";
+    for (int i = 0; i < n; ++i) {
+      const std::string uri = distinct ? "urn:u" + std::to_string(i % (n / 2)) : "urn:same";
+      text += "<D:response xmlns:p" + std::to_string(i) + "=\"" + uri + "\"><D:href>/" + std::to_string(i) +
+              "</D:href></D:response>";
+    }
+    return text + "</D:multistatus>";
+  };
+  struct Clearing : Recorder {
+    WebDavClientEngine* engine = nullptr;
+    int responses = 0;
+    int clearAt = -1;
+    void ResourceProperties(const char*, const char*) override {
+      if (responses++ == clearAt) engine->SetNamespaceCount(0);
+    }
+  };
+  constexpr int kCount = 400;
+  for (int clearAt : {-1, 0, 99, 250}) {
+    SCOPED_TRACE(clearAt);
+    WebDavClientEngine e;
+    Clearing r;
+    r.engine = &e;
+    r.clearAt = clearAt;
+    e.SetEventInterface(&r);
+    ASSERT_EQ(Feed(e, answer(kCount, true), {37}), 0) << e.MultistatusReader.lastErrorText.CStr();
+    // What the list holds: every URI declared since the host emptied it,
+    // first come, once (a response's declaration comes before its event).
+    std::vector<std::string> expected = clearAt < 0 ? std::vector<std::string>{"D=DAV:"} : std::vector<std::string>{};
+    for (int i = clearAt + 1; i < kCount; ++i) {
+      const std::string uri = "urn:u" + std::to_string(i % (kCount / 2));
+      bool seen = false;
+      for (const std::string& entry : expected) seen = seen || entry.substr(entry.find('=') + 1) == uri;
+      if (!seen) expected.push_back("p" + std::to_string(i) + "=" + uri);
+    }
+    std::vector<std::string> held;
+    for (int i = 0; i < e.NamespaceCount(); ++i) {
+      held.push_back(std::string(e.NamespacePrefixes.GetItem(i)) + "=" + e.NamespaceUris.GetItem(i));
+    }
+    EXPECT_EQ(held, expected);
+  }
+  auto best = [](const std::function<void()>& read) {
+    double fastest = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      read();
+      fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return fastest;
+  };
+  double ms[2] = {};
+  for (bool distinct : {false, true}) {
+    const std::string text = answer(80000, distinct);
+    ms[distinct] = best([&] {
+      WebDavClientEngine e;
+      ASSERT_EQ(Feed(e, text, {65536}), 0);
+      ASSERT_EQ(e.NamespaceCount(), distinct ? 40001 : 2);
+    });
+  }
+  std::printf("[ time     ] 80,000 declarations: %.1f ms of one URI, %.1f ms of 40,000 distinct ones\n", ms[0], ms[1]);
+  EXPECT_LT(ms[1], 10 * ms[0]);
+}
+
+// libxml2's text of a node: every character data below it, CDATA
+// sections included, references resolved.
+std::string Libxml2Content(xmlNode* node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  return text;
+}
+
+// Line ends in property values read as the XML parser reads them on every
+// other path (XML 1.0 section 2.11), which is libxml2's reading: CR LF and a
+// lone CR as one LF, "&#13;" as a CR, in text and CDATA sections, wherever
+// the blocks of the answer end (a CR ending one and its LF beginning the
+// next are one line end). A value of character data is libxml2's text of
+// the property element; a value that holds elements is XML whose text,
+// read by libxml2, is that text.
+TEST(DavMultistatus, LineEndsInValuesAsLibxml2ReadsThem) {
+  const std::vector<std::string> values = {
+      "a\r\nb\rc&#13;d", "\r", "\r\n", "\r\r\n\n\r", "x\r", "&#13;&#10;", "&#13;\n\r", "a\r\n\r\nb",
+      "<![CDATA[c\r\nd\re\r]]>", "t &amp;\r\n<![CDATA[\r]]>&#13;\r", "<x a=\"1\">1\r\n2\r</x>\r\n<y>&#13;\r</y>",
+  };
+  std::string answer = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<D:multistatus xmlns:D=\"DAV:\">"
+                       "<D:response><D:href>/a</D:href><D:propstat><D:prop>";
+  for (size_t i = 0; i < values.size(); ++i) {
+    answer += "<D:p" + std::to_string(i) + ">" + values[i] + "</D:p" + std::to_string(i) + ">";
+  }
+  answer += "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>";
+  xmlDoc* doc = xmlReadMemory(answer.data(), static_cast<int>(answer.size()), "answer.xml", nullptr, 0);
+  ASSERT_NE(doc, nullptr);
+  // multistatus / response / propstat / prop
+  xmlNode* prop = xmlDocGetRootElement(doc)->children->children->next->children;
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(prop->name)), "prop");
+  struct Expected {
+    std::string text;
+    bool elements;
+  };
+  std::vector<Expected> expected;
+  for (xmlNode* p = prop->children; p != nullptr; p = p->next) {
+    bool elements = false;
+    for (xmlNode* c = p->children; c != nullptr; c = c->next) elements = elements || c->type == XML_ELEMENT_NODE;
+    expected.push_back({Libxml2Content(p), elements});
+  }
+  xmlFreeDoc(doc);
+  ASSERT_EQ(expected.size(), values.size());
+  EXPECT_EQ(expected[0].text, "a\nb\nc\rd");
+  auto check = [&](const WebDavClientEngine& e, const std::string& how) {
+    ASSERT_EQ(e.PropertyCount(), static_cast<int>(values.size())) << how;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string value = e.PropertyValues.GetItem(static_cast<int>(i));
+      std::string text = value;
+      if (expected[i].elements) {
+        EXPECT_EQ(value.find('\r'), std::string::npos) << how << " value " << i;
+        const std::string wrapped = "<w xmlns:D=\"DAV:\">" + value + "</w>";
+        xmlDoc* read = xmlReadMemory(wrapped.data(), static_cast<int>(wrapped.size()), "value.xml", nullptr, 0);
+        ASSERT_NE(read, nullptr) << how << " value " << i << ": " << value;
+        text = Libxml2Content(xmlDocGetRootElement(read));
+        xmlFreeDoc(read);
+      }
+      EXPECT_EQ(text, expected[i].text) << how << " value " << i << ": " << testing::PrintToString(value);
+    }
+  };
+  WebDavClientEngine e;
+  ASSERT_EQ(Feed(e, answer), 0) << e.MultistatusReader.lastErrorText.CStr();
+  check(e, "whole");
+  for (size_t split = 1; split < answer.size(); ++split) {
+    ASSERT_EQ(Feed(e, answer, {split, answer.size()}), 0) << split;
+    check(e, "split at " + std::to_string(split));
+  }
+  for (size_t block : {1, 2, 3, 5}) {
+    ASSERT_EQ(Feed(e, answer, {block}), 0) << block;
+    check(e, "blocks of " + std::to_string(block));
   }
 }
 

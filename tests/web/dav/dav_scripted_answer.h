@@ -37,26 +37,34 @@ inline std::string OneAnswer(const std::string& status, const std::string& body,
          "b'\\r\\nConnection: close\\r\\n\\r\\n' + body)\n";
 }
 
+// A function of the scripts: read_request() reads one request of c, its
+// head lines and its Content-Length body, and returns both (no lines when
+// the client closed); the bytes after the body stay pending.
+inline const std::string kReadRequestFunction =
+    "def read_request():\n"
+    "    head = []\n"
+    "    while True:\n"
+    "        l = line()\n"
+    "        if not l: break\n"
+    "        head.append(l)\n"
+    "    n = 0\n"
+    "    for h in head:\n"
+    "        if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
+    "    data = pending[0]\n"
+    "    while len(data) < n:\n"
+    "        data += c.recv(65536)\n"
+    "    pending[0] = data[n:]\n"
+    "    return head, data[:n]\n";
+
 // The lines of a script that read one request: its head lines into head,
-// then its Content-Length body.
-inline const std::string kReadRequest =
-    "head = []\n"
-    "while True:\n"
-    "    l = line()\n"
-    "    if not l: break\n"
-    "    head.append(l)\n"
-    "n = 0\n"
-    "for h in head:\n"
-    "    if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
-    "data = pending[0]\n"
-    "while len(data) < n:\n"
-    "    data += c.recv(65536)\n";
+// then its Content-Length body into data.
+inline const std::string kReadRequest = kReadRequestFunction + "head, data = read_request()\n";
 
 // Answers requests one after the other, each on a new connection, with the
 // answers given (whole responses, each closing its connection); logs each
 // request as OneAnswer does.
 inline std::string Answers(const std::vector<std::string>& answers) {
-  std::string script =
+  std::string script = kReadRequestFunction +
       "first = [True]\n"
       "def answer(reply):\n"
       "    global c\n"
@@ -65,20 +73,10 @@ inline std::string Answers(const std::vector<std::string>& answers) {
       "        c.settimeout(10)\n"
       "        pending[0] = b''\n"
       "    first[0] = False\n"
-      "    head = []\n"
-      "    while True:\n"
-      "        l = line()\n"
-      "        if not l: break\n"
-      "        head.append(l)\n"
+      "    head, data = read_request()\n"
       "    log(head[0])\n"
       "    log(b'HEAD ' + b' | '.join(head[1:]))\n"
-      "    n = 0\n"
-      "    for h in head:\n"
-      "        if h.lower().startswith(b'content-length:'): n = int(h.split(b':')[1])\n"
-      "    data = pending[0]\n"
-      "    while len(data) < n:\n"
-      "        data += c.recv(4096)\n"
-      "    log(b'BODY ' + data[:n])\n"
+      "    log(b'BODY ' + data)\n"
       "    c.sendall(reply.encode())\n"
       "    c.close()\n";
   for (const std::string& a : answers) script += "answer(" + testing::PrintToString(a) + ")\n";

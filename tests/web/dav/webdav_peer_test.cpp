@@ -243,19 +243,22 @@ TEST_P(WebDavServers, PropertyUpdates) {
   // A value is text, escaped once: UTF-8 goes as it is, markup adds no
   // property of its own, and what apache stores reads back as written. A CR
   // goes as a reference, which apache's reader keeps (a raw one it would
-  // store as a LF): apache stores the CRs and answers them as they are.
+  // store as a LF): apache stores the CRs, but answers them raw, which XML
+  // (libxml2 as well) reads as line ends, one LF each.
   const struct {
     const char* value;
     const char* sent;
     const char* answered;  // in apache's answer, when checked
+    const char* read;      // what reads back, when not the value
   } values[] = {
-      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</", nullptr},
-      {"a&lt;b", ":color>a&amp;lt;b</", nullptr},
-      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;", nullptr},
-      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;", nullptr},
-      {"a\r\nb\rc", ":color>a&#13;\nb&#13;c</", ":color>a\r\nb\rc</"},
+      {"gr\xc3\xbc\xc3\x9f" "e & <b>", ":color>gr\xc3\xbc\xc3\x9f" "e &amp; &lt;b&gt;</", nullptr, nullptr},
+      {"a&lt;b", ":color>a&amp;lt;b</", nullptr, nullptr},
+      {"</V:color><V:evil>x</V:evil><V:color>", "&lt;/V:color&gt;&lt;V:evil&gt;x&lt;/V:evil&gt;&lt;V:color&gt;", nullptr,
+       nullptr},
+      {"a \"q\" 'b' >", "a &quot;q&quot; &apos;b&apos; &gt;", nullptr, nullptr},
+      {"a\r\nb\rc", ":color>a&#13;\nb&#13;c</", ":color>a\r\nb\rc</", "a\nb\nc"},
   };
-  for (const auto& [value, sent, answered] : values) {
+  for (const auto& [value, sent, answered, read] : values) {
     SCOPED_TRACE(value);
     engine.SetPropertyCount(0);
     engine.AddNamespace("V", "urn:vq:test");
@@ -274,7 +277,7 @@ TEST_P(WebDavServers, PropertyUpdates) {
     if (answered != nullptr) {
       EXPECT_NE(recorder.received.find(answered), std::string::npos) << recorder.received;
     }
-    EXPECT_EQ(Property("color"), value);
+    EXPECT_EQ(Property("color"), read != nullptr ? read : value);
     EXPECT_EQ(Property("evil"), "<none>");
   }
 }
@@ -324,15 +327,16 @@ TEST_P(WebDavServers, LockRefreshUnlockAndLockAgain) {
   WebDavClientEngine other;
   other.ResourceData.Assign("intruder");
   EXPECT_NE(other.PutResource(Url("/l.txt").c_str()), 0);
-  // The holder writes and deletes with the token in If; a resource the lock
-  // does not cover gets no If.
+  // The holder writes and deletes with the token in If (beside the entity
+  // tag of the object written, which the HEAD after the write learnt); a
+  // resource the lock does not cover gets no token.
   ASSERT_EQ(Put("/l.txt", "owner's"), 0) << Error();
-  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + token + ">)\r\n"), std::string::npos)
+  EXPECT_NE(SentHeaders().find("\r\nIf: <" + Url("/l.txt") + "> (<" + token + ">"), std::string::npos)
       << SentHeaders();
   ASSERT_EQ(Put("/free.txt", "free"), 0) << Error();
   EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos) << SentHeaders();
   ASSERT_EQ(engine.DeleteResource(Url("/free.txt").c_str()), 0) << Error();
-  EXPECT_EQ(SentHeaders().find("\r\nIf:"), std::string::npos) << SentHeaders();
+  EXPECT_EQ(SentHeaders().find(token), std::string::npos) << SentHeaders();
   ASSERT_EQ(engine.GetResource(Url("/l.txt").c_str()), 0) << Error();
   EXPECT_EQ(std::string(engine.ResourceData.CStr()), "owner's");
   // A second LOCK is a refresh: the token in If, no body.
@@ -523,6 +527,116 @@ TEST(WebDavWeakETags, AChangeMadeSinceTheReadIsNotWrittenOver) {
   }
 }
 
+// The request heads an engine sent, each taken when its answer's status
+// line came.
+struct SentHeads : HttpEventInterface {
+  const HttpClientEngine* engine = nullptr;
+  std::vector<std::string> heads;
+  void Status(const char*, int32_t, const char*) override { heads.push_back(engine->SentHeaders.CStr()); }
+};
+
+// apache (mod_dav_fs) and nginx answer a PUT without an ETag or a
+// Last-Modified: the engine then learns them with a HEAD of the object it
+// wrote, so that its next update of it is conditional, and a change another
+// client made in between fails it with apache's 412 instead of being
+// written over. nginx's dav module checks no condition of a PUT: the update
+// carries it, and nginx writes over the change. The same for the WebDAV,
+// CardDAV and CalDAV engines; the write's own answer stays the call's (its
+// status line).
+TEST(WebDavWrittenObjects, AChangeMadeSinceTheWriteIsNotWrittenOver) {
+  using Engine = WebDavClientEngine;
+  const struct {
+    const char* what;
+    const char* file;
+    const char* text;  // the first write
+    std::function<std::unique_ptr<Engine>()> make;
+    std::function<int(Engine&, const char*)> write;   // the first write
+    std::function<int(Engine&, const char*)> update;  // the second, of a field
+  } kinds[] = {
+      {"WebDAV", "w.txt", "first", [] { return std::make_unique<WebDavClientEngine>(); },
+       [](Engine& e, const char* url) {
+         e.ResourceData.Assign("first");
+         return e.PutResource(url);
+       },
+       [](Engine& e, const char* url) {
+         e.ResourceData.Assign("mine, later");
+         return e.PutResource(url);
+       }},
+      {"CardDAV", "c.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c-1\r\nFN:Carol\r\nNOTE:first\r\nEND:VCARD\r\n",
+       [] { return std::make_unique<CardDavClientEngine>(); },
+       [](Engine& e, const char* url) {
+         auto& card = static_cast<CardDavClientEngine&>(e);
+         card.ImportVcf("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:c-1\r\nFN:Carol\r\nNOTE:first\r\nEND:VCARD\r\n");
+         return card.PutContact(url);
+       },
+       [](Engine& e, const char* url) {
+         auto& card = static_cast<CardDavClientEngine&>(e);
+         card.SetNote("mine, later");
+         return card.PutContact(url);
+       }},
+      {"CalDAV", "e.ics", nullptr, [] { return std::make_unique<CalDavClientEngine>(); },
+       [](Engine& e, const char* url) {
+         auto& cal = static_cast<CalDavClientEngine&>(e);
+         cal.ImportICS("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\nUID:e-1\r\n"
+                       "DTSTAMP:20270101T000000Z\r\nDTSTART:20270105T090000Z\r\nSUMMARY:first\r\nEND:VEVENT\r\n"
+                       "END:VCALENDAR\r\n");
+         return cal.PutEvent(url);
+       },
+       [](Engine& e, const char* url) {
+         auto& cal = static_cast<CalDavClientEngine&>(e);
+         cal.SetSummary("mine, later");
+         return cal.PutEvent(url);
+       }},
+  };
+  for (const Server server : {Server::kApache, Server::kNginx}) {
+    SCOPED_TRACE(server == Server::kApache ? "apache2" : "nginx");
+    peer_test::WebDavServerProcess process;
+    if (!process.Start(server)) GTEST_SKIP() << process.Failure();
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(k.what);
+      const std::string url = process.Url(std::string("/") + k.file);
+      std::unique_ptr<Engine> mine = k.make();
+      SentHeads sent;
+      sent.engine = mine.get();
+      mine->httpEvents = &sent;
+      mine->SetTimeout(10, true);
+      mine->KeepSentRequest = 1;
+      ASSERT_EQ(k.write(*mine, url.c_str()), 0) << mine->lastErrorText.CStr();
+      // The write's answer, without a validator; the HEAD's gave them.
+      EXPECT_EQ(std::string(mine->StatusLine.CStr()), "HTTP/1.1 201 Created");
+      EXPECT_STREQ(mine->GetHeader("ETag"), "");
+      ASSERT_EQ(sent.heads.size(), 2u);
+      EXPECT_EQ(sent.heads[1].rfind("HEAD /", 0), 0u) << sent.heads[1];
+      const std::string etag = mine->ETag.CStr();
+      const std::string date = mine->ObjectLastModified.CStr();
+      EXPECT_FALSE(etag.empty());
+      EXPECT_FALSE(date.empty());
+
+      WebDavClientEngine theirs;
+      theirs.SetTimeout(10, true);
+      theirs.ResourceData.Assign("theirs: a change of another client");
+      ASSERT_EQ(theirs.PutResource(url.c_str()), 0) << theirs.lastErrorText.CStr();
+
+      const int updated = k.update(*mine, url.c_str());
+      ASSERT_GE(sent.heads.size(), 3u);
+      const std::string& head = sent.heads[2];
+      const std::string condition = etag.rfind("W/", 0) == 0 ? "\r\nIf: <" + url + "> ([" + etag + "])\r\n"
+                                                             : "\r\nIf-Match: " + etag + "\r\n";
+      EXPECT_NE(head.find(condition), std::string::npos) << head;
+      WebDavClientEngine reader;
+      reader.SetTimeout(10, true);
+      ASSERT_EQ(reader.GetResource(url.c_str()), 0) << reader.lastErrorText.CStr();
+      if (server == Server::kNginx) {
+        EXPECT_EQ(updated, 0);
+        continue;
+      }
+      EXPECT_EQ(updated, 151);
+      EXPECT_EQ(mine->StatusCode, 412) << head;
+      EXPECT_EQ(std::string(reader.ResourceData.CStr()), "theirs: a change of another client");
+    }
+  }
+}
+
 // ---- Scripted answers ---------------------------------------------------------------
 
 using WebDavScripted = DavScripted<WebDavClientEngine, Recorder>;
@@ -608,6 +722,71 @@ TEST_F(WebDavScripted, TheConditionIsWhatTheReadGave) {
       for (const std::string& line : c.notSent) {
         EXPECT_EQ(head.find(" | " + line), std::string::npos) << method << " " << line << "\n" << head;
       }
+    }
+  }
+}
+
+// After a PUT whose answer has neither ETag nor Last-Modified the engine
+// asks for them with a HEAD (one request more), which the next update's
+// condition then comes from; the PUT's answer stays the call's (status
+// line, headers, body). An answer with either, a HEAD that fails, and the
+// host's own condition lines ask for nothing.
+TEST_F(WebDavScripted, AWriteWithoutValidatorsLearnsThemWithAHead) {
+  const std::string date = "Sat, 02 Jan 2027 10:00:00 GMT";
+  const std::string refused = "HTTP/1.1 412 Precondition Failed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  auto put = [](const std::string& lines) {
+    return "HTTP/1.1 201 Created\r\nX-Put: 1\r\n" + lines + "Content-Length: 7\r\nConnection: close\r\n\r\ncreated";
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> answers;  // the PUT's, the HEAD's when one is made, the update's
+    std::string host;                  // OtherHeaders
+    bool head;                         // a HEAD is made
+    std::string condition;             // of the update ("" none)
+  } cases[] = {
+      {"no validator, the HEAD's ETag",
+       {put(""), "HTTP/1.1 200 OK\r\nETag: \"h1\"\r\nLast-Modified: " + date + "\r\nContent-Length: 9\r\n"
+                 "Connection: close\r\n\r\n", refused},
+       "", true, "If-Match: \"h1\""},
+      {"no validator, the HEAD's date",
+       {put(""), "HTTP/1.1 200 OK\r\nLast-Modified: " + date + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+        refused},
+       "", true, "If-Unmodified-Since: " + date},
+      {"no validator, no HEAD",
+       {put(""), "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", refused}, "",
+       true, ""},
+      {"the PUT's ETag", {put("ETag: \"p1\"\r\n"), refused}, "", false, "If-Match: \"p1\""},
+      {"the PUT's date", {put("Last-Modified: " + date + "\r\n"), refused}, "", false, "If-Unmodified-Since: " + date},
+      {"the host's condition", {put(""), refused}, "If-Match: \"mine\"", false, "If-Match: \"mine\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPeer peer(folder_, Answers(c.answers));
+    REQUIRE_PEER(peer);
+    const std::string url = Url(peer, "/o.txt");
+    engine.SetOtherHeaders(c.host.c_str());
+    engine.ClearValidators();
+    engine.ResourceData.Assign("first");
+    ASSERT_EQ(engine.PutResource(url.c_str()), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(engine.lastErrorText.Length(), 0) << engine.lastErrorText.CStr();
+    EXPECT_EQ(std::string(engine.StatusLine.CStr()), "HTTP/1.1 201 Created");
+    EXPECT_EQ(engine.StatusCode, 201);
+    EXPECT_STREQ(engine.GetHeader("X-Put"), "1");
+    EXPECT_EQ(std::string(engine.TransferredData.CStr()), "created");
+    EXPECT_NE(std::string(engine.TransferredHeaders.CStr()).find("X-Put: 1"), std::string::npos);
+    engine.ResourceData.Assign("second");
+    EXPECT_EQ(engine.PutResource(url.c_str()), 151);
+    const std::string log = peer.Log();
+    const size_t second = log.rfind("PUT /o.txt HTTP/1.1\nHEAD ");
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.find("HEAD /o.txt HTTP/1.1\n") != std::string::npos, c.head) << log;
+    const std::string update = " | " + log.substr(second, log.find('\n', log.find("\nHEAD ", second) + 1) - second) + " |";
+    for (const char* name : {"If-Match", "If-Unmodified-Since", "If:", "If-None-Match"}) {
+      const bool expected = !c.condition.empty() && c.condition.rfind(name, 0) == 0;
+      EXPECT_EQ(update.find(std::string(" | ") + name) != std::string::npos, expected) << name << update;
+    }
+    if (!c.condition.empty()) {
+      EXPECT_NE(update.find(" | " + c.condition + " |"), std::string::npos) << update;
     }
   }
 }
