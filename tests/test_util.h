@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 
 #include "foundation/core/memory.h"
 #include "foundation/strings/inline_string.h"
@@ -49,6 +50,15 @@ long PeakResidentGrowthKib(F&& step) {
   const long before = ProcessStatusKib("VmRSS");
   step();
   return ProcessStatusKib("VmHWM") - before;
+}
+
+// The processor time this thread has used, in seconds: for a test that
+// compares the times of two pieces of its own work, what other processes
+// take of a busy machine does not count.
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The bytes of a ByteString as a std::string, for comparisons and messages.

@@ -35,16 +35,17 @@
  * when PartEncoding has been set since: the new PartEncoding is how the part
  * is written, whether or not PartDecodedString was read first. Bytes set as
  * a decoded part's PartDecodedString (none too) take the place of its body,
- * read or not. A message decoded without a boundary (a single part) is
- * written back as a single part, until the host sets PartCount: its headers
- * are the version line, the part's headers the host set again (PartEncoding,
- * PartContentType ...) and the rest of the read headers as they stand, each
- * name once. A multipart message gets the new version and Content-Type lines
- * with the read headers after them. A body that does not decode fails the
- * encode with the decoder's code and text (26 for base64, for example), and
- * nothing is written. PartEncoding 5 writes the body uuencoded ("begin 644"
- * and PartFileName, else PartName, else "data"); PartEncoding 6 and above
- * write no body. */
+ * read or not, and PartDecodedFile read after them holds them (for a part
+ * the host built as well). A message decoded without a boundary (a single
+ * part) is written back as a single part, until the host sets PartCount:
+ * its headers are the version line, the part's headers the host set again
+ * (PartEncoding, PartContentType ...) and the rest of the read headers as
+ * they stand, each name once. A multipart message gets the new version and
+ * Content-Type lines with the read headers after them. A body that does
+ * not decode fails the encode with the decoder's code and text (26 for
+ * base64, for example), and nothing is written. PartEncoding 5 writes the
+ * body uuencoded ("begin 644" and PartFileName, else PartName, else
+ * "data"); PartEncoding 6 and above write no body. */
 #ifndef VELQUOR_MIME_H
 #define VELQUOR_MIME_H
 
@@ -73,7 +74,7 @@ extern "C" {
 #define VELQUOR_MIME_PROP_PARTCONTENTID 12 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTCONTENTTYPE 13 /* text, indexed: (i) */
 #define VELQUOR_MIME_PROP_PARTCONTENTTYPEATTR 14 /* text, indexed: (i) */
-#define VELQUOR_MIME_PROP_PARTDECODEDFILE 15 /* text, indexed: (i) read: decodes into a temporary file */
+#define VELQUOR_MIME_PROP_PARTDECODEDFILE 15 /* text, indexed: (i) read: the part's bytes in a temporary file (the bytes it holds, else its body decoded) */
 #define VELQUOR_MIME_PROP_PARTDECODEDSTRING 16 /* bytes, indexed: (i) bytes; read: decodes into memory */
 #define VELQUOR_MIME_PROP_PARTENCODING 17 /* int, indexed: (i) VELQUOR_MIME_ENCODING_*: how the part is written (a decoded body is still read as its message wrote it) */
 #define VELQUOR_MIME_PROP_PARTFILENAME 18 /* text, indexed: (i) */

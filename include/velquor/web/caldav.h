@@ -72,10 +72,11 @@ extern "C" {
  * headers stay the PUT's; the HEAD raises its own events). A GET (or that
  * HEAD) answered with neither, or a report response without getetag, gives
  * no condition: the update then writes over whatever is there, as it does
- * on a server that checks no condition of a PUT (nginx). An ETag set by the host goes with the next update or
- * delete whatever its URL ("*" writes over whatever is there). None of
- * this is sent when OtherHeaders holds an If, If-Match, If-None-Match or
- * If-Unmodified-Since line of the host's.
+ * on a server that checks no condition of a PUT (nginx). An ETag set by
+ * the host goes with the next update or delete whatever its URL ("*"
+ * writes over whatever is there). None of this is sent when OtherHeaders
+ * holds an If, If-Match, If-None-Match or If-Unmodified-Since line of the
+ * host's.
  *
  * Calls from a handler. A method that sends a request or reads iCalendar
  * text (all but AddCookie, AddCustomProperty, Config, DoEvents, ExportICS,
@@ -95,13 +96,12 @@ extern "C" {
  * bytes each) passes it, fail with 474 (and an Error event). A REPORT of
  * responses each within the limit is read to its end however long it is,
  * one response held at a time (Interrupt from EventDetails ends it). A
- * GetEvent body, a free-busy answer
- * and a discovery answer are read whole: one that passes the limit fails
- * with 474 "The answer is larger than TransferredDataLimit." and nothing
- * of it is read. Without a limit a property value (a calendar-data) whose
- * text passes 16777215 bytes fails with 474. Either way the request stops
- * there, when it passes, and the connection closes: an answer without end
- * ends then.
+ * GetEvent body, a free-busy answer and a discovery answer are read whole:
+ * one that passes the limit fails with 474 "The answer is larger than
+ * TransferredDataLimit." and nothing of it is read. Without a limit a
+ * property value (a calendar-data) whose text passes 16777215 bytes fails
+ * with 474. Either way the request stops there, when it passes, and the
+ * connection closes: an answer without end ends then.
  *
  * Properties (Get also takes the number + 10000 and + 20000). An index
  * outside a collection: Get "" or 0 and 432, Set 432, CheckIndex 280; the

@@ -32,9 +32,9 @@ extern "C" {
  * GET (or a HEAD after a PUT) answered with neither gives no condition,
  * and the PUT or DELETE then acts on whatever is there; so does a server
  * that checks no condition of a PUT (nginx). The server's 412 fails the
- * request (151). Other URLs, and every request while
- * OtherHeaders holds an If, If-Match, If-None-Match or If-Unmodified-Since
- * line of the host's, carry none of this; Reset forgets what was got.
+ * request (151). Other URLs, and every request while OtherHeaders holds an
+ * If, If-Match, If-None-Match or If-Unmodified-Since line of the host's,
+ * carry none of this; Reset forgets what was got.
  *
  * Calls from a handler. A method that sends a request (all but AddCookie,
  * AddNamespace, Config, DoEvents, GetProperty, Interrupt, Reset,

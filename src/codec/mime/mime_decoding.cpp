@@ -669,10 +669,14 @@ const char* MimeEngine::GetPartDecodedFile(int i) {
     return "";
   }
   if (!part->decodedFile.IsEmpty()) return part->decodedFile.Data();
+  // Bytes the part holds (set by the host, or read) are its content, which
+  // an encode after this takes from the file: the body in the message is
+  // decoded only for a part that holds none.
+  const ByteString& held = part->decodedContent;
   CodecStream* source = nullptr;
   ByteString tempName;
   ByteString outName;
-  int rc = OpenPartBody(*part, source, tempName);
+  int rc = held.IsEmpty() ? OpenPartBody(*part, source, tempName) : kOk;
   if (rc == kOk) {
     // The decoded file is a fresh temporary file: never a name from the message.
     FileHandle made;
@@ -688,7 +692,11 @@ const char* MimeEngine::GetPartDecodedFile(int i) {
     if (rc != kOk) {
       SetLastErrorText(CodecFunctions::ErrorText(rc));
     } else {
-      rc = DecodePartBody(part->bodyEncoding, *source, sink);
+      if (held.IsEmpty()) {
+        rc = DecodePartBody(part->bodyEncoding, *source, sink);
+      } else {
+        sink.WriteString(held.Data(), held.Length());  // a failed write is recorded: Close reports it
+      }
       const int closed = sink.Close();
       if (rc == kOk && closed != kOk) rc = SetError(closed, CodecFunctions::ErrorText(closed));
       if (rc == kOk && sink.Position() >= kMaxDecodedSize) {

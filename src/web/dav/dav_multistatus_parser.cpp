@@ -197,28 +197,41 @@ const char* SpecialMarkupEnd(const char* p, const char* end, const char** from, 
   return at + closeLength <= end ? at + closeLength : end;
 }
 
+// Appends [p, end), restored (AppendRestored) or not, with its line ends
+// as the XML parser reads them: CR LF and a lone CR one LF. 0 or 200.
+int AppendLiteral(ByteString& out, const char* p, const char* end, bool restored) {
+  const int start = out.Length();
+  const int rc = restored ? AppendRestored(out, p, end) : out.AppendBytes(p, static_cast<int>(end - p));
+  if (rc != kOk || out.Length() == start) return rc;
+  const uint32_t kept =
+      XmlParser::NormaliseLineEnds(out.MutableData() + start, static_cast<uint32_t>(out.Length() - start));
+  return out.Resize(start + static_cast<int>(kept));
+}
+
 // The value of a property as the host reads it. A value of character data
 // only is the text it stands for: references resolved, CDATA sections as
 // they stand, comments and processing instructions dropped. A value that
-// holds elements is its XML as received. Either way UTF-8 as sent. 0 or 200.
+// holds elements is its XML as received. Either way UTF-8 as sent, with the
+// line ends of its text as the XML parser reads them (a "&#13;" stays a CR
+// in text, a reference in XML). 0 or 200.
 int AppendPropertyValue(ByteString& out, const char* p, int length) {
   const char* end = p + length;
   const char* from = nullptr;
   const char* to = nullptr;
   for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', static_cast<size_t>(end - q)))) != nullptr;) {
     q = SpecialMarkupEnd(q, end, &from, &to);
-    if (q == nullptr) return AppendRestored(out, p, end);
+    if (q == nullptr) return AppendLiteral(out, p, end, true);
   }
   int rc = kOk;
   while (rc == kOk && p < end) {
     const char* stop = p;
     while (stop < end && *stop != '<' && *stop != '&') ++stop;
-    rc = out.AppendBytes(p, static_cast<int>(stop - p));
+    rc = AppendLiteral(out, p, stop, false);
     p = stop;
     if (rc != kOk || p >= end) break;
     if (*p == '<') {
       p = SpecialMarkupEnd(p, end, &from, &to);
-      rc = AppendRestored(out, from, to);
+      rc = AppendLiteral(out, from, to, true);
       continue;
     }
     const char* semicolon = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
@@ -249,7 +262,7 @@ void DavMultistatusParser::Reset() {
   AttributeText.ClearKeepCapacity();
   // What an answer that ended early left behind goes too.
   for (ByteString* text : {&Href, &Status, &ResponseDescription, &DisplayName, &ContentLanguage, &ContentLength,
-                           &ContentType, &LastModified, &ResponseText, &value_, &lineEnds_}) {
+                           &ContentType, &LastModified, &ResponseText, &value_}) {
     text->Clear();
   }
   PropstatStart = -1;
@@ -714,17 +727,10 @@ int DavMultistatusParser::EndElement(const char* namespaceUri, const char* local
     while (length > 0 && text[length - 1] != '<') --length;
     length = length > 0 ? length - 1 : 0;
     int rc = kOk;
-    // The line ends as the XML parser reads them everywhere else, before a
-    // reference is resolved: CR LF and a lone CR one LF, "&#13;" a CR.
-    if (std::memchr(text, '\r', static_cast<size_t>(length)) != nullptr) {
-      rc = lineEnds_.Assign(text, length);
-      if (rc != kOk) return Fail(rc, "Out of memory.");
-      length = static_cast<int>(XmlParser::NormaliseLineEnds(lineEnds_.MutableData(), static_cast<uint32_t>(length)));
-      text = lineEnds_.Data();
-    }
-    // Plain text, the most of them, goes as it is.
+    // Plain text without a CR, the most of them, goes as it is.
     const bool plain = std::memchr(text, '&', static_cast<size_t>(length)) == nullptr &&
-                       std::memchr(text, '<', static_cast<size_t>(length)) == nullptr;
+                       std::memchr(text, '<', static_cast<size_t>(length)) == nullptr &&
+                       std::memchr(text, '\r', static_cast<size_t>(length)) == nullptr;
     if (!plain) {
       value_.ClearKeepCapacity();
       rc = AppendPropertyValue(value_, text, length);

@@ -145,7 +145,6 @@ class DavMultistatusParser : public XmlDomReader {
   int responseTagLength_ = 0;
   uint64_t valueFrom_ = 0;
   ByteString value_;      // a value decoded
-  ByteString lineEnds_;   // a value with its line ends normalised
   ByteString head_;       // bytes held until the encoding can be told
   int32_t headState_ = 0;  // 0 detecting, 1 in the XML declaration, 2 done
   int32_t headFed_ = 0;    // bytes of the head given to the parser

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "codec/mime/mime_engine.h"
@@ -143,26 +145,45 @@ TEST(MimeEncoding, DecodedPartsAreEncodedAgain) {
 
 // The bytes a host sets on a decoded part, before or without reading it,
 // are its content from then on, also when they are empty: the body found
-// by the decode is neither read nor written again.
+// by the decode is neither read nor written again. PartDecodedFile read
+// after them holds them too (for a part the host built as well), and the
+// encode after that read writes them.
 TEST(MimeEncoding, BytesSetOnADecodedPartReplaceItsBody) {
   const std::string message =
       "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nContent-Type: text/plain\r\n"
       "Content-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n--B--\r\n";
-  for (const std::string bytes : {"", "new body", "hello"}) {
-    SCOPED_TRACE("\"" + bytes + "\"");
-    MimeEngine e;
-    e.SetMessage(message.data(), static_cast<int>(message.size()));
-    ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
-    ASSERT_EQ(e.SetPartDecodedString(0, bytes.data(), static_cast<int>(bytes.size())), 0);
-    EXPECT_EQ(Body(e, 0), bytes);
-    ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0);
-    const std::string encoded = Str(e.Message);
-    MimeEngine d;
-    d.MessageHeadersString.CopyFrom(e.MessageHeadersString);
-    d.SetMessage(encoded.data(), static_cast<int>(encoded.size()));
-    ASSERT_EQ(d.PerformAction(kMimeDecodeString), 0);
-    ASSERT_EQ(d.GetPartCount(), 1);
-    EXPECT_EQ(Body(d, 0), bytes) << encoded;
+  struct Case {
+    bool decoded;  // or built by the host
+    bool asFile;   // PartDecodedFile read after the bytes are set
+  };
+  for (const Case k : {Case{true, false}, Case{true, true}, Case{false, true}}) {
+    for (const std::string bytes : {"", "new body", "hello"}) {
+      SCOPED_TRACE(std::string(k.decoded ? "decoded" : "built") + (k.asFile ? ", read as a file" : "") + ", \"" +
+                   bytes + "\"");
+      MimeEngine e;
+      if (k.decoded) {
+        e.SetMessage(message.data(), static_cast<int>(message.size()));
+        ASSERT_EQ(e.PerformAction(kMimeDecodeString), 0);
+      } else {
+        ASSERT_EQ(e.SetPartCount(1), 0);
+      }
+      ASSERT_EQ(e.SetPartDecodedString(0, bytes.data(), static_cast<int>(bytes.size())), 0);
+      if (k.asFile) {
+        const std::string path = e.GetPartDecodedFile(0);
+        ASSERT_FALSE(path.empty()) << e.lastErrorText.CStr();
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), bytes);
+      }
+      EXPECT_EQ(Body(e, 0), bytes);
+      ASSERT_EQ(e.PerformAction(kMimeEncodeString), 0);
+      const std::string encoded = Str(e.Message);
+      MimeEngine d;
+      d.MessageHeadersString.CopyFrom(e.MessageHeadersString);
+      d.SetMessage(encoded.data(), static_cast<int>(encoded.size()));
+      ASSERT_EQ(d.PerformAction(kMimeDecodeString), 0);
+      ASSERT_EQ(d.GetPartCount(), 1);
+      EXPECT_EQ(Body(d, 0), bytes) << encoded;
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 // time is the thread's processor time, the least of several rounds, so that
 // a loaded machine does not count.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
 #include "velquor.h"
 
 namespace velquor {
@@ -29,18 +29,10 @@ const char* Text(void* json, int property, int i = 0) {
 // The value of child i, as the document writes it.
 std::string ValueOf(int i) { return std::to_string(i * 7 + 3); }
 
-// The processor time this thread has used, in seconds: what another
-// process takes of the machine is not counted.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Reads every child once in the order given, one way or the other; the
 // processor seconds taken, or a negative value when a child read wrong.
 double ReadChildren(void* json, const std::vector<int>& order, bool byPath) {
-  const double start = ThreadSeconds();
+  const double start = test_util::ThreadSeconds();
   std::string path;
   for (const int i : order) {
     const char* value;
@@ -53,7 +45,7 @@ double ReadChildren(void* json, const std::vector<int>& order, bool byPath) {
     }
     if (value != ValueOf(i)) return -1;
   }
-  return ThreadSeconds() - start;
+  return test_util::ThreadSeconds() - start;
 }
 
 TEST(JsonChildWalkTime, RandomOrderCostsAFewTimesTheOrderedWalk) {

@@ -7,11 +7,10 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "test_util.h"
 #include "web/dav/webdav_client_engine.h"
 #include "xml/xml_dom_reader.h"
 
@@ -351,23 +350,18 @@ TEST(DavMultistatus, EachDeclaredNamespaceOnceInLinearTime) {
     }
     EXPECT_EQ(held, expected);
   }
-  auto best = [](const std::function<void()>& read) {
-    double fastest = 1e9;
-    for (int round = 0; round < 5; ++round) {
-      const auto start = std::chrono::steady_clock::now();
-      read();
-      fastest = std::min(fastest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return fastest;
-  };
-  double ms[2] = {};
-  for (bool distinct : {false, true}) {
-    const std::string text = answer(80000, distinct);
-    ms[distinct] = best([&] {
+  // The least of five rounds each, in the thread's processor time, the two
+  // answers taking turns: a busy machine slows neither alone.
+  const std::string texts[2] = {answer(80000, false), answer(80000, true)};
+  double ms[2] = {1e9, 1e9};
+  for (int round = 0; round < 5; ++round) {
+    for (const bool distinct : {false, true}) {
       WebDavClientEngine e;
-      ASSERT_EQ(Feed(e, text, {65536}), 0);
+      const double start = test_util::ThreadSeconds();
+      ASSERT_EQ(Feed(e, texts[distinct], {65536}), 0);
+      ms[distinct] = std::min(ms[distinct], (test_util::ThreadSeconds() - start) * 1e3);
       ASSERT_EQ(e.NamespaceCount(), distinct ? 40001 : 2);
-    });
+    }
   }
   std::printf("[ time     ] 80,000 declarations: %.1f ms of one URI, %.1f ms of 40,000 distinct ones\n", ms[0], ms[1]);
   EXPECT_LT(ms[1], 10 * ms[0]);
