@@ -192,7 +192,7 @@ extern "C" {
 #define VELQUOR_XMPP_METHOD_CONFIG 6 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XMPP_METHOD_CONNECT 7 /* (): logs in with User and Password */
 #define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* (string user, string password): logs in with them */
-#define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection */
+#define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection; from an event, nothing received after that event is raised */
 #define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* (): ends the file transfers and the running operation (301) */
 #define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* (string jid) */

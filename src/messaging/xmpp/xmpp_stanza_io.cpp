@@ -70,12 +70,8 @@ void XmppClientEngine::EndUnreadableStream(int parseError, const char* parseText
   const int code = StreamOrParseError();
   // Nothing more is sent on this stream (SendStanza refuses once its
   // closing tag is out), also from inside the Error event.
-  if (condition != nullptr) {
-    SendStreamError(condition);
-  } else {
-    EndOwnStream();
-  }
-  available = false;
+  if (condition != nullptr) SendStreamError(condition);
+  EndOwnStream();
   ByteString text;
   text.CopyFrom(streamErrorText);
   FireError(code, text.CStr());
@@ -89,10 +85,7 @@ int XmppClientEngine::SendStreamError(const char* condition) {
   ByteString error("<stream:error><");
   error.AppendText(condition);
   error.AppendText(" xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
-  int rc = SendStanza(error.CStr());
-  if (rc == 0) rc = SendStanza("</stream:stream>");
-  streamHeaderSent = false;
-  streamClosed = true;
+  const int rc = SendStanza(error.CStr());
   lastErrorText.CopyFrom(kept);
   return rc;
 }
@@ -126,7 +119,6 @@ int XmppClientEngine::OnStreamClose(const ByteString& text) {
   // The incoming parser, whose callback this is, stops at the closing tag
   // by itself; the compression stream ends with the connection.
   EndOwnStream();
-  available = false;
   // Both streams are closed: so is the connection (Disconnected).
   CloseConnection();
   lastErrorText.CopyFrom(kept);
