@@ -205,12 +205,14 @@ int XmppClientEngine::SendStanza(const char* text, bool maskContent) {
   int rc = 0;
   if (std::strcmp(text, "</stream:stream>") != 0) {
     // Closed after the text, the check stream must end exactly there: a
-    // stanza cut short, or text outside its elements, does not.
+    // stanza cut short, text outside its elements, or text that closes the
+    // stream itself (the check reads nothing after that), does not.
     static const char kCheckEnd[] = "</stream:stream>";
     rc = outgoing.Feed(kCheckHeader, sizeof kCheckHeader - 1);
     if (rc == 0) rc = outgoing.Feed(text, length);
+    const bool closedByText = outgoing.Stopped();
     if (rc == 0) rc = outgoing.Feed(kCheckEnd, sizeof kCheckEnd - 1);
-    if (rc == 0 && (outgoing.Depth() != 0 || !IsWellFormedStanzaText(text))) {
+    if (rc == 0 && (closedByText || outgoing.Depth() != 0 || !IsWellFormedStanzaText(text))) {
       rc = outgoing.SetError(kXmppInvalidXml, "XML data is invalid: the stanza is incomplete.");
     }
   }

@@ -51,6 +51,8 @@ class XmppStreamParser : public XmlDomReader {
   // Nothing more is read until Clear: called from inside an owner's slot,
   // the parse stops when the slot returns, whatever it returns.
   void Stop() { stopped_ = true; }
+  // The stream's closing tag has been read (or Stop called).
+  bool Stopped() const { return stopped_; }
 
   int Depth() const { return depth_; }
   int StreamErrorCode() const { return streamErrorCode_; }
