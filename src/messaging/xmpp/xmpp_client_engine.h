@@ -281,6 +281,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int32_t implicitTlsState = 0;
   ByteString streamId;
   int32_t streamErrorCode = 0;
+  // The server's stream error has come, and Error with it.
+  bool serverStreamErrorRaised = false;
   // The text the stream or parse error was set with.
   ByteString streamErrorText;
   int32_t parseErrorCode = 0;

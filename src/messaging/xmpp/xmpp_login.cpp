@@ -84,6 +84,7 @@ int XmppClientEngine::ResetComponent() {
 
 void XmppClientEngine::ResetStreamState() {
   streamErrorCode = 0;
+  serverStreamErrorRaised = false;
   stanza.parser.Clear();
   incoming.Clear();
   outgoing.Clear();

@@ -74,7 +74,9 @@ void XmppClientEngine::EndUnreadableStream(int parseError, const char* parseText
   EndOwnStream();
   ByteString text;
   text.CopyFrom(streamErrorText);
-  FireError(code, text.CStr());
+  // The server's stream error ended the stream already and was raised
+  // when it came: what follows it is not raised again.
+  if (!serverStreamErrorRaised) FireError(code, text.CStr());
   CloseConnection();
 }
 
@@ -148,6 +150,7 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
     }
     SetErrorParts(kXmppErrorReply, message.CStr(), nullptr, nullptr);
     SetStreamError(kXmppErrorReply);
+    serverStreamErrorRaised = true;
     FireError(kXmppErrorReply, message.CStr());
     return 0;
   }

@@ -445,6 +445,12 @@ TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
        "<stream:error><restricted-xml xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
        "</stream:stream>"},
       {"the server's closing tag", "</stream:stream>", nullptr, "</stream:stream>"},
+      // Error comes once, for the stream error.
+      {"a stream error, then a mismatched tag",
+       "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+       "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>gone</text></stream:error>"
+       "<message from='bob@localhost/x'><body>hi</bodx></message>",
+       "600 Server-defined error: gone", "</stream:stream>"},
       {"the host's disconnect from a message",
        "<message from='bob@localhost/x'><body>one</body></message> "
        "<message from='bob@localhost/x'><body>two</body></message>",
