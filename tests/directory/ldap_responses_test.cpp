@@ -111,7 +111,9 @@ TEST(LdapResponses, SplitAndBatchedMessages) {
 // (it takes the buffer over) rather than from a copy: the same entries,
 // values and trail dumps come whatever the message's size around that
 // boundary, the messages before and after it in the buffer, and the pieces
-// the bytes arrive in.
+// the bytes arrive in, also when the bytes behind an entry are delivered
+// from inside its event (as a host's processData does) while the entry is
+// still read.
 TEST(LdapResponses, LargeMessagesReadInPlaceAsCopied) {
   struct Values : Recorder {
     int FireSearchResult(int id, const char* dn) override {
@@ -119,6 +121,11 @@ TEST(LdapResponses, LargeMessagesReadInPlaceAsCopied) {
       int length = 0;
       engine->GetAttrValue(0, value, length);
       log.push_back(std::string(dn) + " " + std::to_string(id) + " " + std::string(value, static_cast<size_t>(length)));
+      if (std::string(dn) == "cn=first" && !late.empty()) {
+        const std::string bytes = std::move(late);
+        late.clear();
+        engine->OnDataIn(bytes.data(), static_cast<int>(bytes.size()));
+      }
       return 0;
     }
     int FirePITrail(int, const char*, const char* dump) override {
@@ -126,6 +133,7 @@ TEST(LdapResponses, LargeMessagesReadInPlaceAsCopied) {
       return 0;
     }
     std::vector<std::string> dumps;
+    std::string late;  // delivered from the event of cn=first
   };
   // An entry of cn=<dn> whose one value makes its message total bytes long.
   auto entry = [](const std::string& dn, size_t total) {
@@ -144,7 +152,9 @@ TEST(LdapResponses, LargeMessagesReadInPlaceAsCopied) {
     const std::string done = Message(2, Result(0x65, 0));
     const std::vector<std::string> expected = {"cn=small 2 " + smallValue, "cn=first 2 " + firstValue,
                                                "cn=second 2 " + secondValue, "SearchComplete 2 0 [ok]"};
-    for (const size_t piece : {size_t{1000}, size_t{65537}, std::string::npos}) {
+    // Pieces of 0: cn=small and cn=first at once, the rest from the event
+    // of cn=first.
+    for (const size_t piece : {size_t{0}, size_t{1000}, size_t{65537}, std::string::npos}) {
       SCOPED_TRACE(std::to_string(total) + " bytes in pieces of " + std::to_string(piece));
       Values v;
       LdapClientEngine engine;
@@ -152,8 +162,13 @@ TEST(LdapResponses, LargeMessagesReadInPlaceAsCopied) {
       engine.SetEventInterface(&v);
       engine.CurrentAction = 3;
       engine.PendingMessageId = 2;
+      if (piece == 0) {
+        const std::string bytes = small + first;
+        v.late = second + done;
+        ASSERT_EQ(engine.OnDataIn(bytes.data(), static_cast<int>(bytes.size())), 0);
+      }
       const std::string bytes = small + first + second + done;
-      for (size_t at = 0; at < bytes.size(); at += piece) {
+      for (size_t at = 0; piece != 0 && at < bytes.size(); at += piece) {
         ASSERT_EQ(engine.OnDataIn(bytes.data() + at, static_cast<int>(std::min(piece, bytes.size() - at))), 0);
       }
       EXPECT_TRUE(v.log == expected) << v.log.size() << " events";

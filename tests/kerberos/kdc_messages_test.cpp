@@ -362,7 +362,7 @@ TEST(KdcReplies, RepliesThatDoNotAnswerTheRequestAreRefused) {
 
 // The reply's cleartext crealm and cname must name the client that asked:
 // the encrypted part does not carry them, so a relay could otherwise pass
-// off another principal's reply. An AS-REQ that let the KDC canonicalize
+// off another principal's reply. A client that lets the KDC canonicalize
 // the name takes the one given.
 TEST(KdcReplies, RepliesForAnotherClientAreRefused) {
   const struct {
@@ -401,6 +401,31 @@ TEST(KdcReplies, RepliesForAnotherClientAreRefused) {
   tgs.client = "mallory@EXAMPLE.COM";
   EXPECT_EQ(953, t.ProcessKdcReply(ByteStringOf(mit::EncodeReply(tgs))));
   EXPECT_STREQ("The KDC reply is for another client than the one requested.", t.lastErrorText.CStr());
+
+  // With canonicalize the KDC may name the client otherwise (a directory's
+  // own spelling of it): the ticket-granting ticket then carries that name
+  // into the service ticket's reply too.
+  KerberosClient k;
+  AsSent(k);
+  k.KdcOptions = 0x00010000;
+  k.CurrentEncryptionType = 18;
+  mit::Reply as;
+  as.client = "ALICE@EXAMPLE.COM";
+  as.server = "krbtgt/EXAMPLE.COM@EXAMPLE.COM";
+  as.replyKey = Key(18, "secret", "EXAMPLE.COMalice", nullptr);
+  as.nonce = static_cast<int32_t>(k.RequestNonce);
+  ASSERT_EQ(0, k.ProcessKdcReply(ByteStringOf(mit::EncodeReply(as)))) << k.lastErrorText.CStr();
+  k.SetSpn("HTTP/www.example.com");
+  ByteString request;
+  ASSERT_EQ(0, k.BuildKdcRequest(12, request, false));
+  k.ExchangeState = kExchangeTgsSent;
+  mit::Reply service;
+  service.as = false;
+  service.client = as.client;
+  service.server = "HTTP/www.example.com@EXAMPLE.COM";
+  service.nonce = static_cast<int32_t>(k.RequestNonce);
+  service.replyKey = as.sessionKey;
+  EXPECT_EQ(0, k.ProcessKdcReply(ByteStringOf(mit::EncodeReply(service)))) << k.lastErrorText.CStr();
 }
 
 // The TCP records of replies: a record is handed on once, when its last byte

@@ -19,12 +19,14 @@ extern "C" {
  * stanza over 4 MiB, nesting deeper than 128, an unknown top-level
  * element) is over, at login as after it: this side's stream closes (with
  * the stream error restricted-xml or policy-violation for a DTD or the
- * nesting), Error comes with 603 and its text, and the connection closes
- * (Disconnected); what the server sent after it is dropped. The server's
- * closing tag ends the stream and the connection the same way, without
- * Error. Until the next login nothing is sent on such a stream: a stanza
- * fails with 603 and its text (601 "Server disconnected." while the
- * connection is still open, else the connection's not-connected code).
+ * nesting), Error comes with 603 and its text (not after a stream error
+ * of the server's, which raised its own 600 when it came), and the
+ * connection closes (Disconnected); what the server sent after it is
+ * dropped. The server's closing tag ends the stream and the connection
+ * the same way, without Error. Until the next login nothing is sent on
+ * such a stream: a stanza fails with 603 and its text (601 "Server
+ * disconnected." while the connection is still open, else the
+ * connection's not-connected code).
  *
  * Properties (Get also takes the number + 10000 and + 20000). Read only
  * (Set -1): BuddyCount, BuddyGroup, BuddyId, BuddyRealName,
@@ -192,7 +194,7 @@ extern "C" {
 #define VELQUOR_XMPP_METHOD_CONFIG 6 /* (string setting) -> string: "Name=Value" sets, "Name" queries */
 #define VELQUOR_XMPP_METHOD_CONNECT 7 /* (): logs in with User and Password */
 #define VELQUOR_XMPP_METHOD_CONNECTTO 8 /* (string user, string password): logs in with them */
-#define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection */
+#define VELQUOR_XMPP_METHOD_DISCONNECT 9 /* (): closes the stream and the connection; from an event, nothing received after that event is raised */
 #define VELQUOR_XMPP_METHOD_DOEVENTS 10 /* (): one wait step; 0 */
 #define VELQUOR_XMPP_METHOD_INTERRUPT 11 /* (): ends the file transfers and the running operation (301) */
 #define VELQUOR_XMPP_METHOD_PROBEPRESENCE 12 /* (string jid) */

@@ -119,10 +119,11 @@ static int CheckKdcParams(KerberosClient& client, const ByteString& s2kparams) {
 
 // The reply's crealm and cname (the fields at position and after it) must
 // be the client's that asked (RFC 4120 section 3.1.5): a relay could
-// otherwise pass off another principal's ticket. An AS-REQ that let the KDC
-// canonicalize the name (RFC 6806) takes the name the KDC gives. 0, 446,
-// 447 or 953.
-static int CheckReplyClient(KerberosClient& client, const DerBuffer& sequence, int position, bool asReply) {
+// otherwise pass off another principal's ticket. A client that lets the KDC
+// canonicalize the name (RFC 6806) takes the name the KDC gives, in the
+// AS-REP and in the TGS-REPs whose ticket-granting ticket carries it. 0,
+// 446, 447 or 953.
+static int CheckReplyClient(KerberosClient& client, const DerBuffer& sequence, int position) {
   DerBuffer field, name;
   ByteString realm;
   int rc = KerberosClient::GetDerField(sequence, field, position, nullptr);
@@ -130,7 +131,7 @@ static int CheckReplyClient(KerberosClient& client, const DerBuffer& sequence, i
   if (rc == kOk) rc = KerberosClient::GetDerField(sequence, field, position + 1, nullptr);
   if (rc == kOk) rc = TaggedContent(field, name);
   if (rc != kOk) return rc;
-  if (asReply && (client.KdcOptions & kKdcOptionCanonicalize) != 0) return kOk;
+  if ((client.KdcOptions & kKdcOptionCanonicalize) != 0) return kOk;
   if (realm.Equals(client.Realm) && SamePrincipal(name, client.User)) return kOk;
   return client.SetError(kerberos_codes::kIntegrityError, "The KDC reply is for another client than the one requested.");
 }
@@ -169,7 +170,7 @@ int KerberosClient::ProcessKdcReply(const ByteString& reply) {
   // crealm and cname follow the padata, when there is one; the ticket
   // follows them. They are judged before anything of the reply is taken.
   const int position = tag == ContextTag(2) ? 3 : 2;
-  if ((rc = CheckReplyClient(*this, sequence, position, asReply)) != kOk) return rc;
+  if ((rc = CheckReplyClient(*this, sequence, position)) != kOk) return rc;
   if (position == 3 && (rc = ProcessPaData(field, S2kParams, true)) != kOk) return rc;
   if ((rc = GetDerField(sequence, field, position + 2, nullptr)) != kOk) return rc;
   if ((rc = TaggedContentWithHeader(field, Ticket)) != kOk) return rc;

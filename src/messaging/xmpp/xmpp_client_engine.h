@@ -85,12 +85,13 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int Connect() override { return Connect(User(), Password.CStr()); }
   int Disconnect() override;
   int Login();
-  int CloseStream();
   // This side's closing tag, once, when the stream is open; the stream is
-  // closed from then on. 0 or the send's code.
+  // closed from then on (not available), and nothing more of the server's
+  // is read. 0 or the send's code.
   int EndOwnStream();
   // The server's stream refused (RFC 6120 section 4.9): the stream error
-  // with condition and the closing tag go out. 0 or the send's code.
+  // with condition goes out, for EndOwnStream to close the stream after
+  // it. 0 or the send's code.
   int SendStreamError(const char* condition);
   int SetAvailable(bool on);
   int SetSslStartMode(int mode);
@@ -280,6 +281,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   int32_t implicitTlsState = 0;
   ByteString streamId;
   int32_t streamErrorCode = 0;
+  // The server's stream error has come, and Error with it.
+  bool serverStreamErrorRaised = false;
   // The text the stream or parse error was set with.
   ByteString streamErrorText;
   int32_t parseErrorCode = 0;

@@ -84,9 +84,12 @@ int XmppClientEngine::ResetComponent() {
 
 void XmppClientEngine::ResetStreamState() {
   streamErrorCode = 0;
+  serverStreamErrorRaised = false;
   stanza.parser.Clear();
   incoming.Clear();
   outgoing.Clear();
+  // A new stream starts uncompressed.
+  if (zlib.Active != 0) zlib.Reset();
   streamId.Clear();
   streamHeaderSent = streamHeaderReceived = streamClosed = false;
   version1Stream = false;
@@ -254,7 +257,6 @@ int XmppClientEngine::StartCompression() {
                              "compressed", "http://jabber.org/protocol/compress");
   if (rc != 0) return rc;
   ResetStreamState();
-  zlib.Reset();
   zlib.Activate();
   return OpenStream();
 }
@@ -307,19 +309,17 @@ int XmppClientEngine::SetAvailable(bool on) {
   return rc;
 }
 
-int XmppClientEngine::CloseStream() {
-  incoming.Clear();
-  outgoing.Clear();
-  const int rc = EndOwnStream();
-  if (zlib.Active != 0) zlib.Reset();
-  return rc;
-}
-
 int XmppClientEngine::EndOwnStream() {
   int rc = 0;
   if (IsConnected() && streamHeaderSent) rc = SendStanza("</stream:stream>");
   streamHeaderSent = false;
   streamClosed = true;
+  available = false;
+  // Nothing more of the server's stream is read or raised, also when this
+  // runs from a handler of a stanza the incoming parser cut: the parse
+  // stops when the handler returns (clearing the parser there would leave
+  // it reading the rest of its input from the start state).
+  incoming.Stop();
   return rc;
 }
 
@@ -328,7 +328,7 @@ int XmppClientEngine::Disconnect() {
   StartDeadline();
   if (streamHeaderSent && IsConnected()) {
     SetAvailable(false);
-    CloseStream();
+    EndOwnStream();
   }
   streamHeaderSent = streamHeaderReceived = false;
   // A connection whose stream has ended already (closed by the server, or

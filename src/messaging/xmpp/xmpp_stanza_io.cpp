@@ -70,15 +70,13 @@ void XmppClientEngine::EndUnreadableStream(int parseError, const char* parseText
   const int code = StreamOrParseError();
   // Nothing more is sent on this stream (SendStanza refuses once its
   // closing tag is out), also from inside the Error event.
-  if (condition != nullptr) {
-    SendStreamError(condition);
-  } else {
-    EndOwnStream();
-  }
-  available = false;
+  if (condition != nullptr) SendStreamError(condition);
+  EndOwnStream();
   ByteString text;
   text.CopyFrom(streamErrorText);
-  FireError(code, text.CStr());
+  // The server's stream error ended the stream already and was raised
+  // when it came: what follows it is not raised again.
+  if (!serverStreamErrorRaised) FireError(code, text.CStr());
   CloseConnection();
 }
 
@@ -89,10 +87,7 @@ int XmppClientEngine::SendStreamError(const char* condition) {
   ByteString error("<stream:error><");
   error.AppendText(condition);
   error.AppendText(" xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>");
-  int rc = SendStanza(error.CStr());
-  if (rc == 0) rc = SendStanza("</stream:stream>");
-  streamHeaderSent = false;
-  streamClosed = true;
+  const int rc = SendStanza(error.CStr());
   lastErrorText.CopyFrom(kept);
   return rc;
 }
@@ -126,7 +121,6 @@ int XmppClientEngine::OnStreamClose(const ByteString& text) {
   // The incoming parser, whose callback this is, stops at the closing tag
   // by itself; the compression stream ends with the connection.
   EndOwnStream();
-  available = false;
   // Both streams are closed: so is the connection (Disconnected).
   CloseConnection();
   lastErrorText.CopyFrom(kept);
@@ -156,6 +150,7 @@ int XmppClientEngine::DispatchStanza(const ByteString& text) {
     }
     SetErrorParts(kXmppErrorReply, message.CStr(), nullptr, nullptr);
     SetStreamError(kXmppErrorReply);
+    serverStreamErrorRaised = true;
     FireError(kXmppErrorReply, message.CStr());
     return 0;
   }
@@ -213,12 +208,14 @@ int XmppClientEngine::SendStanza(const char* text, bool maskContent) {
   int rc = 0;
   if (std::strcmp(text, "</stream:stream>") != 0) {
     // Closed after the text, the check stream must end exactly there: a
-    // stanza cut short, or text outside its elements, does not.
+    // stanza cut short, text outside its elements, or text that closes the
+    // stream itself (the check reads nothing after that), does not.
     static const char kCheckEnd[] = "</stream:stream>";
     rc = outgoing.Feed(kCheckHeader, sizeof kCheckHeader - 1);
     if (rc == 0) rc = outgoing.Feed(text, length);
+    const bool closedByText = outgoing.Stopped();
     if (rc == 0) rc = outgoing.Feed(kCheckEnd, sizeof kCheckEnd - 1);
-    if (rc == 0 && (outgoing.Depth() != 0 || !IsWellFormedStanzaText(text))) {
+    if (rc == 0 && (closedByText || outgoing.Depth() != 0 || !IsWellFormedStanzaText(text))) {
       rc = outgoing.SetError(kXmppInvalidXml, "XML data is invalid: the stanza is incomplete.");
     }
   }

@@ -24,7 +24,7 @@ void XmppStreamParser::Clear() {
   stanzaText_.Clear();
   failureText_.Clear();
   condition_ = nullptr;
-  closed_ = false;
+  stopped_ = false;
   parser.Clear();
   // The stream never ends, so no document is kept: only the events count.
   parser.buildDom = 0;
@@ -34,7 +34,7 @@ void XmppStreamParser::Clear() {
 int XmppStreamParser::Feed(const char* data, int len) {
   if (streamErrorCode_ != 0) return streamErrorCode_;
   int at = 0;
-  while (at < len && streamErrorCode_ == 0 && !closed_) {
+  while (at < len && streamErrorCode_ == 0 && !stopped_) {
     // ASCII goes to the parser a piece at a time (its input holds the bytes
     // as they are, so a boundary's offset in the input is one in the
     // stanza text); any other byte alone, since the decoder may change it.
@@ -62,8 +62,9 @@ int XmppStreamParser::FeedPiece(const char* data, int n) {
     if (!failureText_.IsEmpty()) lastErrorText.CopyFrom(failureText_);
     return streamErrorCode_;
   }
-  // The parser stopped at the stream's closing tag; what follows is not read.
-  if (closed_) return kOk;
+  // The parse stopped at the stream's closing tag or the owner's Stop; what
+  // follows is not read.
+  if (stopped_) return kOk;
   if (rc != kOk) {
     // The parser's own text stays as the reader's error text.
     streamErrorCode_ = rc == kOutOfMemory ? rc : kInvalidXml;
@@ -91,6 +92,9 @@ int XmppStreamParser::Boundary(int (XmppStreamOwner::*slot)(const ByteString&)) 
   stanzaText_.ClearKeepCapacity();
   stanzaText_.AppendString(rest);
   pieceEnd_ = stanzaText_.Length();
+  // A stopped stream ends here: the parser stops (a nonzero result) and
+  // nothing after this boundary is read or reported.
+  if (stopped_) return kInvalidXml;
   if (rc != kOk && streamErrorCode_ == 0) streamErrorCode_ = rc;
   return rc;
 }
@@ -145,11 +149,10 @@ int XmppStreamParser::EndElement(const char* namespaceUri, const char* element, 
   if (depth_ == 1) return Boundary(&XmppStreamOwner::DispatchStanza);
   if (depth_ == 0) {
     if (!IsStreamTag(namespaceUri, element)) return WrongStreamTag("close", element);
-    // The document is over: the parser stops here (a nonzero result), and
-    // nothing after the closing tag is read, also from inside the owner.
-    closed_ = true;
-    const int rc = Boundary(&XmppStreamOwner::OnStreamClose);
-    return rc != kOk ? rc : kInvalidXml;
+    // The document is over: nothing after the closing tag is read, also
+    // from inside the owner.
+    stopped_ = true;
+    return Boundary(&XmppStreamOwner::OnStreamClose);
   }
   return kOk;
 }

@@ -44,10 +44,15 @@ class XmppStreamParser : public XmlDomReader {
   // deeper than kMaxDepth, its first element is not the stream tag, a
   // stanza outgrows the limit or the owner failed (the owner's code then).
   // A failed stream refuses further bytes with the same code; after the
-  // stream's closing tag further bytes are dropped (0).
+  // stream's closing tag, or Stop, further bytes are dropped (0).
   int Feed(const char* data, int len);
   // Depth 0, stanza text empty, no error, parser state cleared.
   void Clear();
+  // Nothing more is read until Clear: called from inside an owner's slot,
+  // the parse stops when the slot returns, whatever it returns.
+  void Stop() { stopped_ = true; }
+  // The stream's closing tag has been read (or Stop called).
+  bool Stopped() const { return stopped_; }
 
   int Depth() const { return depth_; }
   int StreamErrorCode() const { return streamErrorCode_; }
@@ -80,7 +85,7 @@ class XmppStreamParser : public XmlDomReader {
   bool pieceIsAscii_ = false;  // its bytes reached the parser's input unchanged
   ByteString failureText_;  // a stream-tag error's text, kept over the parser's
   const char* condition_ = nullptr;
-  bool closed_ = false;  // the stream's closing tag has been read
+  bool stopped_ = false;  // closing tag read, or Stop: nothing more is read
 };
 
 }  // namespace velquor

@@ -40,9 +40,12 @@ TEST(XmppClientEngineTest, DefaultsAndStartModes) {
   EXPECT_EQ(e.RemotePort, 5223);
 }
 
+// A stanza that is not well formed, or that closes the stream inside it, is
+// refused before anything of it is traced or sent.
 TEST(XmppClientEngineTest, MalformedStanzasAreNotSent) {
   TrailEngine e;
-  for (const char* bad : {"<message><body>x</message>", "<iq", "<presence/><presence", "text"}) {
+  for (const char* bad : {"<message><body>x</message>", "<iq", "<presence/><presence", "text",
+                          "<presence/></stream:stream><message>", "</stream:stream> <presence/>"}) {
     EXPECT_EQ(e.SendStanza(bad), 603) << bad;
     EXPECT_TRUE(e.trail.empty()) << bad;
   }

@@ -409,7 +409,9 @@ TEST_F(XmppScriptedServer, ZlibCompression) {
 // side's stream closed (with the stream error a DTD asks for), the
 // connection closed, Disconnected; the message is never delivered, and
 // every later call fails without sending anything. The server's closing
-// tag ends the stream the same way, without an Error.
+// tag ends the stream the same way, without an Error, and so does a host
+// that disconnects from the event of a message: nothing received after
+// that message is read or raised.
 TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
   class EndingEngine : public TracingEngine {
    public:
@@ -420,8 +422,10 @@ TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
     int FireMessageIn(const char*, const char*, const char*, const char*, int, const char*, const char*,
                       const char* text, const char*, const char*) override {
       messages.push_back(text);
+      if (disconnectOn != nullptr && messages.back() == disconnectOn) Disconnect();
       return 0;
     }
+    const char* disconnectOn = nullptr;
     std::vector<std::string> disconnected;
     std::vector<std::string> messages;
   };
@@ -430,6 +434,7 @@ TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
     std::string stanza;
     const char* error;  // the Error event, or null for none
     const char* after;  // what the client writes after the stanza
+    const char* disconnectOn = nullptr;  // the message the host disconnects from
   } cases[] = {
       {"a mismatched tag", "<message from='bob@localhost/x'><body>hi</bodx></message>",
        "603 Unbalanced element tag: bodx", "</stream:stream>"},
@@ -440,6 +445,16 @@ TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
        "<stream:error><restricted-xml xmlns='urn:ietf:params:xml:ns:xmpp-streams'/></stream:error>"
        "</stream:stream>"},
       {"the server's closing tag", "</stream:stream>", nullptr, "</stream:stream>"},
+      // Error comes once, for the stream error.
+      {"a stream error, then a mismatched tag",
+       "<stream:error><conflict xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+       "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>gone</text></stream:error>"
+       "<message from='bob@localhost/x'><body>hi</bodx></message>",
+       "600 Server-defined error: gone", "</stream:stream>"},
+      {"the host's disconnect from a message",
+       "<message from='bob@localhost/x'><body>one</body></message> "
+       "<message from='bob@localhost/x'><body>two</body></message>",
+       nullptr, "<presence type='unavailable'/></stream:stream>", "one"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -458,12 +473,14 @@ TEST_F(XmppScriptedServer, ABadStanzaAfterTheLoginEndsTheStream) {
     ScriptedPeer peer(folder_, std::string(xmpp_test::kPrelude) + script);
     if (!peer.ok()) GTEST_SKIP() << "python3 did not start";
     EndingEngine e;
+    e.disconnectOn = c.disconnectOn;
     PointAt(e, peer.port(), "SASL/PLAIN");
     ASSERT_EQ(e.Connect("alice", "pw"), 0) << Str(e.lastErrorText) << "\n" << e.trail;
     for (int i = 0; i < 250 && e.disconnected.empty(); ++i) e.Wait(20, &e);
     EXPECT_FALSE(e.IsConnected());
     ASSERT_EQ(e.disconnected.size(), 1u) << e.trail;
-    EXPECT_TRUE(e.messages.empty());
+    EXPECT_EQ(e.messages, c.disconnectOn != nullptr ? std::vector<std::string>{c.disconnectOn}
+                                                    : std::vector<std::string>{});
     if (c.error != nullptr) {
       EXPECT_EQ(e.errors, std::vector<std::string>{c.error});
     } else {

@@ -167,5 +167,33 @@ TEST(XmppStreamParserTest, OwnerFailureAndStanzaSizeLimitStopTheStream) {
   EXPECT_EQ(quiet.events.size(), 1u);
 }
 
+// An owner that ends the stream from inside a slot (a host disconnecting
+// from an event) stops the parse there, whatever the slot returns: nothing
+// after that stanza is read or reported, not even bad XML, until Clear.
+TEST(XmppStreamParserTest, AnOwnerThatStopsFromItsSlotEndsTheParse) {
+  struct Stopping : Recorder {
+    XmppStreamParser* parser = nullptr;
+    int DispatchStanza(const ByteString& text) override {
+      const int rc = Recorder::DispatchStanza(text);
+      parser->Stop();
+      return rc;
+    }
+  };
+  const std::string stream = std::string(kHeader) + "<iq/><message/><a></b>";
+  for (const int slotResult : {0, 600}) {
+    SCOPED_TRACE(slotResult);
+    Stopping owner;
+    owner.failOnStanza = slotResult;
+    XmppStreamParser parser(&owner);
+    owner.parser = &parser;
+    EXPECT_EQ(parser.Feed(stream.data(), static_cast<int>(stream.size())), 0);
+    EXPECT_EQ(parser.Feed("</x>", 4), 0);
+    EXPECT_EQ(owner.events, (std::vector<std::string>{std::string("open:") + kHeader, "stanza:<iq/>"}));
+    parser.Clear();
+    EXPECT_EQ(parser.Feed(kHeader, static_cast<int>(strlen(kHeader))), 0);
+    EXPECT_EQ(owner.events.size(), 3u);
+  }
+}
+
 }  // namespace
 }  // namespace velquor
