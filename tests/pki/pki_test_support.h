@@ -45,8 +45,10 @@ inline std::string Run(const std::string& command) {
   return out;
 }
 
-// Runs an openssl command with the bytes in a temporary file named by {} in
-// the command; its standard output.
+// Runs an openssl command with the bytes in a temporary file named by each
+// {} in the command; its standard output. Files the command makes beside it
+// ("{}.pem") are named by it too, so that tests run side by side do not share
+// them.
 inline std::string OpensslOnBytes(const std::string& command, const std::string& bytes) {
   char path[] = "/tmp/vqpki_XXXXXX";
   const int fd = mkstemp(path);
@@ -55,7 +57,9 @@ inline std::string OpensslOnBytes(const std::string& command, const std::string&
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   std::string line = command;
-  line.replace(line.find("{}"), 2, path);
+  for (std::size_t at = line.find("{}"); at != std::string::npos; at = line.find("{}", at + sizeof path - 1)) {
+    line.replace(at, 2, path);
+  }
   const std::string out = Run(line);
   std::remove(path);
   return out;
