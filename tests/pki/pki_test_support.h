@@ -66,6 +66,12 @@ inline std::string OpensslOnBytes(const std::string& command, const std::string&
 }
 
 inline std::string Bytes(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+// The bytes as hexadecimal text, two digits a byte.
+inline std::string Hex(const std::string& bytes) {
+  ByteString hex;
+  hex.AppendHex(bytes.data(), static_cast<int>(bytes.size()));
+  return Bytes(hex);
+}
 inline ByteString Buffer(const std::string& s) {
   ByteString b;
   b.Assign(s.data(), static_cast<int>(s.size()));
