@@ -45,8 +45,10 @@ inline std::string Run(const std::string& command) {
   return out;
 }
 
-// Runs an openssl command with the bytes in a temporary file named by {} in
-// the command; its standard output.
+// Runs an openssl command with the bytes in a temporary file named by each
+// {} in the command; its standard output. Files the command makes beside it
+// ("{}.pem") are named by it too, so that tests run side by side do not share
+// them.
 inline std::string OpensslOnBytes(const std::string& command, const std::string& bytes) {
   char path[] = "/tmp/vqpki_XXXXXX";
   const int fd = mkstemp(path);
@@ -55,13 +57,21 @@ inline std::string OpensslOnBytes(const std::string& command, const std::string&
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   std::string line = command;
-  line.replace(line.find("{}"), 2, path);
+  for (std::size_t at = line.find("{}"); at != std::string::npos; at = line.find("{}", at + sizeof path - 1)) {
+    line.replace(at, 2, path);
+  }
   const std::string out = Run(line);
   std::remove(path);
   return out;
 }
 
 inline std::string Bytes(const ByteString& s) { return std::string(s.Data(), static_cast<std::size_t>(s.Length())); }
+// The bytes as hexadecimal text, two digits a byte.
+inline std::string Hex(const std::string& bytes) {
+  ByteString hex;
+  hex.AppendHex(bytes.data(), static_cast<int>(bytes.size()));
+  return Bytes(hex);
+}
 inline ByteString Buffer(const std::string& s) {
   ByteString b;
   b.Assign(s.data(), static_cast<int>(s.size()));

@@ -91,18 +91,10 @@ int ReadTime(DerElement& element, ByteString& out) {
   return X509Codec::DecodeTime(contents, out, tag, "yyyyMMddHHmmss", 0, nullptr);
 }
 
-// X509Codec::FitsNullOrPssParameters of an identifier's parameters element
-// (null when absent).
-bool ParametersFit(const ByteString& oid, const DerElement* parameters) {
-  return X509Codec::FitsNullOrPssParameters(oid.CStr(), parameters != nullptr,
-                                            parameters != nullptr ? parameters->Tag() : 0,
-                                            parameters != nullptr ? parameters->ContentLengthAt(0) : 0);
-}
-
 // RSAPublicKey ::= SEQUENCE { modulus INTEGER, publicExponent INTEGER }; the
 // contents of both as encoded.
 int ReadRsaKey(const ByteString& oid, const DerElement* parameters, DerElement& keyBits, AsymmetricKey& key) {
-  if (!ParametersFit(oid, parameters)) return kDerMalformed;
+  if (!X509Codec::FitsNullOrPssParameters(oid, parameters)) return kDerMalformed;
   ByteString bits;
   int count = 0;
   DerElement sequence;
@@ -350,7 +342,7 @@ int X509Codec::DecodeCertificateParts(const DerElement& certificate, Certificate
   ByteString oid;
   DerElement* parameters = nullptr;
   if (rc == 0) rc = ReadAlgorithm(*algorithm, oid, nullptr, &parameters);
-  if (rc == 0 && !ParametersFit(oid, parameters)) rc = kDerMalformed;
+  if (rc == 0 && !FitsNullOrPssParameters(oid, parameters)) rc = kDerMalformed;
   if (rc == 0) rc = DecodeAlgorithmIdentifier(*algorithm, &target.signatureAlgorithm);
   int bits = 0;
   if (rc == 0) rc = signature->GetBitString(0, target.signatureValue, bits);
@@ -545,6 +537,11 @@ bool X509Codec::FitsNullOrPssParameters(const char* oid, bool present, uint8_t t
   if (!present) return true;
   if (std::strcmp(oid, kRsaPssOid) == 0) return tag == kTagSequence;
   return tag == 0x05 && contentsLength == 0;
+}
+
+bool X509Codec::FitsNullOrPssParameters(const ByteString& oid, const DerElement* parameters) {
+  return FitsNullOrPssParameters(oid.CStr(), parameters != nullptr, parameters != nullptr ? parameters->Tag() : 0,
+                                 parameters != nullptr ? parameters->ContentLengthAt(0) : 0);
 }
 
 int X509Codec::DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target) {

@@ -154,11 +154,15 @@ class X509Codec {
   // curve.
   static int DecodePublicKeyInfo(const ByteString& spkiDer, PublicKeyInfo& target);
   // Whether the parameters of an AlgorithmIdentifier (present or not, their
-  // tag and contents length) fit its OID as the RSA key readers and the
-  // certificate reader (for the outer signatureAlgorithm) take them: a
-  // SEQUENCE or absent for id-RSASSA-PSS (RFC 4055, 3.1), NULL or absent
-  // for every other OID (RFC 3279, 2.2 and 2.3.1).
+  // tag and contents length) fit its OID as the RSA key readers, the
+  // certificate reader (for the outer signatureAlgorithm) and the PBKDF2
+  // reader (for its prf) take them: a SEQUENCE or absent for id-RSASSA-PSS
+  // (RFC 4055, 3.1), NULL or absent for every other OID (RFC 3279, 2.2 and
+  // 2.3.1; RFC 8018, B.1).
   static bool FitsNullOrPssParameters(const char* oid, bool present, uint8_t tag, int32_t contentsLength);
+  // The same for the parameters element of a split identifier (null when
+  // absent).
+  static bool FitsNullOrPssParameters(const ByteString& oid, const DerElement* parameters);
   // Appends the SubjectPublicKeyInfo of the key's public part; nothing is
   // appended on failure. 0, 445, -1 (a curve that cannot be written) or 200.
   static int EncodePublicKeyInfo(AsymmetricKey& key, DerBuffer& out);

@@ -170,13 +170,14 @@ TEST(HostNameMatchTest, CommonNameOnlyWithoutAlternativeNames) {
 // dNSName byte above 0x7F), names no host, whatever follows it, and the
 // subject and alternative-name texts show the whole value. The verdict is
 // the TLS client's: the chain check, whose intermediate constrains the
-// names, and the host-name check. A common name is read for both in one form, decoded from its string
-// type, so that one the host check would match is judged by the name
-// constraints whatever its type (BMPString, UniversalString, a UTF8String
-// with "_"), and one the constraint check passes by names no host. `openssl
-// verify -verify_hostname` (-verify_ip for an address) agrees but where it
-// judges no string type, decodes names beyond ASCII, and leaves out of the
-// name constraints a common name of one label or with a "*".
+// names, and the host-name check. A common name is read for both in one
+// form, decoded from its string type, so that one the host check would
+// match is judged by the name constraints whatever its type (BMPString,
+// UniversalString, a UTF8String with "_"), and one the constraint check
+// passes by names no host. `openssl verify -verify_hostname` (-verify_ip for
+// an address) agrees but where it judges no string type, decodes names
+// beyond ASCII, and leaves out of the name constraints a common name of one
+// label or with a "*".
 TEST(HostNameMatchTest, NamesAreCountedBytesOfTheirType) {
   test_ca::EditedNameCertificates ca;
   if (!ca.Ok()) GTEST_SKIP() << "openssl could not make the test CA";

@@ -23,6 +23,7 @@ namespace {
 
 using pki_test::Bytes;
 using pki_test::DataPath;
+using pki_test::Hex;
 
 const char* const kLegacy = " -provider legacy -provider default";
 
@@ -502,12 +503,6 @@ TEST_F(KeyEncryption, Pkcs8WrapperEditsAreRefusedAsOpensslRefusesThem) {
 std::string ContentsAt(const std::string& der, std::initializer_list<int> path) {
   const std::string element = pki_test::ElementAt(der, path);
   return element.empty() ? "" : element.substr(HeaderSize(element, 0));
-}
-
-std::string Hex(const std::string& bytes) {
-  ByteString out;
-  out.AppendHex(bytes.data(), static_cast<int>(bytes.size()));
-  return Bytes(out);
 }
 
 // The CBC padding of the keys openssl encrypted, set to each wrong form: the

@@ -23,13 +23,8 @@ using pki_test::Bytes;
 using pki_test::ElementAt;
 using pki_test::Build;
 using pki_test::FillClient;
+using pki_test::Hex;
 using pki_test::RevocationFixture;
-
-std::string Hex(const std::string& bytes) {
-  ByteString hex;
-  hex.AppendHex(bytes.data(), static_cast<int>(bytes.size()));
-  return hex.CStr();
-}
 
 TEST(OcspRequestTest, UnsignedRequestsEqualOpenssl) {
   if (!pki_test::HaveOpenssl()) GTEST_SKIP() << "openssl not installed";

@@ -17,6 +17,7 @@
 #include "pki/formats/certificate_formats.h"
 #include "pki/formats/der_tree_reading.h"
 #include "pki/formats/private_key_encryption.h"
+#include "pki/x509/x509_codec.h"
 
 namespace velquor {
 
@@ -66,7 +67,6 @@ constexpr SchemeCipher kPbes2Ciphers[] = {
 
 constexpr uint8_t kTagInteger = 0x02;
 constexpr uint8_t kTagOctetString = 0x04;
-constexpr uint8_t kTagNull = 0x05;
 constexpr uint8_t kTagSequence = 0x30;
 
 using der_tree::Next;
@@ -117,7 +117,7 @@ int ReadPbkdf2Parameters(DerElement* parameters, Pkcs8EncryptionScheme& scheme, 
     ByteString oid;
     DerElement* null = nullptr;
     rc = der_tree::ReadAlgorithm(*cursor, oid, nullptr, &null);
-    if (rc == 0 && null != nullptr && (null->Tag() != kTagNull || null->ContentLengthAt(0) != 0)) rc = kDerMalformed;
+    if (rc == 0 && !X509Codec::FitsNullOrPssParameters(oid, null)) rc = kDerMalformed;
     hash = nullptr;
     for (const OidName& row : kPrfs) {
       if (Is(oid, row.oid)) hash = row.hash;
