@@ -125,6 +125,9 @@ bool ParseChunkSize(const char* text, int length, int64_t& size);
 bool ParseContentLength(const char* value, int64_t& length);
 // A status code: exactly three digits, 100 or above.
 bool ParseStatusCode(const char* text, int length, int32_t& code);
+// An interim answer (1xx but 101), over HTTP/1.1 as over HTTP/2: not the
+// response; the final answer follows it.
+inline bool IsInterimStatus(int32_t code) { return code >= 100 && code <= 199 && code != 101; }
 // Makes a header block end in exactly one CR LF. 0 or 200.
 int TrimTrailingCrlf(ByteString& text);
 

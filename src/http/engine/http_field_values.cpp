@@ -3,15 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/strings/text_utils.h"
 #include "platform/sockets/name_resolution.h"
 
 namespace velquor {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // unreserved and sub-delims of RFC 3986 but the comma.
 bool IsNameChar(char c) {

@@ -358,7 +358,7 @@ int HttpClientEngine::OnHttp2Event(int32_t kind, const PackedStringList* fields,
       if (ResponseState == kInterim) return 0;
       int32_t status = 0;
       if (std::strcmp(name, ":status") == 0 && ParseStatusCode(value, fields->GetItemLength(1), status) &&
-          status <= 199 && status != 101) {
+          IsInterimStatus(status)) {
         ResponseState = kInterim;
         return 0;
       }

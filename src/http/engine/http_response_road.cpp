@@ -204,10 +204,10 @@ int HttpClientEngine::OnStatusLine(char* data, int length, bool eol) {
   }
   if (code != 0) return code;
   if (blank == nullptr) return FramingError("The status line holds no three-digit status code.");
-  if (StatusCode == 101 || StatusCode > 199) {
-    FireStatus(ResponseVersion.CStr(), StatusCode, StatusText.CStr());
-  } else {
+  if (IsInterimStatus(StatusCode)) {
     ResponseState = kInterim;
+  } else {
+    FireStatus(ResponseVersion.CStr(), StatusCode, StatusText.CStr());
   }
   // Only the latest status line stays in the reply text.
   reply.Clear();

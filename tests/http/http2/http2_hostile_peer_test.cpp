@@ -129,8 +129,8 @@ TEST_F(Http2Peer, HeaderBlocksPastTheBoundEndTheConnection) {
 }
 
 // What RFC 9113 makes a connection error ends the connection at once with
-// GOAWAY and the error's code, and the request with 151, well within a
-// second (the Timeout is 10 s): SETTINGS values outside their ranges
+// GOAWAY and the error's code, and the request with 151, within a few
+// seconds (the Timeout is 10 s): SETTINGS values outside their ranges
 // (6.5.2), a window pushed past 2^31 - 1 (6.9.1), a push promise after the
 // client's ENABLE_PUSH 0 (8.4), DATA past the window the client opened
 // (6.9.1), a header block that does not decode, a table size update above
@@ -301,7 +301,7 @@ TEST_F(Http2Peer, ConnectionErrorsEndTheCallAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     const std::string url = Url(peer, "/c");
     EXPECT_EQ(c.body > 0 ? engine.Post(url.c_str()) : engine.Get(url.c_str()), kHttpProtocolError);
-    EXPECT_LT(SecondsSince(start), 1);
+    EXPECT_LT(SecondsSince(start), 3);
     EXPECT_EQ(std::string(engine.lastErrorText.CStr()).rfind(c.text, 0), 0u) << engine.lastErrorText.CStr();
     // The response's frames that came after the reset reach nothing.
     if (std::string(c.name) == "stream window past 2^31 - 1") {

@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "http/websocket/pieced_messages.h"
@@ -1132,11 +1131,15 @@ TEST(WSServerComponent, ServerSendsPingAndDisconnect) {
 
 // SendFile to a client that has reset the connection fails with 4001, a
 // part of the file or none of it sent, compressed or not (it returned 0).
+// The file, compressed or not, is larger than what the connection's buffers
+// take while the client reads nothing (some 4 MiB on loopback), so the write
+// is still under way when the reset comes, however late the client is.
 TEST(WSServerComponent, SendFileToAVanishedClientFails) {
   Peer peer;
   if (!peer.ok()) GTEST_SKIP() << "no python3 or openssl for the peer";
   const std::string file = peer.Folder().File("data.bin");
-  std::ofstream(file, std::ios::binary) << ws_test::MessageOf(4 << 20, false, 9);
+  constexpr int kFileBytes = 16 << 20;
+  std::ofstream(file, std::ios::binary) << ws_test::MessageOf(kFileBytes, false, 9);
   for (const char* mode : {"vanish_plain", "vanish_deflate"}) {
     SCOPED_TRACE(mode);
     WsServer s;
@@ -1146,9 +1149,8 @@ TEST(WSServerComponent, SendFileToAVanishedClientFails) {
     int rc = -1;
     intptr_t sent = -1;
     s.onDataIn = [&](int id) {
-      // The answer lets the client go; the reset arrives while this waits.
+      // The answer lets the client go; it resets the connection once it read it.
       s.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {IntArg(id), const_cast<char*>("now")});
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       s.SetInt(VELQUOR_WSSERVER_PROP_WSCONNECTIONTIMEOUT, 10, id);
       rc = s.Do(VELQUOR_WSSERVER_METHOD_SENDFILE, {IntArg(id), const_cast<char*>(file.c_str())});
       sent = s.Int(VELQUOR_WSSERVER_PROP_WSCONNECTIONBYTESSENT, id);
@@ -1157,7 +1159,7 @@ TEST(WSServerComponent, SendFileToAVanishedClientFails) {
     EXPECT_EQ(out, "gone 1\n");
     EXPECT_EQ(rc, VELQUOR_WSSERVER_ERR_SEND_FAILED) << s.All();
     EXPECT_GE(sent, 0);
-    EXPECT_LT(sent, 4 << 20);
+    EXPECT_LT(sent, kFileBytes);
   }
 }
 
