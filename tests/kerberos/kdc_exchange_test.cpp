@@ -505,10 +505,18 @@ import select, socket, struct, sys
 kdc, old, new = int(sys.argv[1]), bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3])
 def edit(reply):
     return reply.replace(old, new, 1) if reply[:1] == b"\x6b" else reply
-u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-u.bind(("127.0.0.1", 0))
-t = socket.socket()
-t.bind(("127.0.0.1", u.getsockname()[1]))
+# A UDP port the system picks may be taken for TCP by another process: the
+# pair is picked again until both are this relay's.
+for attempt in range(64):
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    u.bind(("127.0.0.1", 0))
+    t = socket.socket()
+    try:
+        t.bind(("127.0.0.1", u.getsockname()[1]))
+        break
+    except OSError:
+        u.close()
+        t.close()
 t.listen(4)
 print("PORT", u.getsockname()[1], flush=True)
 def read(c, n):
