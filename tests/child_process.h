@@ -13,7 +13,10 @@
 namespace velquor::test_util {
 
 // What body returns when run in a child process; "" when no child can be
-// made. The pipe is closed on exec, so a program the child leaves running
+// made. Call it while the test runs no other thread: a thread that holds a
+// lock of the allocator (the sanitizers' among them) at the fork leaves the
+// child waiting on it for good; a peer the body needs on a thread is
+// started inside the body. The pipe is closed on exec, so a program the child leaves running
 // in the background does not keep the parent waiting.
 template <typename Body>
 std::string InChildProcess(Body body) {

@@ -49,18 +49,25 @@ void PointAt(s3_test::TestEngine& e, const HostileServer& server) {
   e.Timeout = 60000;
 }
 
-// What one call of the engine gave, run in a child process: its code, its
-// error text, the bytes it kept in ObjectData and its peak growth in KiB.
+// What one call of the engine gave against a server of answer, both run in
+// a child process: its code, its error text, the bytes it kept in
+// ObjectData, its peak growth in KiB and the body bytes the server sent. The
+// server's thread is started in the child: a fork while another thread of
+// the test may hold the allocator's lock would leave the child waiting on
+// it for good.
 struct Outcome {
   int rc = -1;
   std::string text;
   long objectBytes = -1;
   long growthKib = -1;
+  long long bodyBytesSent = -1;
 };
 
 template <class Call>
-Outcome InChild(const HostileServer& server, const std::string& setting, Call call) {
+Outcome InChild(const HostileAnswer& hostile, const std::string& setting, Call call) {
   const std::string answer = test_util::InChildProcess([&] {
+    HostileServer server(hostile);
+    if (!server.ok()) return std::string("no server");
     test_util::ReturnFreeMemory();
     s3_test::TestEngine e;
     PointAt(e, server);
@@ -68,11 +75,12 @@ Outcome InChild(const HostileServer& server, const std::string& setting, Call ca
     int rc = 0;
     const long growth = test_util::PeakResidentGrowthKib([&] { rc = call(e); });
     return std::to_string(rc) + " " + std::to_string(growth) + " " + std::to_string(e.ObjectData.Length()) + " " +
-           e.Error();
+           std::to_string(server.BodyBytesSent()) + " " + e.Error();
   });
   Outcome o;
   int used = 0;
-  if (std::sscanf(answer.c_str(), "%d %ld %ld %n", &o.rc, &o.growthKib, &o.objectBytes, &used) < 3) {
+  if (std::sscanf(answer.c_str(), "%d %ld %ld %lld %n", &o.rc, &o.growthKib, &o.objectBytes, &o.bodyBytesSent,
+                  &used) < 4) {
     o.text = "no answer from the child: " + answer;
     return o;
   }
@@ -130,10 +138,8 @@ TEST(S3HostileAnswers, ErrorBodiesEndWithinABound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HostileServer server(c.answer);
-    ASSERT_TRUE(server.ok());
     const std::string file = ScratchFile("error");
-    const Outcome o = InChild(server, c.setting, [&](s3_test::TestEngine& e) {
+    const Outcome o = InChild(c.answer, c.setting, [&](s3_test::TestEngine& e) {
       if (c.toFile) e.SetLocalFile(file.c_str());
       return e.GetObject("photo.jpg");
     });
@@ -142,7 +148,7 @@ TEST(S3HostileAnswers, ErrorBodiesEndWithinABound) {
     EXPECT_EQ(o.objectBytes, 0);
     EXPECT_FALSE(Exists(file));
     std::printf("[ memory   ] S3 %s: %d after %lld body bytes sent, peak growth %ld KiB\n", c.what, o.rc,
-                static_cast<long long>(server.BodyBytesSent()), o.growthKib);
+                o.bodyBytesSent, o.growthKib);
     if (kMeasured) {
       EXPECT_LT(o.growthKib, 16 << 10);
     }
@@ -155,9 +161,7 @@ TEST(S3HostileAnswers, ErrorBodiesEndWithinABound) {
   whole.prefix = "AccessDenied";
   whole.unit = "e";
   whole.bodyBytes = 262144;
-  HostileServer server(whole);
-  ASSERT_TRUE(server.ok());
-  const Outcome o = InChild(server, "", [](s3_test::TestEngine& e) { return e.GetObject("photo.jpg"); });
+  const Outcome o = InChild(whole, "", [](s3_test::TestEngine& e) { return e.GetObject("photo.jpg"); });
   EXPECT_EQ(o.rc, 600);
   EXPECT_TRUE(o.text == "AccessDenied" + std::string(262144 - 12, 'e')) << Shown(o.text);
 }
@@ -187,16 +191,14 @@ TEST(S3HostileAnswers, EndlessListingEndsAtItsBound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    HostileServer server(listing);
-    ASSERT_TRUE(server.ok());
-    const Outcome o = InChild(server, c.setting, [](s3_test::TestEngine& e) {
+    const Outcome o = InChild(listing, c.setting, [](s3_test::TestEngine& e) {
       const int rc = e.ListObjects();
       return rc != 0 && e.Objects.Count() != 0 ? -2 : rc;
     });
     EXPECT_EQ(o.rc, 613);
     EXPECT_EQ(Shown(o.text), c.text);
     std::printf("[ memory   ] S3 endless listing%s%s: %d after %lld body bytes sent, peak growth %ld KiB\n",
-                *c.setting != 0 ? ", " : "", c.setting, o.rc, static_cast<long long>(server.BodyBytesSent()),
+                *c.setting != 0 ? ", " : "", c.setting, o.rc, o.bodyBytesSent,
                 o.growthKib);
     if (kMeasured) {
       EXPECT_LT(o.growthKib, c.boundKib);
