@@ -339,6 +339,11 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 #define VELQUOR_ERR_OUT_OF_MEMORY 200       /* "Out of memory." */
 #define VELQUOR_ERR_INDEX_CHECK 280         /* CheckIndex: outside an indexed property's collection (a
                                                connection's 280 is a refused certificate: [connection codes]) */
+#define VELQUOR_ERR_BUSY 143                /* "Busy performing current action.": a call from a handler that would
+                                               start a second action of the object, or change what the running
+                                               one reads, refused before it changes anything ("Calls from a
+                                               handler"; a component whose header names a busy code of its own
+                                               answers that) */
 #define VELQUOR_ERR_INTERRUPTED 301         /* "Interrupted." or "Timeout." */
 #define VELQUOR_ERR_ARRAY_INDEX 432         /* Get or Set with an index outside the collection */
 #define VELQUOR_ERR_OUT_OF_RANGE 435        /* Set of a count or time that the property cannot hold (the value stays) */

@@ -116,6 +116,7 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   int SetErrorText(int code) override { return code == 0 ? 0 : SetFailureText(code); }
   int SetProcessIdleEvents(bool on) override;
   int DispatchSocketNow(long socket) override { return ProcessSocketEvents(socket); }
+  void StopWaiting() override { interruptRequest = true; }
   // SetErrorText of a code other than 0.
   int SetFailureText(int code);
 

@@ -238,6 +238,14 @@ int NetCodeEngine::RunCodec(int action, CodecStream& source, CodecStream& sink, 
 
 int NetCodeEngine::PerformAction(int action) {
   if (action != kNetCodeDecode && action != kNetCodeEncode) return SetError(0, "");
+  if (running_) return RefuseAsBusy();
+  running_ = true;
+  const int rc = Transform(action);
+  running_ = false;
+  return rc;
+}
+
+int NetCodeEngine::Transform(int action) {
   const bool decode = action == kNetCodeDecode;
   partCounter = 0;
   const ByteString& inFile = decode ? EncodedFile : DecodedFile;

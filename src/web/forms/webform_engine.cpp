@@ -10,7 +10,6 @@ namespace velquor {
 namespace {
 
 constexpr char kUrlEncodedType[] = "application/x-www-form-urlencoded";
-constexpr char kBusyText[] = "Busy performing current action.";
 
 }  // namespace
 

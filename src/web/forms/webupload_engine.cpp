@@ -19,7 +19,6 @@ namespace velquor {
 
 namespace {
 
-constexpr char kBusyText[] = "Busy performing current action.";
 constexpr char kUploadBoundaryPrefix[] = "---------------------------boundary";
 
 // The transfer encodings a Content-Transfer-Encoding text chooses, by the
