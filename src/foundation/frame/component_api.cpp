@@ -310,11 +310,13 @@ void ComponentApiBase::NoteInterrupt() {
   base_->hostStopAsked = true;
 }
 
-bool ComponentApiBase::EndOutermostCall(int& code) {
+bool ComponentApiBase::EndOutermostCall(int& code, bool storedResult) {
   if ((deferred_ & kDestroyDue) != 0) return true;
+  const bool nestedFailed = nestedFailed_;
+  nestedFailed_ = false;
   if (deferred_ == 0) {
     // The call succeeded: a nested call's failure text goes with it.
-    base_->ClearLastError();
+    if (nestedFailed && storedResult && base_->lastErrorCode == 0) base_->ClearLastError();
     return false;
   }
   const bool reset = (deferred_ & kResetDue) != 0;

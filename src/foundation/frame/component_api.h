@@ -306,8 +306,9 @@ class ComponentApiBase : public HostEventSink {
   // From a Reset, Interrupt or Destroy on until the outermost call returns,
   // the engine's ComponentBase::hostStopAsked is set, so that loops of the
   // engine's own that raise events (a parse, a list of entries) end early.
-  // A description whose Reset its engine refuses while an action runs sets
-  // kResetRefusedFromEvents (the engine's refusal then answers it).
+  // A description whose component refuses Reset from its events instead
+  // names the code in kResetFromEventsRefusedWith: such a Reset returns it
+  // with "Busy performing current action." before anything changes.
   void EnterCall() { ++callDepth_; }
   // Destroy: false when no call is running (the object goes at once);
   // otherwise the object is marked for the end of the outermost call; true.
@@ -391,17 +392,21 @@ class ComponentApiBase : public HostEventSink {
   // Interrupt from inside a call: the outermost call is to fail with 301.
   void NoteInterrupt();
   // Leaves a call; true only when it was the outermost one and something is
-  // left to do at its end: a deferred call, or, after a Set or Do that
-  // stored 0 as its result, a text (of a nested call's failure) left behind.
-  // CheckIndex and Get keep theirs: an index text goes with code 0 there.
-  bool LeftOutermostCallWithWork(bool storedResult) {
-    if (--callDepth_ != 0) return false;
-    const bool staleText = storedResult && base_->lastErrorCode == 0 && !base_->lastErrorText.IsEmpty();
-    return deferred_ != 0 || staleText;
+  // left to do at its end: a deferred call, or the failure of a nested call
+  // whose text may still stand behind the outermost call's result.
+  bool LeftOutermostCallWithWork() {
+    if (--callDepth_ != 0) {
+      if (base_->lastErrorCode != 0) nestedFailed_ = true;
+      return false;
+    }
+    return (deferred_ | static_cast<uint8_t>(nestedFailed_)) != 0;
   }
   // That work; code is the outermost call's result, which a deferred Reset
-  // or an Interrupt turns into 301. True when the object is to be freed.
-  bool EndOutermostCall(int& code);
+  // or an Interrupt turns into 301. A Set or Do (storedResult) that stored 0
+  // drops the text a nested call's failure left (CheckIndex and Get keep
+  // theirs: an index text goes with code 0 there). True when the object is
+  // to be freed.
+  bool EndOutermostCall(int& code, bool storedResult);
   // The description's Reset method, run on the engine by EndOutermostCall.
   virtual void RunDeferredReset() = 0;
 
@@ -431,6 +436,7 @@ class ComponentApiBase : public HostEventSink {
   SocketLevelServices* socketLevel_ = nullptr;  // NULL for engines without sockets
   int32_t callDepth_ = 0;
   uint8_t deferred_ = 0;  // kDestroyDue, kResetDue, kInterruptDue
+  bool nestedFailed_ = false;  // a call under the outermost one failed
   int32_t firstFailureCode_ = 0;
   ByteString firstFailureText_;
   StringList platformRequestStrings_;
@@ -486,19 +492,20 @@ class ComponentApi final : public ComponentApiBase {
     }
     return -1;
   }
-  static constexpr bool ResetRefusedFromEvents() {
-    if constexpr (requires { Desc::kResetRefusedFromEvents; }) return Desc::kResetRefusedFromEvents;
-    return false;
+  // The code with which a description's Reset is refused from events (its
+  // component's rule), 0 when the frame defers it.
+  static constexpr int ResetRefusedFromEventsWith() {
+    if constexpr (requires { Desc::kResetFromEventsRefusedWith; }) return Desc::kResetFromEventsRefusedWith;
+    return 0;
   }
-  // The Reset that the frame defers from events (-1: none, or the engine's own rule).
-  static constexpr int kDeferredResetRow = ResetRefusedFromEvents() ? -1 : MethodRowNamed("Reset");
+  static constexpr int kResetRow = MethodRowNamed("Reset");
   static constexpr int kInterruptRow = MethodRowNamed("Interrupt");
 
   // The end of every exported call that runs the engine (see EnterCall):
   // the outermost call does what handlers left to it; true when the caller
   // is to free the object. code is the call's result, which it may change.
   bool LeaveCall(int& code, bool storedResult = true) {
-    return LeftOutermostCallWithWork(storedResult) && EndOutermostCall(code);
+    return LeftOutermostCallWithWork() && EndOutermostCall(code, storedResult);
   }
 
   // The new handle, or NULL when memory runs out.
@@ -724,8 +731,11 @@ class ComponentApi final : public ComponentApiBase {
     if constexpr (id.arguments > 0) {
       if (call.argc < id.arguments) [[unlikely]] return RefuseShortCall(id.name, id.arguments, call.argc);
     }
-    if constexpr (static_cast<int>(Row) == kDeferredResetRow) {
-      if (InsideCall()) return DeferReset();
+    if constexpr (static_cast<int>(Row) == kResetRow) {
+      if (InsideCall()) {
+        if constexpr (ResetRefusedFromEventsWith() != 0) return Base().SetError(ResetRefusedFromEventsWith(), kBusyText);
+        return DeferReset();
+      }
     } else if constexpr (static_cast<int>(Row) == kInterruptRow) {
       if (InsideCall()) NoteInterrupt();
     }
@@ -733,11 +743,11 @@ class ComponentApi final : public ComponentApiBase {
   }
 
   void RunDeferredReset() override {
-    if constexpr (kDeferredResetRow >= 0) {
+    if constexpr (kResetRow >= 0) {
       void* argv[1] = {nullptr};
       int lens[1] = {0};
       MethodCall call{0, argv, lens, nullptr};
-      (void)kRowFunction<static_cast<std::size_t>(kDeferredResetRow)>(engine_, call);
+      (void)kRowFunction<static_cast<std::size_t>(kResetRow)>(engine_, call);
     }
   }
   template <std::size_t... Rows>

@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -425,6 +426,23 @@ class UdpPeer : public Peer {
   }
 };
 
+// What a peer thread received, for the case's checks.
+class Inbox {
+ public:
+  void Add(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_ += text;
+  }
+  std::string Text() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return text_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::string text_;
+};
+
 // A free port of 127.0.0.1 for a server of the case (TCP, UDP when udp).
 inline int FreePort(bool udp = false) {
   const int fd = ::socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
@@ -597,6 +615,11 @@ struct Case {
   void StopPeers() {
     for (auto& p : peers) p->Stop();
   }
+  // The requests the case's peers received.
+  std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+  // How many times the event came.
+  int Count(int id) const { return counts.count(id) != 0 ? counts.at(id) : 0; }
+  std::map<int, int> counts;
 };
 
 // Every property read; every writable one written back with what it reads.
@@ -637,6 +660,7 @@ inline int Sink(void* context, int id, int argc, void** argv, int* lens) {
     return 0;
   }
   if (static_cast<std::size_t>(id) >= c.seen.size()) c.seen.resize(static_cast<std::size_t>(id) + 1, false);
+  ++c.counts[id];
   if (!c.seen[static_cast<std::size_t>(id)]) {
     c.seen[static_cast<std::size_t>(id)] = true;
     c.firstSeen.push_back(id);

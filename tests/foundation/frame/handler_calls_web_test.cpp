@@ -191,5 +191,285 @@ const Scenario kS3 = {
 };
 TEST(HandlerCalls, S3) { RunMatrix(kS3); }
 
+// An HTTP peer that answers every request with answer and keeps what it
+// received in the case's inbox; its port in notes["port"].
+void ServeHttp(Case& c, const std::string& answer) {
+  std::shared_ptr<Inbox> inbox = c.inbox;
+  TcpPeer* peer = c.AddPeer(HttpPeer([inbox, answer](const std::string& request) {
+    inbox->Add(request);
+    return answer;
+  }));
+  c.notes["port"] = std::to_string(peer->port());
+}
+
+// RSS: a feed of two items.
+const char kFeed[] =
+    "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>News</title><link>http://example.test/</link>"
+    "<description>d</description><item><title>one</title><link>http://example.test/1</link></item>"
+    "<item><title>two</title><link>http://example.test/2</link></item></channel></rss>";
+
+const Scenario kRss = {
+    "RSS",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer(kFeed, "application/rss+xml"));
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_RSS_METHOD_GETFEED, {Text(Url(c, "/feed"))}); },
+    [](Case& c) {
+      if (c.obj.Text(VELQUOR_RSS_PROP_CHANNELTITLE) != "News") return std::string("the channel's title");
+      if (c.obj.Int(VELQUOR_RSS_PROP_ITEMCOUNT) != 2) return std::to_string(c.obj.Int(VELQUOR_RSS_PROP_ITEMCOUNT)) + " items";
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_RSS_METHOD_GETFEED, {Text(Url(c, "/feed"))}); },
+};
+TEST(HandlerCalls, RSS) { RunMatrix(kRss); }
+
+// SOAP: a request whose answer returns one value.
+const char kSoapAnswer[] =
+    "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+    "<m:AddResponse xmlns:m=\"urn:calc\"><result>42</result></m:AddResponse></soap:Body></soap:Envelope>";
+
+const Scenario kSoap = {
+    "SOAP",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer(kSoapAnswer, "text/xml"));
+      c.obj.Set(VELQUOR_SOAP_PROP_URL, Url(c, "/calc"));
+      c.obj.Set(VELQUOR_SOAP_PROP_METHOD, "Add");
+      c.obj.Set(VELQUOR_SOAP_PROP_METHODURI, "urn:calc");
+      c.obj.Do(VELQUOR_SOAP_METHOD_ADDPARAM, {Text("a"), Text("40")});
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_SOAP_METHOD_SENDREQUEST); },
+    [](Case& c) {
+      if (c.obj.Text(VELQUOR_SOAP_PROP_RETURNVALUE) != "42") return "the return value (" + c.obj.Text(VELQUOR_SOAP_PROP_RETURNVALUE) + ")";
+      if (c.inbox->Text().find("<a>40</a>") == std::string::npos) return std::string("the request's parameter");
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_SOAP_METHOD_SENDREQUEST); },
+};
+TEST(HandlerCalls, SOAP) { RunMatrix(kSoap); }
+
+// OData: a query whose JSON answer holds two entries.
+const char kODataFeed[] =
+    "{\"@odata.context\":\"http://127.0.0.1/svc/$metadata#People\",\"value\":["
+    "{\"@odata.id\":\"People(1)\",\"@odata.etag\":\"W/\\\"1\\\"\",\"Id\":1,\"Name\":\"Ann\"},"
+    "{\"@odata.id\":\"People(2)\",\"@odata.etag\":\"W/\\\"2\\\"\",\"Id\":2,\"Name\":\"Bob\"}]}";
+
+const Scenario kOData = {
+    "OData",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer(kODataFeed, "application/json;odata.metadata=minimal"));
+      c.obj.Set(VELQUOR_ODATA_PROP_SERVICEROOTURI, Url(c, "/svc/"));
+      c.obj.Set(VELQUOR_ODATA_PROP_RESOURCEPATH, "People");
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_ODATA_METHOD_QUERYSERVICE); },
+    [](Case& c) {
+      if (c.obj.Int(VELQUOR_ODATA_PROP_ENTRYCOUNT) != 2) return std::to_string(c.obj.Int(VELQUOR_ODATA_PROP_ENTRYCOUNT)) + " entries";
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_ODATA_METHOD_QUERYSERVICE); },
+};
+TEST(HandlerCalls, OData) { RunMatrix(kOData); }
+
+// OData again: the metadata document read (Entity events), then an entity
+// set selected (Property events).
+const char kODataMetadata[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<edmx:Edmx Version=\"4.0\" "
+    "xmlns:edmx=\"http://docs.oasis-open.org/odata/ns/edmx\"><edmx:DataServices>"
+    "<Schema Namespace=\"NS\" xmlns=\"http://docs.oasis-open.org/odata/ns/edm\">"
+    "<EntityType Name=\"Customer\"><Key><PropertyRef Name=\"Id\"/></Key>"
+    "<Property Name=\"Id\" Type=\"Edm.Int32\" Nullable=\"false\"/><Property Name=\"Name\" Type=\"Edm.String\"/>"
+    "<Property Name=\"City\" Type=\"Edm.String\"/></EntityType>"
+    "<EntityContainer Name=\"C\"><EntitySet Name=\"Customers\" EntityType=\"NS.Customer\"/>"
+    "<EntitySet Name=\"Orders\" EntityType=\"NS.Customer\"/></EntityContainer></Schema>"
+    "</edmx:DataServices></edmx:Edmx>";
+
+const Scenario kODataSchema = {
+    "OData",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer(kODataMetadata, "application/xml"));
+      c.obj.Set(VELQUOR_ODATA_PROP_SERVICEROOTURI, Url(c, "/svc/"));
+      return std::string();
+    },
+    [](Case& c) {
+      const int rc = c.obj.Do(VELQUOR_ODATA_METHOD_GETSCHEMA);
+      if (rc != 0 || c.destroyed) return rc;
+      return c.obj.Do(VELQUOR_ODATA_METHOD_SETSCHEMAENTITY, {Text("Customers")});
+    },
+    [](Case& c) {
+      if (c.obj.Int(VELQUOR_ODATA_PROP_SCHEMAENTITYCOUNT) != 2) return std::string("the entity sets");
+      if (c.obj.Int(VELQUOR_ODATA_PROP_SCHEMAPROPERTYCOUNT) != 3) return std::string("the properties");
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_ODATA_METHOD_GETSCHEMA); },
+};
+TEST(HandlerCalls, ODataSchema) { RunMatrix(kODataSchema); }
+
+// OAuth: the client-credentials grant against a token endpoint.
+const char kToken[] = "{\"access_token\":\"tok123\",\"token_type\":\"Bearer\",\"expires_in\":3600}";
+
+const Scenario kOAuth = {
+    "OAuth",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer(kToken, "application/json"));
+      c.obj.SetInt(VELQUOR_OAUTH_PROP_GRANTTYPE, 3);
+      c.obj.Set(VELQUOR_OAUTH_PROP_CLIENTID, "client");
+      c.obj.Set(VELQUOR_OAUTH_PROP_CLIENTSECRET, "secret");
+      c.obj.Set(VELQUOR_OAUTH_PROP_SERVERTOKENURL, Url(c, "/token"));
+      return std::string();
+    },
+    [](Case& c) {
+      std::string authorization;
+      const int rc = c.obj.Do(VELQUOR_OAUTH_METHOD_GETAUTHORIZATION, {}, &authorization);
+      c.notes["authorization"] = authorization;
+      return rc;
+    },
+    [](Case& c) {
+      if (c.notes["authorization"] != "Bearer tok123") return "the authorization (" + c.notes["authorization"] + ")";
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_OAUTH_METHOD_GETAUTHORIZATION); },
+};
+TEST(HandlerCalls, OAuth) { RunMatrix(kOAuth); }
+
+// WebForm: two variables posted URL-encoded.
+const Scenario kWebForm = {
+    "WebForm",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer("thanks", "text/plain"));
+      c.obj.Set(VELQUOR_WEBFORM_PROP_URL, Url(c, "/form"));
+      c.obj.Do(VELQUOR_WEBFORM_METHOD_ADDFORMVAR, {Text("name"), Text("Ann")});
+      c.obj.Do(VELQUOR_WEBFORM_METHOD_ADDFORMVAR, {Text("city"), Text("Oslo")});
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_WEBFORM_METHOD_SUBMIT); },
+    [](Case& c) {
+      if (c.obj.Text(VELQUOR_WEBFORM_PROP_TRANSFERREDDATA) != "thanks") return std::string("the answer");
+      if (c.inbox->Text().find("name=Ann&city=Oslo") == std::string::npos) return std::string("the posted form");
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_WEBFORM_METHOD_SUBMIT); },
+    false,
+    VELQUOR_WEBFORM_ERR_BUSY,
+};
+TEST(HandlerCalls, WebForm) { RunMatrix(kWebForm); }
+
+// WebUpload: a form variable and a file posted as multipart/form-data.
+const Scenario kWebUpload = {
+    "WebUpload",
+    [](Case& c) {
+      ServeHttp(c, HttpAnswer("stored", "text/plain"));
+      std::string content;
+      for (int i = 0; i < 2000; ++i) content += "file line " + std::to_string(i) + "\n";
+      c.notes["content"] = content;
+      c.obj.Set(VELQUOR_WEBUPLOAD_PROP_URL, Url(c, "/upload"));
+      c.obj.Do(VELQUOR_WEBUPLOAD_METHOD_ADDFORMVAR, {Text("title"), Text("report")});
+      c.obj.Do(VELQUOR_WEBUPLOAD_METHOD_ADDFILEVAR, {Text("file"), Text(c.File("upload.txt", content))});
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_WEBUPLOAD_METHOD_UPLOAD); },
+    [](Case& c) {
+      if (c.obj.Text(VELQUOR_WEBUPLOAD_PROP_TRANSFERREDDATA) != "stored") return std::string("the answer");
+      const std::string request = c.inbox->Text();
+      if (request.find("report") == std::string::npos || request.find(c.notes["content"]) == std::string::npos) {
+        return std::string("the uploaded form");
+      }
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_WEBUPLOAD_METHOD_UPLOAD); },
+    false,
+    VELQUOR_WEBUPLOAD_ERR_BUSY,
+};
+TEST(HandlerCalls, WebUpload) { RunMatrix(kWebUpload); }
+
+// WebDAV: a listing of a collection of two files.
+std::string DavResponse(const std::string& href, const std::string& props) {
+  return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop>" + props +
+         "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+}
+
+std::string Multistatus(const std::string& namespaces, const std::string& responses) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\"" + namespaces + ">" + responses +
+         "</D:multistatus>";
+}
+
+const Scenario kWebDav = {
+    "WebDAV",
+    [](Case& c) {
+      const std::string body = Multistatus(
+          "", DavResponse("/dav/", "<D:displayname>dav</D:displayname><D:resourcetype><D:collection/></D:resourcetype>") +
+                  DavResponse("/dav/a.txt", "<D:displayname>a.txt</D:displayname><D:getcontentlength>5"
+                                            "</D:getcontentlength><D:resourcetype/>") +
+                  DavResponse("/dav/b.txt", "<D:displayname>b.txt</D:displayname><D:getcontentlength>7"
+                                            "</D:getcontentlength><D:resourcetype/>"));
+      ServeHttp(c, HttpAnswer(body, "application/xml; charset=utf-8", "", "207 Multi-Status"));
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_WEBDAV_METHOD_LISTDIRECTORY, {Text(Url(c, "/dav/"))}); },
+    [](Case& c) {
+      if (c.obj.Int(VELQUOR_WEBDAV_PROP_RESOURCECOUNT) != 3) return std::to_string(c.obj.Int(VELQUOR_WEBDAV_PROP_RESOURCECOUNT)) + " resources";
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_WEBDAV_METHOD_LISTDIRECTORY, {Text(Url(c, "/dav/"))}); },
+    false,
+    VELQUOR_HTTP_ERR_BUSY,
+};
+TEST(HandlerCalls, WebDAV) { RunMatrix(kWebDav); }
+
+// CardDAV: an address-book report of two contacts.
+std::string Card(const std::string& name) {
+  return "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + name + "-uid\r\nFN:" + name + "\r\nEND:VCARD\r\n";
+}
+
+const Scenario kCardDav = {
+    "CardDAV",
+    [](Case& c) {
+      auto contact = [](const std::string& name) {
+        return DavResponse("/book/" + name + ".vcf", "<D:getetag>\"" + name + "\"</D:getetag><C:address-data>" +
+                                                         Card(name) + "</C:address-data>");
+      };
+      const std::string body = Multistatus(" xmlns:C=\"urn:ietf:params:xml:ns:carddav\"", contact("Ann") + contact("Bob"));
+      ServeHttp(c, HttpAnswer(body, "application/xml; charset=utf-8", "", "207 Multi-Status"));
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKREPORT, {Text(Url(c, "/book/"))}); },
+    [](Case& c) {
+      if (c.Count(VELQUOR_CARDDAV_EVENT_CONTACTDETAILS) < 2) return std::string("the contacts");
+      if (c.obj.Text(VELQUOR_CARDDAV_PROP_FORMATTEDNAME) != "Bob") return "the last contact (" + c.obj.Text(VELQUOR_CARDDAV_PROP_FORMATTEDNAME) + ")";
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_CARDDAV_METHOD_GETADDRESSBOOKREPORT, {Text(Url(c, "/book/"))}); },
+};
+TEST(HandlerCalls, CardDAV) { RunMatrix(kCardDav); }
+
+// CalDAV: a calendar report of two events.
+std::string CalendarEvent(const std::string& summary) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:" + summary +
+         "-uid\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:20240102T100000Z\r\nDTEND:20240102T110000Z\r\nSUMMARY:" +
+         summary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+const Scenario kCalDav = {
+    "CalDAV",
+    [](Case& c) {
+      auto event = [](const std::string& summary) {
+        return DavResponse("/cal/" + summary + ".ics", "<D:getetag>\"" + summary + "\"</D:getetag><C:calendar-data>" +
+                                                           CalendarEvent(summary) + "</C:calendar-data>");
+      };
+      const std::string body = Multistatus(" xmlns:C=\"urn:ietf:params:xml:ns:caldav\"", event("standup") + event("review"));
+      ServeHttp(c, HttpAnswer(body, "application/xml; charset=utf-8", "", "207 Multi-Status"));
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, {Text(Url(c, "/cal/"))}); },
+    [](Case& c) {
+      if (c.Count(VELQUOR_CALDAV_EVENT_EVENTDETAILS) < 2) return std::string("the events");
+      if (c.obj.Text(VELQUOR_CALDAV_PROP_SUMMARY) != "review") return "the last event (" + c.obj.Text(VELQUOR_CALDAV_PROP_SUMMARY) + ")";
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_CALDAV_METHOD_GETCALENDARREPORT, {Text(Url(c, "/cal/"))}); },
+};
+TEST(HandlerCalls, CalDAV) { RunMatrix(kCalDav); }
+
 }  // namespace
 }  // namespace velquor::handler_calls
