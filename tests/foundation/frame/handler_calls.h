@@ -804,6 +804,7 @@ struct Outcome {
   std::string events;   // discovery: the events seen
   std::string lastStep;
   std::string report;   // a sanitizer's words, when any
+  double seconds = 0;   // how long the child ran
 };
 
 class ChildRunner {
@@ -891,7 +892,8 @@ class ChildRunner {
     ::close(r.pipe);
     int status = 0;
     ::waitpid(r.pid, &status, 0);
-    Outcome o{r.q.target, r.q.action, "", "", "", ""};
+    Outcome o{r.q.target, r.q.action, "", "", "", "",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count()};
     std::string verdict;
     for (std::size_t at = 0; at < r.output.size();) {
       std::size_t end = r.output.find('\n', at);
@@ -987,7 +989,9 @@ inline void RunMatrix(const Scenario& s) {
   }
   const std::vector<Outcome> outcomes = runner.RunAll(Parallel());
   int failures = 0;
+  const bool times = std::getenv("VELQUOR_HANDLER_CALLS_TIMES") != nullptr;
   for (const Outcome& o : outcomes) {
+    if (times) std::printf("  %6.2f s  %s from %s\n", o.seconds, ActionName(o.action), EventName(*api.desc, o.target).c_str());
     if (o.verdict == "ok") continue;
     ++failures;
     ADD_FAILURE() << s.component << ", " << ActionName(o.action) << " from " << EventName(*api.desc, o.target)
