@@ -73,6 +73,9 @@ int DnsResolverEngine::SetDnsServer(const char* text) {
 
 int DnsResolverEngine::SetProtocol(int32_t value) {
   if (value < kDnsUdp || value > kDnsHttps) return kFailed;
+  // The transport of the protocol in use stays (a query from an event of
+  // which reads from it).
+  if (value == Protocol) return 0;
   Protocol = value;
   // The transport a running call reads from is reset once it has ended.
   if (Defer(kPendingTransport)) return 0;

@@ -300,9 +300,9 @@ class ComponentApiBase : public HostEventSink {
   //  - Reset (DeferReset): the operation running is interrupted, and the
   //    reset runs once the outermost call has ended, which then fails with
   //    301 "Interrupted.";
-  //  - Interrupt (NoteInterrupt): runs at once (it only asks the operation
-  //    to stop), and the outermost call fails with 301 "Interrupted."
-  //    whatever the operation made of it.
+  //  - Interrupt (NoteInterrupt): runs at once (it asks the operation to
+  //    stop), and the outermost call fails with 301 "Interrupted." whatever
+  //    the operation made of it.
   // From a Reset, Interrupt or Destroy on until the outermost call returns,
   // the engine's ComponentBase::hostStopAsked is set, so that loops of the
   // engine's own that raise events (a parse, a list of entries) end early.
@@ -737,7 +737,11 @@ class ComponentApi final : public ComponentApiBase {
         return DeferReset();
       }
     } else if constexpr (static_cast<int>(Row) == kInterruptRow) {
+      // The interrupt does what it does (a disconnect may wait for its
+      // answer); the steps of the running call after it are cut short.
+      const int code = kRowFunction<Row>(engine_, call);
       if (InsideCall()) NoteInterrupt();
+      return code;
     }
     return kRowFunction<Row>(engine_, call);
   }

@@ -176,6 +176,8 @@ class Conn {
   Conn& operator=(const Conn&) = delete;
 
   int fd() const { return fd_; }
+  // The other side closed, or the case stops its peers.
+  bool Ended() const { return closed_ || *stop_; }
   bool Send(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size() && fd_ >= 0) {
@@ -282,7 +284,10 @@ class Conn {
     if (fd_ < 0 || !WaitFor(POLLIN, millis)) return false;
     char chunk[16384];
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      closed_ = true;
+      return false;
+    }
     buffer_.append(chunk, static_cast<std::size_t>(n));
     return true;
   }
@@ -290,6 +295,7 @@ class Conn {
   int fd_;
   const std::atomic<bool>* stop_;
   std::string buffer_;
+  bool closed_ = false;
 };
 
 inline sockaddr_in Loopback(int port) {
@@ -596,6 +602,11 @@ struct Case {
 
   void Step(const std::string& text) {
     actionStep = text;
+    if (std::getenv("VELQUOR_HANDLER_CALLS_ONLY") != nullptr) {
+      static const auto start = std::chrono::steady_clock::now();
+      std::fprintf(stderr, "%8.3f %s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                   text.c_str());
+    }
     if (progressFd >= 0) {
       const std::string line = "step: " + text + "\n";
       (void)!::write(progressFd, line.data(), line.size());
@@ -914,9 +925,8 @@ class ChildRunner {
     ssize_t n;
     while ((n = ::read(r.log, buffer, sizeof buffer)) > 0 && log.size() < 20000) log.append(buffer, static_cast<std::size_t>(n));
     ::close(r.log);
-    if (log.find("Sanitizer") != std::string::npos || log.find("runtime error") != std::string::npos) {
-      o.report = log.substr(0, 3000);
-    }
+    const bool sanitizer = log.find("Sanitizer") != std::string::npos || log.find("runtime error") != std::string::npos;
+    if (sanitizer || std::getenv("VELQUOR_HANDLER_CALLS_ONLY") != nullptr) o.report = log.substr(0, 3000);
     if (r.hung) {
       o.verdict = "fail: hang (no end within " + std::to_string(s_.limitSeconds) + " s)";
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -927,7 +937,7 @@ class ChildRunner {
     } else {
       o.verdict = verdict;
     }
-    if (!o.report.empty() && o.verdict.rfind("fail", 0) != 0) o.verdict = "fail: sanitizer report";
+    if (sanitizer && o.verdict.rfind("fail", 0) != 0) o.verdict = "fail: sanitizer report";
     return o;
   }
 
@@ -979,11 +989,15 @@ inline void RunMatrix(const Scenario& s) {
     hasInterrupt = hasInterrupt || (std::strcmp(m.name, "Interrupt") == 0 && m.arguments == 0);
   }
   ChildRunner runner(s);
+  // VELQUOR_HANDLER_CALLS_ONLY="<call>/<event>" runs that one case (while a
+  // fault is looked into).
+  const char* only = std::getenv("VELQUOR_HANDLER_CALLS_ONLY");
   for (int id : events) {
     for (Action a : {Action::kDestroy, Action::kReset, Action::kInterrupt, Action::kNested, Action::kGetAll,
                      Action::kSetAll}) {
       if ((a == Action::kReset && !hasReset) || (a == Action::kInterrupt && !hasInterrupt)) continue;
       if (a == Action::kNested && !s.nested) continue;
+      if (only != nullptr && std::string(only) != std::string(ActionName(a)) + "/" + EventName(*api.desc, id)) continue;
       runner.Add(id, a);
     }
   }
@@ -992,7 +1006,7 @@ inline void RunMatrix(const Scenario& s) {
   const bool times = std::getenv("VELQUOR_HANDLER_CALLS_TIMES") != nullptr;
   for (const Outcome& o : outcomes) {
     if (times) std::printf("  %6.2f s  %s from %s\n", o.seconds, ActionName(o.action), EventName(*api.desc, o.target).c_str());
-    if (o.verdict == "ok") continue;
+    if (o.verdict == "ok" && only == nullptr) continue;
     ++failures;
     ADD_FAILURE() << s.component << ", " << ActionName(o.action) << " from " << EventName(*api.desc, o.target)
                   << ": " << o.verdict << " (last step: " << o.lastStep << ")" << (o.report.empty() ? "" : "\n")
