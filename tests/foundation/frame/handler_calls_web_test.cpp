@@ -471,5 +471,68 @@ const Scenario kCalDav = {
 };
 TEST(HandlerCalls, CalDAV) { RunMatrix(kCalDav); }
 
+// GRPC: a unary call over h2c to a peer that speaks just enough HTTP/2:
+// its SETTINGS, then for stream 1 the response headers, one message and
+// the trailers. Header blocks are HPACK literals without indexing.
+std::string H2Frame(int type, int flags, int stream, const std::string& payload) {
+  std::string f;
+  f += static_cast<char>(payload.size() >> 16);
+  f += static_cast<char>(payload.size() >> 8);
+  f += static_cast<char>(payload.size());
+  f += static_cast<char>(type);
+  f += static_cast<char>(flags);
+  for (int i = 3; i >= 0; --i) f += static_cast<char>(stream >> (8 * i));
+  return f + payload;
+}
+
+std::string HpackLiteral(const std::string& name, const std::string& value) {
+  return std::string(1, '\0') + static_cast<char>(name.size()) + name + static_cast<char>(value.size()) + value;
+}
+
+const char kGrpcReply[] = "\x0a\x05hello";
+
+const Scenario kGrpc = {
+    "GRPC",
+    [](Case& c) {
+      TcpPeer* peer = c.AddPeer(std::make_unique<TcpPeer>(
+          [](Conn& conn) {
+            if (!conn.ReadExactly(24)) return;  // the client's preface
+            conn.Send(H2Frame(4, 0, 0, ""));
+            for (;;) {
+              std::string head, payload;
+              if (!conn.ReadExactly(9, &head)) return;
+              const std::size_t length = (static_cast<uint8_t>(head[0]) << 16) | (static_cast<uint8_t>(head[1]) << 8) |
+                                         static_cast<uint8_t>(head[2]);
+              if (!conn.ReadExactly(length, &payload)) return;
+              const int type = head[3], flags = head[4];
+              if (type == 4 && (flags & 1) == 0) conn.Send(H2Frame(4, 1, 0, ""));
+              if (type == 7) return;  // GOAWAY
+              if ((type == 0 || type == 1) && (flags & 1) != 0) break;  // the request's end
+            }
+            const std::string message(kGrpcReply, sizeof kGrpcReply - 1);
+            std::string framed(1, '\0');
+            for (int i = 3; i >= 0; --i) framed += static_cast<char>(message.size() >> (8 * i));
+            conn.Send(H2Frame(1, 4, 1, "\x88" + HpackLiteral("content-type", "application/grpc")) +
+                      H2Frame(0, 0, 1, framed + message) + H2Frame(1, 5, 1, HpackLiteral("grpc-status", "0")));
+            conn.AwaitClose(2000);
+          },
+          2));
+      c.notes["port"] = std::to_string(peer->port());
+      c.obj.Do(VELQUOR_GRPC_METHOD_BEGINWRITEMESSAGE);
+      c.obj.Do(VELQUOR_GRPC_METHOD_WRITEFIELDNUMBER, {Int(1)});
+      c.obj.Do(VELQUOR_GRPC_METHOD_WRITESTRING, {Text("grpc")});
+      c.obj.Do(VELQUOR_GRPC_METHOD_ENDWRITEMESSAGE);
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_GRPC_METHOD_POST, {Text(Url(c, "/test.Echo/Say"))}); },
+    [](Case& c) {
+      if (c.obj.Text(VELQUOR_GRPC_PROP_STATUS) != "0") return "the status (" + c.obj.Text(VELQUOR_GRPC_PROP_STATUS) + ")";
+      if (c.obj.Text(VELQUOR_GRPC_PROP_MESSAGEDATA) != std::string(kGrpcReply, sizeof kGrpcReply - 1)) return std::string("the message");
+      return std::string();
+    },
+    [](Case& c) { return c.obj.Do(VELQUOR_GRPC_METHOD_POST, {Text(Url(c, "/test.Echo/Say"))}); },
+};
+TEST(HandlerCalls, GRPC) { RunMatrix(kGrpc); }
+
 }  // namespace
 }  // namespace velquor::handler_calls
