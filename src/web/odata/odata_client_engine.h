@@ -315,9 +315,10 @@ class ODataClientEngine : public HttpClientEngine {
   // outermost) until EndReading of the outermost, which returns rc.
   bool BeginReading();
   int EndReading(bool outer, int rc);
-  // 143 "Busy performing current action." while an answer is read (a
-  // request or a saved answer asked for from one of its events, which
-  // would replace the document and the entries it reads), else 0.
+  // 143 "Busy performing current action." while a request runs or an
+  // answer is read (a request or a saved answer asked for from one of
+  // their events, which would rewrite the request under way or replace the
+  // document and the entries being read), else 0.
   int RefuseWhileReading();
   bool readingAnswer_ = false;
   // The entries of Entries stop borrowing from the tree they were loaded

@@ -397,7 +397,7 @@ int ODataClientEngine::EndReading(bool outer, int rc) {
 }
 
 int ODataClientEngine::RefuseWhileReading() {
-  return readingAnswer_ ? RefuseAsBusy() : kOk;
+  return readingAnswer_ || Busy != 0 ? RefuseAsBusy() : kOk;
 }
 
 void ODataClientEngine::DetachEntries() {

@@ -558,6 +558,9 @@ struct Scenario {
   // event the scenario raises only now and then (timing).
   std::vector<int> notEveryTime = {};
   int limitSeconds = 20;
+  // "" when the object reads as reset (a Reset from a handler ran once the
+  // outer call had returned), else what still reads as before.
+  std::function<std::string(Case&)> resetShows = nullptr;
 };
 
 struct Case {
@@ -766,6 +769,10 @@ inline std::string RunCase(const Scenario& s, int target, Action action, int pro
         if (c.actionCode != 0) fail(std::string(ActionName(action)) + " from the handler answered " + std::to_string(c.actionCode));
         if (outer != 301) fail("the outer call ended with " + code + " (\"" + c.obj.LastError() + "\"), not 301");
         if (outer == 301 && c.obj.LastError() != "Interrupted.") fail("301 with the text \"" + c.obj.LastError() + "\"");
+        if (action == Action::kReset && s.resetShows) {
+          const std::string kept = s.resetShows(c);
+          if (!kept.empty()) fail("the Reset did not follow the call: " + kept);
+        }
       } else {
         if (resetRefused && c.actionCode != s.resetRefusedWith) {
           fail("Reset from the handler answered " + std::to_string(c.actionCode) + ", not " + std::to_string(s.resetRefusedWith));
@@ -793,6 +800,7 @@ inline std::string RunCase(const Scenario& s, int target, Action action, int pro
       for (int id : c.firstSeen) events += " " + std::to_string(id);
       verdict = events + "\n";
     }
+    if (c.fired && !c.destroyed) verdict += "code: " + std::to_string(c.actionCode) + "\n";
     verdict += fault.empty() ? "ok" : "fail: " + fault;
   }
   const int socketsAfter = OpenSockets();
@@ -816,6 +824,7 @@ struct Outcome {
   std::string lastStep;
   std::string report;   // a sanitizer's words, when any
   double seconds = 0;   // how long the child ran
+  int code = 0;         // what the call from the handler answered
 };
 
 class ChildRunner {
@@ -904,7 +913,7 @@ class ChildRunner {
     int status = 0;
     ::waitpid(r.pid, &status, 0);
     Outcome o{r.q.target, r.q.action, "", "", "", "",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count()};
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count(), 0};
     std::string verdict;
     for (std::size_t at = 0; at < r.output.size();) {
       std::size_t end = r.output.find('\n', at);
@@ -914,6 +923,8 @@ class ChildRunner {
         o.lastStep = line.substr(6);
       } else if (line.rfind("events:", 0) == 0) {
         o.events = line.substr(7);
+      } else if (line.rfind("code: ", 0) == 0) {
+        o.code = std::atoi(line.c_str() + 6);
       } else if (!line.empty()) {
         verdict = line;
       }
@@ -1012,8 +1023,19 @@ inline void RunMatrix(const Scenario& s) {
                   << ": " << o.verdict << " (last step: " << o.lastStep << ")" << (o.report.empty() ? "" : "\n")
                   << o.report;
   }
-  std::printf("[ handler calls ] %s: %zu event kinds, %zu cases, %d failed\n", s.component, events.size(),
-              outcomes.size(), failures);
+  // What the nested call and Reset answered, for the record.
+  std::map<int, int> nestedCodes, resetCodes;
+  for (const Outcome& o : outcomes) {
+    if (o.action == Action::kNested) ++nestedCodes[o.code];
+    if (o.action == Action::kReset) ++resetCodes[o.code];
+  }
+  auto list = [](const std::map<int, int>& codes) {
+    std::string text;
+    for (const auto& [code, n] : codes) text += (text.empty() ? "" : ", ") + std::to_string(code) + " x" + std::to_string(n);
+    return text.empty() ? std::string("-") : text;
+  };
+  std::printf("[ handler calls ] %s: %zu event kinds, %zu cases, %d failed; nested call answered %s; Reset %s\n",
+              s.component, events.size(), outcomes.size(), failures, list(nestedCodes).c_str(), list(resetCodes).c_str());
 }
 
 }  // namespace velquor::handler_calls

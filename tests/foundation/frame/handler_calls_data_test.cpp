@@ -24,6 +24,11 @@ const Scenario kJson = {
       return std::string();
     },
     [](Case& c) { return c.obj.Do(VELQUOR_JSON_METHOD_PARSE); },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) { return c.obj.Text(VELQUOR_JSON_PROP_INPUTDATA).empty() ? std::string() : std::string("InputData"); },
 };
 TEST(HandlerCalls, JSON) { RunMatrix(kJson); }
 
@@ -49,6 +54,11 @@ const Scenario kXml = {
       return std::string();
     },
     [](Case& c) { return c.obj.Do(VELQUOR_XML_METHOD_PARSE); },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) { return c.obj.Text(VELQUOR_XML_PROP_INPUTDATA).empty() ? std::string() : std::string("InputData"); },
 };
 TEST(HandlerCalls, XML) { RunMatrix(kXml); }
 

@@ -62,6 +62,14 @@ const Scenario kTcpClient = {
     [](Case& c) {
       return c.obj.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {handler_calls::Text("127.0.0.1"), Int(std::stoi(c.notes["port"]))});
     },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) {
+      if (c.obj.Int(VELQUOR_TCPCLIENT_PROP_CONNECTED) != 0) return std::string("the connection");
+      return c.obj.Text(VELQUOR_TCPCLIENT_PROP_EOL).empty() ? std::string() : std::string("EOL");
+    },
 };
 TEST(HandlerCalls, TCPClient) { RunMatrix(kTcpClient); }
 

@@ -68,6 +68,11 @@ const Scenario kHttp = {
       return std::string();
     },
     [](Case& c) { return c.obj.Do(VELQUOR_HTTP_METHOD_GET, {Text(Url(c, "/final"))}); },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) { return c.obj.Int(VELQUOR_HTTP_PROP_FOLLOWREDIRECTS) == 0 ? std::string() : std::string("FollowRedirects"); },
 };
 TEST(HandlerCalls, HTTP) { RunMatrix(kHttp); }
 
@@ -125,6 +130,11 @@ const Scenario kWsClient = {
     [](Case& c) {
       return c.obj.Do(VELQUOR_WSCLIENT_METHOD_CONNECTTO, {Text("ws://127.0.0.1:" + c.notes["port"] + "/chat")});
     },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) { return c.obj.Int(VELQUOR_WSCLIENT_PROP_CONNECTED) == 0 ? std::string() : std::string("the connection"); },
 };
 TEST(HandlerCalls, WSClient) { RunMatrix(kWsClient); }
 
@@ -148,6 +158,11 @@ const Scenario kRest = {
       return std::string();
     },
     [](Case& c) { return c.obj.Do(VELQUOR_REST_METHOD_GET, {Text(Url(c, "/doc"))}); },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) { return c.obj.Text(VELQUOR_REST_PROP_TRANSFERREDDATA).empty() ? std::string() : std::string("the body"); },
 };
 TEST(HandlerCalls, REST) { RunMatrix(kRest); }
 
@@ -188,6 +203,11 @@ const Scenario kS3 = {
       return std::string();
     },
     [](Case& c) { return c.obj.Do(VELQUOR_S3_METHOD_LISTOBJECTS); },
+    false,
+    0,
+    {},
+    20,
+    [](Case& c) { return c.obj.Text(VELQUOR_S3_PROP_BUCKET).empty() ? std::string() : std::string("the bucket"); },
 };
 TEST(HandlerCalls, S3) { RunMatrix(kS3); }
 
