@@ -34,7 +34,13 @@ extern "C" {
  * frame fails it with 1002, text that is not UTF-8 with 1007), "MaxHandshakeSize" (largest request head,
  * default 16384: past it 400), and by ConnectionId "MessageLength(id)" (the
  * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
- * and the queries "WSConnectionList", "WSProxyConnectionList". */
+ * and the queries "WSConnectionList", "WSProxyConnectionList".
+ *
+ * Calls from a handler. Interrupt of a connection (connectionId) takes
+ * effect at once, stops that connection's blocking send and fails no call;
+ * DoEvents and the sends may be called from any event (common.h, "Calls from
+ * a handler").
+ */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: received data is delivered */

@@ -31,6 +31,10 @@
 //                                                  // outside a row's collection when it
 //                                                  // depends on the engine's state (null:
 //                                                  // the row's)
+//     static constexpr int kResetFromEventsRefusedWith = VELQUOR_ERR_BUSY;
+//                                                  // optional: the Reset row refuses
+//                                                  // calls from an event with this code
+//                                                  // (otherwise they are deferred)
 //   };
 //
 // Every row takes its number from velquor/<comp>.h through VELQUOR_PROP,
