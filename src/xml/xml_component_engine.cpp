@@ -169,11 +169,7 @@ void XmlComponentEngine::ResetComponent() {
 // ---- reading -------------------------------------------------------------------
 
 int XmlComponentEngine::Parse() {
-  if (parsing_) return RefuseAsBusy();
-  parsing_ = true;
-  const int rc = ParseInput();
-  parsing_ = false;
-  return rc;
+  return RunUnlessBusy(parsing_, [&] { return ParseInput(); });
 }
 
 int XmlComponentEngine::ParseInput() {

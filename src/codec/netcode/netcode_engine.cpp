@@ -238,11 +238,7 @@ int NetCodeEngine::RunCodec(int action, CodecStream& source, CodecStream& sink, 
 
 int NetCodeEngine::PerformAction(int action) {
   if (action != kNetCodeDecode && action != kNetCodeEncode) return SetError(0, "");
-  if (running_) return RefuseAsBusy();
-  running_ = true;
-  const int rc = Transform(action);
-  running_ = false;
-  return rc;
+  return RunUnlessBusy(running_, [&] { return Transform(action); });
 }
 
 int NetCodeEngine::Transform(int action) {

@@ -60,6 +60,16 @@ class ComponentBase : public ErrorHolder {
   // A call refused because an action of the object runs (from a handler of
   // one of its events): 143 with "Busy performing current action.".
   int RefuseAsBusy() { return SetError(kActionRunning, kBusyText); }
+  // Runs action with running set for its length, or refuses the call as
+  // busy when running is set already (a call from one of its own events).
+  template <class Action>
+  int RunUnlessBusy(bool& running, Action&& action) {
+    if (running) return RefuseAsBusy();
+    running = true;
+    const int rc = action();
+    running = false;
+    return rc;
+  }
   // Sets the debug log path and enables the debug file when it is non-empty. 0 or 200.
   int SetLogDebugFile(const char* text);
 

@@ -139,11 +139,7 @@ int JsonEngine::FeedInput() {
 }
 
 int JsonEngine::Parse() {
-  if (parsing_) return RefuseAsBusy();
-  parsing_ = true;
-  const int rc = ParseInput();
-  parsing_ = false;
-  return rc;
+  return RunUnlessBusy(parsing_, [&] { return ParseInput(); });
 }
 
 int JsonEngine::ParseInput() {

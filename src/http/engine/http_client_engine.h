@@ -420,6 +420,9 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   int InterruptRequest();
   // The log lines with which every action starts.
   void LogActionStart();
+  // What an action (and an interrupt without one) clears first: the
+  // deadline, the decoder, the last error and the response's status.
+  void ClearResponseState();
   // The Authorization and Proxy-Authorization values for the schemes
   // (Basic, Digest, NTLM, Negotiate; literal values stay); log: the value,
   // masked, goes to the log at level 2. 0 or the builder's code.

@@ -48,16 +48,7 @@ int HttpClientEngine::PerformAction(int32_t action) {
   // A request that follows one a handler reset, interrupted or destroyed
   // the object under (a redirect, an authentication round) is not made.
   if (hostStopAsked) return SetError(kInterrupted, "Interrupted.");
-  StartDeadline();
-  ResetDecoder();
-  ClearLastError();
-  StatusLine.Clear();
-  StatusText.Clear();
-  ResponseVersion.Clear();
-  RedirectLocation.Clear();
-  UploadLength = 0;
-  ChunkedResponse = 0;
-  ChunkRemaining = 0;
+  ClearResponseState();
   Busy = static_cast<uint8_t>(action);
   LogActionStart();
   if (KeepAlive != 0 && connected) Wait(0, nullptr);
@@ -95,6 +86,19 @@ int HttpClientEngine::PerformAction(int32_t action) {
   return result;
 }
 
+void HttpClientEngine::ClearResponseState() {
+  StartDeadline();
+  ResetDecoder();
+  ClearLastError();
+  StatusLine.Clear();
+  StatusText.Clear();
+  ResponseVersion.Clear();
+  RedirectLocation.Clear();
+  UploadLength = 0;
+  ChunkedResponse = 0;
+  ChunkRemaining = 0;
+}
+
 int HttpClientEngine::InterruptRequest() {
   if (Busy != 0) {
     // The request on the stack ends at its next wait step with 301; its
@@ -102,16 +106,7 @@ int HttpClientEngine::InterruptRequest() {
     interruptRequest = true;
     interrupted = false;
   } else {
-    StartDeadline();
-    ResetDecoder();
-    ClearLastError();
-    StatusLine.Clear();
-    StatusText.Clear();
-    ResponseVersion.Clear();
-    RedirectLocation.Clear();
-    UploadLength = 0;
-    ChunkedResponse = 0;
-    ChunkRemaining = 0;
+    ClearResponseState();
     ResponseComplete = 0;
   }
   if (InterruptImmediately != 0 && SendingRequest == 0) TlsClientSocket::SetConnected(false, 0);

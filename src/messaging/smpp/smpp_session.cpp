@@ -102,11 +102,7 @@ int SmsGatewayClientEngine::ResetComponent() {
 int SmsGatewayClientEngine::Logon(const char* userId, const char* password) {
   // From an event of a logon (its connection's, its trail's), also the
   // automatic one of a send: refused before anything changes.
-  if (loggingOn_) return RefuseAsBusy();
-  loggingOn_ = true;
-  const int rc = ConnectAndBind(userId, password);
-  loggingOn_ = false;
-  return rc;
+  return RunUnlessBusy(loggingOn_, [&] { return ConnectAndBind(userId, password); });
 }
 
 int SmsGatewayClientEngine::ConnectAndBind(const char* userId, const char* password) {

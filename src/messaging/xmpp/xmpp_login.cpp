@@ -131,11 +131,7 @@ void XmppClientEngine::ApplySslStartMode() {
 int XmppClientEngine::Connect(const char* user, const char* password) {
   // From an event of a login (its trail, its connection's events): refused
   // before anything changes.
-  if (loggingIn_) return RefuseAsBusy();
-  loggingIn_ = true;
-  const int rc = LogIn(user, password);
-  loggingIn_ = false;
-  return rc;
+  return RunUnlessBusy(loggingIn_, [&] { return LogIn(user, password); });
 }
 
 int XmppClientEngine::LogIn(const char* user, const char* password) {

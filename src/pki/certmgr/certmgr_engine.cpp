@@ -508,10 +508,7 @@ int CertificateManagerEngine::GetCertUsageFlags() {
 
 int CertificateManagerEngine::ListStoreCertificates(const char*& result) {
   result = "";
-  if (listing_) return RefuseAsBusy();
-  listing_ = true;
-  const int rc = ListStore();
-  listing_ = false;
+  const int rc = RunUnlessBusy(listing_, [&] { return ListStore(); });
   if (rc == kOk) result = resultText.CStr();
   return rc;
 }
@@ -559,10 +556,7 @@ int CertificateManagerEngine::ListStore() {
 
 int CertificateManagerEngine::ShowCertificateChain(const char*& result) {
   result = "";
-  if (listing_) return RefuseAsBusy();
-  listing_ = true;
-  const int rc = ShowChain();
-  listing_ = false;
+  const int rc = RunUnlessBusy(listing_, [&] { return ShowChain(); });
   if (rc == kOk) result = resultText.CStr();
   return rc;
 }

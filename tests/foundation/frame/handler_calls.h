@@ -636,6 +636,21 @@ struct Case {
   std::map<int, int> counts;
 };
 
+// Calls step (a DoEvents) until done(), the object's Destroy or a limit;
+// the first nonzero result ends it.
+inline int WaitLoop(Case& c, const std::function<int()>& step, const std::function<bool()>& done, int seconds = 5) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!c.destroyed && !done() && std::chrono::steady_clock::now() < end) {
+    if (const int rc = step(); rc != 0) return rc;
+  }
+  return 0;
+}
+
+// An event's byte argument.
+inline std::string Bytes(void* p, int length) {
+  return std::string(static_cast<const char*>(p), static_cast<std::size_t>(length));
+}
+
 // Every property read; every writable one written back with what it reads.
 inline void GetEveryProperty(Case& c, bool writeBack) {
   const ComponentDescription& d = *c.obj.api.desc;

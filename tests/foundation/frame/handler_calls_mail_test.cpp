@@ -10,14 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int WaitLoop(Case& c, const std::function<int()>& step, const std::function<bool()>& done, int seconds = 5) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!c.destroyed && !done() && Clock::now() < end) {
-    if (const int rc = step(); rc != 0) return rc;
-  }
-  return 0;
-}
-
 std::string Upper(std::string s) {
   for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return s;

@@ -9,18 +9,6 @@
 namespace velquor::handler_calls {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Calls step until done() or a limit; the first nonzero result ends it.
-int WaitLoop(Case& c, const std::function<int()>& step, const std::function<bool()>& done, int seconds = 5) {
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  while (!c.destroyed && !done() && Clock::now() < end) {
-    if (const int rc = step(); rc != 0) return rc;
-  }
-  return 0;
-}
-
-std::string Text(void* p, int length) { return std::string(static_cast<const char*>(p), static_cast<std::size_t>(length)); }
 
 // TCPClient: a connection that receives a greeting, answers it and is
 // closed by the server.
@@ -37,18 +25,18 @@ const Scenario kTcpClient = {
       c.notes["port"] = std::to_string(peer->port());
       c.obj.SetBytes(VELQUOR_TCPCLIENT_PROP_EOL, "\r\n");
       c.onEvent = [](Case& k, int id, int, void** argv, int* lens) {
-        if (id == VELQUOR_TCPCLIENT_EVENT_DATAIN) k.notes["data"] += Text(argv[0], lens[0]);
+        if (id == VELQUOR_TCPCLIENT_EVENT_DATAIN) k.notes["data"] += Bytes(argv[0], lens[0]);
         return 0;
       };
       return std::string();
     },
     [](Case& c) {
-      int rc = c.obj.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {handler_calls::Text("127.0.0.1"), Int(std::stoi(c.notes["port"]))});
+      int rc = c.obj.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {Text("127.0.0.1"), Int(std::stoi(c.notes["port"]))});
       if (rc != 0) return rc;
       rc = WaitLoop(c, [&] { return c.obj.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS); },
                     [&] { return c.notes["data"] == "hello"; });
       if (rc != 0 || c.destroyed) return rc;
-      rc = c.obj.Do(VELQUOR_TCPCLIENT_METHOD_SENDLINE, {handler_calls::Text("bye")});
+      rc = c.obj.Do(VELQUOR_TCPCLIENT_METHOD_SENDLINE, {Text("bye")});
       if (rc != 0) return rc;
       return WaitLoop(c, [&] { return c.obj.Do(VELQUOR_TCPCLIENT_METHOD_DOEVENTS); },
                       [&] { return c.Count(VELQUOR_TCPCLIENT_EVENT_DISCONNECTED) > 0; });
@@ -60,7 +48,7 @@ const Scenario kTcpClient = {
       return std::string();
     },
     [](Case& c) {
-      return c.obj.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {handler_calls::Text("127.0.0.1"), Int(std::stoi(c.notes["port"]))});
+      return c.obj.Do(VELQUOR_TCPCLIENT_METHOD_CONNECTTO, {Text("127.0.0.1"), Int(std::stoi(c.notes["port"]))});
     },
     false,
     0,
@@ -90,8 +78,8 @@ const Scenario kTcpServer = {
       }));
       c.onEvent = [](Case& k, int id, int, void** argv, int* lens) {
         if (id == VELQUOR_TCPSERVER_EVENT_DATAIN) {
-          k.notes["data"] += Text(argv[1], lens[1]);
-          k.obj.Do(VELQUOR_TCPSERVER_METHOD_SENDLINE, {Int(reinterpret_cast<intptr_t>(argv[0])), handler_calls::Text("back")});
+          k.notes["data"] += Bytes(argv[1], lens[1]);
+          k.obj.Do(VELQUOR_TCPSERVER_METHOD_SENDLINE, {Int(reinterpret_cast<intptr_t>(argv[0])), Text("back")});
         }
         return 0;
       };
@@ -148,8 +136,8 @@ const Scenario kWsServer = {
       }));
       c.onEvent = [](Case& k, int id, int, void** argv, int* lens) {
         if (id == VELQUOR_WSSERVER_EVENT_DATAIN) {
-          k.notes["data"] += Text(argv[2], lens[2]);
-          k.obj.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {Int(reinterpret_cast<intptr_t>(argv[0])), handler_calls::Text("back")});
+          k.notes["data"] += Bytes(argv[2], lens[2]);
+          k.obj.Do(VELQUOR_WSSERVER_METHOD_SENDTEXT, {Int(reinterpret_cast<intptr_t>(argv[0])), Text("back")});
         }
         return 0;
       };
@@ -182,14 +170,14 @@ Scenario DatagramScenario(const char* component) {
         c.obj.Set(RemoteHost, "127.0.0.1");
         c.obj.SetInt(RemotePort, port);
         c.onEvent = [](Case& k, int id, int, void** argv, int* lens) {
-          if (id == DataIn) k.notes["data"] += Text(argv[0], lens[0]);
+          if (id == DataIn) k.notes["data"] += Bytes(argv[0], lens[0]);
           return 0;
         };
         return std::string();
       },
       [](Case& c) {
         int rc = c.obj.Do(Activate);
-        if (rc == 0 && !c.destroyed) rc = c.obj.Do(SendText, {handler_calls::Text("ping")});
+        if (rc == 0 && !c.destroyed) rc = c.obj.Do(SendText, {Text("ping")});
         if (rc != 0 || c.destroyed) return rc;
         return WaitLoop(c, [&] { return c.obj.Do(DoEvents); }, [&] { return c.notes["data"] == "ping"; });
       },
@@ -222,7 +210,7 @@ const Scenario kIpInfo = {
       }
       return std::string();
     },
-    [](Case& c) { return c.obj.Do(VELQUOR_IPINFO_METHOD_RESOLVENAME, {handler_calls::Text("localhost")}); },
+    [](Case& c) { return c.obj.Do(VELQUOR_IPINFO_METHOD_RESOLVENAME, {Text("localhost")}); },
     true,
 };
 TEST(HandlerCalls, IPInfo) { RunMatrix(kIpInfo); }
@@ -244,7 +232,7 @@ const Scenario kIcmp = {
     },
     [](Case& c) {
       int rc = c.obj.Do(VELQUOR_ICMP_METHOD_ACTIVATE);
-      if (rc == 0 && !c.destroyed) rc = c.obj.Do(VELQUOR_ICMP_METHOD_SENDTEXT, {handler_calls::Text("echo me")});
+      if (rc == 0 && !c.destroyed) rc = c.obj.Do(VELQUOR_ICMP_METHOD_SENDTEXT, {Text("echo me")});
       if (rc != 0 || c.destroyed) return rc;
       return WaitLoop(c, [&] { return c.obj.Do(VELQUOR_ICMP_METHOD_DOEVENTS); }, [&] { return !c.notes["reply"].empty(); });
     },
@@ -261,12 +249,12 @@ const Scenario kPing = {
       c.obj.SetInt(VELQUOR_PING_PROP_TIMEOUT, 5);
       return std::string();
     },
-    [](Case& c) { return c.obj.Do(VELQUOR_PING_METHOD_PINGHOST, {handler_calls::Text("127.0.0.1")}); },
+    [](Case& c) { return c.obj.Do(VELQUOR_PING_METHOD_PINGHOST, {Text("127.0.0.1")}); },
     [](Case& c) {
       if (c.obj.Text(VELQUOR_PING_PROP_RESPONSESOURCE) != "127.0.0.1") return std::string("the answering host");
       return std::string();
     },
-    [](Case& c) { return c.obj.Do(VELQUOR_PING_METHOD_PINGHOST, {handler_calls::Text("127.0.0.1")}); },
+    [](Case& c) { return c.obj.Do(VELQUOR_PING_METHOD_PINGHOST, {Text("127.0.0.1")}); },
 };
 TEST(HandlerCalls, Ping) { RunMatrix(kPing); }
 
@@ -279,13 +267,13 @@ const Scenario kTraceRoute = {
       c.obj.SetInt(VELQUOR_TRACEROUTE_PROP_TIMEOUT, 10);
       return std::string();
     },
-    [](Case& c) { return c.obj.Do(VELQUOR_TRACEROUTE_METHOD_TRACETO, {handler_calls::Text("127.0.0.1")}); },
+    [](Case& c) { return c.obj.Do(VELQUOR_TRACEROUTE_METHOD_TRACETO, {Text("127.0.0.1")}); },
     [](Case& c) {
       if (c.obj.Int(VELQUOR_TRACEROUTE_PROP_HOPCOUNT) != 1) return std::to_string(c.obj.Int(VELQUOR_TRACEROUTE_PROP_HOPCOUNT)) + " hops";
       if (c.obj.Text(VELQUOR_TRACEROUTE_PROP_HOPHOSTADDRESS, 0) != "127.0.0.1") return std::string("the hop's address");
       return std::string();
     },
-    [](Case& c) { return c.obj.Do(VELQUOR_TRACEROUTE_METHOD_TRACETO, {handler_calls::Text("127.0.0.1")}); },
+    [](Case& c) { return c.obj.Do(VELQUOR_TRACEROUTE_METHOD_TRACETO, {Text("127.0.0.1")}); },
 };
 TEST(HandlerCalls, TraceRoute) { RunMatrix(kTraceRoute); }
 
@@ -352,7 +340,7 @@ const Scenario kTelnet = {
       c.obj.SetInt(VELQUOR_TELNET_PROP_REMOTEPORT, peer->port());
       c.obj.SetInt(VELQUOR_TELNET_PROP_TIMEOUT, 10);
       c.onEvent = [](Case& k, int id, int, void** argv, int* lens) {
-        if (id == VELQUOR_TELNET_EVENT_DATAIN) k.notes["data"] += Text(argv[0], lens[0]);
+        if (id == VELQUOR_TELNET_EVENT_DATAIN) k.notes["data"] += Bytes(argv[0], lens[0]);
         return 0;
       };
       return std::string();
@@ -363,7 +351,7 @@ const Scenario kTelnet = {
       rc = WaitLoop(c, [&] { return c.obj.Do(VELQUOR_TELNET_METHOD_DOEVENTS); },
                     [&] { return c.notes["data"].find("login: ") != std::string::npos; });
       if (rc != 0 || c.destroyed) return rc;
-      rc = c.obj.Do(VELQUOR_TELNET_METHOD_SENDTEXT, {handler_calls::Text("user\r\n")});
+      rc = c.obj.Do(VELQUOR_TELNET_METHOD_SENDTEXT, {Text("user\r\n")});
       if (rc != 0) return rc;
       return WaitLoop(c, [&] { return c.obj.Do(VELQUOR_TELNET_METHOD_DOEVENTS); },
                       [&] { return c.Count(VELQUOR_TELNET_EVENT_DISCONNECTED) > 0; });
@@ -505,7 +493,7 @@ const Scenario kSysLog = {
     },
     [](Case& c) {
       int rc = c.obj.Do(VELQUOR_SYSLOG_METHOD_ACTIVATE);
-      if (rc == 0 && !c.destroyed) rc = c.obj.Do(VELQUOR_SYSLOG_METHOD_SENDPACKET, {Int(1), Int(5), handler_calls::Text("hello log")});
+      if (rc == 0 && !c.destroyed) rc = c.obj.Do(VELQUOR_SYSLOG_METHOD_SENDPACKET, {Int(1), Int(5), Text("hello log")});
       if (rc != 0 || c.destroyed) return rc;
       return WaitLoop(c, [&] { return c.obj.Do(VELQUOR_SYSLOG_METHOD_DOEVENTS); },
                       [&] { return c.Count(VELQUOR_SYSLOG_EVENT_PACKETIN) > 0; });

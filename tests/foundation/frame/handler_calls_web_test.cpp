@@ -105,7 +105,7 @@ const Scenario kWsClient = {
           1));
       c.notes["port"] = std::to_string(peer->port());
       c.onEvent = [](Case& k, int id, int, void** argv, int* lens) {
-        if (id == VELQUOR_WSCLIENT_EVENT_DATAIN) k.notes["data"] += std::string(static_cast<const char*>(argv[1]), lens[1]);
+        if (id == VELQUOR_WSCLIENT_EVENT_DATAIN) k.notes["data"] += Bytes(argv[1], lens[1]);
         if (id == VELQUOR_WSCLIENT_EVENT_PING) k.notes["ping"] = "1";
         return 0;
       };
