@@ -16,6 +16,11 @@ extern "C" {
  * without connection Get of a text one and Set give 432 and "Invalid
  * ConnectionId.", Get of an int or bool one 0 without an error).
  *
+ * Calls from a handler. Interrupt of a connection (connectionId) takes
+ * effect at once, stops that connection's blocking send and fails no call;
+ * DoEvents and the sends may be called from any event (common.h, "Calls from
+ * a handler").
+ *
  * The opening handshake is refused with 400 (Error 4003) when its request
  * line is not HTTP/1.1 (an HTTP/1.0 one is answered in HTTP/1.0, any other
  * in HTTP/1.1), when a header line is no field line (white space before the
@@ -34,13 +39,7 @@ extern "C" {
  * frame fails it with 1002, text that is not UTF-8 with 1007), "MaxHandshakeSize" (largest request head,
  * default 16384: past it 400), and by ConnectionId "MessageLength(id)" (the
  * non-blocking Sends of that many bytes form one message), "MaxLineLength(id)",
- * and the queries "WSConnectionList", "WSProxyConnectionList".
- *
- * Calls from a handler. Interrupt of a connection (connectionId) takes
- * effect at once, stops that connection's blocking send and fails no call;
- * DoEvents and the sends may be called from any event (common.h, "Calls from
- * a handler").
- */
+ * and the queries "WSConnectionList", "WSProxyConnectionList". */
 #define VELQUOR_WSSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONCOUNT 2 /* int, read only: connections the server holds */
 #define VELQUOR_WSSERVER_PROP_WSCONNECTIONACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: received data is delivered */
