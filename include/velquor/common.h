@@ -41,13 +41,50 @@ extern "C" {
  * the <event> event handler" as the event error and raises its Error event
  * once (never for the Error event itself).
  *
- * Calls from a handler. A handler may call the object whose event it
- * handles, Disconnect and Destroy included. Destroy there returns 0 and
- * frees the object when the outermost call into it (the call that raised
- * the event) returns to the host, with that call's own result (a Get then
- * answers NULL); from Destroy on no event or host hook reaches the sink, the
- * operation under way is interrupted, and the handle is not to be used once
- * the handler has returned. */
+ * Calls from a handler. A handler (of an event or of a host hook) may call
+ * the object it serves, with any method or property: no such call corrupts
+ * memory or the call under way. The outermost call is the call into the
+ * object that raised the event (the method, DoEvents, or the run loop's
+ * dispatch 2002). In every component:
+ * - Get of any property answers; Set of a writable property is taken, or
+ *   refused by the rule below.
+ * - A call that would start a second action of the object while one runs (a
+ *   request, a transaction, a command, a parse, a listing) or change what the
+ *   running one reads is refused as busy before it changes anything: the
+ *   running call goes on and ends as if it had not been made. The code is
+ *   143 VELQUOR_ERR_BUSY "Busy performing current action." unless the
+ *   component's header names its own (SMTP, FileMailer and HTMLMailer 166,
+ *   POP 174, IMAP, DNS, MX and TraceRoute 312, LDAP 334, RCP 305,
+ *   TFTPClient 130; a connection that stands answers its own codes, such
+ *   as 101 or 104 of [connection codes], and Ping's and NetClock's query
+ *   their 114 while its socket is active). Where Disconnect is an action
+ *   (SMTP, FileMailer and HTMLMailer, POP, IMAP: the QUIT or LOGOUT
+ *   exchange) it is refused so too.
+ * - Reset returns 0 and is deferred: the operation under way is asked to
+ *   stop, and the reset runs once the outermost call has returned.
+ *   Interrupt (the method without arguments) runs at once, asking the
+ *   operation to stop. Either way the outermost call then fails with 301
+ *   "Interrupted.", never 0 with a partial or empty result.
+ * - Destroy returns 0 and frees the object when the outermost call returns,
+ *   with that call's own result (a Get then answers NULL); from Destroy on
+ *   no event or host hook reaches the sink, the operation under way is
+ *   interrupted, and the handle is not to be used once the handler has
+ *   returned.
+ * - A call that succeeds leaves no failure text: when the outermost call
+ *   stores 0 after a call from one of its handlers failed, GetLastError
+ *   reads "" as GetLastErrorCode reads 0.
+ * The exceptions, which each component's header states too:
+ * - Reset is refused from an event instead, before anything changes: by
+ *   WebForm, WebUpload, WebDAV and FTP with 143; POP's Reset is the RSET
+ *   command, refused with 174 as every command during an action.
+ * - Calls that run from an event: SMPP's requests, each of which awaits its
+ *   own response inside the running wait (a logon is refused with 143); the
+ *   wait step DoEvents and the sends of the servers (TCPServer, WSServer,
+ *   TFTPServer) and of the datagram components; the Interrupt of a
+ *   connection of TCPServer and WSServer (connectionId), which stops that
+ *   connection's blocking send and fails no call.
+ * - DNS takes a change of Protocol from an event of a running call once that
+ *   call has returned (its transport is in use until then). */
 typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* lens);
 
 #define VELQUOR_VERSION_TEXT "VELQUOR_VERSION_24_0_9357"
@@ -340,6 +377,11 @@ typedef int (*VelquorSink)(void* context, int id, int argc, void** argv, int* le
 #define VELQUOR_ERR_OUT_OF_MEMORY 200       /* "Out of memory." */
 #define VELQUOR_ERR_INDEX_CHECK 280         /* CheckIndex: outside an indexed property's collection (a
                                                connection's 280 is a refused certificate: [connection codes]) */
+#define VELQUOR_ERR_BUSY 143                /* "Busy performing current action.": a call from a handler that would
+                                               start a second action of the object, or change what the running
+                                               one reads, refused before it changes anything ("Calls from a
+                                               handler"; a component whose header names a busy code of its own
+                                               answers that) */
 #define VELQUOR_ERR_INTERRUPTED 301         /* "Interrupted." or "Timeout." */
 #define VELQUOR_ERR_ARRAY_INDEX 432         /* Get or Set with an index outside the collection */
 #define VELQUOR_ERR_OUT_OF_RANGE 435        /* Set of a count or time that the property cannot hold (the value stays) */

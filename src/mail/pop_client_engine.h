@@ -106,23 +106,29 @@ class PopClientEngine : public PopMessageReceiver {
 
   // 0 interrupt, 1 connect and log in, 2 QUIT and close, 3 retrieve (RETR,
   // or TOP with MaxLines), 4 DELE, 5 RSET, 6 Command, 7 LIST, 8 UIDL.
-  // 174 while another action runs.
+  // 174 while another action runs (the three below too, before anything
+  // changes).
   int PerformAction(int action);
   // GetMessageSize first asks the size, for the percentages; then action 3.
   int Retrieve();
   // Command (null is empty) as one line; an empty text refused with 171
   // counts as 0.
   int SendCommand(const char* text);
-  // Empties the current message, then stores n.
+  // Empties the current message, then stores n; refused while an action
+  // runs, whose message stays.
   int SetMessageNumber(int32_t n);
   int GetRecipientType(int i) const { return Recipients.Type(i); }
 
   // STAT (once per connect), LIST n (held per message), UIDL n. On a failed
   // command the code is in rc and the held value is returned.
+  // The queries below send a command when they must ask the server; from
+  // an event of an action (a property read there) that is refused with 174
+  // in rc, nothing sent.
   int32_t QueryMessageCount(int& rc);
   int64_t QueryTotalSize(int& rc);
   int64_t QueryMessageSize(int& rc);
   const char* QueryMessageUid(int& rc);
+  bool RefusesQueryDuringAction(int& rc);
   // name ": " value CR LF for every named header.
   int BuildHeadersString();
   void ClearMessageInfo();

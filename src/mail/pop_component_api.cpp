@@ -252,6 +252,8 @@ struct PopComponent {
   static constexpr char kName[] = "POP";
   using Engine = PopComponentEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(POP, CONFIG, "Config");
+  // Reset is the RSET command, refused from an event as every command of an action is.
+  static constexpr int kResetFromEventsRefusedWith = VELQUOR_POP_ERR_BUSY;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return pop_events::kAll; }

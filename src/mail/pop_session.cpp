@@ -81,6 +81,8 @@ void PopClientEngine::ClearMessageInfo() {
 }
 
 int PopClientEngine::SetMessageNumber(int32_t n) {
+  // From an event of an action: the message it reads stays.
+  if (CurrentAction != 0) return SetError(kBusy, kBusyText);
   MessageText.Clear();
   ClearMessageInfo();
   Recipients.Resize(0);
@@ -409,8 +411,15 @@ int PopClientEngine::ListMessages(const char* command, bool uids) {
   return rc;
 }
 
+bool PopClientEngine::RefusesQueryDuringAction(int& rc) {
+  if (CurrentAction == 0) return false;
+  rc = SetError(kBusy, kBusyText);
+  return true;
+}
+
 int32_t PopClientEngine::QueryMessageCount(int& rc) {
   rc = 0;
+  if (!StatKnown && IsConnected() && RefusesQueryDuringAction(rc)) return MessageCount;
   StartDeadline();
   if (!StatKnown && IsConnected()) {
     rc = SendPopCommand("STAT", nullptr);
@@ -433,6 +442,7 @@ int64_t PopClientEngine::QueryMessageSize(int& rc) {
   rc = 0;
   if (!IsConnected()) return ListedSize;
   if (LastListedNumber != 0 && LastListedNumber == MessageNumber) return ListedSize;
+  if (RefusesQueryDuringAction(rc)) return 0;
   StartDeadline();
   ByteString argument;
   argument.Format("%d", MessageNumber);
@@ -451,6 +461,7 @@ int64_t PopClientEngine::QueryMessageSize(int& rc) {
 const char* PopClientEngine::QueryMessageUid(int& rc) {
   rc = 0;
   if (!IsConnected()) return MessageUIDText.CStr();
+  if (RefusesQueryDuringAction(rc)) return "";
   StartDeadline();
   ByteString argument;
   argument.Format("%d", MessageNumber);
@@ -461,6 +472,7 @@ const char* PopClientEngine::QueryMessageUid(int& rc) {
 }
 
 int PopClientEngine::Retrieve() {
+  if (CurrentAction != 0) return SetError(kBusy, kBusyText);
   if (GetMessageSize) {
     int rc = 0;
     const int64_t size = QueryMessageSize(rc);
@@ -472,6 +484,7 @@ int PopClientEngine::Retrieve() {
 }
 
 int PopClientEngine::SendCommand(const char* text) {
+  if (CurrentAction != 0) return SetError(kBusy, kBusyText);
   if (int rc = Command.Assign(text != nullptr ? text : "")) return rc;
   const int rc = PerformAction(6);
   return rc == kPopProtocolError && Command.IsEmpty() ? 0 : rc;
@@ -480,7 +493,7 @@ int PopClientEngine::SendCommand(const char* text) {
 int PopClientEngine::PerformAction(int action) {
   AccumulateText = false;
   ClearLastError();
-  if (action != 0 && CurrentAction != 0) return SetError(kBusy, "Busy performing current action.");
+  if (action != 0 && CurrentAction != 0) return SetError(kBusy, kBusyText);
   if (action == 0) {
     if (CurrentAction != 0) interruptRequest = true;
     return 0;

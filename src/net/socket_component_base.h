@@ -116,6 +116,12 @@ class SocketComponentBase : public ComponentBase, public SocketLevelServices {
   int SetErrorText(int code) override { return code == 0 ? 0 : SetFailureText(code); }
   int SetProcessIdleEvents(bool on) override;
   int DispatchSocketNow(long socket) override { return ProcessSocketEvents(socket); }
+  void StopWaiting() override { interruptRequest = true; }
+  // The start of a step (a send, a connect, a wait for a reply) forgets an
+  // earlier interrupt's request, but not while a handler's Reset, Interrupt
+  // or Destroy waits for the running call to return: then the step ends at
+  // its first wait.
+  void ForgetInterruptRequest() { interruptRequest = hostStopAsked; }
   // SetErrorText of a code other than 0.
   int SetFailureText(int code);
 

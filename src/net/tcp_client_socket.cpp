@@ -17,6 +17,10 @@ TcpClientSocket::TcpClientSocket() : tunnel(this) { Reset(); }
 TcpClientSocket::~TcpClientSocket() { CloseSocket(); }
 
 int TcpClientSocket::Reset() {
+  // A connection that stands goes with the reset, without callbacks (the
+  // socket level's reset forgets the descriptor); one kept open for another
+  // owner stays theirs.
+  if (socketHandle >= 0) CloseSocket();
   SocketComponentBase::Reset();
   InBufferSize = kDefaultTcpBufferSize;
   OutBufferSize = kDefaultTcpBufferSize;

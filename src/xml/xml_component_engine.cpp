@@ -169,6 +169,10 @@ void XmlComponentEngine::ResetComponent() {
 // ---- reading -------------------------------------------------------------------
 
 int XmlComponentEngine::Parse() {
+  return RunUnlessBusy(parsing_, [&] { return ParseInput(); });
+}
+
+int XmlComponentEngine::ParseInput() {
   reader.CodePage = CodePage;
   reader.parser.codePage = CodePage;
   reader.ResetForwarding();
@@ -191,7 +195,10 @@ int XmlComponentEngine::Parse() {
 }
 
 int XmlComponentEngine::Flush() {
+  if (parsing_) return RefuseAsBusy();
+  parsing_ = true;
   int rc = reader.Finish(1);
+  parsing_ = false;
   if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
   return rc;
 }
@@ -210,6 +217,7 @@ int XmlComponentEngine::GetAttr(const char* name, const char*& value) {
 }
 
 int XmlComponentEngine::LoadDom(const char* file) {
+  if (parsing_) return RefuseAsBusy();
   reader.CharsetMode = CharsetMode;
   int rc = reader.LoadDom(file);
   if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
@@ -225,6 +233,7 @@ int XmlComponentEngine::SaveDom(const char* file) {
 }
 
 int XmlComponentEngine::RemoveChildren() {
+  if (parsing_) return RefuseAsBusy();
   int rc = reader.parser.RemoveCurrent(0);
   if (rc == XmlParser::kDomUnavailable) {
     return SetError(rc, "DOM tree unavailable (set BuildDOM to TRUE and reparse).");
@@ -233,6 +242,7 @@ int XmlComponentEngine::RemoveChildren() {
 }
 
 int XmlComponentEngine::RemoveElement() {
+  if (parsing_) return RefuseAsBusy();
   XmlParser& parser = reader.parser;
   // The parent's path, so the path text follows the position to the parent.
   ByteString parentPath;
@@ -256,6 +266,7 @@ int XmlComponentEngine::RemoveElement() {
 }
 
 int XmlComponentEngine::SetText(const char* text) {
+  if (parsing_) return RefuseAsBusy();
   XmlCompactDom& document = reader.parser.Document();
   if (!document.IsKind(document.Current(), 'E')) return kOk;
   const uint32_t start = document.FieldAt(document.Current(), XmlCompactDom::kSubtreeStart);

@@ -84,6 +84,10 @@ class XmlComponentEngine : public ComponentBase {
 
   int Reset();
   void ResetComponent();
+  // Parse and Flush raise the document's events. From one of them, a call
+  // that would parse again or change the document being built (Parse,
+  // Flush, LoadDom, RemoveChildren, RemoveElement, a Set of XText) is
+  // refused with 143 before it changes anything.
   int Parse();
   int Flush();
   int SetXPath(const char* path);
@@ -150,6 +154,7 @@ class XmlComponentEngine : public ComponentBase {
  private:
   // The host's replacement of an EvalEntity value, copied into value.
   int TakeEntityValue(const char* text, ByteString& value);
+  int ParseInput();
   int PrepareOutput();
   // A writer failure keeps the writer's text unless PrepareOutput set one.
   int WriterResult(int rc);
@@ -164,6 +169,7 @@ class XmlComponentEngine : public ComponentBase {
   bool TextEdited(uint32_t element) const;
   ByteString editedStarts_;
   int32_t loadedDom_ = 0;  // the document came from a DOM file: no input text
+  bool parsing_ = false;  // Parse or Flush runs
 };
 
 }  // namespace velquor

@@ -31,7 +31,15 @@ extern "C" {
 #endif
 
 /* Properties. Get also takes the number + 10000 and + 20000; Set only the
- * number. Indexed properties (9, 10, 11) take the child index. */
+ * number. Indexed properties (9, 10, 11) take the child index.
+ *
+ * Calls from a handler. From an event of Parse or Flush, a call that would
+ * parse again or edit the tree being built (Parse, Flush, InsertProperty,
+ * InsertValue, Remove, SetName, SetValue) is refused with 143 before
+ * anything changes; Reset there returns 0 and follows once the parse has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ */
 #define VELQUOR_JSON_PROP_BUILDDOM 1 /* bool: default true: build the tree */
 #define VELQUOR_JSON_PROP_INPUTDATA 2 /* text, "": parsed without file or stream; Set takes len bytes when len > 0 (NUL bytes included, read as a file holding them is), else the text up to its NUL */
 #define VELQUOR_JSON_PROP_INPUTFILE 3 /* text, "": file to parse */

@@ -59,7 +59,13 @@ extern "C" {
  * part index (10 to 22). PartInputStream is written with a pointer-sized
  * value: 0 none, 1 the component's callback stream for that part (stream
  * number (index << 16) + 21 + 0x40000000 in the host's stream events), any
- * other value a host stream object. */
+ * other value a host stream object.
+ *
+ * Calls from a handler. From a Header or Progress event of a decode or an
+ * encode, a decode, an encode and ResetData are refused with 143 before
+ * anything changes; Reset there follows once the call has returned, which
+ * then fails with 301 "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_MIME_PROP_BOUNDARY 1 /* text, "": at most 80 bytes; an encode into a file or text that makes its own makes a new one while a part's data holds it */
 #define VELQUOR_MIME_PROP_CONTENTTYPE 2 /* text, "": the message's Content-Type (multipart/mixed ... when parts are encoded) */
 #define VELQUOR_MIME_PROP_CONTENTTYPEATTR 3 /* text, "": the parameters of Content-Type (boundary ...) */

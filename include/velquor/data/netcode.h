@@ -12,7 +12,13 @@ extern "C" {
 /* Encoders, decoders and digests between memory, files and streams. Format
  * selects the transform (VELQUOR_NETCODE_FORMAT_*); Encode reads DecodedData
  * (or DecodedFile, or the input stream) and writes EncodedData (or
- * EncodedFile, or the output stream); Decode goes the other way. */
+ * EncodedFile, or the output stream); Decode goes the other way.
+ *
+ * Calls from a handler. From a Progress event, Encode and Decode are
+ * refused with 143 before anything changes; Reset there follows once the
+ * call has returned, which then fails with 301 "Interrupted." (common.h,
+ * "Calls from a handler").
+ */
 #define VELQUOR_NETCODE_PROP_DECODEDDATA 1 /* bytes, "": the data before encoding or after decoding */
 #define VELQUOR_NETCODE_PROP_DECODEDFILE 2 /* text, "": the file of that data ("": DecodedData) */
 #define VELQUOR_NETCODE_PROP_ENCODEDDATA 3 /* bytes, "": the data after encoding or before decoding */

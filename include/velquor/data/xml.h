@@ -44,7 +44,15 @@ extern "C" {
 /* Properties. Get also takes the number + 10000 and + 20000; Set only the
  * number. Indexed properties (i) take an index that the reader checks: out
  * of range, Get gives an empty text with code 432, Set returns 432 and
- * CheckIndex 280. "set accepted": Set returns 0 and changes nothing. */
+ * CheckIndex 280. "set accepted": Set returns 0 and changes nothing.
+ *
+ * Calls from a handler. From an event of Parse or Flush, a call that would
+ * parse again or change the document being built (Parse, Flush, LoadDOM,
+ * RemoveChildren, RemoveElement, a Set of XText) is refused with 143 before
+ * anything changes; Reset there returns 0 and follows once the parse has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ */
 #define VELQUOR_XML_PROP_BUILDDOM 1 /* bool: default true */
 #define VELQUOR_XML_PROP_INPUTDATA 2 /* text, "": parsed without file or stream */
 #define VELQUOR_XML_PROP_INPUTFILE 3 /* text, "": file that Parse reads */

@@ -25,7 +25,9 @@ extern "C" {
  * running Query or DoEvents is done once that call has returned to the
  * host (the answer it reads lies in buffers the reset frees); the answer
  * being read is read no further (no more Log lines or Response from it),
- * and a Query under it fails with 301 "Interrupted.". A Query from an event
+ * and a Query under it fails with 301 "Interrupted." (after a Reset the
+ * outermost call fails so too: common.h, "Calls from a handler"). Protocol
+ * set to the protocol it has keeps the transport. A Query from an event
  * runs only where it need not wait: from an event of DoEvents with Timeout
  * 0 (the answer being read is then dropped for the new query). From an
  * event of a running Query, or of DoEvents with a Timeout, it fails with

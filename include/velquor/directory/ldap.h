@@ -50,7 +50,13 @@ extern "C" {
  *   "SingleResultMode"        each entry pauses delivery until ResultDN or
  *                             ProcessData asks for the next (False)
  *   "UsersDN"                 the users container (empty: CN=Users under the
- *                             server's defaultNamingContext) */
+ *                             server's defaultNamingContext)
+ *
+ * Calls from a handler. From an event of an operation that waits for its
+ * response, another such operation is refused with 334 before anything
+ * changes; Reset there follows once the operation has returned, which then
+ * fails with 301 "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_LDAP_PROP_ACCEPTDATA 1 /* bool, read only: received data is processed (false after PauseData or while single-result mode waits) */
 #define VELQUOR_LDAP_PROP_ATTRCOUNT 2 /* int, 0: rows of the attribute table; Set resizes it (new rows empty) */
 #define VELQUOR_LDAP_PROP_ATTRTYPE 3 /* text, indexed: the row's attribute type; an empty type continues the attribute of the row before */

@@ -18,12 +18,12 @@ extern "C" {
  *
  * Calls from the events. Reset from an event of a running Resolve or
  * DoEvents is done once that call has returned to the host; the answer
- * being read raises no more Response events, and a Resolve under it fails
- * with 301 "Interrupted.". A Resolve from an event runs only where it need
- * not wait: from an event of DoEvents with Timeout 0 (the rest of the
- * answer being read is then dropped). From an event of a running Resolve,
- * or of DoEvents with a Timeout, it fails with 312 and the running lookup
- * goes on. */
+ * being read raises no more Response events, and the call fails with 301
+ * "Interrupted." (common.h, "Calls from a handler"). A Resolve from an
+ * event runs only where it need not wait: from an event of DoEvents with
+ * Timeout 0 (the rest of the answer being read is then dropped). From an
+ * event of a running Resolve, or of DoEvents with a Timeout, it fails with
+ * 312 and the running lookup goes on. */
 #define VELQUOR_MX_PROP_DNSPORT 1 /* int: default 53 */
 #define VELQUOR_MX_PROP_DNSSERVER 2 /* text, "": address or name; reads back as the numeric address; "" keeps the last */
 #define VELQUOR_MX_PROP_IDLE 3 /* bool, read only: no action runs */

@@ -57,7 +57,16 @@ extern "C" {
  *   "UseIDNs" N, "UseInternalKerberos" N, "UsePlatformHTTPClient" TF,
  *   "UseProxyAutoConfigURL" TF (True), "UserAgent" T, "UseWinInet" TF,
  *   "UseWinInetCookies" TF (True). A query-only name given a value and
- *   "KerberosToken" as a query go on to the socket levels. */
+ *   "KerberosToken" as a query go on to the socket levels.
+ *
+ * Calls from a handler. From an event of a request (its log lines and the
+ * redirects and authentication rounds it follows included), another request
+ * is refused with 143 before its URL or anything else changes. Interrupt
+ * asks the request to stop; it stays busy until it has returned. Reset there
+ * returns 0 and follows once the outermost call has returned, which then
+ * fails with 301 "Interrupted."; the connection the request held closes with
+ * the reset (common.h, "Calls from a handler").
+ */
 #define VELQUOR_HTTP_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_HTTP_PROP_ALLOWHTTPCOMPRESSION 2 /* bool: gzip and deflate (zlib or raw) bodies are asked for and decoded (default true) */
 #define VELQUOR_HTTP_PROP_ATTACHEDFILE 3 /* text, "": a file sent as the request body after PostData; a name forgets the upload stream */

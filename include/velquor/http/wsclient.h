@@ -34,7 +34,15 @@ extern "C" {
  *   "DataInText"          query: the data kept while AcceptData was false;
  *                         the query turns delivery on again
  *   "AcceptData"          delivery of DataIn on or off (True)
- *   "MaxLineLength"       in line mode, the longest line (as the property) */
+ *   "MaxLineLength"       in line mode, the longest line (as the property)
+ *
+ * Calls from a handler. ConnectTo and Connect are refused with 143 from an
+ * event of a connect under way, and with 104 while the connection stands,
+ * before the URL or anything else changes. Reset returns 0 and follows once
+ * the outermost call (ConnectTo, DoEvents ...) has returned, which then
+ * fails with 301 "Interrupted."; the connection closes with the reset
+ * (common.h, "Calls from a handler").
+ */
 #define VELQUOR_WSCLIENT_PROP_ACCEPTDATA 1 /* bool, read only: received data is delivered (false after PauseData) */
 #define VELQUOR_WSCLIENT_PROP_AUTHORIZATION 2 /* text, "": the Authorization header sent as it is ("": made from User and Password) */
 #define VELQUOR_WSCLIENT_PROP_AUTHSCHEME 3 /* int, 0: the upgrade request's authentication, as the HTTP component's AuthScheme (http.h) */

@@ -16,6 +16,11 @@ extern "C" {
  * without connection Get of a text one and Set give 432 and "Invalid
  * ConnectionId.", Get of an int or bool one 0 without an error).
  *
+ * Calls from a handler. Interrupt of a connection (connectionId) takes
+ * effect at once, stops that connection's blocking send and fails no call;
+ * DoEvents and the sends may be called from any event (common.h, "Calls from
+ * a handler").
+ *
  * The opening handshake is refused with 400 (Error 4003) when its request
  * line is not HTTP/1.1 (an HTTP/1.0 one is answered in HTTP/1.0, any other
  * in HTTP/1.1), when a header line is no field line (white space before the

@@ -30,7 +30,13 @@ extern "C" {
  *   "MessageTextEncoding"    the text part's transfer encoding (1)
  *   "OverrideFilename"       the attachment name is also its file name (FALSE)
  *   "TempFilePath"           the folder of the temporary file ($TMPDIR or /tmp)
- * Transfer encodings: 0 7bit, 1 quoted-printable, 2 base64, 3 8bit, 4 binary. */
+ * Transfer encodings: 0 7bit, 1 quoted-printable, 2 base64, 3 8bit, 4 binary.
+ *
+ * Calls from a handler. From an event of an action, every other action is
+ * refused with 166 before anything changes, Disconnect (QUIT) included;
+ * Reset there follows once the action has returned, which then fails with
+ * 301 "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_FILEMAILER_PROP_ATTACHMENTCOUNT 1 /* int, 0: the attachments; Set resizes the list (166 while a message is pending) */
 #define VELQUOR_FILEMAILER_PROP_ATTACHMENTDATA 2 /* bytes, indexed: the content of attachment i, sent instead of its file when not empty */
 #define VELQUOR_FILEMAILER_PROP_ATTACHMENTFILENAME 3 /* text, indexed: the file of attachment i */

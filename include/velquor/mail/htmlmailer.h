@@ -32,7 +32,13 @@ extern "C" {
  *   "RemoveStyleContent"      the text of STYLE elements is left out (False)
  *   "SkipEmptyPlaintextPart"  an empty text part is left out (False)
  *   "UseTempFile"             a message with attachments is composed in a
- *                             temporary file (False) */
+ *                             temporary file (False)
+ *
+ * Calls from a handler. From an event of an action, every other action is
+ * refused with 166 before anything changes, Disconnect (QUIT) included;
+ * Reset there follows once the action has returned, which then fails with
+ * 301 "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_HTMLMAILER_PROP_ATTACHMENTCOUNT 1 /* int, 0: the attachments; Set resizes the list (166 while a message is pending) */
 #define VELQUOR_HTMLMAILER_PROP_ATTACHMENTDATA 2 /* bytes, indexed: the content of attachment i, sent instead of its file when not empty */
 #define VELQUOR_HTMLMAILER_PROP_ATTACHMENTFILENAME 3 /* text, indexed: the file of attachment i */

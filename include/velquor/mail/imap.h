@@ -84,7 +84,14 @@ extern "C" {
  *                               X-GM-LABELS or -X-GM-LABELS with
  *                               "GmailMessageLabels"
  *   "GmailId(i)", "GmailThreadId(i)", "GmailLabels(i)"  query: those of the
- *                               MessageInfo entry i ("" for a bad index) */
+ *                               MessageInfo entry i ("" for a bad index)
+ *
+ * Calls from a handler. From an event of an action, every other action is
+ * refused with 312 before anything changes, Disconnect (LOGOUT) included
+ * (Interrupt, and the ending of IDLE, excepted); Reset there follows once
+ * the action has returned, which then fails with 301 "Interrupted."
+ * (common.h, "Calls from a handler").
+ */
 #define VELQUOR_IMAP_PROP_AUTHMECHANISM 1 /* int, 0: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none (no login), 4 PLAIN, 5 DIGEST-MD5, 7 XOAUTH2 (Password holds the token); 6 (Kerberos) is refused with 306 */
 #define VELQUOR_IMAP_PROP_AUTODECODEPARTS 2 /* bool, false: parts are decoded from their transfer encoding as they arrive; a Set also sets "AutoDecodeText" */
 #define VELQUOR_IMAP_PROP_CONNECTED 3 /* bool, read only: the connection stands */

@@ -24,7 +24,15 @@ extern "C" {
  *   "AuthorizationIdentity"  the PLAIN and DIGEST-MD5 identity; the XOAUTH2 token
  *   "AutoDecodeSubject"      the header fields decoded from RFC 2047 (True)
  *   "GetMessageSize"         Retrieve asks LIST first for the percentages (0)
- *   "MaxLineLength"          the longest line delivered in one piece */
+ *   "MaxLineLength"          the longest line delivered in one piece
+ *
+ * Calls from a handler. From an event of an action, every other action is
+ * refused with 174 before anything changes, Reset (RSET), Disconnect (QUIT)
+ * and SendCommand included, and so are a Set of MessageNumber and what would
+ * send a command to learn a value: the MessageCount read (0 with code 174),
+ * QueryMessageSize, QueryMessageUID and QueryTotalSize (common.h, "Calls
+ * from a handler").
+ */
 #define VELQUOR_POP_PROP_AUTHMECHANISM 1 /* int, 0: 0 USER/PASS, 1 CRAM-MD5, 2 NTLM, 3 APOP, 4 PLAIN, 5 DIGEST-MD5, 7 XOAUTH2; 6 is refused with 306 */
 #define VELQUOR_POP_PROP_CONNECTED 2 /* bool, read only: the connection stands */
 #define VELQUOR_POP_PROP_FIREWALLAUTODETECT 3 /* bool, false: a Set is accepted and changes nothing */

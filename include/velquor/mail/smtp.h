@@ -62,7 +62,13 @@ extern "C" {
  *   "StopOnBCCErrors"        a refused Bcc recipient ends the send (False)
  *   "StopOnCcErrors"         a refused Cc recipient ends the send (True)
  *   "StopOnToErrors"         a refused To recipient ends the send (True)
- * A refused recipient that does not end the send is raised as Error 161. */
+ * A refused recipient that does not end the send is raised as Error 161.
+ *
+ * Calls from a handler. From an event of an action, every other action is
+ * refused with 166 before anything changes, Disconnect (QUIT) included;
+ * Reset there follows once the action has returned, which then fails with
+ * 301 "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_SMTP_PROP_ALLOWEXTENSIONS 1 /* bool: greet with EHLO before HELO (default true) */
 #define VELQUOR_SMTP_PROP_AUTHMECHANISM 2 /* int, 0: 0 LOGIN, 1 CRAM-MD5, 2 NTLM, 3 none, 4 PLAIN, 5 none, 7 XOAUTH2; 6 is refused with 306; with User or Password empty, 0, 1, 3 and 5 send no AUTH */
 #define VELQUOR_SMTP_PROP_BCC 3 /* text, "": the Bcc recipients, comma or semicolon separated; Set replaces them */

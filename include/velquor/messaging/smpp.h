@@ -25,7 +25,11 @@ extern "C" {
  * handler while another one waits is sent and waits in turn, each ending
  * with the response of its own sequence number; at most 16 wait inside one
  * another, a further one ends with VELQUOR_ERR_FAILED "Too many requests
- * wait inside one another.". A response with a request's sequence number
+ * wait inside one another.". A logon (ConnectTo, or the one a send makes
+ * while not bound) from an event of a logon is refused with 143 before
+ * anything changes; Reset from an event follows once the call has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls
+ * from a handler"). A response with a request's sequence number
  * but another command id (or a generic_nack with status 0) fails the
  * request with 660 "SMPP protocol error (<response> received for
  * <request>)."; a request past its deadline fails with 301 "Timeout.". A

@@ -60,7 +60,14 @@ extern "C" {
  *   "SendSubscriptionResponse"    subscribe requests raise SubscriptionRequest (True)
  *   "ServerDomain"                as the property
  *   "UseCompression"              zlib stream compression when offered (False)
- *   "UserInfoList"                query only: the UserInfo indexes, blank separated */
+ *   "UserInfoList"                query only: the UserInfo indexes, blank separated
+ *
+ * Calls from a handler. ConnectTo and Connect from an event of a login are
+ * refused with 143 before anything changes; SSLStartMode set to the mode it
+ * has keeps IMPort (only a change of the mode sets the port). Reset from an
+ * event follows once the call has returned, which then fails with 301
+ * "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_XMPP_PROP_AUTHDOMAIN 1 /* text, "": the domain of NTLM and DIGEST-MD5 logins */
 #define VELQUOR_XMPP_PROP_AUTHMETHODS 2 /* text, "*": the methods to try, "*" for all, or names joined by "," */
 #define VELQUOR_XMPP_PROP_BUDDYCOUNT 3 /* int, read only: the roster entries */

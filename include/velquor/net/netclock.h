@@ -19,7 +19,13 @@ extern "C" {
  * Config names beside those of UDP (udp.h) and of every socket component
  * (common.h):
  *   "ReturnSecondsFraction"  the texts carry ten-thousandths of a second
- *                            ("TRUE" or "FALSE") */
+ *                            ("TRUE" or "FALSE")
+ *
+ * Calls from a handler. GetTime from an event of a running one is refused
+ * with 114 (the socket is active) before anything changes; Reset there
+ * follows once the query has returned, which then fails with 301
+ * "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_NETCLOCK_PROP_IDLE 1 /* bool, read only: no query runs */
 #define VELQUOR_NETCLOCK_PROP_LOCALHOST 2 /* text: not while a query runs */
 #define VELQUOR_NETCLOCK_PROP_LOCALTIME 3 /* text, read only: "MM/DD/YYYY hh:mm:ss" in the local zone */

@@ -16,7 +16,13 @@ extern "C" {
  * Timeout. The socket's buffers are sized for PacketSize.
  *
  * Config names: those of the ICMP component (icmp.h) and of every socket
- * component (common.h). */
+ * component (common.h).
+ *
+ * Calls from a handler. PingHost from an event of a running one is refused
+ * with 114 (the socket is active) before anything changes; Reset there
+ * follows once the ping has returned, which then fails with 301
+ * "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_PING_PROP_ACTIVE 1 /* bool, read only: the socket is open */
 #define VELQUOR_PING_PROP_IDLE 2 /* bool, read only: closed, or Timeout 0 */
 #define VELQUOR_PING_PROP_LOCALHOST 3 /* text: not while active */

@@ -53,7 +53,14 @@ extern "C" {
  *   "SSLAlgorithmList" and "DefaultSSLEnabledCipherSuites" ("*": the cipher
  *   suites of new connections), "SSLCACerts" ("CACerts"),
  *   "SSLCACertFilePaths" ("CACertFilePaths"), "SSLClientCACerts"
- *   ("SSLServerCACerts": the CAs a client certificate must end in). */
+ *   ("SSLServerCACerts": the CAs a client certificate must end in).
+ *
+ * Calls from a handler. Reset closes the listening socket; from an event it
+ * follows once the outermost call (DoEvents) has returned, which then fails
+ * with 301 "Interrupted.". Interrupt of a connection (connectionId) takes
+ * effect at once, stops that connection's blocking send and fails no call
+ * (common.h, "Calls from a handler").
+ */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only: connections accepted and not yet disconnected */
 #define VELQUOR_TCPSERVER_PROP_ACCEPTDATA 3 /* bool, read only, indexed by ConnectionId: DataIn is delivered (off after PauseData) */

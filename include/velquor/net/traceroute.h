@@ -19,7 +19,14 @@ extern "C" {
  * Config names beside those of the ICMP component (icmp.h) and of every
  * socket component (common.h):
  *   "HopTimeoutInMilliseconds", "TimeoutInMilliseconds"  HopTimeout in ms
- *                          (the trace's Timeout stays in seconds) */
+ *                          (the trace's Timeout stays in seconds)
+ *
+ * Calls from a handler. TraceTo from an event of a trace is refused with
+ * 312 before anything changes (Hop and HopResolved come also after the
+ * trace's socket has closed); Reset there follows once the trace has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ */
 #define VELQUOR_TRACEROUTE_PROP_HOPLIMIT 1 /* int, 64: highest hop limit tried; 0 means 255 */
 #define VELQUOR_TRACEROUTE_PROP_HOPCOUNT 2 /* int, read only: hops of the last TraceTo */
 #define VELQUOR_TRACEROUTE_PROP_HOPERRORCODE 3 /* int, read only, indexed: 0, 17302 timed out, 17303 unreachable */

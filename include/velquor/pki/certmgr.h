@@ -35,7 +35,15 @@
 extern "C" {
 #endif
 
-/* 1-27: Cert, a [certificate] set: the certificate worked on. */
+/* 1-27: Cert, a [certificate] set: the certificate worked on.
+ *
+ * Calls from a handler. From a CertList or CertChain event,
+ * ListStoreCertificates and ShowCertificateChain are refused with 143; the
+ * events read a listing taken before the first of them, so a handler may
+ * load another certificate into Cert. Reset there follows once the call has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ */
 #define VELQUOR_CERTMGR_PROP_CERTEFFECTIVEDATE 1
 #define VELQUOR_CERTMGR_PROP_CERTEXPIRATIONDATE 2
 #define VELQUOR_CERTMGR_PROP_CERTEXTENDEDKEYUSAGE 3

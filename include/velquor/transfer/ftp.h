@@ -101,7 +101,13 @@ extern "C" {
  *   commands:
  *   "SingleLineCommandResponse" SendCommand takes a 1xx reply as the end of
  *                               the reply (False)
- *   "VirtualHostName"           HOST with this name after the greeting ("") */
+ *   "VirtualHostName"           HOST with this name after the greeting ("")
+ *
+ * Calls from a handler. Reset is refused with 143 while the control
+ * connection stands, so from every event (it is not deferred here); another
+ * action from an event of a running one is refused with 143 too, but
+ * Interrupt and Abort (common.h, "Calls from a handler").
+ */
 
 #define VELQUOR_FTP_PROP_ACCOUNT 1 /* string, "": the account sent with ACCT when the server asks for one */
 #define VELQUOR_FTP_PROP_CONNECTED 2 /* bool, read only: the control connection stands; a Set of false is no way to close it (Disconnect) */

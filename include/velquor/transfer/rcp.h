@@ -12,7 +12,13 @@ extern "C" {
 /* Copies one file to (PutFile) or from (GetFile) a host that runs rexec
  * (Protocol 0, port 512) or rsh (Protocol 1, port 514), with the remote
  * rcp program. Properties (Get also takes the number + 10000 and + 20000);
- * Idle is read only (Set -1). */
+ * Idle is read only (Set -1).
+ *
+ * Calls from a handler. Interrupt from an event of a copy asks it to stop:
+ * the copy ends at its next wait with 301 "Interrupted." and stays busy
+ * until it has returned (a copy from the same handler is refused with 305)
+ * (common.h, "Calls from a handler").
+ */
 #define VELQUOR_RCP_PROP_FILEMODE 1 /* text, "0600": the mode of an uploaded file, 4 characters ("0600") */
 #define VELQUOR_RCP_PROP_FIREWALLAUTODETECT 2 /* bool, false: always false; a Set is accepted and changes nothing */
 #define VELQUOR_RCP_PROP_FIREWALLTYPE 3 /* int, 0: 0 none, 1 HTTP CONNECT, 2 SOCKS 4, 3 SOCKS 5, 10 SOCKS 4A */

@@ -17,7 +17,13 @@ extern "C" {
  * certificate member but Store, StorePassword, StoreType, Subject and
  * Encoded of SSLAcceptServerCert and SSLCert are read only (Set -1); the
  * SSLServerCert members are all read only. Each certificate set has the
- * same 27 members in the same order. */
+ * same 27 members in the same order.
+ *
+ * Calls from a handler. Reset closes a connection that stands (without a
+ * Disconnected event); from an event it follows once the outermost call has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ */
 #define VELQUOR_TELNET_PROP_ACCEPTDATA 1 /* bool, read only: data is delivered (false after PauseData) */
 #define VELQUOR_TELNET_PROP_BYTESSENT 2 /* int, read only: bytes taken by the last send */
 #define VELQUOR_TELNET_PROP_CONNECTED 3 /* bool, read only: the connection stands */

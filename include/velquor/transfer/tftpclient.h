@@ -22,7 +22,13 @@ extern "C" {
  *   "BlockSize"           8 to 65464 (512: no "blksize" option sent)
  *   "RollOverNumber"      0 or 1: the block number after 65535
  *   "SendRolloverOption"  send the "rollover" option ("1" or "0")
- *   "TimeoutOption"       value of the "timeout" option, 0 none */
+ *   "TimeoutOption"       value of the "timeout" option, 0 none
+ *
+ * Calls from a handler. From an event of a transfer, GetFile and PutFile are
+ * refused with 130 before anything changes; Reset there follows once the
+ * transfer has returned, which then fails with 301 "Interrupted." (common.h,
+ * "Calls from a handler").
+ */
 #define VELQUOR_TFTPCLIENT_PROP_IDLE 1 /* bool, read only: no transfer runs */
 #define VELQUOR_TFTPCLIENT_PROP_LOCALFILE 2 /* text, "": the local file of GetFile and PutFile ("": the Transfer events only) */
 #define VELQUOR_TFTPCLIENT_PROP_LOCALHOST 3 /* text: address to bind */

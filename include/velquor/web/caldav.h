@@ -149,7 +149,12 @@ extern "C" {
  * and those of the WebDAV component (webdav.h): "UseEncoding", "IsDir[i]",
  * "DirListContentLength", "TransferredDataLimit", "XPath", "XElement",
  * "XParent", "XText", "XSubTree", "XChildCount", "XChildName[i]",
- * "XChildXText[i]" (the navigation of the last XML answer). */
+ * "XChildXText[i]" (the navigation of the last XML answer).
+ *
+ * Reset from a handler. Reset from an event returns 0 and follows once the
+ * request under way has returned, which then fails with 301 "Interrupted."
+ * (common.h, "Calls from a handler").
+ */
 #define VELQUOR_CALDAV_PROP_ALARMCOUNT 1 /* int, 0: the alarms of the event; a Set keeps the first n or appends empty ones (the imported text is dropped) */
 #define VELQUOR_CALDAV_PROP_ALARMACTION 2 /* int, indexed, 0: 0 none (the alarm is not written, unless it was read with an action of another name, which it keeps), 1 AUDIO, 2 DISPLAY, 3 EMAIL; other values give 222 */
 #define VELQUOR_CALDAV_PROP_ALARMATTACHMENT 3 /* text, indexed, "": the ATTACH value (the sound of an AUDIO alarm, a file of an EMAIL one) */

@@ -122,7 +122,12 @@ extern "C" {
  *                          202 "A property name is required." without NAME
  *   "AuthScheme"           as the AuthScheme property
  *   "Depth"                the Depth header of the requests that take one: 0
- *                          none, 1 "0", 2 "1", 3 "infinity" (0) */
+ *                          none, 1 "0", 2 "1", 3 "infinity" (0)
+ *
+ * Reset from a handler. Reset from an event returns 0 and follows once the
+ * request under way has returned, which then fails with 301 "Interrupted."
+ * (common.h, "Calls from a handler").
+ */
 #define VELQUOR_CARDDAV_PROP_ADDRESSBOOKCOUNT 1 /* int, 0: the address books found by ListAddressbooks; a Set grows the list with empty entries or deletes the entries past it (a negative value counts as 0; 202 above 4096) */
 #define VELQUOR_CARDDAV_PROP_ADDRESSBOOKCTAG 2 /* text, indexed: the "getctag" value of address book i */
 #define VELQUOR_CARDDAV_PROP_ADDRESSBOOKDESCRIPTION 3 /* text, indexed: the "addressbook-description" value of address book i */

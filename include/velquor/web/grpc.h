@@ -44,7 +44,13 @@ extern "C" {
  * lower-case hex), "ContentType" (of the request, default
  * "application/grpc+proto"), "UserAgent" (default "grpc-cpp/24.0").
  * "KeepAlive" and "TcpNoDelay" are on by default: calls share one
- * connection and their frames go out without waiting. */
+ * connection and their frames go out without waiting.
+ *
+ * Calls from a handler. Post from an event of a running call is refused
+ * with 143 before its status, message or anything else changes; Reset there
+ * follows once the call has returned, which then fails with 301
+ * "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_GRPC_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes the scheme 2 (the text as it is) */
 #define VELQUOR_GRPC_PROP_CONNECTED 2 /* bool, read only: the connection stands */
 #define VELQUOR_GRPC_PROP_FIREWALLAUTODETECT 3 /* bool, false: always false; a Set is accepted and changes nothing */

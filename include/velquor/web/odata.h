@@ -90,7 +90,14 @@ extern "C" {
  * bodies at version 4.0). "ResetTransferredData" (http.h) empties
  * TransferredData, also from an event while the answer is read; the JSON
  * tree that reads the answer there keeps its bytes for its entries until
- * the next answer replaces it. */
+ * the next answer replaces it.
+ *
+ * Calls from a handler. From an event of a request or of the reading of its
+ * answer, a request or a saved answer ("ReadFile", "ReadJSONFile") is
+ * refused with 143 before anything changes; Reset there follows once the
+ * call has returned, which then fails with 301 "Interrupted." (common.h,
+ * "Calls from a handler").
+ */
 #define VELQUOR_ODATA_PROP_AUTHORIZATION 1 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_ODATA_PROP_AUTHSCHEME 2 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */
 #define VELQUOR_ODATA_PROP_CHANNELAUTHOREMAIL 3 /* text, "": Channel field: text of the feed author's "email" child */

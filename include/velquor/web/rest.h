@@ -24,7 +24,14 @@ extern "C" {
  * (a file sent as the request body), "CacheContent" (1 or 0: the source
  * text is kept for XSubTree), "From", "StringProcessingOptions" (0 to 3:
  * bit 0 takes the quotes off JSON values, bit 1 decodes their escapes; 2
- * and 3 decode the entities of XML text; others 202). */
+ * and 3 decode the entities of XML text; others 202).
+ *
+ * Calls from a handler. Get, Post, Put and Delete are refused with 143 from
+ * an event of a running one, of its request or of the reading of its answer
+ * (the document events), before anything changes; Reset there returns 0 and
+ * follows once that call has returned, which then fails with 301
+ * "Interrupted." (common.h, "Calls from a handler").
+ */
 #define VELQUOR_REST_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_REST_PROP_AUTHORIZATION 2 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_REST_PROP_AUTHSCHEME 3 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */

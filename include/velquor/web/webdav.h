@@ -96,7 +96,12 @@ extern "C" {
  * "IsDir[i]" (read only: "True" when resource i is a collection),
  * "DirListContentLength", "TransferredDataLimit" and the navigation of the
  * last answer: "XPath", "XElement", "XParent", "XText", "XSubTree",
- * "XChildCount", "XChildName[i]", "XChildXText[i]". */
+ * "XChildCount", "XChildName[i]", "XChildXText[i]".
+ *
+ * Reset from a handler. Reset from an event is refused with 143 "Busy
+ * performing current action." and changes nothing (it is not deferred here;
+ * common.h, "Calls from a handler").
+ */
 #define VELQUOR_WEBDAV_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_WEBDAV_PROP_AUTHORIZATION 2 /* text, "": the Authorization value as it is */
 #define VELQUOR_WEBDAV_PROP_AUTHSCHEME 3 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2 */

@@ -28,7 +28,13 @@ extern "C" {
  * Set 432, CheckIndex 280; the form variables' text is "Invalid form
  * variable index (out of range).". Each certificate set has the same 27
  * members in the same order; of SSLAcceptServerCert and SSLCert only Store,
- * StorePassword, StoreType, Subject and Encoded are writable. */
+ * StorePassword, StoreType, Subject and Encoded are writable.
+ *
+ * Calls from a handler. From an event of a Submit, Submit, SubmitTo and
+ * Reset are refused with 143 before anything changes (Reset is not deferred
+ * here); Interrupt asks the Submit to stop, which stays busy until it has
+ * returned (common.h, "Calls from a handler").
+ */
 #define VELQUOR_WEBFORM_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_WEBFORM_PROP_AUTHORIZATION 2 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_WEBFORM_PROP_AUTHSCHEME 3 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */

@@ -50,7 +50,13 @@ extern "C" {
  *   names are never encoded or folded, so it changes nothing),
  *   "FoldHeaders" ("1" when DontFoldHeaders is off; a Set stores the negation),
  *   "HTTPMethod" (the request method, "POST" until one is set).
- * "OutBufferSize" (the socket's send buffer) is 0 here: the system sizes it. */
+ * "OutBufferSize" (the socket's send buffer) is 0 here: the system sizes it.
+ *
+ * Calls from a handler. From an event of an upload, Upload, UploadTo and
+ * Reset are refused with 143 before anything changes (Reset is not deferred
+ * here); Interrupt asks the upload to stop, which stays busy until it has
+ * returned (common.h, "Calls from a handler").
+ */
 #define VELQUOR_WEBUPLOAD_PROP_ACCEPT 1 /* text, "": the Accept header value */
 #define VELQUOR_WEBUPLOAD_PROP_AUTHORIZATION 2 /* text, "": the Authorization value; a Set makes AuthScheme 2 unless it is 2 or 6 */
 #define VELQUOR_WEBUPLOAD_PROP_AUTHSCHEME 3 /* int, 0: 0 Basic, 1 Digest, 2 the Authorization text as it is, 4 NTLM, 5 Negotiate, 6 as 2; a change empties User, Password and Authorization */

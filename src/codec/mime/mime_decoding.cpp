@@ -130,6 +130,7 @@ void MimeEngine::OnProgress(void* context, int percent) {
 }
 
 int MimeEngine::DecodeFromStream(DataStream* stream) {
+  if (running_) return RefuseAsBusy();
   if (stream == nullptr) {
     decodeInputStream = nullptr;
     return kOk;
@@ -140,22 +141,28 @@ int MimeEngine::DecodeFromStream(DataStream* stream) {
 }
 
 int MimeEngine::EncodeToStream(DataStream* stream) {
+  if (running_) return RefuseAsBusy();
   encodeOutputStream = stream;
   if (stream == nullptr) return kOk;
   return PerformAction(kMimeEncodeStream);
 }
 
 int MimeEngine::PerformAction(int action) {
+  if (running_) return RefuseAsBusy();
   ClearLastError();
   switch (action) {
     case kMimeDecodeFile:
     case kMimeDecodeString:
     case kMimeDecodeStream:
-      return Decode(action);
     case kMimeEncodeFile:
     case kMimeEncodeString:
-    case kMimeEncodeStream:
-      return Encode(action);
+    case kMimeEncodeStream: {
+      running_ = true;
+      const bool decode = action == kMimeDecodeFile || action == kMimeDecodeString || action == kMimeDecodeStream;
+      const int rc = decode ? Decode(action) : Encode(action);
+      running_ = false;
+      return rc;
+    }
     case kMimeResetData:
       Boundary.Clear();
       ContentType.Clear();

@@ -144,7 +144,9 @@ class MimeEngine : public ComponentBase {
   // The files made here are removed when the engine goes.
   const char* GetPartDecodedFile(int i);
 
-  // Decode and encode actions (MimeAction); 8 and above do nothing.
+  // Decode and encode actions (MimeAction); 8 and above do nothing. From
+  // an event of a decode or an encode (Header, Progress), an action is
+  // refused with 143 before anything changes.
   int PerformAction(int action);
   // Null clears the stream and returns 0; a stream that cannot seek is 290.
   int DecodeFromStream(DataStream* stream);
@@ -188,6 +190,7 @@ class MimeEngine : public ComponentBase {
   CharsetString headerScratch;
 
  private:
+  bool running_ = false;  // a decode or an encode runs
   static int Store(ByteString& field, const char* text);
   // Store, refusing a line break that does not fold (284).
   int StoreHeaderText(ByteString& field, const char* text);

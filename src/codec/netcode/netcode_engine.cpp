@@ -238,6 +238,10 @@ int NetCodeEngine::RunCodec(int action, CodecStream& source, CodecStream& sink, 
 
 int NetCodeEngine::PerformAction(int action) {
   if (action != kNetCodeDecode && action != kNetCodeEncode) return SetError(0, "");
+  return RunUnlessBusy(running_, [&] { return Transform(action); });
+}
+
+int NetCodeEngine::Transform(int action) {
   const bool decode = action == kNetCodeDecode;
   partCounter = 0;
   const ByteString& inFile = decode ? EncodedFile : DecodedFile;

@@ -59,6 +59,7 @@ class NetCodeEngine : public ComponentBase {
 
   // Runs one decode (1) or encode (2); any other action returns 0. The
   // result is a codec or stream code with its text as the last error text.
+  // From a Progress event of one, another is refused with 143.
   int PerformAction(int action);
   // Settings back to their defaults and both caller streams forgotten; the
   // data, the file names, FileName and HMACKey stay. 0.
@@ -109,6 +110,8 @@ class NetCodeEngine : public ComponentBase {
   ByteString EncodedFile;
 
  private:
+  int Transform(int action);
+  bool running_ = false;  // a decode or an encode runs
   // The settings that both resets bring back to their defaults.
   void ResetRunSettings();
   // Calls the codec of the format between the two streams.

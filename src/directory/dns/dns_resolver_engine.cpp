@@ -31,7 +31,6 @@ bool IsAsciiOnly(const char* text) {
 DnsResolverEngine::DnsResolverEngine() { Reset(); }
 
 int DnsResolverEngine::Reset() {
-  if (Defer(kPendingReset)) return 1;
   Recursive = true;
   UseIDNs = false;
   ClearResults();
@@ -74,6 +73,9 @@ int DnsResolverEngine::SetDnsServer(const char* text) {
 
 int DnsResolverEngine::SetProtocol(int32_t value) {
   if (value < kDnsUdp || value > kDnsHttps) return kFailed;
+  // The transport of the protocol in use stays (a query from an event of
+  // which reads from it).
+  if (value == Protocol) return 0;
   Protocol = value;
   // The transport a running call reads from is reset once it has ended.
   if (Defer(kPendingTransport)) return 0;
@@ -87,14 +89,8 @@ int DnsResolverEngine::ResetTransport() {
 }
 
 void DnsResolverEngine::RunPending() {
-  const uint8_t pending = pending_;
   pending_ = 0;
-  // A Reset resets the transport too.
-  if ((pending & kPendingReset) != 0) {
-    Reset();
-  } else {
-    ResetTransport();
-  }
+  ResetTransport();
 }
 
 int DnsResolverEngine::SetRecordSource(int32_t value) {
@@ -135,7 +131,7 @@ int DnsResolverEngine::DoEvents() {
   BeginCall();
   if (Protocol == kDnsTcp || Protocol == kDnsTls || tcpRetry_) {
     if (Transport.IsConnected()) Transport.WaitStep(SelectWaitMillis);
-    if (pending_ != 0) return EndCall(0);
+    if (CallEnding()) return EndCall(0);
     if (tcpRetry_ && !Responded && !Transport.IsConnected()) TakeTruncatedAnswer();
     if (tcpRetry_ && Responded) {
       tcpRetry_ = false;
@@ -144,7 +140,7 @@ int DnsResolverEngine::DoEvents() {
     return EndCall(0);
   }
   Wait(SelectWaitMillis, nullptr);
-  if (truncatedAnswer_ && pending_ == 0) RetryOverTcp(false);
+  if (truncatedAnswer_ && !CallEnding()) RetryOverTcp(false);
   return EndCall(0);
 }
 
@@ -318,7 +314,7 @@ int DnsResolverEngine::FireDataIn(char* data, int length, const char* address, i
 int DnsResolverEngine::OnResponse(const char* data, int length) {
   // A Reset or a Protocol change from an event is still to run: the query
   // is over.
-  if (pending_ != 0) return 0;
+  if (CallEnding()) return 0;
   if (Protocol == kDnsHttps && DoHMethod == kDohJson) return ParseJson(data, length);
   return ParseWire(data, length);
 }

@@ -150,7 +150,7 @@ class DnsResolverEngine : public MxResolverEngine {
   // The datagram level keeps the log level of Config's "LogLevel".
   bool Log3() const { return udpLogLevel >= 3; }
 
-  static constexpr uint8_t kPendingTransport = 2;
+  static constexpr uint8_t kPendingTransport = 1;
   uint32_t answerGeneration_ = 0;  // generation_ as the answer being read came
   int32_t sentQueryType_ = 0;
   bool truncatedAnswer_ = false;  // a UDP answer with TC waits for the TCP query

@@ -22,7 +22,6 @@ int32_t RandomId() {
 MxResolverEngine::MxResolverEngine() { Reset(); }
 
 int MxResolverEngine::Reset() {
-  if (Defer(kPendingReset)) return 1;
   if (CUDPPort::Reset() == 0) return 0;
   RemotePort = kDnsPort;
   resolverSocket = true;
@@ -131,10 +130,7 @@ bool MxResolverEngine::Defer(uint8_t what) {
   return true;
 }
 
-void MxResolverEngine::RunPending() {
-  pending_ = 0;
-  Reset();
-}
+void MxResolverEngine::RunPending() { pending_ = 0; }
 
 int MxResolverEngine::DoEvents() {
   BeginCall();
@@ -196,7 +192,7 @@ int MxResolverEngine::FireResponse(int id, const char* domain, const char* mailS
 
 int MxResolverEngine::FireDataIn(char* data, int length, const char* address, int port) {
   // A Reset from an event is still to run: the lookup is over.
-  if (pending_ != 0 || !IsAnswerToQuery(data, length, address, port)) return 0;
+  if (CallEnding() || !IsAnswerToQuery(data, length, address, port)) return 0;
   const uint8_t* m = reinterpret_cast<const uint8_t*>(data);
   dns_message::Header header;
   if (!dns_message::ReadHeader(m, length, header)) return 0;

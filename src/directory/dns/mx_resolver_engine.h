@@ -8,14 +8,16 @@
 // that they cannot be guessed from earlier ones. An answer whose names or
 // records do not fit it ends the lookup with 220.
 //
-// Calls from the host's events: a Reset (and, on the DNS engine, a
-// Protocol change) from an event of a running Resolve, Query or DoEvents is
-// noted and runs as the outermost of them returns, when nothing of theirs
-// is in use any more; the answer being read is read no further and a query
-// under it fails with 301 "Interrupted.". A query cannot wait inside the
-// wait step that raised the event (the socket delivers nothing more until
-// the event returns): from an event of a running query, or from one of
-// DoEvents with a Timeout, it is refused with 312.
+// Calls from the host's events: a Reset from an event is deferred by the
+// component object to the end of the outermost call, and a Protocol change
+// of the DNS engine from an event of a running Resolve, Query or DoEvents
+// is noted here and runs as the outermost of them returns, when nothing of
+// theirs is in use any more; either way the answer being read is read no
+// further and a query under it fails with 301 "Interrupted.". A query
+// cannot wait inside the wait step that raised the event (the socket
+// delivers nothing more until the event returns): from an event of a
+// running query, or from one of DoEvents with a Timeout, it is refused
+// with 312.
 #pragma once
 
 #include <cstdint>
@@ -116,17 +118,20 @@ class MxResolverEngine : public CUDPPort {
   void BeginCall() { ++callDepth_; }
   // Leaves a call; the outermost runs what was noted under it. rc.
   int EndCall(int rc);
-  // From an event of a running call: notes what (kPendingReset or the DNS
-  // engine's kPendingTransport), ends the query and the answer being read,
-  // and returns true. Otherwise false: the caller does it at once.
+  // From an event of a running call: notes what (the DNS engine's
+  // kPendingTransport), ends the query and the answer being read, and
+  // returns true. Otherwise false: the caller does it at once.
   bool Defer(uint8_t what);
-  // Runs what Defer noted (the DNS engine adds its own).
+  // Runs what Defer noted (the DNS engine's transport reset).
   virtual void RunPending();
-  // The query under way was reset, or the answer read since generation.
-  bool QueryReset() const { return queryGeneration_ != generation_; }
-  bool ResetSince(uint32_t generation) const { return generation != generation_; }
+  // The query under way, or the answer read since generation, was ended by
+  // a Defer or by a handler's Reset, Interrupt or Destroy.
+  bool QueryReset() const { return queryGeneration_ != generation_ || hostStopAsked; }
+  bool ResetSince(uint32_t generation) const { return generation != generation_ || hostStopAsked; }
+  // Something noted by Defer, or a handler's Reset, is still to run: the
+  // running call takes no more answers.
+  bool CallEnding() const { return pending_ != 0 || hostStopAsked; }
 
-  static constexpr uint8_t kPendingReset = 1;
   uint8_t pending_ = 0;
   uint32_t generation_ = 0;  // advanced by each query and each Defer
 

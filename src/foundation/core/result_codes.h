@@ -10,6 +10,7 @@ enum ResultCode : int {
   kOk = 0,
   kFailed = VELQUOR_ERR_FAILED,                // malformed input, read-only property, unknown setting
   kFileNotFound = 3,            // file errors 3 to 10 belong to the file layer
+  kActionRunning = VELQUOR_ERR_BUSY,  // "Busy performing current action." (kBusyText)
   kHeaderNotFound = 172,
   kOutOfMemory = VELQUOR_ERR_OUT_OF_MEMORY,
   kIndexOutOfRangeCheck = VELQUOR_ERR_INDEX_CHECK,  // CheckIndex of an indexed property
@@ -21,5 +22,7 @@ enum ResultCode : int {
   kTooFewArguments = VELQUOR_ERR_TOO_FEW_ARGUMENTS,
   kUnsupportedAlgorithm = VELQUOR_ERR_UNSUPPORTED_ALGORITHM,
 };
+
+inline constexpr char kBusyText[] = "Busy performing current action.";
 
 }  // namespace velquor

@@ -284,15 +284,57 @@ int ComponentApiBase::PackAndCall(const EventInfo& info, EventArg* args, int arg
 
 bool ComponentApiBase::DeferDestroy() {
   if (callDepth_ == 0) return false;
-  if (!destroyPending_) {
-    destroyPending_ = true;
+  if ((deferred_ & kDestroyDue) == 0) {
+    deferred_ |= kDestroyDue;
     // The host has let go of the object: nothing reaches it any more.
     sink_ = nullptr;
     base_->hostEventSink = nullptr;
     base_->eventsReachHost = false;
+    base_->hostStopAsked = true;
     base_->Interrupt();
   }
   return true;
+}
+
+int ComponentApiBase::DeferReset() {
+  if ((deferred_ & kResetDue) == 0) {
+    deferred_ |= kResetDue;
+    base_->hostStopAsked = true;
+    if (socketLevel_ != nullptr) socketLevel_->StopWaiting();
+  }
+  return kOk;
+}
+
+void ComponentApiBase::NoteInterrupt() {
+  deferred_ |= kInterruptDue;
+  base_->hostStopAsked = true;
+}
+
+bool ComponentApiBase::EndOutermostCall(int& code, bool storedResult) {
+  if ((deferred_ & kDestroyDue) != 0) return true;
+  const bool nestedFailed = nestedFailed_;
+  nestedFailed_ = false;
+  if (deferred_ == 0) {
+    // The call succeeded: a nested call's failure text goes with it.
+    if (nestedFailed && storedResult && base_->lastErrorCode == 0) base_->ClearLastError();
+    return false;
+  }
+  const bool reset = (deferred_ & kResetDue) != 0;
+  deferred_ = 0;
+  base_->hostStopAsked = false;
+  if (reset) {
+    // The reset may raise events; a handler's Destroy there is deferred as
+    // well, and a Reset or Interrupt asked for there is this one.
+    ++callDepth_;
+    RunDeferredReset();
+    --callDepth_;
+    deferred_ &= kDestroyDue;
+    base_->hostStopAsked = false;
+    if (deferred_ != 0) return true;
+  }
+  base_->SetLastErrorText("Interrupted.");
+  code = StoreLastCode(kInterrupted);
+  return false;
 }
 
 int ComponentApiBase::ReportEventHandlerError(int code, const char* eventName, bool fireError) {

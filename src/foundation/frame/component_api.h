@@ -31,6 +31,10 @@
 //                                                  // outside a row's collection when it
 //                                                  // depends on the engine's state (null:
 //                                                  // the row's)
+//     static constexpr int kResetFromEventsRefusedWith = VELQUOR_ERR_BUSY;
+//                                                  // optional: the Reset row refuses
+//                                                  // calls from an event with this code
+//                                                  // (otherwise they are deferred)
 //   };
 //
 // Every row takes its number from velquor/<comp>.h through VELQUOR_PROP,
@@ -288,17 +292,30 @@ class ComponentApiBase : public HostEventSink {
   // with them. Returns code.
   int ReportEventHandlerError(int code, const char* eventName, bool fireError);
 
-  // The exported calls that run the engine (CheckIndex, Get, Set, Do) are
-  // counted, so that Destroy from an event handler, which runs inside one of
-  // them, does not free the object under the engine: EnterCall at the start
-  // of each; LeaveCall at its end, true when that call was the outermost and
-  // Destroy came during it (the caller then frees the object).
+  // Calls from an event handler. The exported calls that run the engine
+  // (CheckIndex, Get, Set, Do) are counted: EnterCall at the start of each,
+  // LeaveCall (ComponentApi) at its end. A call made while another runs comes
+  // from a handler of one of its events or from a host hook, and three calls
+  // that would pull the engine's state from under the running one are not
+  // done there but noted and done as the outermost call returns:
+  //  - Destroy (DeferDestroy): from then on no event or host hook reaches the
+  //    sink, the operation running is interrupted, and the outermost call
+  //    frees the object as it returns, with its own result;
+  //  - Reset (DeferReset): the operation running is interrupted, and the
+  //    reset runs once the outermost call has ended, which then fails with
+  //    301 "Interrupted.";
+  //  - Interrupt (NoteInterrupt): runs at once (it asks the operation to
+  //    stop), and the outermost call fails with 301 "Interrupted." whatever
+  //    the operation made of it.
+  // From a Reset, Interrupt or Destroy on until the outermost call returns,
+  // the engine's ComponentBase::hostStopAsked is set, so that loops of the
+  // engine's own that raise events (a parse, a list of entries) end early.
+  // A description whose component refuses Reset from its events instead
+  // names the code in kResetFromEventsRefusedWith: such a Reset returns it
+  // with "Busy performing current action." before anything changes.
   void EnterCall() { ++callDepth_; }
-  bool LeaveCall() { return --callDepth_ == 0 && destroyPending_; }
-  // Destroy: false when no call is running (the object goes at once). Inside
-  // a call the object is marked for the end of the outermost call, no event
-  // or host hook reaches the sink any more, and the operation running is
-  // interrupted; true.
+  // Destroy: false when no call is running (the object goes at once);
+  // otherwise the object is marked for the end of the outermost call; true.
   bool DeferDestroy();
 
   // Copies of the last PlatformRequest's by-reference strings; item 0 holds
@@ -368,6 +385,35 @@ class ComponentApiBase : public HostEventSink {
     return code;
   }
 
+  // ---- Calls from an event handler (see EnterCall) -------------------------
+  static constexpr uint8_t kDestroyDue = 1;
+  static constexpr uint8_t kResetDue = 2;
+  static constexpr uint8_t kInterruptDue = 4;
+  // True inside a call that another call of the object's is running under.
+  bool InsideCall() const { return callDepth_ > 1; }
+  // Reset from inside a call: noted, the operation running asked to stop; 0.
+  int DeferReset();
+  // Interrupt from inside a call: the outermost call is to fail with 301.
+  void NoteInterrupt();
+  // Leaves a call; true only when it was the outermost one and something is
+  // left to do at its end: a deferred call, or the failure of a nested call
+  // whose text may still stand behind the outermost call's result.
+  bool LeftOutermostCallWithWork() {
+    if (--callDepth_ != 0) {
+      if (base_->lastErrorCode != 0) nestedFailed_ = true;
+      return false;
+    }
+    return (deferred_ | static_cast<uint8_t>(nestedFailed_)) != 0;
+  }
+  // That work; code is the outermost call's result, which a deferred Reset
+  // or an Interrupt turns into 301. A Set or Do (storedResult) that stored 0
+  // drops the text a nested call's failure left (CheckIndex and Get keep
+  // theirs: an index text goes with code 0 there). True when the object is
+  // to be freed.
+  bool EndOutermostCall(int& code, bool storedResult);
+  // The description's Reset method, run on the engine by EndOutermostCall.
+  virtual void RunDeferredReset() = 0;
+
   ByteString answer_;       // the answers of BuildInfo and MajorVersion
   ByteString getScratch_;   // texts that getters build (PropertyValue::scratch)
 
@@ -393,7 +439,8 @@ class ComponentApiBase : public HostEventSink {
 
   SocketLevelServices* socketLevel_ = nullptr;  // NULL for engines without sockets
   int32_t callDepth_ = 0;
-  bool destroyPending_ = false;
+  uint8_t deferred_ = 0;  // kDestroyDue, kResetDue, kInterruptDue
+  bool nestedFailed_ = false;  // a call under the outermost one failed
   int32_t firstFailureCode_ = 0;
   ByteString firstFailureText_;
   StringList platformRequestStrings_;
@@ -437,6 +484,32 @@ class ComponentApi final : public ComponentApiBase {
       if (events[i].isError) return static_cast<int>(i);
     }
     return -1;
+  }
+
+  // The row of the method of that name taking no arguments, or -1: the
+  // object's own Reset and Interrupt (a server's Interrupt of one
+  // connection takes its id and is not one).
+  static constexpr int MethodRowNamed(const char* name) {
+    std::span<const MethodInfo<Engine>> methods = Desc::Methods();
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+      if (methods[i].id.arguments == 0 && description_checks::Same(methods[i].id.name, name)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The code with which a description's Reset is refused from events (its
+  // component's rule), 0 when the frame defers it.
+  static constexpr int ResetRefusedFromEventsWith() {
+    if constexpr (requires { Desc::kResetFromEventsRefusedWith; }) return Desc::kResetFromEventsRefusedWith;
+    return 0;
+  }
+  static constexpr int kResetRow = MethodRowNamed("Reset");
+  static constexpr int kInterruptRow = MethodRowNamed("Interrupt");
+
+  // The end of every exported call that runs the engine (see EnterCall):
+  // the outermost call does what handlers left to it; true when the caller
+  // is to free the object. code is the call's result, which it may change.
+  bool LeaveCall(int& code, bool storedResult = true) {
+    return LeftOutermostCallWithWork() && EndOutermostCall(code, storedResult);
   }
 
   // The new handle, or NULL when memory runs out.
@@ -662,7 +735,28 @@ class ComponentApi final : public ComponentApiBase {
     if constexpr (id.arguments > 0) {
       if (call.argc < id.arguments) [[unlikely]] return RefuseShortCall(id.name, id.arguments, call.argc);
     }
+    if constexpr (static_cast<int>(Row) == kResetRow) {
+      if (InsideCall()) {
+        if constexpr (ResetRefusedFromEventsWith() != 0) return Base().SetError(ResetRefusedFromEventsWith(), kBusyText);
+        return DeferReset();
+      }
+    } else if constexpr (static_cast<int>(Row) == kInterruptRow) {
+      // The interrupt does what it does (a disconnect may wait for its
+      // answer); the steps of the running call after it are cut short.
+      const int code = kRowFunction<Row>(engine_, call);
+      if (InsideCall()) NoteInterrupt();
+      return code;
+    }
     return kRowFunction<Row>(engine_, call);
+  }
+
+  void RunDeferredReset() override {
+    if constexpr (kResetRow >= 0) {
+      void* argv[1] = {nullptr};
+      int lens[1] = {0};
+      MethodCall call{0, argv, lens, nullptr};
+      (void)kRowFunction<static_cast<std::size_t>(kResetRow)>(engine_, call);
+    }
   }
   template <std::size_t... Rows>
   bool CallMethod(int method, MethodCall& call, int& code, std::index_sequence<Rows...>) {
@@ -744,8 +838,8 @@ class ComponentApi final : public ComponentApiBase {
     if (handle == nullptr) return 200;                                                                     \
     Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
     api->EnterCall();                                                                                      \
-    const int code = api->CheckIndex(property, index);                                                     \
-    if (api->LeaveCall()) delete api;                                                                      \
+    int code = api->CheckIndex(property, index);                                                           \
+    if (api->LeaveCall(code, false)) delete api;                                                           \
     return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API void* Velquor_##Comp##_Get(void* handle, int property, int index, int* length,               \
@@ -754,7 +848,8 @@ class ComponentApi final : public ComponentApiBase {
     Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
     api->EnterCall();                                                                                      \
     void* answer = api->Get(property, index, length, value);                                               \
-    if (!api->LeaveCall()) return answer;                                                                  \
+    int code = api->GetLastErrorCode();                                                                    \
+    if (!api->LeaveCall(code, false)) return answer;                                                       \
     /* Destroyed from a handler of the Get: nothing it answered outlives it. */                            \
     delete api;                                                                                            \
     if (length != nullptr) *length = 0;                                                                    \
@@ -765,8 +860,8 @@ class ComponentApi final : public ComponentApiBase {
     if (handle == nullptr) return 200;                                                                     \
     Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
     api->EnterCall();                                                                                      \
-    const int code = api->Set(property, index, value, length);                                             \
-    if (api->LeaveCall()) delete api;                                                                      \
+    int code = api->Set(property, index, value, length);                                                   \
+    if (api->LeaveCall(code)) delete api;                                                                  \
     return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API int Velquor_##Comp##_Do(void* handle, int method, int argc, void** argv, int* lens,          \
@@ -774,8 +869,8 @@ class ComponentApi final : public ComponentApiBase {
     if (handle == nullptr) return 200;                                                                     \
     Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
     api->EnterCall();                                                                                      \
-    const int code = api->Do(method, argc, argv, lens, result);                                            \
-    if (api->LeaveCall()) delete api;                                                                      \
+    int code = api->Do(method, argc, argv, lens, result);                                                  \
+    if (api->LeaveCall(code)) delete api;                                                                  \
     return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API const char* Velquor_##Comp##_GetLastError(void* handle) {                                    \

@@ -57,6 +57,19 @@ class ComponentBase : public ErrorHolder {
   // The frame's part of every reset: back to "no error" and CharsetMode 0
   // (CodePage, LogLevel and the debug file stay); returns 1.
   int ResetErrorState();
+  // A call refused because an action of the object runs (from a handler of
+  // one of its events): 143 with "Busy performing current action.".
+  int RefuseAsBusy() { return SetError(kActionRunning, kBusyText); }
+  // Runs action with running set for its length, or refuses the call as
+  // busy when running is set already (a call from one of its own events).
+  template <class Action>
+  int RunUnlessBusy(bool& running, Action&& action) {
+    if (running) return RefuseAsBusy();
+    running = true;
+    const int rc = action();
+    running = false;
+    return rc;
+  }
   // Sets the debug log path and enables the debug file when it is non-empty. 0 or 200.
   int SetLogDebugFile(const char* text);
 
@@ -89,6 +102,11 @@ class ComponentBase : public ErrorHolder {
   // points at it too): events of integers and strings go to it inline, with
   // no test of the interface's kind per event.
   HostEventSink* hostEventSink = nullptr;
+  // Set by the component object while a Reset, Interrupt or Destroy that a
+  // handler called waits for the running call to return (cleared as it
+  // does): loops of an engine that raise events outside a socket wait (a
+  // parse, the entries of an answer) stop at their next event.
+  bool hostStopAsked = false;
 
  protected:
   ~ComponentBase() = default;

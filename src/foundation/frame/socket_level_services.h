@@ -28,6 +28,10 @@ class SocketLevelServices {
     (void)on;
     return 0;
   }
+  // A Reset from an event handler: the wait step under way (and the next,
+  // when it is the first) ends as an Interrupt's request ends it, with 301;
+  // nothing else changes.
+  virtual void StopWaiting() {}
   // Internal method 2002: one dispatch without waiting for the given native
   // socket (servers: for the connection that owns it). Returns a result code.
   virtual int DispatchSocketNow(long socket) {

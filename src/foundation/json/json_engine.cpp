@@ -139,6 +139,10 @@ int JsonEngine::FeedInput() {
 }
 
 int JsonEngine::Parse() {
+  return RunUnlessBusy(parsing_, [&] { return ParseInput(); });
+}
+
+int JsonEngine::ParseInput() {
   parser.CodePage = CodePage;
   parser.ValidateValues = Validate;
   if (parser.InputFormat() != 0 && parser.BuildDOM) {
@@ -170,7 +174,10 @@ int JsonEngine::Parse() {
 }
 
 int JsonEngine::Flush() {
+  if (parsing_) return RefuseAsBusy();
+  parsing_ = true;
   int rc = ParserError(parser.FinishParse());
+  parsing_ = false;
   if (rc != kOk) return rc;
   int state = writerStack.Top() != nullptr ? writerStack.Top()->state : writerState;
   if (writerUsed_ && state != 4) {
@@ -359,16 +366,19 @@ int JsonEngine::PutToken(const char* text, int kind) {
 
 // JSON text given to the edits below is read under Validate as Parse reads it.
 int JsonEngine::InsertProperty(const char* name, const char* value, int valueType, int position) {
+  if (parsing_) return RefuseAsBusy();
   parser.ValidateValues = Validate;
   return ParserError(parser.InsertProperty(name, value, valueType, position));
 }
 int JsonEngine::InsertValue(const char* value, int valueType, int position) {
+  if (parsing_) return RefuseAsBusy();
   parser.ValidateValues = Validate;
   return ParserError(parser.InsertValue(value, valueType, position));
 }
-int JsonEngine::Remove() { return ParserError(parser.RemoveCurrent()); }
-int JsonEngine::SetName(const char* name) { return ParserError(parser.SetCurrentName(name)); }
+int JsonEngine::Remove() { return parsing_ ? RefuseAsBusy() : ParserError(parser.RemoveCurrent()); }
+int JsonEngine::SetName(const char* name) { return parsing_ ? RefuseAsBusy() : ParserError(parser.SetCurrentName(name)); }
 int JsonEngine::SetValue(const char* value, int valueType) {
+  if (parsing_) return RefuseAsBusy();
   parser.ValidateValues = Validate;
   return ParserError(parser.SetCurrentValue(value, valueType));
 }

@@ -73,6 +73,10 @@ class JsonEngine : public ComponentBase {
   int FireStartDocument();
   int FireEndDocument();
 
+  // Parse and Flush raise the document's events. From one of them, a call
+  // that would parse again or edit the tree being built (Parse, Flush,
+  // InsertProperty, InsertValue, Remove, SetName, SetValue) is refused with
+  // 143 before it changes anything.
   int Parse();
   int Flush();
   int Save();
@@ -125,7 +129,9 @@ class JsonEngine : public ComponentBase {
   int WritePiece(const char* data, int length);
   void CloseOutputTarget();
   int FeedInput();
+  int ParseInput();
   bool writerUsed_ = false;
+  bool parsing_ = false;  // Parse or Flush runs
   bool outputToMemory_ = false;
   ByteString piece_;
   ByteString escaped_;

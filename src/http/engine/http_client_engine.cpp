@@ -30,13 +30,9 @@ HttpClientEngine::HttpClientEngine() { ResponseTarget.SetUserStream(nullptr, tru
 HttpClientEngine::~HttpClientEngine() { ResponseTarget.Close(); }
 
 bool HttpClientEngine::Reset() {
-  if (Busy != 0) {
-    // The request's buffers, connection and TLS state are on the stack.
-    resetPending = true;
-    interruptRequest = true;
-    return true;
-  }
-  resetPending = false;
+  // A connection left open (kept alive, or held by the request that a
+  // handler's Reset came under) goes with the reset.
+  if (socketHandle >= 0) TlsClientSocket::SetConnected(false, 0);
   if (ProtocolClient::Reset() == 0) return false;
   // Responses are read as a stream: delivery never pauses after a line.
   pauseAfterReply = false;

@@ -69,7 +69,7 @@ enum HttpProxySsl : uint8_t {
 constexpr int kUploadStreamBlockSize = 65536;
 
 // Error codes of the request road.
-constexpr int kHttpBusy = 143;
+constexpr int kHttpBusy = kActionRunning;
 constexpr int kHttpNoServer = 152;
 constexpr int kHttpBadScheme = 153;
 constexpr int kHttpNoHttp2 = 161;
@@ -417,9 +417,15 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   // Appends bytes for a log text: CR, LF and 0x20..0x7F as they are, any
   // other byte as "0x%x".
   static int FormatTraceText(const char* data, int32_t length, ByteString& out);
-  // The end of a request that Reset came under: the connection closed, the
-  // reset done; 301 "Interrupted.".
-  int FinishResetUnderRequest();
+  // PerformAction(0): a running request is asked to stop (its state stays
+  // until it returns); without one the response state is cleared. With
+  // InterruptImmediately the connection closes at once.
+  int InterruptRequest();
+  // The log lines with which every action starts.
+  void LogActionStart();
+  // What an action (and an interrupt without one) clears first: the
+  // deadline, the decoder, the last error and the response's status.
+  void ClearResponseState();
   // The Authorization and Proxy-Authorization values for the schemes
   // (Basic, Digest, NTLM, Negotiate; literal values stay); log: the value,
   // masked, goes to the log at level 2. 0 or the builder's code.
@@ -430,8 +436,6 @@ class HttpClientEngine : public UploadProtocolClient, public HeaderList, public 
   ByteString HttpCookies;
   int32_t DebugTrace = 0;
   uint8_t Busy = 0;
-  // A Reset came while the request ran (kept through Reset).
-  bool resetPending = false;
   uint8_t AuthScheme = 0;
   uint8_t ProxyAuthScheme = 0;
   uint8_t ResponseState = 0;

@@ -21,39 +21,36 @@ bool IsVersion(const ShortString& version, const char* text) { return version.Eq
 }  // namespace
 
 int HttpClientEngine::Request(const char* url, int32_t action) {
-  if (const int code = SetUrl(url, 0); code != 0) return code;
-  return PerformAction(action);
+  // Refused from an event of a running request before the URL changes; the
+  // URL is the action's first step, so a handler of its log line meets a
+  // busy object too.
+  if (Busy != 0) return RefuseAsBusy();
+  Busy = static_cast<uint8_t>(action);
+  const int code = SetUrl(url, 0);
+  Busy = 0;
+  return code != 0 ? code : PerformAction(action);
 }
 
-int HttpClientEngine::PerformAction(int32_t action) {
+void HttpClientEngine::LogActionStart() {
   LogVerbose("URL: ", URL.CStr(), "Info");
   // The library has no FIPS-only mode.
   LogDebug("UseFIPSCompliantAPI: False", "Info");
-  if (action != kHttpInterrupt && Busy != 0) return SetError(kHttpBusy, "Busy performing current action.");
-  // A request that follows one the object was reset under (a redirect, an
-  // authentication round) is not made.
-  if (action != kHttpInterrupt && resetPending) return FinishResetUnderRequest();
-  StartDeadline();
-  ResetDecoder();
-  ClearLastError();
-  StatusLine.Clear();
-  StatusText.Clear();
-  ResponseVersion.Clear();
-  RedirectLocation.Clear();
-  UploadLength = 0;
-  ChunkedResponse = 0;
-  ChunkRemaining = 0;
+}
+
+int HttpClientEngine::PerformAction(int32_t action) {
   if (action == kHttpInterrupt) {
-    ResponseComplete = 0;
-    if (Busy != 0) {
-      interruptRequest = true;
-      interrupted = false;
-      Busy = 0;
-    }
-    if (InterruptImmediately != 0 && SendingRequest == 0) TlsClientSocket::SetConnected(false, 0);
-    return 0;
+    LogActionStart();
+    return InterruptRequest();
   }
+  // The busy check comes before anything changes, and the action is marked
+  // busy before an event (the log lines) reaches the host.
+  if (Busy != 0) return RefuseAsBusy();
+  // A request that follows one a handler reset, interrupted or destroyed
+  // the object under (a redirect, an authentication round) is not made.
+  if (hostStopAsked) return SetError(kInterrupted, "Interrupted.");
+  ClearResponseState();
   Busy = static_cast<uint8_t>(action);
+  LogActionStart();
   if (KeepAlive != 0 && connected) Wait(0, nullptr);
   ResponseComplete = 0;
   const char* verb = nullptr;
@@ -86,16 +83,34 @@ int HttpClientEngine::PerformAction(int32_t action) {
     result = kInterrupted;
   }
   Busy = 0;
-  if (resetPending) return FinishResetUnderRequest();
   return result;
 }
 
-int HttpClientEngine::FinishResetUnderRequest() {
-  interrupted = false;
-  // The connection the request held goes with it.
-  TlsClientSocket::SetConnected(false, 0);
-  Reset();
-  return SetError(kInterrupted, "Interrupted.");
+void HttpClientEngine::ClearResponseState() {
+  StartDeadline();
+  ResetDecoder();
+  ClearLastError();
+  StatusLine.Clear();
+  StatusText.Clear();
+  ResponseVersion.Clear();
+  RedirectLocation.Clear();
+  UploadLength = 0;
+  ChunkedResponse = 0;
+  ChunkRemaining = 0;
+}
+
+int HttpClientEngine::InterruptRequest() {
+  if (Busy != 0) {
+    // The request on the stack ends at its next wait step with 301; its
+    // decoder, status and body stay as they are until it has returned.
+    interruptRequest = true;
+    interrupted = false;
+  } else {
+    ClearResponseState();
+    ResponseComplete = 0;
+  }
+  if (InterruptImmediately != 0 && SendingRequest == 0) TlsClientSocket::SetConnected(false, 0);
+  return 0;
 }
 
 // The flag of a request without body reaches no head: its head always gets

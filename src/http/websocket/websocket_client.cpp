@@ -120,11 +120,25 @@ int WebSocketClient::Config(ConfigSetting* setting, const char*& result) {
 }
 
 int WebSocketClient::ConnectTo(const char* url) {
+  // From an event of a connect under way, or with a connection standing:
+  // refused before the URL or any state changes.
+  if (Busy != 0 || state == kWsClientHandshaking) return RefuseAsBusy();
+  if (state == kWsClientOpen) return RefuseConnected();
   ByteString copy;
   if (copy.Assign(url != nullptr ? url : "") != 0) return kOutOfMemory;
+  // The connect is under way from its first event (the log line) on.
+  const int32_t before = state;
+  state = kWsClientHandshaking;
   LogInfo("Connecting to: ", copy.CStr(), "Info");
-  if (int rc = SetUrl(copy.CStr(), 0); rc != 0) return rc;
+  if (int rc = SetUrl(copy.CStr(), 0); rc != 0) {
+    state = before;
+    return rc;
+  }
   return SetOpen(true);
+}
+
+int WebSocketClient::RefuseConnected() {
+  return SetError(kWsAlreadyConnected, "Already connected. If you want to reconnect, close the current connection first.");
 }
 
 int WebSocketClient::Connect() {
@@ -200,10 +214,7 @@ int WebSocketClient::CheckHandshakeReply() {
 
 int WebSocketClient::SetOpen(bool on) {
   if (on) {
-    if (state == kWsClientOpen) {
-      return SetError(kWsAlreadyConnected,
-                      "Already connected. If you want to reconnect, close the current connection first.");
-    }
+    if (state == kWsClientOpen) return RefuseConnected();
     state = kWsClientHandshaking;
     readyToSendWanted = 1;
     FollowRedirects = 1;

@@ -82,10 +82,14 @@ class WebSocketClient : public HttpClientEngine {
   virtual int RaiseReadyToSend() { return 0; }
 
   // ---- Operations --------------------------------------------------------------------
-  // Logs the URL, stores it, then the opening handshake.
+  // Logs the URL, stores it, then the opening handshake. A connect under
+  // way (a call from one of its events) refuses with 143, a connection
+  // that stands with 104, before anything changes.
   int ConnectTo(const char* url);
   // true: the opening handshake; false: the closing handshake.
   int SetOpen(bool on);
+  // 104 "Already connected. ..." (a connect while the connection stands).
+  int RefuseConnected();
   int SendBytes(const char* data, int length);
   int SendText(const char* text);
   int SendFile(const char* name);

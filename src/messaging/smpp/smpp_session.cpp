@@ -100,6 +100,12 @@ int SmsGatewayClientEngine::ResetComponent() {
 // ---- Session -------------------------------------------------------------------
 
 int SmsGatewayClientEngine::Logon(const char* userId, const char* password) {
+  // From an event of a logon (its connection's, its trail's), also the
+  // automatic one of a send: refused before anything changes.
+  return RunUnlessBusy(loggingOn_, [&] { return ConnectAndBind(userId, password); });
+}
+
+int SmsGatewayClientEngine::ConnectAndBind(const char* userId, const char* password) {
   if (userId != nullptr && std::strcmp(userId, UserId.CStr()) != 0) {
     const int rc = SetUserId(userId);
     if (rc != kOk) return rc;

@@ -112,6 +112,8 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   // Stores a changed user id and password, starts the sequence at 0,
   // connects when needed, then binds (SMPP) or logs in (CIMD2); Connected
   // (0, "OK.") on success. A failed bind leaves the connection open.
+  // From an event of a logon (the automatic one of a send too): 143 before
+  // anything changes.
   int Logon(const char* userId, const char* password);
   int Bind();
   // TLS as SSLStartMode says (automatic: on for every port but 2775, the
@@ -307,6 +309,7 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   int32_t inputStart = 0;
   NetworkOrderPduBuffer responseBody;
   bool busy = false;
+  bool loggingOn_ = false;  // Logon runs
   int32_t bindMode = kBindTransceiver;
   bool SynchronousSendMessage = true;
   bool SynchronousSendCommand = true;
@@ -335,6 +338,7 @@ class SmsGatewayClientEngine : public MessagingProtocolClient {
   ByteString splitResult;
 
  private:
+  int ConnectAndBind(const char* userId, const char* password);
   // A request waiting for its response: the command id (CIMD2: the
   // operation) and sequence number (CIMD2: packet number) of the response,
   // whether it came, its status and PDU (CIMD2: packet text), and the

@@ -81,6 +81,7 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   void ResetStreamState();
 
   // ---- Session ---------------------------------------------------------------
+  // The login; from one of its events 143 before anything changes.
   int Connect(const char* user, const char* password);
   int Connect() override { return Connect(User(), Password.CStr()); }
   int Disconnect() override;
@@ -94,6 +95,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   // it. 0 or the send's code.
   int SendStreamError(const char* condition);
   int SetAvailable(bool on);
+  // A change of the mode sets RemotePort to its port (5223 implicit, else
+  // 5222); the mode set again as it is keeps the port.
   int SetSslStartMode(int mode);
   void ApplySslStartMode();
   int SetPassword(const char* text) { return Password.Assign(text); }
@@ -333,6 +336,8 @@ class XmppClientEngine : public MessagingProtocolClient, public XmppStreamOwner 
   XmppStreamParser outgoing;
 
  private:
+  int LogIn(const char* user, const char* password);
+  bool loggingIn_ = false;  // Connect runs
   int OpenStream();
   int StartTlsUpgrade();
   int StartCompression();

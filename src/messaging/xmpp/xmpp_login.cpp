@@ -118,8 +118,11 @@ int XmppClientEngine::SetUser(const char* text) {
 }
 
 int XmppClientEngine::SetSslStartMode(int mode) {
+  // The port follows a change of the mode; the mode written back as it is
+  // keeps the port the host chose.
+  const bool changed = mode != GetSslStartMode();
   const int rc = TlsClientSocket::SetSslStartMode(mode);
-  RemotePort = mode == kSslStartImplicit ? kLegacyTlsPort : kDefaultPort;
+  if (changed) RemotePort = mode == kSslStartImplicit ? kLegacyTlsPort : kDefaultPort;
   return rc;
 }
 
@@ -129,6 +132,12 @@ void XmppClientEngine::ApplySslStartMode() {
 }
 
 int XmppClientEngine::Connect(const char* user, const char* password) {
+  // From an event of a login (its trail, its connection's events): refused
+  // before anything changes.
+  return RunUnlessBusy(loggingIn_, [&] { return LogIn(user, password); });
+}
+
+int XmppClientEngine::LogIn(const char* user, const char* password) {
   UserDomain.Clear();
   if (user != nullptr && user != jid.node.CStr()) {
     const int rc = SetUser(user);

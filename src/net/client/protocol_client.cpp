@@ -50,7 +50,7 @@ int ProtocolClient::Reset() {
 // ---- Sending ------------------------------------------------------------------------
 
 int ProtocolClient::Send(const char* data, int length, bool fireProgress, int flags) {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   if (length <= 0 || data == nullptr) return 0;
   int rc = 0;
   if (flags != 0 && (rc = BeforeSend(data, length, fireProgress, flags)) != 0) return rc;
@@ -74,7 +74,7 @@ int ProtocolClient::Send(const char* data, int length, bool fireProgress, int fl
 }
 
 int ProtocolClient::SendFromFile(int fileFd, int64_t offset, int length) {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   int rc = WaitForTransferRate();
   for (int remaining = length; rc == 0 && remaining > 0;) {
     const int r = SendFileRaw(fileFd, offset, remaining);
@@ -172,7 +172,7 @@ int ProtocolClient::SendVerb(const char* verb, const char* argument, const char*
 }
 
 int ProtocolClient::WaitForReply() {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   reply.Clear();
   awaitingReply = true;
   replyLineTooLong = false;
@@ -300,7 +300,7 @@ int ProtocolClient::WaitUntilUsable() {
 }
 
 int ProtocolClient::Connect() {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   if (IsConnected()) return 0;
   reply.Clear();
   connectStatus = 0;
@@ -341,7 +341,7 @@ int ProtocolClient::ConnectAndWait() {
   const int32_t notedTimeout = GetTimeout();
   int rc = StartTls();
   if (rc == 0) {
-    interruptRequest = false;
+    ForgetInterruptRequest();
     reply.Clear();
     connectStatus = 0;
     while (!IsConnected() && connectStatus == 0) {
@@ -367,7 +367,7 @@ int ProtocolClient::ConnectAndWait() {
 }
 
 int ProtocolClient::Disconnect() {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   // A connection whose TLS never completed is closed too.
   if (!IsConnected() && socketHandle < 0) return 0;
   const int rc = TlsClientSocket::SetConnected(false, 0);
@@ -378,7 +378,7 @@ int ProtocolClient::Disconnect() {
 }
 
 int ProtocolClient::WaitForDisconnect() {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   if (!IsConnected() && socketHandle < 0) return 0;
   disconnectCode = 0;
   while ((IsConnected() || socketHandle >= 0) && disconnectCode == 0) {

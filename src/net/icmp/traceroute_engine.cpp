@@ -25,11 +25,20 @@ int TraceRouteEngine::ReportHop(int hop) {
 }
 
 int TraceRouteEngine::TraceTo(const char* host) {
+  // From an event of a trace (its hops and their names come after its
+  // socket has closed): refused before anything changes.
+  if (tracing_ || IsActive()) return SetError(kTraceBusy, "Busy performing current trace.");
   if (host == nullptr || *host == 0) {
     CloseSocket();
     return 0;
   }
-  if (IsActive()) return SetError(kTraceBusy, "Busy performing current trace.");
+  tracing_ = true;
+  const int rc = Trace(host);
+  tracing_ = false;
+  return rc;
+}
+
+int TraceRouteEngine::Trace(const char* host) {
   ClearHops();
   int rc = SetRemoteHost(host);
   if (rc != 0) return rc;

@@ -45,8 +45,9 @@ class TraceRouteEngine : public IcmpEngine {
 
   // The ICMP engine's reset, then the trace defaults. Its result.
   int Reset();
-  // Runs one trace to host. 0, 312 while one runs, 301 when the overall
-  // deadline passes or the host interrupts, or the ICMP engine's code.
+  // Runs one trace to host. 0, 312 while one runs (from any of its events,
+  // before anything changes), 301 when the overall deadline passes or the
+  // host interrupts, or the ICMP engine's code.
   int TraceTo(const char* host);
   // Sets the interrupt request and closes the socket, which ends a trace.
   int Interrupt() override;
@@ -75,6 +76,8 @@ class TraceRouteEngine : public IcmpEngine {
   uint32_t traceId = 0;
 
  private:
+  int Trace(const char* host);
+  bool tracing_ = false;  // TraceTo runs, its name lookups included
   const char* AddressText(const uint8_t address[16]);
   int ReportHop(int hop);
   int ResolveHopNames();

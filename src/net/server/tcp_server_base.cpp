@@ -28,8 +28,9 @@ TcpServerBase::~TcpServerBase() {
 }
 
 int TcpServerBase::Reset() {
-  SocketComponentBase::Reset();
+  // Before the socket level's reset forgets the descriptor.
   CloseListeningSocket();
+  SocketComponentBase::Reset();
   LocalPort = 0;
   ConnectionBacklog = kDefaultConnectionBacklog;
   InBufferSize = kDefaultTcpBufferSize;

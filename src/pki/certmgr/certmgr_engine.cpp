@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "foundation/containers/lazy_pointer_array.h"
 #include "foundation/der/der_buffer.h"
 #include "foundation/io/file_handle.h"
 #include "foundation/strings/text_utils.h"
@@ -507,34 +508,60 @@ int CertificateManagerEngine::GetCertUsageFlags() {
 
 int CertificateManagerEngine::ListStoreCertificates(const char*& result) {
   result = "";
+  const int rc = RunUnlessBusy(listing_, [&] { return ListStore(); });
+  if (rc == kOk) result = resultText.CStr();
+  return rc;
+}
+
+int CertificateManagerEngine::ListStore() {
   cert.lastErrorText.Clear();
   int rc = cert.Load(storeValue.Data(), storeValue.Length(), storePassword.CStr(), selectedSubject.CStr(),
                      workingStoreType, nullptr);
   if (rc != kOk) return SetError(rc, cert.lastErrorText.CStr());
   PodArray<Certificate*> list;
   if ((rc = cert.store.CollectCertificates(list)) != kOk) return rc;
+  // The listing is read whole before the first event: a handler may load
+  // another certificate into Cert, which frees the store's.
+  struct Listed {
+    ByteString pem, subject, issuer, serial;
+    int hasKey;
+  };
+  LazyPointerArray<Listed> listed;
   resultText.Clear();
   Certificate* current = cert.store.X509();
   const bool currentHasKey = cert.GetPrivateKeyAvailable() != 0;
   for (int i = list.Count() - 1; i >= 0; --i) {
     Certificate* c = list.Get(i);
-    const int hasKey = c == current && currentHasKey ? 1 : 0;
+    Listed* item = listed.AppendNew();
+    if (item == nullptr) return SetOutOfMemoryText(kOutOfMemory);
+    item->hasKey = c == current && currentHasKey ? 1 : 0;
     resultText.AppendFormat("%s\t%s\t%s\t%d\r\n", c->tbs.subject.CStr(), c->tbs.issuer.CStr(),
-                            c->tbs.serialNumberHex.CStr(), hasKey);
+                            c->tbs.serialNumberHex.CStr(), item->hasKey);
     DerBuffer der;
-    ByteString pem;
     if ((rc = X509Codec::EncodeCertificate(*c, der)) != kOk) return rc;
-    if ((rc = CertificateFormats::EncodePem(der.Data(), der.Length(), "CERTIFICATE", pem)) != kOk) return rc;
-    event_arg::ByteSpan span{const_cast<char*>(pem.Data()), pem.Length()};
-    certmgr_events::kCertList.Fire(*this, span, c->tbs.subject.CStr(), c->tbs.issuer.CStr(),
-                                   c->tbs.serialNumberHex.CStr(), hasKey);
+    if ((rc = CertificateFormats::EncodePem(der.Data(), der.Length(), "CERTIFICATE", item->pem)) != kOk) return rc;
+    if (item->subject.Assign(c->tbs.subject.CStr()) != kOk || item->issuer.Assign(c->tbs.issuer.CStr()) != kOk ||
+        item->serial.Assign(c->tbs.serialNumberHex.CStr()) != kOk) {
+      return SetOutOfMemoryText(kOutOfMemory);
+    }
   }
-  result = resultText.CStr();
+  for (int i = 0; i < listed.Count(); ++i) {
+    Listed* item = listed.At(i);
+    event_arg::ByteSpan span{const_cast<char*>(item->pem.Data()), item->pem.Length()};
+    certmgr_events::kCertList.Fire(*this, span, item->subject.CStr(), item->issuer.CStr(), item->serial.CStr(),
+                                   item->hasKey);
+  }
   return kOk;
 }
 
 int CertificateManagerEngine::ShowCertificateChain(const char*& result) {
   result = "";
+  const int rc = RunUnlessBusy(listing_, [&] { return ShowChain(); });
+  if (rc == kOk) result = resultText.CStr();
+  return rc;
+}
+
+int CertificateManagerEngine::ShowChain() {
   resultText.Clear();
   LazyPointerArray<CertificateHandle> chain;
   int status = 0;
@@ -554,7 +581,6 @@ int CertificateManagerEngine::ShowCertificateChain(const char*& result) {
     event_arg::ByteSpan span{const_cast<char*>(pem.Data()), pem.Length()};
     certmgr_events::kCertChain.Fire(*this, span, subject, issuer.CStr(), serial.CStr(), status, 0);
   }
-  result = resultText.CStr();
   return kOk;
 }
 

@@ -56,6 +56,8 @@ class CertificateManagerEngine : public SocketComponentBase {
 
   // Methods.
   int ReadCertificate(const char* fileName);
+  // The two raise an event per certificate; from one of them either is
+  // refused with 143 before anything changes.
   int ListStoreCertificates(const char*& result);
   int ShowCertificateChain(const char*& result);
   int ExportCertificate(const char* certFile, const char* password);
@@ -109,6 +111,9 @@ class CertificateManagerEngine : public SocketComponentBase {
   ByteString resultText;
 
  private:
+  int ListStore();
+  int ShowChain();
+  bool listing_ = false;  // ListStoreCertificates or ShowCertificateChain runs
   // Loads the selection from the created bytes and writes them to the store
   // file under the rule of the store type. 0 or the failing code.
   int TakeCreated(const ByteString& bytes, int loadType, bool writeFile);

@@ -45,8 +45,7 @@ enum FtpAction : int {
   kActionReset = 24,
 };
 
-inline constexpr int kFtpBusy = 143;
-inline constexpr const char* kBusyText = "Busy performing current action.";
+inline constexpr int kFtpBusy = kActionRunning;
 
 class FtpClientEngine : public ProtocolClient {
  public:

@@ -236,6 +236,8 @@ struct FtpComponent {
   static constexpr char kName[] = "FTP";
   using Engine = FtpComponentEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(FTP, CONFIG, "Config");
+  // Reset from an event is refused, not deferred (while connected action 24 refuses it too).
+  static constexpr int kResetFromEventsRefusedWith = VELQUOR_FTP_ERR_BUSY;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return ftp_events::kAll; }

@@ -44,8 +44,9 @@ int RcpClientEngine::BuildCommand(const char* verb, ByteString& out) {
 
 int RcpClientEngine::PerformAction(int action) {
   if (action == kActionInterrupt) {
-    CurrentAction = 0;
-    return SetCommand("");
+    if (CurrentAction == 0) return SetCommand("");
+    interruptRequest = true;
+    return 0;
   }
   if (CurrentAction != 0) return SetError(kBusy, "Busy performing current action.");
   if (LocalFile.fileName.IsEmpty()) return SetError(kNoLocalFile, "A valid local file is required for this operation.");

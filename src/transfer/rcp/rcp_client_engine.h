@@ -37,10 +37,10 @@ class RcpClientEngine : public RemoteExecEngine {
   // The component's reset: the fields below, the base's reset, Timeout 60.
   // 0, or 1 when the base's reset failed.
   int ResetComponent() override;
-  int Interrupt() override {
-    CurrentAction = 0;
-    return SetCommand("");
-  }
+  // During a copy (from one of its events): the copy ends at its next wait
+  // step with 301, busy until it has returned. Otherwise the command
+  // connection closes.
+  int Interrupt() override { return PerformAction(kActionInterrupt); }
 
   int OnStdoutData(char* data, int length, bool eol) override;
   int OnStderrData(char* data, int length, bool eol) override;

@@ -109,7 +109,7 @@ void RemoteExecEngine::CloseAll() {
 }
 
 int RemoteExecEngine::SetCommand(const char* command) {
-  interruptRequest = false;
+  ForgetInterruptRequest();
   interrupted = false;
   StdoutText.Clear();
   StderrText.Clear();

@@ -233,6 +233,8 @@ struct WebDavComponent {
   static constexpr char kName[] = "WebDAV";
   using Engine = WebDavComponentEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(WEBDAV, CONFIG, "Config");
+  // Reset from an event (of a request) is refused, not deferred.
+  static constexpr int kResetFromEventsRefusedWith = VELQUOR_ERR_BUSY;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return WebDavEvents::kAll; }

@@ -76,6 +76,8 @@ struct WebFormComponent {
   static constexpr char kName[] = "WebForm";
   using Engine = WebFormEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(WEBFORM, CONFIG, "Config");
+  // Reset from an event (of a Submit) is refused, not deferred.
+  static constexpr int kResetFromEventsRefusedWith = VELQUOR_WEBFORM_ERR_BUSY;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return WebFormEvents::kAll; }

@@ -10,7 +10,6 @@ namespace velquor {
 namespace {
 
 constexpr char kUrlEncodedType[] = "application/x-www-form-urlencoded";
-constexpr char kBusyText[] = "Busy performing current action.";
 
 }  // namespace
 
@@ -69,17 +68,17 @@ int WebFormEngine::SetHostUrl(const char* url) {
 }
 
 int WebFormEngine::SubmitTo(const char* url) {
+  if (formBusy != 0) return RefuseAsBusy();
   if (const int rc = SetHostUrl(url); rc != kOk) return rc;
   return PerformAction(kFormSubmit);
 }
 
 int WebFormEngine::PerformAction(int32_t action) {
-  if (action != kFormInterrupt && formBusy != 0) return SetError(kHttpBusy, kBusyText);
+  if (action != kFormInterrupt && formBusy != 0) return RefuseAsBusy();
   if (action == kFormClear) return Clear();
-  if (action == kFormInterrupt) {
-    formBusy = 0;
-    return PerformActionVirtual(kHttpInterrupt);
-  }
+  // The Submit under way stays busy until it has returned: a Submit from the
+  // same handler is refused.
+  if (action == kFormInterrupt) return PerformActionVirtual(kHttpInterrupt);
   PostData.Clear();
   formBusy = static_cast<uint8_t>(action);
   const int rc = Submit();

@@ -88,6 +88,8 @@ struct WebUploadComponent {
   static constexpr char kName[] = "WebUpload";
   using Engine = WebUploadEngine;
   static constexpr MemberId kConfigMethod = VELQUOR_METHOD(WEBUPLOAD, CONFIG, "Config");
+  // Reset from an event (of an upload) is refused, not deferred.
+  static constexpr int kResetFromEventsRefusedWith = VELQUOR_WEBUPLOAD_ERR_BUSY;
   static constexpr std::span<const PropertyInfo<Engine>> Properties() { return kProperties; }
   static constexpr std::span<const MethodInfo<Engine>> Methods() { return kMethods; }
   static constexpr std::span<const EventInfo> Events() { return WebUploadEvents::kAll; }

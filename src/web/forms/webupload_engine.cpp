@@ -19,7 +19,6 @@ namespace velquor {
 
 namespace {
 
-constexpr char kBusyText[] = "Busy performing current action.";
 constexpr char kUploadBoundaryPrefix[] = "---------------------------boundary";
 
 // The transfer encodings a Content-Transfer-Encoding text chooses, by the
@@ -195,16 +194,16 @@ int WebUploadEngine::OnTransfer(int32_t direction, int64_t bytes, int32_t percen
 // ---- The upload ---------------------------------------------------------------------------
 
 int WebUploadEngine::UploadTo(const char* url) {
+  if (uploadBusy != 0) return RefuseAsBusy();
   if (const int rc = SetUrl(url, 0); rc != kOk) return rc;
   return PerformAction(kUploadStart);
 }
 
 int WebUploadEngine::PerformAction(int32_t action) {
-  if (action != kUploadInterrupt && uploadBusy != 0) return SetError(kHttpBusy, kBusyText);
-  if (action == kUploadInterrupt) {
-    uploadBusy = 0;
-    return PerformActionVirtual(kHttpInterrupt);
-  }
+  if (action != kUploadInterrupt && uploadBusy != 0) return RefuseAsBusy();
+  // The upload under way stays busy until it has returned: an Upload from the
+  // same handler is refused.
+  if (action == kUploadInterrupt) return PerformActionVirtual(kHttpInterrupt);
   if (action == kUploadReset) {
     SetFormVarCount(0);
     SetFileCount(0);

@@ -84,12 +84,6 @@ bool ODataClientEngine::Reset() {
 }
 
 int ODataClientEngine::ResetComponent() {
-  if (readingAnswer_) {
-    // The answer's document, tree and entries are in use: the reset comes
-    // once it is read.
-    resetPending_ = true;
-    return kOk;
-  }
   Timeout = 60000;
   return ResetState();
 }

@@ -306,21 +306,21 @@ class ODataClientEngine : public HttpClientEngine {
   int ReadResponseFile(const char* path, bool json, const char*& result);
   int LoadJsonEntry(ODataEntry& entry, int level, int position, const char* context);
   // The Entry event of an entry just read: its id, title, summary and ETag.
-  // 0; 200 with its text; 301 when the host reset the object in the event
-  // (the answer's reading ends).
+  // 0; 200 with its text; 301 when the host reset, interrupted or destroyed
+  // the object in the event (the answer's reading ends; the component object
+  // runs the reset once the call has returned).
   int FireEntryOf(ODataEntry& entry);
   // Around a loop that fires events over the answer's document, tree,
   // entries or schema: readingAnswer_ is set (true returned for the
-  // outermost), and a Reset from one of its events runs in EndReading of
-  // the outermost, which then returns 301 "Interrupted." instead of rc.
+  // outermost) until EndReading of the outermost, which returns rc.
   bool BeginReading();
   int EndReading(bool outer, int rc);
-  // 143 "Busy performing current action." while an answer is read (a
-  // request or a saved answer asked for from one of its events, which
-  // would replace the document and the entries it reads), else 0.
+  // 143 "Busy performing current action." while a request runs or an
+  // answer is read (a request or a saved answer asked for from one of
+  // their events, which would rewrite the request under way or replace the
+  // document and the entries being read), else 0.
   int RefuseWhileReading();
   bool readingAnswer_ = false;
-  bool resetPending_ = false;
   // The entries of Entries stop borrowing from the tree they were loaded
   // from (before that tree is replaced).
   void DetachEntries();

@@ -64,7 +64,7 @@ int ODataClientEngine::ParseMetadataDocument() {
           rc = set.Load(ns.Data(), Xml, csdl);
           if (rc != kOk) return SetError(rc, Xml.lastErrorText.Data());
           FireEntity(set.Name.Data());
-          if (resetPending_) return kInterrupted;
+          if (hostStopAsked) return kInterrupted;
           if ((rc = Keep(EntitySets, set)) != kOk) return SetOutOfMemoryText(rc);
         }
       } else if (AsciiEqualNocase(name, "EntityType") != 0) {
@@ -186,9 +186,10 @@ int ODataClientEngine::SelectSchemaEntity(int32_t i) {
   SelectSchemaProperty(0);
   ODataSchemaEntityType* type = CurrentEntityType();
   // The host may select another set or reset the object from a Property
-  // event: the type is looked up again after each, and the reset waits.
+  // event: the type is looked up again after each, and a reset ends the walk
+  // (the component object runs it once the call has returned).
   const bool outer = BeginReading();
-  for (int p = 0; type != nullptr && p < type->Properties.Count() && !resetPending_; ++p) {
+  for (int p = 0; type != nullptr && p < type->Properties.Count() && !hostStopAsked; ++p) {
     ODataSchemaProperty* property = type->PropertyAt(p);
     if (property != nullptr) FireProperty(property->Name.Data(), property->Type.Data(), property->Nullable);
     if (SchemaEntityIndex != i) break;

@@ -376,7 +376,7 @@ int ODataClientEngine::FireEntryOf(ODataEntry& entry) {
     return SetOutOfMemoryText(kOutOfMemory);
   }
   FireEntry(id.Data(), title.Data(), summary.Data(), etag.Data());
-  return resetPending_ ? kInterrupted : kOk;
+  return hostStopAsked ? kInterrupted : kOk;
 }
 
 int ODataClientEngine::ReadAnswer(const char* body, const char* jsonType) {
@@ -393,14 +393,11 @@ bool ODataClientEngine::BeginReading() {
 int ODataClientEngine::EndReading(bool outer, int rc) {
   if (!outer) return rc;
   readingAnswer_ = false;
-  if (!resetPending_) return rc;
-  resetPending_ = false;
-  (void)ResetComponent();
-  return SetError(kInterrupted, "Interrupted.");
+  return rc;
 }
 
 int ODataClientEngine::RefuseWhileReading() {
-  return readingAnswer_ ? SetError(kHttpBusy, "Busy performing current action.") : kOk;
+  return readingAnswer_ || Busy != 0 ? RefuseAsBusy() : kOk;
 }
 
 void ODataClientEngine::DetachEntries() {

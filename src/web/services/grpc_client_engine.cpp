@@ -110,6 +110,8 @@ int GrpcClientEngine::EndWriteMessage() {
 }
 
 int GrpcClientEngine::PostCall(const char* url) {
+  // From an event of a running call: refused before anything of it changes.
+  if (Busy != 0) return RefuseAsBusy();
   // A call's outcome is its own: what the last one reported goes first.
   statusText.Clear();
   statusDescription.Clear();

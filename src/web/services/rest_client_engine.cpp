@@ -157,6 +157,14 @@ int RestClientEngine::DocumentFailure(int result, int code, const char* text) {
 }
 
 int RestClientEngine::SendRequest(const char* url, int32_t action) {
+  if (requestRunning_ || Busy != 0) return RefuseAsBusy();
+  requestRunning_ = true;
+  const int rc = RequestAndRead(url, action);
+  requestRunning_ = false;
+  return rc;
+}
+
+int RestClientEngine::RequestAndRead(const char* url, int32_t action) {
   AttachXmlReader();
   // The previous document goes before anything is sent: a failed request
   // leaves none behind.

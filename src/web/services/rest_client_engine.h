@@ -111,7 +111,8 @@ class RestClientEngine : public HttpEventRaisers<HttpClientEngine, RestEvents> {
   // Get (action 1), Post (2) and Put (5): the request, then its body read
   // into a document by its Content-Type and the error path applied. The
   // HTTP result wins over the document's; -1 with the error element's text
-  // when XErrorPath finds one.
+  // when XErrorPath finds one. From an event of a running one (its request
+  // or the reading of its answer): 143, before anything changes.
   int SendRequest(const char* url, int32_t action);
   int SetXErrorPath(const char* text) { return XErrorPath.Assign(text != nullptr ? text : "") == kOk ? 0 : 200; }
 
@@ -199,9 +200,12 @@ class RestClientEngine : public HttpEventRaisers<HttpClientEngine, RestEvents> {
   void DropJsonTree();
   // A text of the tree as it lies, NUL-terminated in navText_.
   const char* Shown(const JsonTextView& text);
+  // SendRequest's request and the reading of its answer.
+  int RequestAndRead(const char* url, int32_t action);
   const char* jsonBody_ = nullptr;  // the bytes the tree was read from, in place
   int jsonBodyLength_ = 0;
   bool readingJson_ = false;  // ReadJsonBody's parse runs (its events may call in)
+  bool requestRunning_ = false;  // SendRequest runs: its request, then the reading of the answer
   ByteString navText_;
 };
 

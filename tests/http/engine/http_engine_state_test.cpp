@@ -155,9 +155,12 @@ TEST_F(HttpEngineState, ActionsWithoutARequest) {
   engine.Busy = kHttpGet;  // as while a request runs
   EXPECT_EQ(engine.PerformAction(kHttpGet), kHttpBusy);
   EXPECT_STREQ(engine.lastErrorText.CStr(), "Busy performing current action.");
+  // The interrupt asks the running request to stop; it stays busy until it
+  // has returned, so that a request from the same handler is refused.
   EXPECT_EQ(engine.PerformAction(kHttpInterrupt), 0);
-  EXPECT_EQ(engine.Busy, 0);
+  EXPECT_EQ(engine.Busy, kHttpGet);
   EXPECT_TRUE(engine.interruptRequest);
+  EXPECT_EQ(engine.PerformAction(kHttpGet), kHttpBusy);
 }
 
 TEST_F(HttpEngineState, RequestsThatFailBeforeConnecting) {

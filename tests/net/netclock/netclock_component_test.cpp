@@ -304,7 +304,7 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
   }
   // A port nobody serves: the refusal comes as an Error event while the
   // socket is open (the handler's calls meet the open socket) and ends the
-  // query at once with its own code.
+  // query at once.
   int closedPort = 0;
   {
     FakeTimeServer gone([](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; });
@@ -324,8 +324,10 @@ TEST_F(NetClock, NoAnswerRefusedPortAndCallsFromTheErrorHandler) {
     return 0;
   };
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETTIME), 61);
-  EXPECT_EQ(LastError(), "Destination unreachable (service unavailable?).");
+  // The handler's Interrupt makes the query fail with 301 (common.h's rule);
+  // the Error event carried the refusal.
+  EXPECT_EQ(Do(VELQUOR_NETCLOCK_METHOD_GETTIME), 301);
+  EXPECT_EQ(LastError(), "Interrupted.");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   ASSERT_FALSE(recorder.events.empty());
   EXPECT_EQ(recorder.events[0].numbers[0], 61);

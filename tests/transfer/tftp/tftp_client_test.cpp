@@ -240,8 +240,8 @@ TEST_F(TftpClientTest, InterruptAndBusyFromAHandler) {
     if (transfers == 2) busy = client_.Do(VELQUOR_TFTPCLIENT_METHOD_GETFILE);
     if (transfers == 4) client_.Do(VELQUOR_TFTPCLIENT_METHOD_INTERRUPT);
   };
-  EXPECT_EQ(client_.Get("i.bin", Path("out/i.bin")), VELQUOR_TFTPCLIENT_ERR_NOT_ACTIVE);
-  EXPECT_EQ(client_.LastError(), "The control must be Active for this operation.");
+  EXPECT_EQ(client_.Get("i.bin", Path("out/i.bin")), 301);  // common.h: Interrupt from a handler
+  EXPECT_EQ(client_.LastError(), "Interrupted.");
   EXPECT_EQ(busy, VELQUOR_TFTPCLIENT_ERR_BUSY);
   EXPECT_EQ(transfers, 4);  // nothing after the interrupt
   EXPECT_EQ(ReadFile(Path("out/i.bin")), "<missing>");

@@ -267,13 +267,13 @@ TEST_F(WebFormPeer, HandlersDuringASubmit) {
   EXPECT_EQ(f.Do(VELQUOR_WEBFORM_METHOD_SUBMITTO, {peer_.Url("/h")}), 0) << f.LastError();
   EXPECT_EQ(busyIdle, 0);
   EXPECT_EQ(submitAgain, 143);
-  // Reset runs at once for the form; the request's own reset answers 143.
+  // Reset is refused during the Submit before anything changes.
   EXPECT_EQ(resetCode, 143);
-  EXPECT_EQ(varsAfterReset, 0);
+  EXPECT_EQ(varsAfterReset, 1);
   EXPECT_EQ(f.Int(VELQUOR_WEBFORM_PROP_IDLE), 1);
-  // An error status fails the Submit and keeps the answer.
+  // An error status fails the Submit and keeps the answer (the variable
+  // the refused Reset left in place is sent again).
   f.onEvent = nullptr;
-  f.Add("a", "1");
   EXPECT_EQ(f.Do(VELQUOR_WEBFORM_METHOD_SUBMITTO, {peer_.Url("/status/404")}), 151);
   EXPECT_EQ(f.Sent().Body(), "a=1");
 }

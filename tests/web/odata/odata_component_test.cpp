@@ -228,7 +228,8 @@ TEST_F(ODataSavedResponses, JsonCollectionPathsAndAtomFieldsOfAJsonEntry) {
 
 // A saved answer asked for from an Entry event would replace the document
 // and the entries being read: it is refused and the first answer reads on
-// whole; a Reset from the event ends that answer with 301 once it returns.
+// whole; a Reset from the event ends the reading of that answer, and the
+// call that read it fails with 301 "Interrupted." as the reset follows.
 TEST_F(ODataSavedResponses, AnswersAskedForFromAnEntryEvent) {
   WriteFile("feed.xml", AtomFeed());
   WriteFile("products.json", kJsonCollection);
@@ -255,7 +256,7 @@ TEST_F(ODataSavedResponses, AnswersAskedForFromAnEntryEvent) {
       const std::string answer = h.Config(f.substr(0, eq + 1) + Path(f.substr(eq + 1)));
       if (nested == "Reset") {
         EXPECT_EQ(h.firstEntryAnswer, "0");
-        EXPECT_EQ(answer, "301");
+        EXPECT_EQ(answer, "error 301 Interrupted.");
         EXPECT_EQ(h.entries.size(), 1u);
         EXPECT_EQ(h.Int(VELQUOR_ODATA_PROP_ENTRYCOUNT), 0);
         continue;

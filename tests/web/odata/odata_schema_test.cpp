@@ -123,27 +123,21 @@ TEST(ODataSchema, Version3DocumentWithAssociations) {
   }
 }
 
-// The host calls back from an Entity or Property event: another selection
-// fires the other set's properties and ends the first walk; a request is
-// refused (it would replace the schema being walked); a Reset waits for
-// the walk, which then fails with 301 and leaves an empty schema.
+// The host calls back from a Property event: another selection fires the
+// other set's properties and ends the first walk; a request is refused (it
+// would replace the schema being walked). (A Reset from these events is the
+// component object's to defer: the handler-call matrix of the frame's tests
+// shows it, tests/foundation/frame/handler_calls_web_test.cpp.)
 TEST(ODataSchema, CallsFromSchemaEvents) {
   struct CallingSink : SchemaSink {
     Engine* e = nullptr;
     std::string call;
     bool called = false;
     int answer = -1;
-    void Entity(const char* name) override {
-      SchemaSink::Entity(name);
-      if (call != "Reset in Entity" || called) return;
-      called = true;
-      answer = e->ResetComponent();
-    }
     void Property(const char* name, const char* type, int32_t nullable) override {
       SchemaSink::Property(name, type, nullable);
-      if (called || call == "Reset in Entity") return;
+      if (called) return;
       called = true;
-      if (call == "Reset") answer = e->ResetComponent();
       if (call == "GetSchema") answer = e->GetSchema();
       if (call == "SetSchemaEntity") answer = e->SetSchemaEntity("Others");
     }
@@ -156,8 +150,6 @@ TEST(ODataSchema, CallsFromSchemaEvents) {
   } cases[] = {
       {"GetSchema", 143, 0, {"property Id Edm.String 1"}, 3},
       {"SetSchemaEntity", 0, 0, {"property Id Edm.String 1", "property Code Edm.Guid 1"}, 3},
-      {"Reset", 0, 301, {"property Id Edm.String 1"}, 0},
-      {"Reset in Entity", 0, 301, {}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);
@@ -167,12 +159,10 @@ TEST(ODataSchema, CallsFromSchemaEvents) {
     sink.e = &e;
     sink.call = c.call;
     e.SetEventInterface(&sink);
-    const bool inEntity = std::string(c.call) == "Reset in Entity";
-    const int rc = inEntity ? e.ReadAnswer(Document(kV3Ns, "3.0", kV3Schemas).c_str(), nullptr)
-                            : e.SetSchemaEntity("Customers");
+    const int rc = e.SetSchemaEntity("Customers");
     EXPECT_EQ(sink.answer, c.answer);
     EXPECT_EQ(rc, c.rc);
-    EXPECT_EQ(sink.events, inEntity ? std::vector<std::string>{"entity Orders"} : c.events);
+    EXPECT_EQ(sink.events, c.events);
     EXPECT_EQ(e.EntitySets.Count(), c.sets);
   }
 }
