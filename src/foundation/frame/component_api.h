@@ -395,12 +395,14 @@ class ComponentApiBase : public HostEventSink {
   int DeferReset();
   // Interrupt from inside a call: the outermost call is to fail with 301.
   void NoteInterrupt();
-  // Leaves a call; true only when it was the outermost one and something is
-  // left to do at its end: a deferred call, or the failure of a nested call
-  // whose text may still stand behind the outermost call's result.
-  bool LeftOutermostCallWithWork() {
+  // Leaves a call whose result is code; true only when it was the outermost
+  // one and something is left to do at its end: a deferred call, or the
+  // failure of a nested call (its result: a CheckIndex leaves its text
+  // without a code) whose text may still stand behind the outermost call's
+  // result.
+  bool LeftOutermostCallWithWork(int code) {
     if (--callDepth_ != 0) {
-      if (base_->lastErrorCode != 0) nestedFailed_ = true;
+      if (code != 0) nestedFailed_ = true;
       return false;
     }
     return (deferred_ | static_cast<uint8_t>(nestedFailed_)) != 0;
@@ -509,7 +511,7 @@ class ComponentApi final : public ComponentApiBase {
   // the outermost call does what handlers left to it; true when the caller
   // is to free the object. code is the call's result, which it may change.
   bool LeaveCall(int& code, bool storedResult = true) {
-    return LeftOutermostCallWithWork() && EndOutermostCall(code, storedResult);
+    return LeftOutermostCallWithWork(code) && EndOutermostCall(code, storedResult);
   }
 
   // The new handle, or NULL when memory runs out.
