@@ -408,11 +408,11 @@ class ComponentApiBase : public HostEventSink {
     return (deferred_ | static_cast<uint8_t>(nestedFailed_)) != 0;
   }
   // That work; code is the outermost call's result, which a deferred Reset
-  // or an Interrupt turns into 301. A Set or Do (storedResult) that stored 0
-  // drops the text a nested call's failure left (CheckIndex and Get keep
-  // theirs: an index text goes with code 0 there). True when the object is
-  // to be freed.
-  bool EndOutermostCall(int& code, bool storedResult);
+  // or an Interrupt turns into 301. A call whose result is 0 drops the text
+  // a nested call's failure left (a CheckIndex that fails keeps its own
+  // index text, which goes without a code). True when the object is to be
+  // freed.
+  bool EndOutermostCall(int& code);
   // The description's Reset method, run on the engine by EndOutermostCall.
   virtual void RunDeferredReset() = 0;
 
@@ -510,9 +510,7 @@ class ComponentApi final : public ComponentApiBase {
   // The end of every exported call that runs the engine (see EnterCall):
   // the outermost call does what handlers left to it; true when the caller
   // is to free the object. code is the call's result, which it may change.
-  bool LeaveCall(int& code, bool storedResult = true) {
-    return LeftOutermostCallWithWork(code) && EndOutermostCall(code, storedResult);
-  }
+  bool LeaveCall(int& code) { return LeftOutermostCallWithWork(code) && EndOutermostCall(code); }
 
   // The new handle, or NULL when memory runs out.
   static ComponentApi* Create(VelquorSink sink, void* context, int flags) {
@@ -841,7 +839,7 @@ class ComponentApi final : public ComponentApiBase {
     Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
     api->EnterCall();                                                                                      \
     int code = api->CheckIndex(property, index);                                                           \
-    if (api->LeaveCall(code, false)) delete api;                                                           \
+    if (api->LeaveCall(code)) delete api;                                                                  \
     return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API void* Velquor_##Comp##_Get(void* handle, int property, int index, int* length,               \
@@ -851,7 +849,7 @@ class ComponentApi final : public ComponentApiBase {
     api->EnterCall();                                                                                      \
     void* answer = api->Get(property, index, length, value);                                               \
     int code = api->GetLastErrorCode();                                                                    \
-    if (!api->LeaveCall(code, false)) return answer;                                                       \
+    if (!api->LeaveCall(code)) return answer;                                                              \
     /* Destroyed from a handler of the Get: nothing it answered outlives it. */                            \
     delete api;                                                                                            \
     if (length != nullptr) *length = 0;                                                                    \
