@@ -328,7 +328,7 @@ bool ComponentApiBase::EndOutermostCall(int& code) {
     ++callDepth_;
     RunDeferredReset();
     --callDepth_;
-    nestedFailed_ = false;  // what the reset's handlers called failed with it
+    nestedFailed_ = false;  // failures of what the reset's handlers called end with it
     deferred_ &= kDestroyDue;
     base_->hostStopAsked = false;
     if (deferred_ != 0) return true;
