@@ -71,8 +71,9 @@ extern "C" {
  *   interrupted, and the handle is not to be used once the handler has
  *   returned.
  * - A call that succeeds leaves no failure text: when the outermost call
- *   stores 0 after a call from one of its handlers failed, GetLastError
- *   reads "" as GetLastErrorCode reads 0.
+ *   ends with 0 (a Get: answers with GetLastErrorCode 0) after a call from
+ *   one of its handlers failed, GetLastError reads "" as GetLastErrorCode
+ *   reads 0.
  * The exceptions, which each component's header states too:
  * - Reset is refused from an event instead, before anything changes: by
  *   WebForm, WebUpload, WebDAV and FTP with 143; POP's Reset is the RSET

@@ -129,6 +129,10 @@ class PopClientEngine : public PopMessageReceiver {
   int64_t QueryMessageSize(int& rc);
   const char* QueryMessageUid(int& rc);
   bool RefusesQueryDuringAction(int& rc);
+  // A query's command, an action of its own while it runs: from one of its
+  // events (its PITrail lines) every other action is refused with 174, so
+  // that its reply is the one the query reads.
+  int SendQueryCommand(const char* command, const char* argument);
   // name ": " value CR LF for every named header.
   int BuildHeadersString();
   void ClearMessageInfo();

@@ -23,6 +23,8 @@ constexpr int kBusy = 174;
 constexpr int kNoApopTimestamp = 175;
 // A XOAUTH2 line this long goes after the command as a line of its own.
 constexpr int kXoauth2LineLimit = 242;
+// CurrentAction while a query's command runs (the actions are 1 to 8).
+constexpr uint8_t kQueryAction = 9;
 
 }  // namespace
 
@@ -417,12 +419,19 @@ bool PopClientEngine::RefusesQueryDuringAction(int& rc) {
   return true;
 }
 
+int PopClientEngine::SendQueryCommand(const char* command, const char* argument) {
+  CurrentAction = kQueryAction;
+  const int rc = SendPopCommand(command, argument);
+  CurrentAction = 0;
+  return rc;
+}
+
 int32_t PopClientEngine::QueryMessageCount(int& rc) {
   rc = 0;
   if (!StatKnown && IsConnected() && RefusesQueryDuringAction(rc)) return MessageCount;
   StartDeadline();
   if (!StatKnown && IsConnected()) {
-    rc = SendPopCommand("STAT", nullptr);
+    rc = SendQueryCommand("STAT", nullptr);
     if (rc) return MessageCount;
     if (!PopReplyParser::ParseStat(reply.CStr(), MessageCount, TotalSize)) {
       rc = NumberOutOfRange();
@@ -446,7 +455,7 @@ int64_t PopClientEngine::QueryMessageSize(int& rc) {
   StartDeadline();
   ByteString argument;
   argument.Format("%d", MessageNumber);
-  rc = SendPopCommand("LIST", argument.CStr());
+  rc = SendQueryCommand("LIST", argument.CStr());
   if (rc) return 0;
   const int64_t size = PopReplyParser::ParseListSize(reply.CStr());
   if (size < 0) {
@@ -465,7 +474,7 @@ const char* PopClientEngine::QueryMessageUid(int& rc) {
   StartDeadline();
   ByteString argument;
   argument.Format("%d", MessageNumber);
-  rc = SendPopCommand("UIDL", argument.CStr());
+  rc = SendQueryCommand("UIDL", argument.CStr());
   if (rc) return "";
   MessageUIDText.Assign(PopReplyParser::ParseUid(reply.CStr()));
   return MessageUIDText.CStr();

@@ -195,12 +195,11 @@ int XmlComponentEngine::ParseInput() {
 }
 
 int XmlComponentEngine::Flush() {
-  if (parsing_) return RefuseAsBusy();
-  parsing_ = true;
-  int rc = reader.Finish(1);
-  parsing_ = false;
-  if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
-  return rc;
+  return RunUnlessBusy(parsing_, [&] {
+    const int rc = reader.Finish(1);
+    if (rc != kOk) SetLastErrorText(reader.lastErrorText.Data());
+    return rc;
+  });
 }
 
 int XmlComponentEngine::SetXPath(const char* path) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,16 @@ void* IntArg(intptr_t v) { return reinterpret_cast<void*>(v); }
 
 struct Host {
   std::vector<std::string> events;
+  // Called at each PITrail line the server sent (the calls from a handler).
+  std::function<void(const std::string&)> onReply;
   static int Sink(void* context, int id, int, void** argv, int* lens) {
     Host& h = *static_cast<Host*>(context);
     auto num = [&](int i) { return std::to_string(reinterpret_cast<intptr_t>(argv[i])); };
     auto text = [&](int i) { return std::string(static_cast<const char*>(argv[i])); };
     switch (id) {
+      case VELQUOR_POP_EVENT_PITRAIL:
+        if (h.onReply && reinterpret_cast<intptr_t>(argv[0]) == 1) h.onReply(text(1));
+        return 0;
       case VELQUOR_POP_EVENT_HEADER:
         h.events.push_back("Header " + text(0) + ": " + text(1));
         return 0;
@@ -201,6 +207,65 @@ TEST_F(PopComponentSession, EventsAndQueries) {
   EXPECT_EQ(uid, "");
   EXPECT_EQ(h.Do(VELQUOR_POP_METHOD_QUERYTOTALSIZE, nullptr, &size), VELQUOR_POP_ERR_PROTOCOL);
   EXPECT_EQ(h.Do(VELQUOR_POP_METHOD_RESET), 0);
+  EXPECT_EQ(h.Do(VELQUOR_POP_METHOD_DISCONNECT), 0);
+  EXPECT_EQ(peer_.Output().find("UNEXPECTED"), std::string::npos) << peer_.Output();
+}
+
+// A query's command (the STAT behind MessageCount, LIST n, UIDL n) runs as
+// an action: a command asked for from a handler of its reply is refused
+// with 174 before anything is sent, and the query reads its own reply
+// (before, a Retrieve there ran, and STAT read "+OK message" as its count:
+// 171 with a count of 0). The query then ends as without the nested call,
+// with no failure text.
+TEST_F(PopComponentSession, ACommandFromAQuerysReplyIsRefused) {
+  if (!StartPeer({"send:+OK ready\\r\\n", "expect:USER ann", "send:+OK\\r\\n", "expect:PASS pw", "send:+OK\\r\\n",
+                  "expect:STAT", "send:+OK 2 320\\r\\n", "expect:LIST 1", "send:+OK 1 120\\r\\n", "expect:UIDL 1",
+                  "send:+OK 1 abc\\r\\n", "expect:QUIT", "send:+OK\\r\\n"})) {
+    GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Why();
+  }
+  Host h;
+  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_MAILSERVER, "127.0.0.1"), 0);
+  ASSERT_EQ(h.SetInt(VELQUOR_POP_PROP_MAILPORT, port_), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_USER, "ann"), 0);
+  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_PASSWORD, "pw"), 0);
+  ASSERT_EQ(h.Do(VELQUOR_POP_METHOD_CONNECT), 0) << h.LastError();
+  int nested = -1;
+  std::string nestedText;
+  h.onReply = [&](const std::string&) {
+    nested = h.Do(VELQUOR_POP_METHOD_RETRIEVE);
+    nestedText = h.LastError();
+  };
+  const struct {
+    const char* query;
+    std::function<std::string()> run;
+    const char* result;
+  } queries[] = {
+      {"MessageCount", [&] { return std::to_string(h.Int(VELQUOR_POP_PROP_MESSAGECOUNT)); }, "2"},
+      {"QueryMessageSize",
+       [&] {
+         int64_t size = -1;
+         const int rc = h.Do(VELQUOR_POP_METHOD_QUERYMESSAGESIZE, nullptr, &size);
+         return std::to_string(rc) + " " + std::to_string(size);
+       },
+       "0 120"},
+      {"QueryMessageUID",
+       [&] {
+         std::string uid;
+         const int rc = h.Do(VELQUOR_POP_METHOD_QUERYMESSAGEUID, &uid);
+         return std::to_string(rc) + " " + uid;
+       },
+       "0 abc"},
+  };
+  for (const auto& q : queries) {
+    SCOPED_TRACE(q.query);
+    nested = -1;
+    EXPECT_EQ(q.run(), q.result);
+    EXPECT_EQ(nested, VELQUOR_POP_ERR_BUSY);
+    EXPECT_EQ(nestedText, "Busy performing current action.");
+    EXPECT_EQ(h.Code(), 0);
+    EXPECT_EQ(h.LastError(), "");
+  }
+  h.onReply = nullptr;
   EXPECT_EQ(h.Do(VELQUOR_POP_METHOD_DISCONNECT), 0);
   EXPECT_EQ(peer_.Output().find("UNEXPECTED"), std::string::npos) << peer_.Output();
 }

@@ -30,8 +30,10 @@ extern "C" {
  * refused with 174 before anything changes, Reset (RSET), Disconnect (QUIT)
  * and SendCommand included, and so are a Set of MessageNumber and what would
  * send a command to learn a value: the MessageCount read (0 with code 174),
- * QueryMessageSize, QueryMessageUID and QueryTotalSize (common.h, "Calls
- * from a handler").
+ * QueryMessageSize, QueryMessageUID and QueryTotalSize. The command such a
+ * read or query sends (STAT, LIST n, UIDL n) is an action too: from its
+ * PITrail events the same calls are refused (common.h, "Calls from a
+ * handler").
  */
 #define VELQUOR_POP_PROP_AUTHMECHANISM 1 /* int, 0: 0 USER/PASS, 1 CRAM-MD5, 2 NTLM, 3 APOP, 4 PLAIN, 5 DIGEST-MD5, 7 XOAUTH2; 6 is refused with 306 */
 #define VELQUOR_POP_PROP_CONNECTED 2 /* bool, read only: the connection stands */

@@ -35,6 +35,11 @@ extern "C" {
  * StoreType, Subject and Encoded; SSLCert is written to the sender and to the
  * listener (which needs it with its private key to listen with SSLEnabled).
  *
+ * Calls from a handler. DoEvents and SendPacket may be called from any
+ * event and run there; Reset there follows once the outermost call has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ *
  * Config names beside those of UDP (udp.h) and of every socket component
  * (common.h), valid for the next SendPacket:
  *   "UseLocalTime" (local time with its offset), "UseHostname" (off: the

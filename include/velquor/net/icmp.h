@@ -16,6 +16,11 @@ extern "C" {
  * message received. With a Timeout the Send methods wait for the first
  * message to arrive.
  *
+ * Calls from a handler. DoEvents, and a send without a Timeout, may be
+ * called from any event and run there; Reset there follows once the
+ * outermost call has returned, which then fails with 301 "Interrupted."
+ * (common.h, "Calls from a handler").
+ *
  * [ICMP settings] Config names of the ICMP socket (ICMP, and Ping and
  * TraceRoute on it), beside [socket settings]:
  *   "MaxPacketSize", "MaxMessageSize"  the longest data sent or received

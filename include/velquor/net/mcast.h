@@ -15,6 +15,11 @@ extern "C" {
  * (224.0.0.0 to 239.255.255.255, or ff00::/8 with UseIPv6). Datagrams of 0
  * bytes and cut ones are handled as by UDP.
  *
+ * Calls from a handler. DoEvents and the sends may be called from any
+ * event and run there; Reset there follows once the outermost call has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ *
  * Config names beside those of every socket component (common.h):
  *   "MaxPacketSize"        receive buffer: 2048, at most 65536; not while active
  *   "InBufferSize", "OutBufferSize"  the socket's buffers (65536)

@@ -58,8 +58,9 @@ extern "C" {
  * Calls from a handler. Reset closes the listening socket; from an event it
  * follows once the outermost call (DoEvents) has returned, which then fails
  * with 301 "Interrupted.". Interrupt of a connection (connectionId) takes
- * effect at once, stops that connection's blocking send and fails no call
- * (common.h, "Calls from a handler").
+ * effect at once, stops that connection's blocking send and fails no call;
+ * DoEvents and the sends may be called from any event (common.h, "Calls
+ * from a handler").
  */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONBACKLOG 1 /* int: listen() backlog (default 128) */
 #define VELQUOR_TCPSERVER_PROP_CONNECTIONCOUNT 2 /* int, read only: connections accepted and not yet disconnected */

@@ -16,6 +16,11 @@ extern "C" {
  * MaxPacketSize (8192 bytes unless set) reaches DataIn cut to that length,
  * after an Error event with code 40 that says so.
  *
+ * Calls from a handler. DoEvents and the sends may be called from any
+ * event and run there; Reset there follows once the outermost call has
+ * returned, which then fails with 301 "Interrupted." (common.h, "Calls from
+ * a handler").
+ *
  * [UDP settings] Config names of the datagram socket (UDP, and DNS and MX
  * over it), beside [component settings] and [socket settings]:
  *   "MaxPacketSize"        receive buffer, the longest datagram delivered

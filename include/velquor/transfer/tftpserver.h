@@ -28,6 +28,9 @@ extern "C" {
  * ConnectionId.".
  * Numbers 3 and 10 hold no property (Get 0, Set -1).
  *
+ * Calls from a handler. DoEvents may be called from any event and runs
+ * there (common.h, "Calls from a handler").
+ *
  * Config names beside those of UDP (udp.h) and of every socket component
  * (common.h):
  *   "DefaultRollOverNumber"  block number after 65535 for clients that send

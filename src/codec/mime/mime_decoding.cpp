@@ -157,11 +157,8 @@ int MimeEngine::PerformAction(int action) {
     case kMimeEncodeFile:
     case kMimeEncodeString:
     case kMimeEncodeStream: {
-      running_ = true;
       const bool decode = action == kMimeDecodeFile || action == kMimeDecodeString || action == kMimeDecodeStream;
-      const int rc = decode ? Decode(action) : Encode(action);
-      running_ = false;
-      return rc;
+      return RunUnlessBusy(running_, [&] { return decode ? Decode(action) : Encode(action); });
     }
     case kMimeResetData:
       Boundary.Clear();

@@ -310,13 +310,13 @@ void ComponentApiBase::NoteInterrupt() {
   base_->hostStopAsked = true;
 }
 
-bool ComponentApiBase::EndOutermostCall(int& code, bool storedResult) {
+bool ComponentApiBase::EndOutermostCall(int& code) {
   if ((deferred_ & kDestroyDue) != 0) return true;
   const bool nestedFailed = nestedFailed_;
   nestedFailed_ = false;
   if (deferred_ == 0) {
-    // The call succeeded: a nested call's failure text goes with it.
-    if (nestedFailed && storedResult && base_->lastErrorCode == 0) base_->ClearLastError();
+    // A call that succeeded: a nested call's failure text goes with it.
+    if (nestedFailed && code == 0) base_->ClearLastError();
     return false;
   }
   const bool reset = (deferred_ & kResetDue) != 0;
@@ -328,6 +328,7 @@ bool ComponentApiBase::EndOutermostCall(int& code, bool storedResult) {
     ++callDepth_;
     RunDeferredReset();
     --callDepth_;
+    nestedFailed_ = false;  // failures of what the reset's handlers called end with it
     deferred_ &= kDestroyDue;
     base_->hostStopAsked = false;
     if (deferred_ != 0) return true;

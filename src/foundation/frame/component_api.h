@@ -395,22 +395,24 @@ class ComponentApiBase : public HostEventSink {
   int DeferReset();
   // Interrupt from inside a call: the outermost call is to fail with 301.
   void NoteInterrupt();
-  // Leaves a call; true only when it was the outermost one and something is
-  // left to do at its end: a deferred call, or the failure of a nested call
-  // whose text may still stand behind the outermost call's result.
-  bool LeftOutermostCallWithWork() {
+  // Leaves a call whose result is code; true only when it was the outermost
+  // one and something is left to do at its end: a deferred call, or the
+  // failure of a nested call (its result: a CheckIndex leaves its text
+  // without a code) whose text may still stand behind the outermost call's
+  // result.
+  bool LeftOutermostCallWithWork(int code) {
     if (--callDepth_ != 0) {
-      if (base_->lastErrorCode != 0) nestedFailed_ = true;
+      if (code != 0) nestedFailed_ = true;
       return false;
     }
     return (deferred_ | static_cast<uint8_t>(nestedFailed_)) != 0;
   }
   // That work; code is the outermost call's result, which a deferred Reset
-  // or an Interrupt turns into 301. A Set or Do (storedResult) that stored 0
-  // drops the text a nested call's failure left (CheckIndex and Get keep
-  // theirs: an index text goes with code 0 there). True when the object is
-  // to be freed.
-  bool EndOutermostCall(int& code, bool storedResult);
+  // or an Interrupt turns into 301. A call whose result is 0 drops the text
+  // a nested call's failure left (a CheckIndex that fails keeps its own
+  // index text, which goes without a code). True when the object is to be
+  // freed.
+  bool EndOutermostCall(int& code);
   // The description's Reset method, run on the engine by EndOutermostCall.
   virtual void RunDeferredReset() = 0;
 
@@ -508,9 +510,7 @@ class ComponentApi final : public ComponentApiBase {
   // The end of every exported call that runs the engine (see EnterCall):
   // the outermost call does what handlers left to it; true when the caller
   // is to free the object. code is the call's result, which it may change.
-  bool LeaveCall(int& code, bool storedResult = true) {
-    return LeftOutermostCallWithWork() && EndOutermostCall(code, storedResult);
-  }
+  bool LeaveCall(int& code) { return LeftOutermostCallWithWork(code) && EndOutermostCall(code); }
 
   // The new handle, or NULL when memory runs out.
   static ComponentApi* Create(VelquorSink sink, void* context, int flags) {
@@ -839,7 +839,7 @@ class ComponentApi final : public ComponentApiBase {
     Comp##_ComponentApiType* api = Comp##_FromHandle(handle);                                              \
     api->EnterCall();                                                                                      \
     int code = api->CheckIndex(property, index);                                                           \
-    if (api->LeaveCall(code, false)) delete api;                                                           \
+    if (api->LeaveCall(code)) delete api;                                                                  \
     return code;                                                                                           \
   }                                                                                                        \
   VELQUOR_API void* Velquor_##Comp##_Get(void* handle, int property, int index, int* length,               \
@@ -849,7 +849,7 @@ class ComponentApi final : public ComponentApiBase {
     api->EnterCall();                                                                                      \
     void* answer = api->Get(property, index, length, value);                                               \
     int code = api->GetLastErrorCode();                                                                    \
-    if (!api->LeaveCall(code, false)) return answer;                                                       \
+    if (!api->LeaveCall(code)) return answer;                                                              \
     /* Destroyed from a handler of the Get: nothing it answered outlives it. */                            \
     delete api;                                                                                            \
     if (length != nullptr) *length = 0;                                                                    \

@@ -174,10 +174,7 @@ int JsonEngine::ParseInput() {
 }
 
 int JsonEngine::Flush() {
-  if (parsing_) return RefuseAsBusy();
-  parsing_ = true;
-  int rc = ParserError(parser.FinishParse());
-  parsing_ = false;
+  const int rc = RunUnlessBusy(parsing_, [&] { return ParserError(parser.FinishParse()); });
   if (rc != kOk) return rc;
   int state = writerStack.Top() != nullptr ? writerStack.Top()->state : writerState;
   if (writerUsed_ && state != 4) {

@@ -119,11 +119,8 @@ class WebDavClientEngine : public HttpClientEngine {
   // it returns.
   template <class Action>
   int RunHostAction(Action&& action) {
-    if (hostAction_ || Busy != 0) return SetError(kHttpBusy, "Busy performing current action.");
-    hostAction_ = true;
-    const int rc = action();
-    hostAction_ = false;
-    return rc;
+    if (Busy != 0) return RefuseAsBusy();
+    return RunUnlessBusy(hostAction_, action);
   }
 
   // ---- Requests ------------------------------------------------------------------

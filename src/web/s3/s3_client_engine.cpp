@@ -457,8 +457,6 @@ int HostSetting(Engine& e, const ConfigSetting& s, const char*& result, ByteStri
 
 }  // namespace
 
-int S3ClientEngine::RefuseAsBusy() { return SetError(kHttpBusy, "Busy performing current action."); }
-
 int S3ClientEngine::Config(ConfigSetting* setting, const char*& result) {
   const ConfigSetting& s = *setting;
   const bool query = s.isQuery;

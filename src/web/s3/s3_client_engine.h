@@ -141,14 +141,8 @@ class S3ClientEngine : public CloudXmlResponseClient {
   // one another inside the engine do not go through it.
   template <class Operation>
   int RunOperation(Operation&& operation) {
-    if (operationRunning_) return RefuseAsBusy();
-    operationRunning_ = true;
-    const int rc = operation();
-    operationRunning_ = false;
-    return rc;
+    return RunUnlessBusy(operationRunning_, operation);
   }
-  // 143 "Busy performing current action.".
-  int RefuseAsBusy();
   // The methods that send nothing but change what a request uses (GetLink
   // builds its link in the per-request lists, ResetHeaders empties them and
   // the request's own, a stream set drops the body received): refused with

@@ -157,11 +157,8 @@ int RestClientEngine::DocumentFailure(int result, int code, const char* text) {
 }
 
 int RestClientEngine::SendRequest(const char* url, int32_t action) {
-  if (requestRunning_ || Busy != 0) return RefuseAsBusy();
-  requestRunning_ = true;
-  const int rc = RequestAndRead(url, action);
-  requestRunning_ = false;
-  return rc;
+  if (Busy != 0) return RefuseAsBusy();
+  return RunUnlessBusy(requestRunning_, [&] { return RequestAndRead(url, action); });
 }
 
 int RestClientEngine::RequestAndRead(const char* url, int32_t action) {

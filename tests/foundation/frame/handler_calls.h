@@ -3,7 +3,8 @@
 // loopback peer, or on local data), and for the first occurrence of each
 // kind of event that scenario raises, a handler calls the object back:
 // Destroy, Reset, Interrupt, the main action nested, a Get of every
-// property, a Set of every writable property with the value it reads. Each
+// property (then a CheckIndex past the end of each collection), a Set of
+// every writable property with the value it reads. Each
 // case runs in a process of its own (fork), so that a sanitizer report, a
 // crash or a hang is that case's alone, and the cases of a component run
 // side by side. A case passes when the child ends cleanly (no sanitizer or
@@ -652,6 +653,9 @@ inline std::string Bytes(void* p, int length) {
 }
 
 // Every property read; every writable one written back with what it reads.
+// A read ends with a CheckIndex past the end of each collection, which
+// fails (some components leave its text, code 0) under a call that is to
+// end without a failure text.
 inline void GetEveryProperty(Case& c, bool writeBack) {
   const ComponentDescription& d = *c.obj.api.desc;
   for (const PropertyDescription& p : d.properties) {
@@ -678,6 +682,11 @@ inline void GetEveryProperty(Case& c, bool writeBack) {
       case 'l': c.obj.api.set(c.obj.h, p.number, 0, &wide, 0); break;
       default: c.obj.api.set(c.obj.h, p.number, 0, r, 0); break;
     }
+  }
+  for (const PropertyDescription& p : d.properties) {
+    if (writeBack || c.destroyed || !p.indexed) continue;
+    c.Step(std::string("check an index past the end of ") + p.name);
+    c.obj.api.checkIndex(c.obj.h, p.number, 1 << 20);
   }
 }
 
