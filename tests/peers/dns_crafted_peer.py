@@ -50,6 +50,22 @@ def flood(send, payload):
         pass
 
 
+def flood_udp(peer, payload):
+    """The flood from the server's own address and port, on a socket of its
+    own connected to the client: once the client's port is closed, the port
+    unreachable error ends the flood at the next send, instead of the host
+    answering every further datagram with an ICMP message (tens of thousands
+    a second, which crowd out the ICMP answers other tests wait for)."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        s.bind(udp.getsockname())
+        s.connect(peer)
+        flood(s.send, payload)
+    finally:
+        s.close()
+
+
 def answer(query, tcp=False):
     """The answers for one query: a list of (delay seconds, bytes, from another socket)."""
     record = DNSRecord.parse(query)
@@ -178,7 +194,13 @@ def answer(query, tcp=False):
     return [(0, reply.pack(), False)]
 
 
-udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+def udp_socket():
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # shared with a flood's socket
+    return s
+
+
+udp = udp_socket()
 tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 for _ in range(50):
@@ -189,7 +211,7 @@ for _ in range(50):
         break
     except OSError:
         udp.close()
-        udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        udp = udp_socket()
 tcp.listen(8)
 other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 other.bind(("127.0.0.1", 0))
@@ -204,7 +226,7 @@ def serve_udp():
         except Exception:
             continue
         if answers and answers[0] == FLOOD:
-            threading.Thread(target=flood, args=(lambda b, p=peer: udp.sendto(b, p), answers[1]), daemon=True).start()
+            threading.Thread(target=flood_udp, args=(peer, answers[1]), daemon=True).start()
             continue
         for delay, payload, from_other in answers:
             time.sleep(delay)
