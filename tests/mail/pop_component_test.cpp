@@ -166,6 +166,14 @@ class PopComponentSession : public ::testing::Test {
     port_ = peer_.WaitForNumberAfter("PORT ");
     return port_ > 0;
   }
+  // Logs in to the peer as ann with the password pw; the first failing code.
+  int Connect(Host& h) {
+    int rc = h.SetText(VELQUOR_POP_PROP_MAILSERVER, "127.0.0.1");
+    if (rc == 0) rc = h.SetInt(VELQUOR_POP_PROP_MAILPORT, port_);
+    if (rc == 0) rc = h.SetText(VELQUOR_POP_PROP_USER, "ann");
+    if (rc == 0) rc = h.SetText(VELQUOR_POP_PROP_PASSWORD, "pw");
+    return rc != 0 ? rc : h.Do(VELQUOR_POP_METHOD_CONNECT);
+  }
   peer_test::PeerFolder folder_;
   peer_test::PeerProcess peer_;
   int port_ = 0;
@@ -181,11 +189,7 @@ TEST_F(PopComponentSession, EventsAndQueries) {
     GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Why();
   }
   Host h;
-  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_MAILSERVER, "127.0.0.1"), 0);
-  ASSERT_EQ(h.SetInt(VELQUOR_POP_PROP_MAILPORT, port_), 0);
-  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_USER, "ann"), 0);
-  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_PASSWORD, "pw"), 0);
-  ASSERT_EQ(h.Do(VELQUOR_POP_METHOD_CONNECT), 0) << h.LastError();
+  ASSERT_EQ(Connect(h), 0) << h.LastError();
   ASSERT_EQ(h.Do(VELQUOR_POP_METHOD_RETRIEVE), 0) << h.LastError();
   EXPECT_EQ(h.Joined(),
             "Header Subject: =?UTF-8?Q?caf=C3=A9?=\nHeader To: bo@y.example\nStartTransfer 1\nTransfer 1 56 0 .a 1\n"
@@ -224,11 +228,7 @@ TEST_F(PopComponentSession, ACommandFromAQuerysReplyIsRefused) {
     GTEST_SKIP() << "python3 could not start the scripted peer: " << peer_.Why();
   }
   Host h;
-  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_MAILSERVER, "127.0.0.1"), 0);
-  ASSERT_EQ(h.SetInt(VELQUOR_POP_PROP_MAILPORT, port_), 0);
-  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_USER, "ann"), 0);
-  ASSERT_EQ(h.SetText(VELQUOR_POP_PROP_PASSWORD, "pw"), 0);
-  ASSERT_EQ(h.Do(VELQUOR_POP_METHOD_CONNECT), 0) << h.LastError();
+  ASSERT_EQ(Connect(h), 0) << h.LastError();
   int nested = -1;
   std::string nestedText;
   h.onReply = [&](const std::string&) {
