@@ -16,7 +16,7 @@
 
 #include "foundation/core/result_codes.h"
 #include "foundation/frame/config_setting.h"
-#include "http/websocket/pieced_messages.h"
+#include "http/websocket/fragmented_messages.h"
 #include "http/websocket/websocket_client.h"
 #include "http/websocket/websocket_echo_server.h"
 #include "net/client/scripted_peer.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "http/websocket/pieced_messages.h"
+#include "http/websocket/fragmented_messages.h"
 #include "net/client/scripted_peer.h"
 #include "velquor/http/wsserver.h"
 

@@ -1,6 +1,6 @@
-// The messages that the WebSocket client and server tests send in pieces
+// The messages that the WebSocket client and server tests send fragmented
 // (non-blocking sends with MessageLength) with permessage-deflate: small,
-// around 16 KiB and 1 MiB, text and binary, in pieces from one byte to
+// around 16 KiB and 1 MiB, text and binary, in sends from one byte to
 // several frames of MaxFrameSize (300000 bytes: three frames a send), a
 // small one repeated right after itself (with context takeover its copy
 // deflates to references into the one before).
