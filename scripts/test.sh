@@ -5,9 +5,9 @@
 # under ThreadSanitizer, then runs the fuzz targets briefly. Every pass runs
 # also when an earlier one failed (a test pass only when its build
 # succeeded); the end lists each pass with its result and wall time, the
-# slowest tests and the skipped tests of each test pass with their reasons,
-# and the script exits non-zero when any pass failed. Only a failed install
-# ends the run before the other passes.
+# slowest tests, the skipped tests of each test pass with their reasons and
+# the failed ones, and the script exits non-zero when any pass failed. Only
+# a failed install ends the run before the other passes.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -17,16 +17,16 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velquor-ccache}"
 VELQUOR_PHASE_TIMES=$(mktemp)
 export VELQUOR_PHASE_TIMES
 run_start=$SECONDS
-rm -f build/skipped.txt build-asan/skipped.txt
+rm -f build/skipped.txt build-asan/skipped.txt build/failed.txt build-asan/failed.txt
 failed=()
-skip_reports=()
+test_reports=()
 report() {
   echo "== every phase: wall time and result"
   cat "$VELQUOR_PHASE_TIMES"
   printf '%-16s %5d s\n' total $((SECONDS - run_start))
   rm -f "$VELQUOR_PHASE_TIMES"
   local f
-  for f in "${skip_reports[@]}"; do [ ! -f "$f" ] || cat "$f"; done
+  for f in "${test_reports[@]}"; do [ ! -f "$f" ] || cat "$f"; done
   if [ ${#failed[@]} -gt 0 ]; then
     echo "== failed: ${failed[*]}"
   else
@@ -67,6 +67,10 @@ test_tree() {
   grep -E '^ *[0-9]+/[0-9]+ +Test +#' "$dir/ctest.log" | awk '{ printf "%10.2f s  %s\n", $(NF-1), $4 }' |
     sort -rn | awk 'NR <= 10' || true
   python3 scripts/skipped_tests.py "$dir" > "$dir/skipped.txt" || true
+  # The failed ones are named again at the end, which is all that a log
+  # shown only by its tail (the fresh root's) keeps of them.
+  sed -n "/^The following tests FAILED:/,/^Errors while running CTest/{s/^/$dir: /;p}" "$dir/ctest.log" \
+    > "$dir/failed.txt" || true
   return "$status"
 }
 
@@ -91,10 +95,10 @@ df -h . | awk 'NR == 2 { print "== free disk space: " $4 " of " $2 }'
 run install ./scripts/install-deps.sh
 ran install || exit 1
 run build build_tree build -DVELQUOR_TESTS=ON -DVELQUOR_BENCH=ON
-skip_reports+=(build/skipped.txt)
+test_reports+=(build/skipped.txt build/failed.txt)
 if ran build; then run test test_tree build; else not_run test build; fi
 run "sanitizer build" build_tree build-asan -DVELQUOR_TESTS=ON -DVELQUOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-skip_reports+=(build-asan/skipped.txt)
+test_reports+=(build-asan/skipped.txt build-asan/failed.txt)
 if ran "sanitizer build"; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run "sanitizer test" test_tree build-asan

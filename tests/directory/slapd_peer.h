@@ -100,7 +100,9 @@ class SlapdPeer {
     }
     // The two ports are picked bound at once, so that they differ; one
     // taken by another process before slapd binds it means a start on
-    // other ports.
+    // other ports. Debug level "none" prints only what slapd logs at every
+    // level, its failed bind among it (level 0 prints nothing, and such a
+    // start ended with status 1 and no word why, so it was not retried).
     const std::string confPath = dir_ + "/slapd.conf";
     for (int attempt = 1;; ++attempt) {
       const std::vector<int> ports = loopback::FreePorts(2);
@@ -109,7 +111,7 @@ class SlapdPeer {
       if (port_ == 0 || tlsPort_ == 0) return "no free port";
       const std::string url =
           "ldap://127.0.0.1:" + std::to_string(port_) + "/ ldaps://127.0.0.1:" + std::to_string(tlsPort_) + "/";
-      if (process_.Start({kSlapd, "-d", "0", "-f", confPath, "-h", url}, dir_ + "/slapd.log", environment) &&
+      if (process_.Start({kSlapd, "-d", "none", "-f", confPath, "-h", url}, dir_ + "/slapd.log", environment) &&
           process_.WaitUntilAccepts({port_, tlsPort_})) {
         return "";
       }
